@@ -1,0 +1,82 @@
+# The two front doors: `make run` and `make test`. Everything else is a step behind them.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+.DEFAULT_GOAL := run
+
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+# Debian packages the build, the program and the tests need.
+DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libayatana-appindicator3-dev libnotify-dev \
+  libpulse-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev libssl-dev nlohmann-json3-dev \
+  libgtest-dev libgmock-dev googletest \
+  xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
+  chromium fonts-dejavu-core minisign
+
+.PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
+        native-integration e2e clean
+
+run: deps web native
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "No display found. Run the program under a virtual X server instead:"; \
+	  echo "  xvfb-run -a $(BUILD)/tavlo"; \
+	  exit 1; \
+	fi
+	exec $(BUILD)/tavlo
+
+test: deps web web-check native native-unit asan native-asan native-integration e2e
+	@echo "All suites passed."
+
+deps: apt-deps npm-deps
+
+apt-deps:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q "install ok installed" || echo "$$p"; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  $(SUDO) apt-get update -q; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+# npm ci only when the lock file changed since the last install.
+npm-deps: node_modules/.package-lock.json
+node_modules/.package-lock.json: package-lock.json package.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+web:
+	npm run build
+
+web-check:
+	npm run check
+
+native:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tavlo_unit_tests
+
+native-unit:
+	ctest --test-dir $(BUILD) -L unit --output-on-failure -j $(JOBS)
+
+native-asan:
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+
+# The real program under Xvfb, in a private D-Bus session with an unlocked keyring and its own
+# home, so tests never touch the user's files or secrets.
+native-integration:
+	tools/run-isolated.sh ctest --test-dir $(BUILD) -L integration --output-on-failure
+
+e2e:
+	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else echo "No end-to-end suites yet."; fi
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) dist

@@ -1,0 +1,183 @@
+#include "framework/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "framework/asset_protocol.hpp"
+#include "framework/capabilities.hpp"
+#include "framework/fatal.hpp"
+
+namespace tavlo::framework {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view kSetupFailure = "Failed to setup app: ";
+constexpr std::string_view kSetupHookFailure = "error encountered during setup hook: ";
+
+struct CommandKey {
+  std::string_view plugin;   // empty for the application's own commands
+  std::string_view command;
+};
+
+CommandKey split_key(std::string_view key) {
+  if (!key.starts_with(kPluginPrefix)) return {{}, key};
+  const auto rest = key.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return {rest, {}};
+  return {rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+}  // namespace
+
+std::string app_url(std::string_view page) {
+  std::string url(kAppOrigin);
+  url += '/';
+  url += page.starts_with('/') ? page.substr(1) : page;
+  return url;
+}
+
+App::App(Context context, std::unique_ptr<Platform> platform,
+         std::vector<std::unique_ptr<Plugin>> plugins, SetupHook setup, WindowEventHook on_event,
+         AppCommandHandler on_command)
+    : context_(std::move(context)),
+      platform_(std::move(platform)),
+      plugins_(std::move(plugins)),
+      setup_(std::move(setup)),
+      on_event_(std::move(on_event)),
+      on_command_(std::move(on_command)) {}
+
+App::~App() = default;
+
+Result<void> App::initialize() {
+  PlatformSetup setup;
+  setup.scheme = std::string(kAppScheme);
+  setup.application_id = context_.config.identifier;
+  setup.serve = [this](std::string_view path) {
+    return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
+  };
+  setup.on_message = [this](PageMessage message, Responder responder) {
+    dispatch(std::move(message), std::move(responder));
+  };
+  setup.on_window_event = [this](Window& window, const WindowEvent& event) {
+    on_window_event(window, event);
+  };
+  setup.on_terminate = [this] { exit(0); };
+  for (const auto& plugin : plugins_) {
+    if (auto script = plugin->init_script(); !script.empty()) {
+      setup.init_scripts.push_back(std::move(script));
+    }
+  }
+  TRY_VOID(platform_->init(std::move(setup)));
+  for (const auto& plugin : plugins_) {
+    TRY_VOID(plugin->initialize(*this));
+  }
+  return {};
+}
+
+Result<Window*> App::create_window(const WindowConfig& config) {
+  Window* window = TRY(platform_->create_window(config, app_url(config.page)));
+  for (const auto& plugin : plugins_) plugin->on_window_created(*this, *window);
+  // Shown only now, so a restored size and position never flicker into place.
+  if (config.visible) (void)window->show();
+  if (config.visible && config.focus) (void)window->set_focus();
+  return window;
+}
+
+void App::run() {
+  for (const auto& config : context_.config.windows) {
+    auto created = create_window(config);
+    if (!created) fatal(std::string(kSetupFailure) + created.error());
+  }
+  if (setup_) {
+    if (auto result = setup_(*this); !result) {
+      fatal(std::string(kSetupFailure) + std::string(kSetupHookFailure) + result.error());
+    }
+  }
+  if (!exit_code_) platform_->run();
+  finish_exit();
+}
+
+void App::exit(int code) {
+  if (!exit_code_) exit_code_ = code;
+  platform_->quit();
+}
+
+void App::finish_exit() {
+  if (!exited_) {
+    exited_ = true;
+    for (const auto& plugin : plugins_) plugin->on_exit(*this);
+  }
+  std::fflush(nullptr);
+  // The toolkit's own atexit handlers are not safe once the loop has ended.
+  std::_Exit(exit_code_.value_or(0));
+}
+
+void App::on_window_event(Window& window, const WindowEvent& event) {
+  for (const auto& plugin : plugins_) plugin->on_window_event(*this, window, event);
+  if (on_event_) on_event_(*this, window, event);
+  if (event.kind == WindowEventKind::Destroyed) {
+    // The last window gone ends the application, as long as nothing keeps it alive.
+    bool others = false;
+    for (auto* other : platform_->windows()) others = others || other != &window;
+    if (!others) exit(0);
+  }
+}
+
+void App::dispatch(PageMessage message, Responder responder) {
+  const auto key = split_key(message.key);
+  Invocation invocation{std::string(key.command), std::move(message.args), message.window_label,
+                        responder, {}};
+  if (!invocation.args.is_object()) invocation.args = Json::object();
+  if (key.plugin.empty()) {
+    if (!on_command_ || !on_command_(*this, invocation)) {
+      responder.reject("Command " + std::string(key.command) + " not found");
+    }
+    return;
+  }
+  const bool local_page = message.origin == kAppOrigin;
+  auto scope = authorize(context_.capabilities, message.key, message.window_label, local_page);
+  if (!scope) {
+    responder.reject(scope.error());
+    return;
+  }
+  invocation.scope = std::move(scope.value());
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() != key.plugin) continue;
+    if (plugin->handle(*this, invocation)) return;
+    break;
+  }
+  responder.reject("Command " + std::string(key.command) + " not found");
+}
+
+Builder::Builder(std::function<std::unique_ptr<Platform>()> make_platform)
+    : make_platform_(std::move(make_platform)) {}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventHook hook) {
+  on_event_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(AppCommandHandler handler) {
+  on_command_ = std::move(handler);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> Builder::build(Context context) {
+  auto app = std::make_unique<App>(std::move(context), make_platform_(), std::move(plugins_),
+                                   std::move(setup_), std::move(on_event_), std::move(on_command_));
+  TRY_VOID(app->initialize());
+  return app;
+}
+
+}  // namespace tavlo::framework

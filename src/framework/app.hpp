@@ -1,0 +1,109 @@
+#pragma once
+
+// The application: builder, plugin registry, the shell's hooks and the event loop's lifecycle.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/context.hpp"
+#include "framework/invocation.hpp"
+#include "framework/platform.hpp"
+#include "framework/plugin.hpp"
+#include "framework/result.hpp"
+
+namespace tavlo::framework {
+
+inline constexpr std::string_view kAppScheme = "tavlo";
+inline constexpr std::string_view kAppOrigin = "tavlo://localhost";
+
+class App;
+
+using SetupHook = std::function<Result<void>(App&)>;
+using WindowEventHook = std::function<void(App&, Window&, const WindowEvent&)>;
+using AppCommandHandler = std::function<bool(App&, const Invocation&)>;
+
+// The URL of an embedded page, e.g. "index.html" -> "tavlo://localhost/index.html".
+[[nodiscard]] std::string app_url(std::string_view page);
+
+class App {
+ public:
+  App(Context context, std::unique_ptr<Platform> platform,
+      std::vector<std::unique_ptr<Plugin>> plugins, SetupHook setup, WindowEventHook on_event,
+      AppCommandHandler on_command);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  [[nodiscard]] const Context& context() const { return context_; }
+  [[nodiscard]] const AppConfig& config() const { return context_.config; }
+  [[nodiscard]] Platform& platform() { return *platform_; }
+
+  [[nodiscard]] Window* window(std::string_view label) { return platform_->window(label); }
+  // Creates a web-view window on an embedded page; plugins see it before it is returned.
+  Result<Window*> create_window(const WindowConfig& config);
+
+  template <typename P>
+  [[nodiscard]] P* plugin() {
+    for (auto& plugin : plugins_) {
+      if (auto* typed = dynamic_cast<P*>(plugin.get())) return typed;
+    }
+    return nullptr;
+  }
+
+  [[nodiscard]] std::vector<std::string_view> plugin_names() const {
+    std::vector<std::string_view> names;
+    for (const auto& plugin : plugins_) names.push_back(plugin->name());
+    return names;
+  }
+
+  // Ends the event loop; the exit sequence runs and the process ends with `code`.
+  void exit(int code);
+
+  // Runs the event loop until exit: creates the configured windows, runs the setup hook, then
+  // dispatches events. Never returns.
+  [[noreturn]] void run();
+
+  // Routes one command call from a page (exposed for the IPC layer and tests).
+  void dispatch(PageMessage message, Responder responder);
+
+ private:
+  friend class Builder;
+  Result<void> initialize();
+  void on_window_event(Window& window, const WindowEvent& event);
+  [[noreturn]] void finish_exit();
+
+  Context context_;
+  std::unique_ptr<Platform> platform_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  SetupHook setup_;
+  WindowEventHook on_event_;
+  AppCommandHandler on_command_;
+  std::optional<int> exit_code_;
+  bool exited_ = false;
+};
+
+class Builder {
+ public:
+  explicit Builder(std::function<std::unique_ptr<Platform>()> make_platform);
+
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& setup(SetupHook hook);
+  Builder& on_window_event(WindowEventHook hook);
+  Builder& invoke_handler(AppCommandHandler handler);
+
+  // Opens the platform and initialises the plugins in registration order.
+  Result<std::unique_ptr<App>> build(Context context);
+
+ private:
+  std::function<std::unique_ptr<Platform>()> make_platform_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  SetupHook setup_;
+  WindowEventHook on_event_;
+  AppCommandHandler on_command_;
+};
+
+}  // namespace tavlo::framework

@@ -1,0 +1,118 @@
+#pragma once
+
+// The application configuration as the generated context holds it: plain data, produced at build
+// time from config/ and never parsed at run time.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/result.hpp"
+
+namespace tavlo::framework {
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
+// A window's declared settings; every field not set keeps the framework default.
+struct WindowConfig {
+  std::string label;
+  std::string page;  // a path of the embedded web client, e.g. "index.html"
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  std::optional<LogicalSize> max_inner_size;
+  bool center = false;
+  bool decorations = true;
+  bool drag_drop_enabled = true;  // the framework's own file-drop handling
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool focus = true;
+  bool shadow = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool content_protected = false;
+};
+
+struct PolicyDirective {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+// The content-security policy, directives in their configured order.
+struct SecurityPolicy {
+  std::vector<PolicyDirective> directives;
+};
+
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;
+  bool operator==(const SemanticVersion&) const = default;
+};
+
+struct BuildConfig {
+  std::string frontend_dist;  // relative to the configuration
+  std::string dev_url;        // development builds only; a release build never loads it
+};
+
+struct BundleConfig {
+  std::vector<std::string> icons;
+  std::string company_name;
+  std::string file_description;
+};
+
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;
+  std::string pubkey;  // base64 text of a minisign public-key file
+  std::string windows_install_mode;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version_text;
+  SemanticVersion version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  SecurityPolicy security_policy;
+  BuildConfig build;
+  BundleConfig bundle;
+  UpdaterConfig updater;
+};
+
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string authors;
+  std::string description;
+};
+
+struct WindowIcon {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::span<const std::uint8_t> rgba;  // rows top to bottom, 8-bit RGBA
+};
+
+// "name src src; name src" — single spaces between sources, "; " between directives.
+[[nodiscard]] std::string policy_text(const SecurityPolicy& policy);
+
+// "MAJOR.MINOR.PATCH" with an optional "-PRE" part (build metadata after "+" is ignored).
+[[nodiscard]] Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+[[nodiscard]] const WindowConfig* find_window(const AppConfig& config, std::string_view label);
+
+}  // namespace tavlo::framework

@@ -1,0 +1,67 @@
+#include "framework/page_bridge.hpp"
+
+namespace tavlo::framework {
+namespace {
+
+constexpr std::string_view kBridgeTemplate = R"JS((() => {
+  if (window.__TAVLO_SHELL__) return;
+  const post = (__TRANSPORT__);
+  const listeners = new Map();
+  const emit = (event, payload) => {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler({ event, payload }); } catch (error) { setTimeout(() => { throw error; }); }
+    }
+  };
+  Object.defineProperty(window, "__TAVLO_SHELL_EMIT__", { value: emit });
+  const shell = Object.freeze({
+    invoke(key, args) {
+      let message;
+      try {
+        message = JSON.stringify({ key: String(key), args: args === undefined ? {} : args });
+      } catch (error) {
+        return Promise.reject(String(error && error.message ? error.message : error));
+      }
+      return post(message).then(
+        (text) => (text === undefined || text === null ? null : JSON.parse(text)),
+        (error) => { throw error && typeof error.message === "string" ? error.message : String(error); },
+      );
+    },
+    listen(event, handler) {
+      const name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      listeners.get(name).add(handler);
+      return () => { listeners.get(name)?.delete(handler); };
+    },
+    windowLabel: __LABEL__,
+    os: Object.freeze(__OS__),
+  });
+  Object.defineProperty(window, "__TAVLO_SHELL__", { value: shell, enumerable: true });
+})();)JS";
+
+void replace(std::string& text, std::string_view placeholder, std::string_view value) {
+  const auto at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::string page_bridge_script(std::string_view window_label, const OsDescription& os,
+                               std::string_view transport) {
+  std::string script(kBridgeTemplate);
+  const Json os_json = {
+      {"platform", os.platform}, {"arch", os.arch}, {"family", os.family}, {"version", os.version}};
+  replace(script, "__TRANSPORT__", transport);
+  replace(script, "__LABEL__", Json(std::string(window_label)).dump());
+  replace(script, "__OS__", os_json.dump());
+  return script;
+}
+
+std::string page_event_script(std::string_view event, const Json& payload) {
+  return "window.__TAVLO_SHELL_EMIT__ && window.__TAVLO_SHELL_EMIT__(" +
+         Json(std::string(event)).dump() + ", " +
+         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+}
+
+}  // namespace tavlo::framework

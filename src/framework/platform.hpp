@@ -1,0 +1,87 @@
+#pragma once
+
+// The windowing port: the event loop, windows with their web views, the application's own URL
+// scheme and the page-to-shell channel. src/platform/<os>/ implements it; tests use a fake.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/config.hpp"
+#include "framework/invocation.hpp"
+#include "framework/result.hpp"
+#include "framework/window.hpp"
+
+namespace tavlo::framework {
+
+// One answer of the application's URL scheme.
+struct SchemeResponse {
+  int status = 200;
+  std::string mime_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+// A request from a page for `path` under the application's origin.
+using SchemeHandler = std::function<SchemeResponse(std::string_view path)>;
+
+// A command call from a page. `origin` is the calling page's origin as the web view reports it.
+struct PageMessage {
+  std::string window_label;
+  std::string origin;
+  std::string key;
+  Json args;
+};
+using MessageHandler = std::function<void(PageMessage, Responder)>;
+
+using WindowEventSink = std::function<void(Window&, const WindowEvent&)>;
+
+struct PlatformSetup {
+  std::string scheme;  // e.g. "tavlo": pages load from scheme + "://localhost/"
+  SchemeHandler serve;
+  MessageHandler on_message;
+  WindowEventSink on_window_event;
+  // The session asks the process to end (a termination signal): exit cleanly, saving state.
+  std::function<void()> on_terminate;
+  // Scripts run at document start of every page of the application's own origin.
+  std::vector<std::string> init_scripts;
+  std::string application_id;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens the display and prepares the web view engine; a failure means the application cannot
+  // be built.
+  virtual Result<void> init(PlatformSetup setup) = 0;
+
+  // Creates the window with its web view on the page `url`.
+  virtual Result<Window*> create_window(const WindowConfig& config, std::string_view url) = 0;
+  [[nodiscard]] virtual Window* window(std::string_view label) = 0;
+  [[nodiscard]] virtual std::vector<Window*> windows() = 0;
+
+  [[nodiscard]] virtual std::vector<LogicalRect> monitor_areas() = 0;
+
+  // Runs the event loop until quit() is called.
+  virtual void run() = 0;
+  virtual void quit() = 0;
+  // Runs a task on the event-loop thread.
+  virtual void post(std::function<void()> task) = 0;
+
+  // Shows a blocking error dialog (used before a fatal start-up failure the user must see).
+  virtual void show_error_dialog(std::string_view title, std::string_view text) = 0;
+};
+
+}  // namespace tavlo::framework
+
+namespace tavlo::framework {
+
+// The operating system's implementation (src/platform/<os>/).
+[[nodiscard]] std::unique_ptr<Platform> create_default_platform();
+
+}  // namespace tavlo::framework

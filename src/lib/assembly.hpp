@@ -1,0 +1,43 @@
+#pragma once
+
+// Assembles the desktop application: plugins in their fixed order, the shell's hooks, the
+// generated context from the start-up thread, then the event loop. Every outside dependency is a
+// field, so tests can drive each start-up path.
+
+#include <functional>
+#include <memory>
+
+#include "framework/app.hpp"
+#include "framework/context.hpp"
+#include "framework/platform.hpp"
+#include "framework/single_instance.hpp"
+#include "lib/startup_thread.hpp"
+
+namespace tavlo {
+
+inline constexpr std::string_view kBuildFailure = "failed to run Tavlo Desktop";
+inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";
+inline constexpr std::string_view kContextPanicked =
+    "the generated application context panicked during creation";
+// The one-to-one call window is neither restored from nor saved to the window state.
+inline constexpr std::string_view kWindowStateDenied = "person-call";
+
+struct Assembly {
+  std::function<std::unique_ptr<framework::Platform>()> make_platform;
+  StartupThreadSpawner spawn_startup_thread = spawn_and_join;
+  std::function<framework::Context(const framework::AssetDescriptor&)> build_context;
+  framework::AssetDescriptor assets;
+
+  framework::SecondInstanceHandler on_second_instance;
+  framework::SetupHook setup;
+  framework::WindowEventHook on_window_event;
+  framework::AppCommandHandler on_command;
+};
+
+// Registers the plugins and hooks on a builder in the application's order.
+[[nodiscard]] framework::Builder assemble(Assembly& assembly);
+
+// Builds and runs the application; ends the process (exit code 101 on a start-up failure).
+[[noreturn]] void run_with(Assembly assembly);
+
+}  // namespace tavlo

@@ -1,0 +1,257 @@
+#include "platform/linux/gtk_platform.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "framework/app.hpp"
+#include "framework/app_paths.hpp"
+#include "platform/linux/gtk_window.hpp"
+
+namespace tavlo::platform {
+namespace {
+
+// Where WebKitGTK keeps its helper processes; the engine's own variable overrides the build's.
+std::filesystem::path webkit_exec_dir() {
+  if (const char* override_dir = std::getenv("WEBKIT_EXEC_PATH"); override_dir && *override_dir) {
+    return override_dir;
+  }
+  return TAVLO_WEBKIT_EXEC_DIR;
+}
+
+constexpr std::string_view kEngineMissingText =
+    "Could not find the WebKitGTK runtime. Please make sure it is installed (the libwebkit2gtk-4.1 "
+    "package of your distribution), or install it from <a "
+    "href=\"https://webkitgtk.org/\">https://webkitgtk.org/</a>.\n\nIt may be installed for "
+    "another user account, but not for this one.";
+constexpr std::string_view kEngineMissingError = "the WebKitGTK web process could not be found";
+
+framework::OsDescription describe_os() {
+  framework::OsDescription os{"linux", "", "unix", ""};
+  utsname name{};
+  if (uname(&name) == 0) {
+    os.arch = name.machine;
+    os.version = name.release;
+  }
+  return os;
+}
+
+std::string origin_of(const char* uri) {
+  if (uri == nullptr) return {};
+  const std::string_view text(uri);
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  const auto path_start = text.find('/', scheme_end + 3);
+  return std::string(text.substr(0, path_start));
+}
+
+struct PostedTask {
+  std::function<void()> task;
+};
+
+gboolean run_posted(gpointer data) {
+  std::unique_ptr<PostedTask> posted(static_cast<PostedTask*>(data));
+  posted->task();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_terminate_signal(gpointer data) {
+  auto* platform = static_cast<GtkPlatform*>(data);
+  if (platform->setup().on_terminate) platform->setup().on_terminate();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+GtkPlatform::GtkPlatform() = default;
+
+GtkPlatform::~GtkPlatform() {
+  windows_.clear();
+  retired_.clear();
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
+  setup_ = std::move(setup);
+  g_set_prgname(setup_.application_id.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(std::string("cannot open display") +
+                (display != nullptr ? std::string(" ") + display : std::string()));
+  }
+  os_ = describe_os();
+
+  // Local storage and the network cache live under the application's own directories.
+  auto data_dir = framework::app_data_dir(setup_.application_id);
+  if (!data_dir) return data_dir.failure();
+  const auto web_data = (*data_dir / "webview").string();
+  const auto web_cache = (std::filesystem::path(g_get_user_cache_dir()) / setup_.application_id /
+                          "webview")
+                             .string();
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(
+      webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
+                                      "base-cache-directory", web_cache.c_str(), nullptr));
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context_.get(), setup_.scheme.c_str(),
+                                         &GtkPlatform::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, setup_.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup_.scheme.c_str());
+
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  g_unix_signal_add(SIGTERM, &on_terminate_signal, this);
+  g_unix_signal_add(SIGINT, &on_terminate_signal, this);
+  g_unix_signal_add(SIGHUP, &on_terminate_signal, this);
+  return {};
+}
+
+Result<framework::Window*> GtkPlatform::create_window(const framework::WindowConfig& config,
+                                                      std::string_view url) {
+  if (windows_.contains(config.label)) {
+    return fail("a window with the label `" + config.label + "` already exists");
+  }
+  if (!std::filesystem::exists(webkit_exec_dir() / "WebKitWebProcess")) {
+    show_error_dialog("Error", kEngineMissingText);
+    return fail(std::string(kEngineMissingError));
+  }
+  auto window = std::make_unique<GtkWebWindow>(*this, config);
+  window->load(url);
+  auto* raw = window.get();
+  windows_.emplace(config.label, std::move(window));
+  return static_cast<framework::Window*>(raw);
+}
+
+framework::Window* GtkPlatform::window(std::string_view label) {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::vector<framework::Window*> GtkPlatform::windows() {
+  std::vector<framework::Window*> all;
+  for (auto& [label, window] : windows_) all.push_back(window.get());
+  return all;
+}
+
+std::vector<framework::LogicalRect> GtkPlatform::monitor_areas() {
+  std::vector<framework::LogicalRect> areas;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return areas;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle rect;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &rect);
+    areas.push_back({static_cast<double>(rect.x), static_cast<double>(rect.y),
+                     static_cast<double>(rect.width), static_cast<double>(rect.height)});
+  }
+  return areas;
+}
+
+void GtkPlatform::run() {
+  if (quit_requested_ || loop_ == nullptr) return;
+  g_main_loop_run(loop_);
+}
+
+void GtkPlatform::quit() {
+  quit_requested_ = true;
+  if (loop_ != nullptr) g_main_loop_quit(loop_);
+}
+
+void GtkPlatform::post(std::function<void()> task) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_posted,
+                             new PostedTask{std::move(task)}, nullptr);
+}
+
+void GtkPlatform::show_error_dialog(std::string_view title, std::string_view text) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), std::string(text).c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+void GtkPlatform::deliver_window_event(GtkWebWindow& window,
+                                       const framework::WindowEvent& event) {
+  if (setup_.on_window_event) setup_.on_window_event(window, event);
+}
+
+void GtkPlatform::forget_window(GtkWebWindow& window) {
+  const auto found = windows_.find(window.label());
+  if (found == windows_.end() || found->second.get() != &window) return;
+  // The object is still on the signal's stack: free it once the loop is idle again.
+  retired_.push_back(std::move(found->second));
+  windows_.erase(found);
+  post([this] { retired_.clear(); });
+}
+
+void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
+                                  std::string_view body) {
+  const auto message = framework::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return;
+  }
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                 &webkit_script_message_reply_unref);
+  framework::Responder responder([this, held](framework::Reply answer) {
+    post([held, answer = std::move(answer)] {
+      if (answer.ok()) {
+        const std::string text = answer.value().dump(-1, ' ', false,
+                                                     framework::Json::error_handler_t::replace);
+        JSCContext* context = jsc_context_get_current();
+        GObjectPtr<JSCContext> owned;
+        if (context == nullptr) {
+          owned.reset(jsc_context_new());
+          context = owned.get();
+        }
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+        webkit_script_message_reply_return_value(held.get(), value.get());
+      } else {
+        webkit_script_message_reply_return_error_message(held.get(), answer.error().c_str());
+      }
+    });
+  });
+  framework::PageMessage page_message{
+      window.label(), origin_of(webkit_web_view_get_uri(window.web_view())),
+      message["key"].get<std::string>(),
+      message.contains("args") ? message["args"] : framework::Json::object()};
+  if (setup_.on_message) setup_.on_message(std::move(page_message), std::move(responder));
+}
+
+void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto answer = platform->setup_.serve(path != nullptr ? path : "");
+
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                        nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.mime_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  // The response takes over the headers.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace tavlo::platform
+
+namespace tavlo::framework {
+
+std::unique_ptr<Platform> create_default_platform() {
+  return std::make_unique<platform::GtkPlatform>();
+}
+
+}  // namespace tavlo::framework

@@ -1,0 +1,58 @@
+#pragma once
+
+// GTK 3 + WebKitGTK 4.1 implementation of the windowing port.
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/page_bridge.hpp"
+#include "framework/platform.hpp"
+#include "platform/linux/gobject_ptr.hpp"
+
+namespace tavlo::platform {
+
+class GtkWebWindow;
+
+class GtkPlatform final : public framework::Platform {
+ public:
+  GtkPlatform();
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+  ~GtkPlatform() override;
+
+  Result<void> init(framework::PlatformSetup setup) override;
+  Result<framework::Window*> create_window(const framework::WindowConfig& config,
+                                           std::string_view url) override;
+  [[nodiscard]] framework::Window* window(std::string_view label) override;
+  [[nodiscard]] std::vector<framework::Window*> windows() override;
+  [[nodiscard]] std::vector<framework::LogicalRect> monitor_areas() override;
+  void run() override;
+  void quit() override;
+  void post(std::function<void()> task) override;
+  void show_error_dialog(std::string_view title, std::string_view text) override;
+
+  // Called by windows.
+  void deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event);
+  void forget_window(GtkWebWindow& window);
+  void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, std::string_view body);
+  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
+  [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
+  [[nodiscard]] const framework::OsDescription& os() const { return os_; }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+  framework::PlatformSetup setup_;
+  framework::OsDescription os_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
+  // Windows whose GTK widget is gone but whose object is still on the stack of a signal.
+  std::vector<std::unique_ptr<GtkWebWindow>> retired_;
+  GMainLoop* loop_ = nullptr;
+  bool quit_requested_ = false;
+};
+
+}  // namespace tavlo::platform

@@ -1,0 +1,370 @@
+#include "platform/linux/gtk_window.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "framework/app.hpp"
+#include "framework/page_bridge.hpp"
+#include "platform/linux/gtk_platform.hpp"
+
+namespace tavlo::platform {
+namespace {
+
+using framework::WindowEvent;
+using framework::WindowEventKind;
+
+constexpr const char* kMessageHandler = "tavlo";
+// Resolves to the answer's JSON text; rejects with an Error carrying the failure text.
+constexpr std::string_view kTransport =
+    "((handler) => (message) => handler.postMessage(message))(window.webkit.messageHandlers.tavlo)";
+
+Result<void> ok() { return {}; }
+
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig& config)
+    : platform_(platform), label_(config.label) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(config.inner_size.width),
+                              static_cast<int>(config.inner_size.height));
+  if (config.min_inner_size || config.max_inner_size) {
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config.min_inner_size) {
+      min_size_ = *config.min_inner_size;
+      hints.min_width = static_cast<int>(config.min_inner_size->width);
+      hints.min_height = static_cast<int>(config.min_inner_size->height);
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_inner_size) {
+      hints.max_width = static_cast<int>(config.max_inner_size->width);
+      hints.max_height = static_cast<int>(config.max_inner_size->height);
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  }
+  if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(window_, config.decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
+  gtk_window_set_deletable(window_, config.closable ? TRUE : FALSE);
+  gtk_window_set_keep_above(window_, config.always_on_top ? TRUE : FALSE);
+  gtk_window_set_keep_below(window_, config.always_on_bottom ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window_, config.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_window_set_focus_on_map(window_, config.focus ? TRUE : FALSE);
+  if (config.maximized) gtk_window_maximize(window_);
+  if (config.fullscreen) gtk_window_fullscreen(window_);
+  normal_.width = config.inner_size.width;
+  normal_.height = config.inner_size.height;
+  normal_.decorated = config.decorations;
+  normal_.visible = false;
+
+  content_ = webkit_user_content_manager_new();
+  const auto& setup = platform_.setup();
+  const std::string own_pages = std::string(framework::kAppOrigin) + "/*";
+  const char* allow_list[] = {own_pages.c_str(), nullptr};
+  bridge_script_ = framework::page_bridge_script(label_, platform_.os(), kTransport);
+  std::vector<std::string> scripts{bridge_script_};
+  scripts.insert(scripts.end(), setup.init_scripts.begin(), setup.init_scripts.end());
+  for (const auto& source : scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kMessageHandler,
+                                                                         nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::tavlo",
+                   G_CALLBACK(&GtkWebWindow::on_script_message), this);
+
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                           platform_.web_context(), "user-content-manager",
+                                           content_, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  g_signal_connect(web_view_, "permission-request",
+                   G_CALLBACK(&GtkWebWindow::on_permission_request), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  gtk_widget_show(GTK_WIDGET(web_view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWebWindow::on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkWebWindow::on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state),
+                   this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkWebWindow::on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWebWindow::on_focus_out), this);
+}
+
+GtkWebWindow::~GtkWebWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+}
+
+void GtkWebWindow::load(std::string_view url) {
+  webkit_web_view_load_uri(web_view_, std::string(url).c_str());
+}
+
+framework::WindowGeometry GtkWebWindow::geometry() const {
+  framework::WindowGeometry geometry = normal_;
+  if (window_ == nullptr) return geometry;
+  if (!maximized_ && !fullscreen_) {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(window_, &x, &y);
+    gtk_window_get_size(window_, &width, &height);
+    geometry.position = {static_cast<double>(x), static_cast<double>(y)};
+    geometry.width = width;
+    geometry.height = height;
+  }
+  geometry.maximized = maximized_;
+  geometry.minimized = minimized_;
+  geometry.fullscreen = fullscreen_;
+  geometry.focused = focused_;
+  geometry.visible = gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+  geometry.decorated = gtk_window_get_decorated(window_) != FALSE;
+  return geometry;
+}
+
+Result<void> GtkWebWindow::require_alive() const {
+  if (window_ == nullptr) return fail("window not found");
+  return {};
+}
+
+Result<void> GtkWebWindow::show() {
+  TRY_VOID(require_alive());
+  gtk_widget_show(GTK_WIDGET(window_));
+  return ok();
+}
+
+Result<void> GtkWebWindow::hide() {
+  TRY_VOID(require_alive());
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_focus() {
+  TRY_VOID(require_alive());
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  return ok();
+}
+
+Result<void> GtkWebWindow::minimize() {
+  TRY_VOID(require_alive());
+  gtk_window_iconify(window_);
+  return ok();
+}
+
+Result<void> GtkWebWindow::unminimize() {
+  TRY_VOID(require_alive());
+  gtk_window_deiconify(window_);
+  return ok();
+}
+
+Result<void> GtkWebWindow::maximize() {
+  TRY_VOID(require_alive());
+  gtk_window_maximize(window_);
+  return ok();
+}
+
+Result<void> GtkWebWindow::unmaximize() {
+  TRY_VOID(require_alive());
+  gtk_window_unmaximize(window_);
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_fullscreen(bool fullscreen) {
+  TRY_VOID(require_alive());
+  if (fullscreen) {
+    gtk_window_fullscreen(window_);
+  } else {
+    gtk_window_unfullscreen(window_);
+  }
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_decorations(bool decorated) {
+  TRY_VOID(require_alive());
+  gtk_window_set_decorated(window_, decorated ? TRUE : FALSE);
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_always_on_top(bool on_top) {
+  TRY_VOID(require_alive());
+  gtk_window_set_keep_above(window_, on_top ? TRUE : FALSE);
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_position(framework::LogicalPosition position) {
+  TRY_VOID(require_alive());
+  gtk_window_move(window_, static_cast<int>(position.x), static_cast<int>(position.y));
+  normal_.position = position;
+  return ok();
+}
+
+Result<void> GtkWebWindow::set_size(double width, double height) {
+  TRY_VOID(require_alive());
+  // The minimum size binds restored sizes too.
+  width = std::max(width, min_size_.width);
+  height = std::max(height, min_size_.height);
+  gtk_window_resize(window_, static_cast<int>(width), static_cast<int>(height));
+  normal_.width = width;
+  normal_.height = height;
+  return ok();
+}
+
+Result<void> GtkWebWindow::center() {
+  TRY_VOID(require_alive());
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ALWAYS);
+  gtk_window_set_position(window_, GTK_WIN_POS_NONE);
+  return ok();
+}
+
+Result<void> GtkWebWindow::start_dragging() {
+  TRY_VOID(require_alive());
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  if (pointer == nullptr) return fail("no pointer to drag the window with");
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  return ok();
+}
+
+Result<void> GtkWebWindow::request_user_attention() {
+  TRY_VOID(require_alive());
+  gtk_window_set_urgency_hint(window_, TRUE);
+  return ok();
+}
+
+Result<void> GtkWebWindow::close() {
+  TRY_VOID(require_alive());
+  // Same path as the window manager's close button: the close request may be prevented.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  event->any.window = gdk_window != nullptr ? GDK_WINDOW(g_object_ref(gdk_window)) : nullptr;
+  event->any.send_event = TRUE;
+  if (!on_delete(GTK_WIDGET(window_), event, this)) gtk_widget_destroy(GTK_WIDGET(window_));
+  gdk_event_free(event);
+  return ok();
+}
+
+Result<void> GtkWebWindow::destroy() {
+  TRY_VOID(require_alive());
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  return ok();
+}
+
+void GtkWebWindow::evaluate_script(const std::string& script) {
+  if (web_view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void GtkWebWindow::record_normal_geometry() {
+  if (window_ == nullptr || maximized_ || fullscreen_) return;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_size(window_, &width, &height);
+  normal_.position = {static_cast<double>(x), static_cast<double>(y)};
+  normal_.width = width;
+  normal_.height = height;
+}
+
+gboolean GtkWebWindow::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  bool prevented = false;
+  WindowEvent event{WindowEventKind::CloseRequested, [&prevented] { prevented = true; }};
+  window->platform_.deliver_window_event(*window, event);
+  return prevented ? TRUE : FALSE;
+}
+
+void GtkWebWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->window_ = nullptr;
+  window->web_view_ = nullptr;
+  window->platform_.deliver_window_event(*window, WindowEvent{WindowEventKind::Destroyed, {}});
+  window->platform_.forget_window(*window);
+}
+
+gboolean GtkWebWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/,
+                                    gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->record_normal_geometry();
+  window->platform_.deliver_window_event(*window, WindowEvent{WindowEventKind::Resized, {}});
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_window_state(GtkWidget* /*widget*/, GdkEventWindowState* event,
+                                       gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  const auto state = event->new_window_state;
+  window->maximized_ = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  window->fullscreen_ = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  window->minimized_ = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_in(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->focused_ = true;
+  window->platform_.deliver_window_event(*window, WindowEvent{WindowEventKind::Focused, {}});
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_out(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->focused_ = false;
+  window->platform_.deliver_window_event(*window, WindowEvent{WindowEventKind::Unfocused, {}});
+  return FALSE;
+}
+
+void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return;
+  }
+  g_autofree char* body = jsc_value_to_string(value);
+  window->platform_.deliver_message(*window, reply, body);
+}
+
+gboolean GtkWebWindow::on_permission_request(WebKitWebView* /*view*/,
+                                             WebKitPermissionRequest* request, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  // Only the application's own pages get the camera, microphone and notifications.
+  const char* uri = window->web_view_ != nullptr ? webkit_web_view_get_uri(window->web_view_)
+                                                 : nullptr;
+  const bool own_page =
+      uri != nullptr && std::string_view(uri).starts_with(std::string(framework::kAppOrigin) + "/");
+  const bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+                     WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ||
+                     WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  if (own_page && media) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+}  // namespace tavlo::platform

@@ -1,0 +1,79 @@
+#pragma once
+
+// One top-level GTK window holding one WebKit web view.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "framework/config.hpp"
+#include "framework/window.hpp"
+
+namespace tavlo::platform {
+
+class GtkPlatform;
+
+class GtkWebWindow final : public framework::Window {
+ public:
+  GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig& config);
+  GtkWebWindow(const GtkWebWindow&) = delete;
+  GtkWebWindow& operator=(const GtkWebWindow&) = delete;
+  ~GtkWebWindow() override;
+
+  void load(std::string_view url);
+
+  [[nodiscard]] const std::string& label() const override { return label_; }
+  [[nodiscard]] framework::WindowGeometry geometry() const override;
+
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> set_focus() override;
+  Result<void> minimize() override;
+  Result<void> unminimize() override;
+  Result<void> maximize() override;
+  Result<void> unmaximize() override;
+  Result<void> set_fullscreen(bool fullscreen) override;
+  Result<void> set_decorations(bool decorated) override;
+  Result<void> set_always_on_top(bool on_top) override;
+  Result<void> set_position(framework::LogicalPosition position) override;
+  Result<void> set_size(double width, double height) override;
+  Result<void> center() override;
+  Result<void> start_dragging() override;
+  Result<void> request_user_attention() override;
+  Result<void> close() override;
+  Result<void> destroy() override;
+  void evaluate_script(const std::string& script) override;
+
+  [[nodiscard]] bool alive() const { return window_ != nullptr; }
+  [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer self);
+  Result<void> require_alive() const;
+  void record_normal_geometry();
+
+  GtkPlatform& platform_;
+  std::string label_;
+  std::string bridge_script_;
+  framework::LogicalSize min_size_;
+  GtkWindow* window_ = nullptr;          // owned by GTK's toplevel list until destroyed
+  WebKitWebView* web_view_ = nullptr;    // owned by window_
+  WebKitUserContentManager* content_ = nullptr;
+  framework::WindowGeometry normal_;     // last geometry while neither maximised nor fullscreen
+  bool maximized_ = false;
+  bool minimized_ = false;
+  bool fullscreen_ = false;
+  bool focused_ = false;
+};
+
+}  // namespace tavlo::platform

@@ -1,0 +1,147 @@
+#pragma once
+
+// An in-memory windowing platform: windows are records, the event loop returns at once.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/platform.hpp"
+
+namespace tavlo::testing {
+
+class FakeWindow final : public framework::Window {
+ public:
+  FakeWindow(framework::PlatformSetup* setup, const framework::WindowConfig& config,
+             std::string url)
+      : setup_(setup), config(config), url(std::move(url)) {
+    state.width = config.inner_size.width;
+    state.height = config.inner_size.height;
+    state.decorated = config.decorations;
+    state.visible = false;
+  }
+
+  [[nodiscard]] const std::string& label() const override { return config.label; }
+  [[nodiscard]] framework::WindowGeometry geometry() const override { return state; }
+
+  Result<void> show() override { return record("show", [&] { state.visible = true; }); }
+  Result<void> hide() override { return record("hide", [&] { state.visible = false; }); }
+  Result<void> set_focus() override { return record("set_focus", [&] { state.focused = true; }); }
+  Result<void> minimize() override { return record("minimize", [&] { state.minimized = true; }); }
+  Result<void> unminimize() override {
+    return record("unminimize", [&] { state.minimized = false; });
+  }
+  Result<void> maximize() override { return record("maximize", [&] { state.maximized = true; }); }
+  Result<void> unmaximize() override {
+    return record("unmaximize", [&] { state.maximized = false; });
+  }
+  Result<void> set_fullscreen(bool on) override {
+    return record("set_fullscreen", [&] { state.fullscreen = on; });
+  }
+  Result<void> set_decorations(bool on) override {
+    return record("set_decorations", [&] { state.decorated = on; });
+  }
+  Result<void> set_always_on_top(bool) override { return record("set_always_on_top", [] {}); }
+  Result<void> set_position(framework::LogicalPosition position) override {
+    return record("set_position", [&] { state.position = position; });
+  }
+  Result<void> set_size(double width, double height) override {
+    return record("set_size", [&] {
+      state.width = width;
+      state.height = height;
+    });
+  }
+  Result<void> center() override { return record("center", [] {}); }
+  Result<void> start_dragging() override { return record("start_dragging", [] {}); }
+  Result<void> request_user_attention() override {
+    return record("request_user_attention", [] {});
+  }
+  Result<void> close() override {
+    calls.push_back("close");
+    bool prevented = false;
+    framework::WindowEvent event{framework::WindowEventKind::CloseRequested,
+                                 [&prevented] { prevented = true; }};
+    if (setup_->on_window_event) setup_->on_window_event(*this, event);
+    if (!prevented) destroyed = true;
+    return {};
+  }
+  Result<void> destroy() override {
+    calls.push_back("destroy");
+    destroyed = true;
+    return {};
+  }
+  void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+
+  framework::PlatformSetup* setup_;
+  framework::WindowConfig config;
+  std::string url;
+  framework::WindowGeometry state;
+  std::vector<std::string> calls;
+  std::vector<std::string> scripts;
+  bool destroyed = false;
+  bool fail_operations = false;
+
+ private:
+  template <typename F>
+  Result<void> record(const char* name, F&& effect) {
+    calls.emplace_back(name);
+    if (fail_operations) return fail(std::string(name) + " failed");
+    effect();
+    return {};
+  }
+};
+
+class FakePlatform final : public framework::Platform {
+ public:
+  Result<void> init(framework::PlatformSetup setup) override {
+    if (init_failure) return fail(*init_failure);
+    this->setup = std::move(setup);
+    initialized = true;
+    return {};
+  }
+  Result<framework::Window*> create_window(const framework::WindowConfig& config,
+                                           std::string_view url) override {
+    if (create_failure) return fail(*create_failure);
+    auto window = std::make_unique<FakeWindow>(&setup, config, std::string(url));
+    auto* raw = window.get();
+    windows_[config.label] = std::move(window);
+    return static_cast<framework::Window*>(raw);
+  }
+  [[nodiscard]] framework::Window* window(std::string_view label) override {
+    const auto found = windows_.find(std::string(label));
+    return found == windows_.end() ? nullptr : found->second.get();
+  }
+  [[nodiscard]] FakeWindow* fake(std::string_view label) {
+    return static_cast<FakeWindow*>(window(label));
+  }
+  [[nodiscard]] std::vector<framework::Window*> windows() override {
+    std::vector<framework::Window*> all;
+    for (auto& [label, window] : windows_) all.push_back(window.get());
+    return all;
+  }
+  [[nodiscard]] std::vector<framework::LogicalRect> monitor_areas() override { return monitors; }
+  void run() override { ++runs; }
+  void quit() override { ++quits; }
+  void post(std::function<void()> task) override { task(); }
+  void show_error_dialog(std::string_view title, std::string_view text) override {
+    dialogs.emplace_back(std::string(title), std::string(text));
+  }
+
+  framework::PlatformSetup setup;
+  std::optional<std::string> init_failure;
+  std::optional<std::string> create_failure;
+  std::vector<framework::LogicalRect> monitors{{0, 0, 1920, 1080}};
+  std::vector<std::pair<std::string, std::string>> dialogs;
+  bool initialized = false;
+  int runs = 0;
+  int quits = 0;
+
+ private:
+  std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
+};
+
+}  // namespace tavlo::testing

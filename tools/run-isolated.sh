@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a command as the real program would run on a desktop, but sealed off: a virtual X server,
+# a private D-Bus session with an unlocked keyring, and a throwaway home and runtime directory.
+set -euo pipefail
+
+sandbox=$(mktemp -d -t tavlo-isolated.XXXXXX)
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -p "$sandbox/home" "$sandbox/runtime"
+chmod 700 "$sandbox/runtime"
+
+export HOME="$sandbox/home"
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+export XDG_DATA_HOME="$sandbox/home/.local/share"
+export XDG_CONFIG_HOME="$sandbox/home/.config"
+export XDG_CACHE_HOME="$sandbox/home/.cache"
+export NO_AT_BRIDGE=1
+
+exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+  dbus-run-session -- bash -c '
+    # Any non-empty password: an empty one leaves no default collection.
+    echo -n "tavlo-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    exec "$@"' isolated "$@"
