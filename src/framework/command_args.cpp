@@ -127,8 +127,8 @@ Result<T> required(const Json& args, std::string_view key, std::string_view comm
 }
 
 template <typename T, typename Convert>
-Result<std::optional<T>> optional(const Json& args, std::string_view key,
-                                  std::string_view command, Convert convert) {
+Result<std::optional<T>> optional(const Json& args, std::string_view key, std::string_view command,
+                                  Convert convert) {
   const Json* value = find(args, key);
   if (value == nullptr || value->is_null()) return std::optional<T>{};
   return std::optional<T>{TRY(convert(*value, key, command))};

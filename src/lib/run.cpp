@@ -1,14 +1,30 @@
 #include "lib/run.hpp"
 
+#include <memory>
+
 #include "lib/assembly.hpp"
+#include "lib/command_bridge.hpp"
+#include "platform/linux/pulse_sound_player.hpp"
+#include "platform/linux/secret_credential_store.hpp"
+#include "ringtone/ringtone.hpp"
 
 namespace tavlo {
 
 void run() {
+  // run() never returns, so these live as long as the process and outlive every handler.
+  platform::SecretCredentialStore credentials;
+  ringtone::Ringtone ringtone(std::make_shared<platform::PulseSoundPlayer>("Tavlo"));
+
   Assembly assembly;
   assembly.make_platform = &framework::create_default_platform;
   assembly.build_context = &build_generated_context;
   assembly.assets = generated_asset_descriptor();
+  assembly.on_command = [&](framework::App& app, const framework::Invocation& invocation) {
+    const CommandServices services{
+        credentials, app.config().identifier,
+        [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); }};
+    return handle_command(services, invocation);
+  };
   run_with(std::move(assembly));
 }
 

@@ -27,27 +27,35 @@ constexpr const char* kPrefix = "invalid args `playing` for command `set_incomin
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequiredBoolRefusal,
     ::testing::Values(
-        RefusalCase{"missing", Json::object(),
-                    std::string(kPrefix) +
-                        "command set_incoming_ringtone missing required key playing"},
-        RefusalCase{"args_not_an_object", Json::array(),
-                    std::string(kPrefix) +
-                        "command set_incoming_ringtone missing required key playing"},
-        RefusalCase{"string", {{"playing", "yes"}},
+        RefusalCase{
+            "missing", Json::object(),
+            std::string(kPrefix) + "command set_incoming_ringtone missing required key playing"},
+        RefusalCase{
+            "args_not_an_object", Json::array(),
+            std::string(kPrefix) + "command set_incoming_ringtone missing required key playing"},
+        RefusalCase{"string",
+                    {{"playing", "yes"}},
                     std::string(kPrefix) + "invalid type: string \"yes\", expected a boolean"},
-        RefusalCase{"integer", {{"playing", 1}},
+        RefusalCase{"integer",
+                    {{"playing", 1}},
                     std::string(kPrefix) + "invalid type: integer `1`, expected a boolean"},
-        RefusalCase{"null", {{"playing", nullptr}},
+        RefusalCase{"null",
+                    {{"playing", nullptr}},
                     std::string(kPrefix) + "invalid type: null, expected a boolean"},
-        RefusalCase{"map", {{"playing", Json::object()}},
+        RefusalCase{"map",
+                    {{"playing", Json::object()}},
                     std::string(kPrefix) + "invalid type: map, expected a boolean"},
-        RefusalCase{"sequence", {{"playing", Json::array({true})}},
+        RefusalCase{"sequence",
+                    {{"playing", Json::array({true})}},
                     std::string(kPrefix) + "invalid type: sequence, expected a boolean"},
-        RefusalCase{"floating", {{"playing", 0.5}},
-                    std::string(kPrefix) + "invalid type: floating point `0.5`, expected a boolean"},
-        RefusalCase{"case_differs", {{"Playing", true}},
-                    std::string(kPrefix) +
-                        "command set_incoming_ringtone missing required key playing"}),
+        RefusalCase{
+            "floating",
+            {{"playing", 0.5}},
+            std::string(kPrefix) + "invalid type: floating point `0.5`, expected a boolean"},
+        RefusalCase{
+            "case_differs",
+            {{"Playing", true}},
+            std::string(kPrefix) + "command set_incoming_ringtone missing required key playing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandArgs, ReadsPresentValuesAndIgnoresExtraKeys) {

@@ -1,0 +1,312 @@
+#include "ringtone/ringtone.hpp"
+
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ringtone/ringtone_wav.hpp"
+#include "support/fake_sound_player.hpp"
+#include "support/manual_auto_stop.hpp"
+
+namespace tavlo::ringtone {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FakeSoundPlayer;
+using test_support::ManualAutoStop;
+
+constexpr std::size_t kSamplesFrom1_95s = 46800;  // 1.95 s at 24 kHz
+constexpr int kLargestMagnitude = 27851;          // 0.85 × 32767, truncated
+
+std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+std::int16_t sample_at(const std::vector<std::uint16_t>& words, std::size_t index) {
+  return static_cast<std::int16_t>(words[22 + index]);
+}
+
+// The same synthesis written independently: one note at a time over the whole phrase, added into
+// a shared buffer in table order, with every constant typed out again.
+std::vector<std::uint8_t> independent_image() {
+  struct {
+    float start, freq, dur, amp;
+  } notes[] = {
+      {0.12f, 587.33f, 0.56f, 0.26f},
+      {0.42f, 739.99f, 0.65f, 0.22f},
+      {0.76f, 880.0f, 0.82f, 0.25f},
+      {1.43f, 739.99f, 0.52f, 0.14f},
+  };
+  std::vector<float> mix(96000, 0.0f);
+  for (const auto& n : notes) {
+    for (int j = 0; j < 96000; ++j) {
+      float t = static_cast<float>(j) / 24000.0f;
+      float c = t - n.start;
+      if (c < 0.0f || c >= n.dur) continue;
+      float a = c / 0.018f;
+      if (a > 1.0f) a = 1.0f;
+      float r = (n.dur - c) / 0.16f;
+      if (r > 1.0f) r = 1.0f;
+      float d = expf(c * -1.8f);
+      float p = (n.freq * 6.2831855f) * c;
+      float w = sinf(2.0f * p) * 0.2f + sinf(p) * 0.74f;
+      mix[j] += (((w * n.amp) * a) * r) * d;
+    }
+  }
+  // clang-format off
+  const std::uint8_t header[44] = {
+      'R', 'I', 'F', 'F',  0x24, 0xEE, 0x02, 0x00,  // 192,036
+      'W', 'A', 'V', 'E',  'f', 'm', 't', ' ',
+      16, 0, 0, 0,         1, 0,  1, 0,             // PCM, mono
+      0xC0, 0x5D, 0, 0,    0x80, 0xBB, 0, 0,        // 24,000 Hz, 48,000 bytes/s
+      2, 0,  16, 0,        'd', 'a', 't', 'a',
+      0x00, 0xEE, 0x02, 0x00,                       // 192,000
+  };
+  // clang-format on
+  std::vector<std::uint8_t> image(header, header + 44);
+  for (float sum : mix) {
+    float s = sum < -0.85f ? -0.85f : (sum > 0.85f ? 0.85f : sum);
+    s *= 32767.0f;
+    s = s < -32768.0f ? -32768.0f : (s > 32767.0f ? 32767.0f : s);
+    const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::trunc(s)));
+    image.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    image.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  return image;
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
+  return hash;
+}
+
+TEST(RingtoneWav, HeaderDescribesFourSecondsOfMono16BitPcm) {
+  const auto bytes = build_ringtone_wav_bytes();
+  ASSERT_EQ(bytes.size(), 192044u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(u32_at(bytes, 4), 192036u);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(u32_at(bytes, 16), 16u);
+  EXPECT_EQ(bytes[20] | (bytes[21] << 8), 1);  // PCM
+  EXPECT_EQ(bytes[22] | (bytes[23] << 8), 1);  // mono
+  EXPECT_EQ(u32_at(bytes, 24), 24000u);
+  EXPECT_EQ(u32_at(bytes, 28), 48000u);
+  EXPECT_EQ(bytes[32] | (bytes[33] << 8), 2);
+  EXPECT_EQ(bytes[34] | (bytes[35] << 8), 16);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  EXPECT_EQ(u32_at(bytes, 40), 192000u);
+}
+
+TEST(RingtoneWav, MatchesAnIndependentSynthesisByteForByte) {
+  const auto built = build_ringtone_wav_bytes();
+  const auto expected = independent_image();
+  ASSERT_EQ(built.size(), expected.size());
+  const auto [at, unused] = std::mismatch(built.begin(), built.end(), expected.begin());
+  EXPECT_EQ(at, built.end()) << "first difference at byte " << (at - built.begin());
+  EXPECT_EQ(fnv1a(built), fnv1a(expected));
+}
+
+TEST(RingtoneWav, SilentOutsideTheNotesAndNeverAboveTheClamp) {
+  const auto words = build_ringtone_wav();
+  ASSERT_EQ(words.size(), 96022u);
+  EXPECT_EQ(sample_at(words, 0), 0);
+  for (std::size_t j = kSamplesFrom1_95s; j < kSampleCount; ++j) {
+    ASSERT_EQ(sample_at(words, j), 0) << "sample " << j;
+  }
+  int largest = 0;
+  for (std::size_t j = 0; j < kSampleCount; ++j) {
+    largest = std::max(largest, std::abs(static_cast<int>(sample_at(words, j))));
+  }
+  EXPECT_LE(largest, kLargestMagnitude);
+  EXPECT_GT(largest, 1000);  // the notes are actually there
+}
+
+TEST(RingtoneWav, WordsTakeTheLowByteFirst) {
+  const std::vector<std::uint8_t> bytes = {0x34, 0x12, 0xFF, 0x00, 0x00, 0x80};
+  EXPECT_EQ(wav_bytes_to_words(bytes), (std::vector<std::uint16_t>{0x1234, 0x00FF, 0x8000}));
+}
+
+TEST(RingtoneWav, ProcessImageIsBuiltOnceAndSharedByConcurrentFirstUses) {
+  std::vector<std::future<const std::uint16_t*>> uses;
+  for (int i = 0; i < 8; ++i) {
+    uses.push_back(std::async(std::launch::async, [] { return ringtone_wav().data(); }));
+  }
+  const std::uint16_t* first = ringtone_wav().data();
+  for (auto& use : uses) EXPECT_EQ(use.get(), first);
+  const auto image = ringtone_wav();
+  const auto fresh = build_ringtone_wav();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), fresh.begin(), fresh.end()));
+}
+
+class RingtoneSwitch : public ::testing::Test {
+ protected:
+  ~RingtoneSwitch() override { auto_stop.finish(); }
+
+  std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
+  ManualAutoStop auto_stop;
+  Ringtone ringtone{player, auto_stop.host()};
+};
+
+TEST_F(RingtoneSwitch, StartLoopsTheWholeImageAndArmsOneAutoStop) {
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  EXPECT_TRUE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 1u);
+  EXPECT_EQ(player->plays, 1);
+  EXPECT_EQ(player->last_words, kWavWords);
+  auto_stop.settle();
+  EXPECT_EQ(auto_stop.threads_started(), 1);
+}
+
+TEST_F(RingtoneSwitch, AutoStopEndsTheRingSeventySecondsAfterItsStart) {
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  auto_stop.advance(kAutoStopDelay - 1ms);
+  EXPECT_TRUE(player->sounding);
+  EXPECT_TRUE(ringtone.playing());
+  auto_stop.advance(1ms);
+  EXPECT_FALSE(player->sounding);
+  EXPECT_FALSE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 2u);
+}
+
+TEST_F(RingtoneSwitch, SecondStartPlaysNothingAndKeepsTheFirstCountdown) {
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  auto_stop.advance(40s);
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  EXPECT_EQ(player->plays, 1);
+  EXPECT_EQ(ringtone.generation(), 1u);
+  auto_stop.advance(30s);  // 70 s after the first start
+  EXPECT_FALSE(player->sounding);
+  EXPECT_FALSE(ringtone.playing());
+  EXPECT_EQ(auto_stop.threads_started(), 1);
+}
+
+TEST_F(RingtoneSwitch, StaleAutoStopLeavesALaterRingAlone) {
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  auto_stop.advance(30s);
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(false).ok());
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  EXPECT_EQ(ringtone.generation(), 3u);
+
+  auto_stop.advance(40s);  // the first ring's auto-stop wakes
+  EXPECT_TRUE(player->sounding);
+  EXPECT_TRUE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 3u);
+  auto_stop.advance(29s);
+  EXPECT_TRUE(player->sounding);
+  auto_stop.advance(1s);  // 70 s after the second start
+  EXPECT_FALSE(player->sounding);
+  EXPECT_FALSE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 4u);
+}
+
+TEST_F(RingtoneSwitch, RefusedStartLeavesItOffAndTheGenerationUnchanged) {
+  player->refuse = true;
+  auto started = ringtone.set_incoming_ringtone(true);
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), "Windows could not play the incoming-call ringtone");
+  EXPECT_FALSE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 0u);
+  EXPECT_EQ(auto_stop.threads_started(), 0);
+
+  player->refuse = false;
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  EXPECT_EQ(ringtone.generation(), 1u);
+}
+
+TEST_F(RingtoneSwitch, StopWhenNothingPlaysIsHarmless) {
+  EXPECT_TRUE(ringtone.set_incoming_ringtone(false).ok());
+  EXPECT_TRUE(ringtone.set_incoming_ringtone(false).ok());
+  EXPECT_FALSE(ringtone.playing());
+  EXPECT_EQ(ringtone.generation(), 2u);
+  EXPECT_EQ(player->stops, 2);
+}
+
+TEST(RingtoneSwitchDeathTest, NoAutoStopThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto player = std::make_shared<FakeSoundPlayer>();
+        AutoStopHost host = AutoStopHost::system();
+        host.spawn_detached = [](std::function<void()>) { return false; };
+        Ringtone ringtone(player, host);
+        (void)ringtone.set_incoming_ringtone(true);
+      },
+      ::testing::ExitedWithCode(101), "failed to spawn thread");
+}
+
+// A player whose first stop waits for the test, so a stale auto-stop can be caught mid-stop.
+class GatedPlayer final : public SoundPlayer {
+ public:
+  bool play_looping(std::span<const std::uint16_t>) override {
+    sounding = true;
+    return true;
+  }
+  void stop() override {
+    std::unique_lock lock(mutex);
+    if (gate_armed) {
+      gate_armed = false;
+      in_stop = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }
+    sounding = false;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool gate_armed = false;
+  bool in_stop = false;
+  bool released = false;
+  std::atomic<bool> sounding{false};
+};
+
+TEST(RingtoneRace, AutoStopCaughtMidStopNeverSilencesARingStartedMeanwhile) {
+  auto player = std::make_shared<GatedPlayer>();
+  std::vector<std::function<void()>> auto_stops;
+  Ringtone ringtone(player, AutoStopHost{.sleep_for = [](std::chrono::milliseconds) {},
+                                         .spawn_detached =
+                                             [&](std::function<void()> task) {
+                                               auto_stops.push_back(std::move(task));
+                                               return true;
+                                             }});
+  ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
+  ASSERT_EQ(auto_stops.size(), 1u);
+  auto first_auto_stop = std::move(auto_stops.front());
+  auto_stops.clear();
+  player->gate_armed = true;
+
+  std::thread stale(first_auto_stop);
+  {
+    std::unique_lock lock(player->mutex);
+    player->changed.wait(lock, [&] { return player->in_stop; });
+  }
+  // The web client starts a new ring while the old one's auto-stop is still stopping.
+  auto restart =
+      std::async(std::launch::async, [&] { return ringtone.set_incoming_ringtone(true); });
+  std::this_thread::sleep_for(50ms);
+  {
+    std::lock_guard lock(player->mutex);
+    player->released = true;
+    player->changed.notify_all();
+  }
+  stale.join();
+  ASSERT_TRUE(restart.get().ok());
+
+  EXPECT_TRUE(ringtone.playing());
+  EXPECT_TRUE(player->sounding);
+  EXPECT_EQ(ringtone.generation(), 3u);
+}
+
+}  // namespace
+}  // namespace tavlo::ringtone
