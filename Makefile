@@ -13,12 +13,12 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libayatana-appindicator3-dev libnotify-dev \
   libpulse-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev libssl-dev nlohmann-json3-dev \
-  libgtest-dev libgmock-dev googletest \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   chromium fonts-dejavu-core minisign
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e clean
+        native-integration e2e bench clean
 
 run: deps web native
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
@@ -77,6 +77,10 @@ native-integration:
 
 e2e:
 	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else echo "No end-to-end suites yet."; fi
+
+# Benchmarks print figures to compare between commits; they are not part of `make test`.
+bench: deps web native
+	$(BUILD)/tavlo_benchmarks
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) dist
