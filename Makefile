@@ -76,7 +76,8 @@ native-integration:
 	tools/run-isolated.sh ctest --test-dir $(BUILD) -L integration --output-on-failure
 
 e2e:
-	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else echo "No end-to-end suites yet."; fi
+	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else \
+	  for spec in e2e/*.spec.ts; do echo "== $$spec"; npx tsx "$$spec"; done; fi
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
 bench: deps web native

@@ -1,0 +1,40 @@
+export { BrandMark, BrandMarkGlyph, type BrandMarkProps } from './brand-mark';
+export { Button, type ButtonProps, type ButtonVariant } from './button';
+export {
+  ConversationActionConfirmation,
+  type ConfirmationKind,
+  type ConversationActionConfirmationProps,
+} from './conversation-action-confirmation';
+export {
+  conversationAvatarUrl,
+  conversationTitle,
+  type PicturedConversation,
+  type TitledConversation,
+} from './conversation-title';
+export { DRAG_REGION_ATTRIBUTE, dragRegionProps } from './drag-region';
+export { EmptyState, type EmptyStateProps } from './empty-state';
+export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
+export { IconButton, type IconButtonProps, type IconButtonSize } from './icon-button';
+export { joinClassNames, type ClassNamePart } from './join-class-names';
+export { nameInitials } from './name-initials';
+export { PageHeader, type PageHeaderProps } from './page-header';
+export { StandaloneWindowChrome } from './standalone-window-chrome';
+export { tabbableElements, useDialogFocusTrap } from './use-dialog-focus-trap';
+export {
+  useDialogSession,
+  type DialogSession,
+  type DialogSessionControls,
+} from './use-dialog-session';
+export { useMediaQuery } from './use-media-query';
+export {
+  DIALOG_AUTOFOCUS_ATTRIBUTE,
+  useModalDialog,
+  type ModalDialogControls,
+} from './use-modal-dialog';
+export { NARROW_LAYOUT_QUERY, useNarrowLayout } from './use-narrow-layout';
+export { REDUCED_MOTION_QUERY, useReducedMotion } from './use-reduced-motion';
+export {
+  WINDOW_CONTROL_FAILED_TEXT,
+  WINDOW_RESIZED_EVENT,
+  WindowControls,
+} from './window-controls';
