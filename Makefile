@@ -20,13 +20,21 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
         native-integration e2e bench clean
 
+# With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
+# runs on the client's default address with demo data and approves pairings by itself.
 run: deps web native
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "No display found. Run the program under a virtual X server instead:"; \
-	  echo "  xvfb-run -a $(BUILD)/tavlo"; \
+	  echo "  bash e2e/stand-in/demo.sh & xvfb-run -a $(BUILD)/tavlo"; \
 	  exit 1; \
 	fi
-	exec $(BUILD)/tavlo
+	@if [ -z "$${API_BASE_URL:-}" ]; then \
+	  bash e2e/stand-in/demo.sh & demo=$$!; \
+	  trap 'kill $$demo 2>/dev/null' EXIT; \
+	  $(BUILD)/tavlo; \
+	else \
+	  $(BUILD)/tavlo; \
+	fi
 
 test: deps web web-check native native-unit asan native-asan native-integration e2e
 	@echo "All suites passed."

@@ -1,0 +1,111 @@
+// The tests' handle on a running stand-in: each method is one call of its control interface.
+
+import type { ClientEvent, LoggedRequest, Script } from './server';
+import type { Compatibility, SessionTokens, Viewer } from '../../web/service/types';
+
+export interface PairingState {
+  readonly id: string;
+  readonly verificationCode: string;
+  readonly deviceId: string;
+  readonly status: 'pending' | 'approved' | 'expired' | 'consumed';
+}
+
+export class StandInControl {
+  constructor(readonly url: string) {}
+
+  /** The API base the client is configured with. */
+  get apiBaseUrl(): string {
+    return `${this.url}/api/v1/development`;
+  }
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.url}/__control${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = (await response.json()) as { data?: T; message?: string };
+    if (!response.ok)
+      throw new Error(`stand-in control ${method} ${path}: ${answer.message ?? response.status}`);
+    return answer.data as T;
+  }
+
+  /** Fresh seeded data; scripts, the request log and sockets are dropped. */
+  reset(): Promise<void> {
+    return this.call('POST', '/reset');
+  }
+
+  /** A signed-in session of the seeded viewer (or `userId`) without pairing. */
+  createSession(userId?: string): Promise<{ tokens: SessionTokens; user: Viewer }> {
+    return this.call('POST', '/sessions', { userId });
+  }
+
+  /** Makes the current tokens invalid: the access tokens, the refresh tokens, or both. */
+  expireTokens(kind: 'access' | 'refresh' | 'all' = 'all'): Promise<void> {
+    return this.call('POST', '/tokens/expire', { kind });
+  }
+
+  pairings(): Promise<PairingState[]> {
+    return this.call('GET', '/pairings');
+  }
+
+  /** Approves the given pairing, or the newest pending one, as the phone app would. */
+  approvePairing(id?: string): Promise<{ id: string; status: string }> {
+    return this.call('POST', '/pairings/approve', { id });
+  }
+
+  expirePairing(id?: string): Promise<{ id: string; status: string }> {
+    return this.call('POST', '/pairings/expire', { id });
+  }
+
+  /** Answers, fails or delays the next request(s) to a route instead of the seeded world. */
+  script(script: Script): Promise<void> {
+    return this.call('POST', '/scripts', script);
+  }
+
+  clearScripts(): Promise<void> {
+    return this.call('DELETE', '/scripts');
+  }
+
+  /** Sends a real-time event to the sockets of `userId`, or to every socket. */
+  emit(event: string, payload: unknown, userId?: string): Promise<{ sockets: number }> {
+    return this.call('POST', '/emit', { event, payload, userId });
+  }
+
+  /** Rings the viewer with a new call from `fromUserId` ("call.incoming" is sent). */
+  ringViewer(fromUserId?: string, kind?: 'AUDIO' | 'VIDEO'): Promise<unknown> {
+    return this.call('POST', '/calls/incoming', { fromUserId, kind });
+  }
+
+  setCompatibility(change: Partial<Compatibility>): Promise<Compatibility> {
+    return this.call('PUT', '/compatibility', change);
+  }
+
+  /** The API requests received so far, oldest first; only those under `pathPrefix` if given. */
+  requests(pathPrefix?: string): Promise<LoggedRequest[]> {
+    const query = pathPrefix === undefined ? '' : `?path=${encodeURIComponent(pathPrefix)}`;
+    return this.call('GET', `/requests${query}`);
+  }
+
+  clearRequests(): Promise<void> {
+    return this.call('DELETE', '/requests');
+  }
+
+  /** Events the clients sent over their sockets ("call.ring_ack"). */
+  clientEvents(): Promise<ClientEvent[]> {
+    return this.call('GET', '/events');
+  }
+
+  sockets(): Promise<{ id: string; userId: string }[]> {
+    return this.call('GET', '/sockets');
+  }
+}
+
+/** The control of the stand-in that e2e/run.sh started. */
+export function standInFromEnvironment(): StandInControl {
+  const url = process.env.TAVLO_STAND_IN_URL;
+  if (url === undefined || url === '') {
+    throw new Error('TAVLO_STAND_IN_URL is not set; run the end-to-end suites through e2e/run.sh');
+  }
+  return new StandInControl(url);
+}

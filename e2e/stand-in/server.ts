@@ -1,0 +1,556 @@
+// A local stand-in of the service for end-to-end tests and the demo: the HTTP API under
+// "/api/v1/<environment>", the real-time socket, uploaded files, optionally the built client, and
+// a control interface under "/__control/" through which tests steer it.
+
+import { readFile, stat } from 'node:fs/promises';
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { Server as SocketServer } from 'socket.io';
+import { failure, findRoute, ok, ringViewer, type Reply } from './api';
+import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
+
+export interface StandInOptions {
+  /** 0 picks a free port. */
+  readonly port?: number;
+  readonly host?: string;
+  /** Pairings are approved by themselves after `demoApprovalMs`. */
+  readonly demo?: boolean;
+  readonly demoApprovalMs?: number;
+  /** Serves this directory (the built client) for every other path, with index.html fallback. */
+  readonly staticDir?: string;
+  readonly log?: (line: string) => void;
+}
+
+export interface StandIn {
+  /** The origin, e.g. "http://127.0.0.1:41234". */
+  readonly url: string;
+  readonly world: () => World;
+  close(): Promise<void>;
+}
+
+/** One request to the API as it arrived. */
+export interface LoggedRequest {
+  readonly seq: number;
+  readonly at: string;
+  readonly method: string;
+  /** The path after "/api/v1/<environment>", as sent (still percent-encoded). */
+  readonly path: string;
+  readonly query: Record<string, string>;
+  readonly headers: {
+    readonly authorization: string | null;
+    readonly contentType: string | null;
+    readonly accept: string | null;
+    readonly origin: string | null;
+  };
+  /** JSON, text that is not JSON, multipart fields (files as {fileName, type, size}), or null. */
+  readonly body: unknown;
+  status: number | null;
+}
+
+/** A scripted answer, failure or delay for the next matching requests. */
+export interface Script {
+  /** Any method when absent. */
+  readonly method?: string;
+  /** An API path; "*" stands for any one segment. */
+  readonly path: string;
+  readonly status?: number;
+  /** Sent as JSON text, exactly as given (no envelope added). */
+  readonly body?: unknown;
+  /** Sent as it is, for answers that are not JSON. */
+  readonly rawBody?: string;
+  readonly contentType?: string;
+  /** Waits this long before answering (the real answer when no status is scripted). */
+  readonly delayMs?: number;
+  /** "network": the connection is dropped without an answer. */
+  readonly fail?: 'network';
+  /** How many requests it applies to; 1 when absent. */
+  readonly times?: number;
+}
+
+export interface ClientEvent {
+  readonly at: string;
+  readonly userId: string;
+  readonly event: string;
+  readonly payload: unknown;
+}
+
+const API_PATH = /^\/api\/v1\/[^/]+(\/.*)$/;
+const ALLOWED_ORIGINS = [
+  /^http:\/\/(?:localhost|127\.0\.0\.1|\[::1\])(?::\d+)?$/,
+  /^tavlo:\/\/localhost$/,
+];
+const MAX_BODY_BYTES = 80 * 1024 * 1024;
+const DEFAULT_DEMO_APPROVAL_MS = 4000;
+
+const CONTENT_TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+  '.wasm': 'application/wasm',
+  '.map': 'application/json',
+};
+
+export function isAllowedOrigin(origin: string | undefined): boolean {
+  return origin !== undefined && ALLOWED_ORIGINS.some((pattern) => pattern.test(origin));
+}
+
+function header(request: IncomingMessage, name: string): string | null {
+  const value = request.headers[name];
+  return Array.isArray(value) ? (value[0] ?? null) : (value ?? null);
+}
+
+async function readBody(request: IncomingMessage): Promise<Buffer> {
+  const chunks: Buffer[] = [];
+  let size = 0;
+  for await (const chunk of request as AsyncIterable<Buffer>) {
+    size += chunk.length;
+    if (size > MAX_BODY_BYTES) throw new Error('body too large');
+    chunks.push(chunk);
+  }
+  return Buffer.concat(chunks);
+}
+
+function send(response: ServerResponse, reply: Reply): void {
+  const text = reply.raw ?? (reply.body === undefined ? '' : JSON.stringify(reply.body));
+  const contentType =
+    reply.contentType ??
+    (reply.raw === undefined ? 'application/json' : 'text/plain; charset=utf-8');
+  response.writeHead(reply.status, text === '' ? {} : { 'Content-Type': contentType });
+  response.end(text);
+}
+
+function matchesScript(script: Script, method: string, path: string): boolean {
+  if (script.method !== undefined && script.method.toUpperCase() !== method) return false;
+  const want = script.path.split('/');
+  const have = path.split('/');
+  return (
+    want.length === have.length && want.every((part, index) => part === '*' || part === have[index])
+  );
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((done) => setTimeout(done, ms));
+}
+
+async function describeBody(
+  contentType: string | null,
+  raw: Buffer,
+): Promise<{
+  logged: unknown;
+  json: unknown;
+  form: FormData | null;
+  invalidJson: boolean;
+}> {
+  if (raw.length === 0) return { logged: null, json: undefined, form: null, invalidJson: false };
+  if (contentType?.startsWith('multipart/form-data') === true) {
+    const form = await new Request('http://stand-in/', {
+      method: 'POST',
+      headers: { 'Content-Type': contentType },
+      body: new Uint8Array(raw),
+    }).formData();
+    const fields: Record<string, unknown> = {};
+    for (const [name, value] of form.entries()) {
+      fields[name] =
+        typeof value === 'string'
+          ? value
+          : { fileName: value.name, type: value.type, size: value.size };
+    }
+    return { logged: fields, json: undefined, form, invalidJson: false };
+  }
+  const text = raw.toString('utf8');
+  try {
+    const json = JSON.parse(text) as unknown;
+    return { logged: json, json, form: null, invalidJson: false };
+  } catch {
+    return { logged: text, json: undefined, form: null, invalidJson: true };
+  }
+}
+
+export async function startStandIn(options: StandInOptions = {}): Promise<StandIn> {
+  const log = options.log ?? (() => undefined);
+  let world = new World();
+  let scripts: { script: Script; left: number }[] = [];
+  let requests: LoggedRequest[] = [];
+  let clientEvents: ClientEvent[] = [];
+  let requestSeq = 0;
+  const timers = new Set<NodeJS.Timeout>();
+  let origin = '';
+
+  const http = createServer((request, response) => {
+    handle(request, response).catch((error: unknown) => {
+      log(`stand-in: ${error instanceof Error ? error.message : String(error)}`);
+      if (!response.headersSent) send(response, failure(500, 'Ichki xatolik', 'INTERNAL'));
+      else response.destroy();
+    });
+  });
+
+  const io = new SocketServer(http, {
+    path: REALTIME_PATH,
+    cors: {
+      origin: (requestOrigin, callback) => {
+        callback(null, requestOrigin === undefined || isAllowedOrigin(requestOrigin));
+      },
+    },
+  });
+
+  io.use((socket, next) => {
+    const auth = socket.handshake.auth as { token?: unknown };
+    const session = typeof auth.token === 'string' ? world.sessionByAccess(auth.token) : undefined;
+    if (!session?.accessValid) {
+      next(new Error('UNAUTHORIZED'));
+      return;
+    }
+    socket.data = { userId: session.userId };
+    next();
+  });
+
+  io.on('connection', (socket) => {
+    const { userId } = socket.data as { userId: string };
+    void socket.join(`user:${userId}`);
+    socket.onAny((event: string, payload: unknown) => {
+      clientEvents.push({ at: now(), userId, event, payload });
+    });
+  });
+
+  function emit(event: string, payload: unknown, userId?: string): void {
+    if (userId === undefined) io.emit(event, payload);
+    else io.to(`user:${userId}`).emit(event, payload);
+  }
+
+  function scheduleDemoApproval(): void {
+    const pairing = world.pendingPairing();
+    if (!pairing) return;
+    const approvalWorld = world;
+    const timer = setTimeout(() => {
+      timers.delete(timer);
+      if (world === approvalWorld && pairing.status === 'pending') {
+        world.approvePairing(pairing);
+        log(`stand-in: pairing ${pairing.ticket.verificationCode} approved`);
+      }
+    }, options.demoApprovalMs ?? DEFAULT_DEMO_APPROVAL_MS);
+    timers.add(timer);
+  }
+
+  function authorize(request: IncomingMessage): string | Reply {
+    const value = header(request, 'authorization');
+    const accessToken =
+      value?.startsWith('Bearer ') === true ? value.slice('Bearer '.length) : null;
+    if (accessToken === null) return failure(401, 'Avtorizatsiya talab qilinadi', 'UNAUTHORIZED');
+    const session = world.sessionByAccess(accessToken);
+    if (!session?.accessValid) return failure(401, 'Sessiya muddati tugadi', 'SESSION_EXPIRED');
+    return session.userId;
+  }
+
+  async function handleApi(
+    request: IncomingMessage,
+    response: ServerResponse,
+    url: URL,
+    path: string,
+  ): Promise<void> {
+    const method = request.method ?? 'GET';
+    const contentType = header(request, 'content-type');
+    const raw = await readBody(request);
+    const body = await describeBody(contentType, raw);
+    const entry: LoggedRequest = {
+      seq: ++requestSeq,
+      at: now(),
+      method,
+      path,
+      query: Object.fromEntries(url.searchParams),
+      headers: {
+        authorization: header(request, 'authorization'),
+        contentType,
+        accept: header(request, 'accept'),
+        origin: header(request, 'origin'),
+      },
+      body: body.logged,
+      status: null,
+    };
+    requests.push(entry);
+    const reply = (answer: Reply) => {
+      entry.status = answer.status;
+      send(response, answer);
+    };
+
+    const scripted = scripts.find(({ script }) => matchesScript(script, method, path));
+    if (scripted) {
+      scripted.left -= 1;
+      if (scripted.left <= 0) scripts = scripts.filter((candidate) => candidate !== scripted);
+      const { script } = scripted;
+      if (script.delayMs !== undefined) await delay(script.delayMs);
+      if (script.fail === 'network') {
+        entry.status = 0;
+        response.socket?.destroy();
+        return;
+      }
+      if (script.status !== undefined) {
+        reply({
+          status: script.status,
+          body: script.body,
+          raw: script.rawBody,
+          contentType: script.contentType,
+        });
+        return;
+      }
+    }
+
+    if (body.invalidJson) {
+      reply(failure(400, "So'rov o'qib bo'lmadi", 'INVALID_JSON'));
+      return;
+    }
+    const match = findRoute(method, path);
+    if (!match) {
+      reply(failure(404, 'Bunday manzil yo‘q', 'ROUTE_NOT_FOUND'));
+      return;
+    }
+    let viewerId = '';
+    if (match.route.anonymous !== true) {
+      const authorized = authorize(request);
+      if (typeof authorized !== 'string') {
+        reply(authorized);
+        return;
+      }
+      viewerId = authorized;
+    }
+    const answer = await match.route.handle({
+      world,
+      params: match.params,
+      query: url.searchParams,
+      body: body.json,
+      form: body.form,
+      viewerId,
+      origin,
+      emit,
+    });
+    reply(answer);
+    if (options.demo === true && match.route.pattern === '/identity/desktop-pairing') {
+      scheduleDemoApproval();
+    }
+  }
+
+  async function handleControl(
+    request: IncomingMessage,
+    response: ServerResponse,
+    url: URL,
+  ): Promise<void> {
+    const raw = await readBody(request);
+    const input = (raw.length === 0 ? {} : JSON.parse(raw.toString('utf8'))) as Record<
+      string,
+      unknown
+    >;
+    const route = `${request.method ?? 'GET'} ${url.pathname.slice('/__control'.length)}`;
+    const answer = (data: unknown) => {
+      send(response, ok(data));
+    };
+    const optionalText = (name: string) => {
+      const value = input[name];
+      return typeof value === 'string' ? value : undefined;
+    };
+
+    switch (route) {
+      case 'GET /health':
+        answer({ ok: true, demo: options.demo === true });
+        return;
+      case 'POST /reset':
+        for (const timer of timers) clearTimeout(timer);
+        timers.clear();
+        world = new World();
+        scripts = [];
+        requests = [];
+        clientEvents = [];
+        io.disconnectSockets(true);
+        answer({ ok: true });
+        return;
+      case 'POST /sessions': {
+        const userId = optionalText('userId') ?? VIEWER_ID;
+        const session = world.issueSession(userId);
+        answer({ tokens: world.tokensOf(session), user: world.users.get(userId) ?? null });
+        return;
+      }
+      case 'POST /tokens/expire': {
+        const kind = optionalText('kind');
+        world.expireTokens(kind === 'access' || kind === 'refresh' ? kind : 'all');
+        answer({ ok: true });
+        return;
+      }
+      case 'GET /pairings':
+        answer(
+          world.pairings.map(({ ticket, deviceId, status }) => ({ ...ticket, deviceId, status })),
+        );
+        return;
+      case 'POST /pairings/approve':
+      case 'POST /pairings/expire': {
+        const pairing = world.pendingPairing(optionalText('id'));
+        if (!pairing || pairing.status !== 'pending') {
+          send(response, failure(404, 'No pending pairing', 'NOT_FOUND'));
+          return;
+        }
+        if (route.endsWith('approve')) world.approvePairing(pairing, optionalText('userId'));
+        else pairing.status = 'expired';
+        answer({ id: pairing.ticket.id, status: pairing.status });
+        return;
+      }
+      case 'POST /scripts': {
+        const script = input as unknown as Script;
+        if (typeof script.path !== 'string') {
+          send(response, failure(400, 'A script needs a path', 'VALIDATION_FAILED'));
+          return;
+        }
+        scripts.push({ script, left: script.times ?? 1 });
+        answer({ pending: scripts.length });
+        return;
+      }
+      case 'DELETE /scripts':
+        scripts = [];
+        answer({ ok: true });
+        return;
+      case 'POST /emit': {
+        const event = optionalText('event');
+        if (event === undefined) {
+          send(response, failure(400, 'An event needs a name', 'VALIDATION_FAILED'));
+          return;
+        }
+        emit(event, input.payload, optionalText('userId'));
+        answer({ sockets: (await io.fetchSockets()).length });
+        return;
+      }
+      case 'POST /calls/incoming': {
+        const kind = optionalText('kind') === 'VIDEO' ? 'VIDEO' : 'AUDIO';
+        answer(ringViewer(world, emit, optionalText('fromUserId'), kind));
+        return;
+      }
+      case 'PUT /compatibility':
+        world.compatibility = { ...world.compatibility, ...input };
+        answer(world.compatibility);
+        return;
+      case 'GET /requests': {
+        const prefix = url.searchParams.get('path');
+        answer(
+          prefix === null ? requests : requests.filter((entry) => entry.path.startsWith(prefix)),
+        );
+        return;
+      }
+      case 'DELETE /requests':
+        requests = [];
+        answer({ ok: true });
+        return;
+      case 'GET /events':
+        answer(clientEvents);
+        return;
+      case 'GET /sockets':
+        answer(
+          (await io.fetchSockets()).map((socket) => ({
+            id: socket.id,
+            userId: (socket.data as { userId: string }).userId,
+          })),
+        );
+        return;
+      default:
+        send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
+    }
+  }
+
+  async function serveFile(response: ServerResponse, file: string): Promise<boolean> {
+    try {
+      if (!(await stat(file)).isFile()) return false;
+    } catch {
+      return false;
+    }
+    response.writeHead(200, {
+      'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream',
+    });
+    response.end(await readFile(file));
+    return true;
+  }
+
+  async function handleStatic(response: ServerResponse, path: string): Promise<void> {
+    const root = resolve(options.staticDir ?? '.');
+    let decoded: string;
+    try {
+      decoded = decodeURIComponent(path);
+    } catch {
+      decoded = '/';
+    }
+    // Only files inside the served directory; everything else falls back to the page.
+    const file = normalize(join(root, decoded));
+    if (file.startsWith(root + sep) && (await serveFile(response, file))) return;
+    if (!(await serveFile(response, join(root, 'index.html')))) {
+      send(response, failure(404, 'Topilmadi', 'NOT_FOUND'));
+    }
+  }
+
+  async function handle(request: IncomingMessage, response: ServerResponse): Promise<void> {
+    const url = new URL(request.url ?? '/', 'http://stand-in');
+    const requestOrigin = header(request, 'origin') ?? undefined;
+    if (isAllowedOrigin(requestOrigin) && requestOrigin !== undefined) {
+      response.setHeader('Access-Control-Allow-Origin', requestOrigin);
+      response.setHeader('Vary', 'Origin');
+      response.setHeader('Access-Control-Allow-Methods', 'GET, POST, PUT, PATCH, DELETE, OPTIONS');
+      response.setHeader('Access-Control-Allow-Headers', 'Authorization, Content-Type, Accept');
+      response.setHeader('Access-Control-Max-Age', '600');
+    }
+    if (request.method === 'OPTIONS') {
+      response.writeHead(204).end();
+      return;
+    }
+    if (url.pathname.startsWith('/__control/')) {
+      await handleControl(request, response, url);
+      return;
+    }
+    const api = API_PATH.exec(url.pathname);
+    if (api?.[1] !== undefined) {
+      await handleApi(request, response, url, api[1]);
+      return;
+    }
+    const uploaded = /^\/files\/([^/]+)$/.exec(url.pathname);
+    if (uploaded?.[1] !== undefined) {
+      const stored = world.uploads.get(uploaded[1]);
+      if (!stored) {
+        send(response, failure(404, 'Topilmadi', 'NOT_FOUND'));
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': stored.asset.mimeType });
+      response.end(stored.bytes);
+      return;
+    }
+    if (options.staticDir !== undefined) {
+      await handleStatic(response, url.pathname);
+      return;
+    }
+    send(response, failure(404, 'Topilmadi', 'NOT_FOUND'));
+  }
+
+  await new Promise<void>((listening, failed) => {
+    http.once('error', failed);
+    http.listen(options.port ?? 0, options.host ?? '127.0.0.1', () => {
+      http.off('error', failed);
+      listening();
+    });
+  });
+  const address = http.address() as AddressInfo;
+  const host = address.family === 'IPv6' ? `[${address.address}]` : address.address;
+  origin = `http://${host}:${address.port}`;
+
+  return {
+    url: origin,
+    world: () => world,
+    async close() {
+      for (const timer of timers) clearTimeout(timer);
+      const closed = new Promise<void>((done) => {
+        void io.close(() => {
+          done();
+        });
+      });
+      // Keep-alive connections would hold the server open.
+      http.closeAllConnections();
+      await closed;
+    },
+  };
+}

@@ -1,0 +1,26 @@
+// The built client (dist/) talks to the service's default address, http://localhost:8090. The
+// suites run their stand-in on a free port instead, so this browser context sends that
+// address's HTTP traffic to the stand-in; the page sees no difference. WebSockets cannot be
+// sent elsewhere this way, so the real-time client falls back to HTTP long-polling.
+import type { Browser, BrowserContext } from 'playwright-core';
+
+export const DEFAULT_SERVICE_ORIGIN = 'http://localhost:8090';
+
+function redirect(url: string, standInUrl: string): string {
+  const target = new URL(standInUrl);
+  const rewritten = new URL(url);
+  rewritten.host = target.host;
+  return rewritten.toString();
+}
+
+export async function builtClientContext(
+  browser: Browser,
+  standInUrl: string,
+): Promise<BrowserContext> {
+  const context = await browser.newContext();
+  await context.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
+    const response = await route.fetch({ url: redirect(route.request().url(), standInUrl) });
+    await route.fulfill({ response });
+  });
+  return context;
+}

@@ -1,0 +1,42 @@
+// Test-only pages (e2e/pages/*.html) served by a Vite dev server, so they import the client's
+// own modules unbuilt; nothing here reaches dist/. The client inside is configured with the
+// stand-in's address.
+import { fileURLToPath } from 'node:url';
+import { createServer, type ViteDevServer } from 'vite';
+
+const pagesRoot = fileURLToPath(new URL('../pages', import.meta.url));
+const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
+
+export interface TestPages {
+  /** The origin the pages are served from. */
+  readonly url: string;
+  close(): Promise<void>;
+}
+
+export async function serveTestPages(standInUrl: string): Promise<TestPages> {
+  const server: ViteDevServer = await createServer({
+    configFile: false,
+    root: pagesRoot,
+    cacheDir: fileURLToPath(new URL('../../node_modules/.vite-e2e', import.meta.url)),
+    envDir: false,
+    logLevel: 'warn',
+    define: {
+      'import.meta.env.API_BASE_URL': JSON.stringify(`${standInUrl}/api/v1/development`),
+      'import.meta.env.SOCKET_ORIGIN': JSON.stringify(standInUrl),
+    },
+    server: {
+      host: '127.0.0.1',
+      port: 0,
+      fs: { allow: [repoRoot] },
+      hmr: false,
+      watch: null,
+    },
+  });
+  await server.listen();
+  const url = server.resolvedUrls?.local[0]?.replace(/\/$/, '');
+  if (url === undefined) throw new Error('the test pages server has no address');
+  return {
+    url,
+    close: () => server.close(),
+  };
+}

@@ -1,0 +1,21 @@
+// The end-to-end suites that run on Vitest (e2e/**/*.spec.ts importing "vitest"), in Node,
+// against the stand-in that e2e/run.sh starts. Files run one after another: they share it.
+import { defineConfig } from 'vitest/config';
+
+const standIn = process.env.TAVLO_STAND_IN_URL ?? '';
+
+export default defineConfig({
+  test: {
+    root: new URL('..', import.meta.url).pathname,
+    include: ['e2e/**/*.spec.ts'],
+    environment: 'node',
+    fileParallelism: false,
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    // The service client reads its configuration from these, in Node as in a build.
+    env:
+      standIn === ''
+        ? {}
+        : { API_BASE_URL: `${standIn}/api/v1/development`, SOCKET_ORIGIN: standIn },
+  },
+});

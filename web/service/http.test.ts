@@ -1,0 +1,550 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { vi } from 'vitest';
+import { z } from 'zod';
+import { ApiError } from './api-error';
+import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  envelope,
+  installFakeService,
+  json,
+  pending,
+  type FakeReply,
+  type FakeService,
+  type SentRequest,
+} from './fake-service';
+import { apiRequest, apiUpload, buildApiUrl, refreshSession } from './http';
+import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import type { SessionTokens } from './types';
+
+const BASE = 'http://localhost:8090/api/v1/development';
+
+function tokens(generation: number): SessionTokens {
+  return {
+    accessToken: `access-${generation}`,
+    refreshToken: `refresh-${generation}`,
+    expiresIn: 900,
+    refreshExpiresAt: null,
+  };
+}
+
+const Item = z.object({ id: z.string() });
+
+function isRefresh(request: SentRequest): boolean {
+  return request.path === '/identity/refresh';
+}
+
+function bearerOf(request: SentRequest | undefined): string | null {
+  return request?.headers.get('Authorization') ?? null;
+}
+
+async function failureOf(promise: Promise<unknown>): Promise<ApiError> {
+  const failure = await promise.then(
+    () => new Error('expected the request to fail'),
+    (error: unknown) => error,
+  );
+  if (!(failure instanceof ApiError)) throw failure;
+  return failure;
+}
+
+function expectApiError(failure: ApiError, expected: Partial<ApiError>) {
+  expect({
+    message: failure.message,
+    status: failure.status,
+    code: failure.code,
+    details: failure.details,
+  }).toEqual(expect.objectContaining(expected));
+}
+
+let service: FakeService;
+
+beforeEach(async () => {
+  service = installFakeService();
+  await clearStoredSession();
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe('buildApiUrl', () => {
+  it('appends the path to the base and leaves out null and absent query values', () => {
+    const url = buildApiUrl('/chat/conversations', {
+      filter: 'all',
+      cursor: null,
+      q: undefined,
+      limit: 40,
+      openNow: true,
+      hidden: false,
+      userIds: ['u1', 'u2'],
+      empty: '',
+    });
+    expect(url.startsWith(`${BASE}/chat/conversations?`)).toBe(true);
+    expect([...new URL(url).searchParams]).toEqual([
+      ['filter', 'all'],
+      ['limit', '40'],
+      ['openNow', 'true'],
+      ['hidden', 'false'],
+      ['userIds', 'u1,u2'],
+      ['empty', ''],
+    ]);
+  });
+
+  it('adds no question mark without query fields', () => {
+    expect(buildApiUrl('/calls', { cursor: null })).toBe(`${BASE}/calls`);
+  });
+});
+
+describe('apiRequest answer mapping', () => {
+  const cases: {
+    name: string;
+    reply: FakeReply;
+    schema: z.ZodType;
+    result?: unknown;
+    error?: Partial<ApiError>;
+  }[] = [
+    {
+      name: '2xx envelope gives its data',
+      reply: envelope({ id: 'c1' }),
+      schema: Item,
+      result: { id: 'c1' },
+    },
+    {
+      name: '2xx envelope whose data is null gives null',
+      reply: envelope(null),
+      schema: Item.nullable(),
+      result: null,
+    },
+    {
+      name: '2xx bare array is checked as the payload itself',
+      reply: json(200, [{ id: 'a' }, { id: 'b' }]),
+      schema: z.array(Item),
+      result: [{ id: 'a' }, { id: 'b' }],
+    },
+    {
+      name: '2xx envelope without data is checked as a whole',
+      reply: json(200, { message: 'ok' }),
+      schema: z.object({ message: z.string() }),
+      result: { message: 'ok' },
+    },
+    {
+      name: '2xx empty body passes where null is allowed',
+      reply: { status: 204 },
+      schema: z.null(),
+      result: null,
+    },
+    {
+      name: '2xx empty body fails where null is not allowed',
+      reply: { status: 200 },
+      schema: Item,
+      error: {
+        message: 'Server javobi ilova bilan mos emas',
+        status: 200,
+        code: 'INVALID_RESPONSE',
+      },
+    },
+    {
+      name: '4xx carries the service message, code and raw errors',
+      reply: json(400, {
+        message: 'Suhbat topilmadi',
+        code: 'NOT_FOUND',
+        rawErrors: ['conversationId'],
+      }),
+      schema: Item,
+      error: {
+        message: 'Suhbat topilmadi',
+        status: 400,
+        code: 'NOT_FOUND',
+        details: ['conversationId'],
+      },
+    },
+    {
+      name: '4xx with only a message has no code and no details',
+      reply: json(422, { message: "Nom bo'sh" }),
+      schema: Item,
+      error: { message: "Nom bo'sh", status: 422, code: null, details: [] },
+    },
+    {
+      name: '5xx body that is no envelope falls back to the status text',
+      reply: json(500, { message: 42, code: 'X' }),
+      schema: Item,
+      error: { message: "So'rov bajarilmadi (500)", status: 500, code: null, details: [] },
+    },
+    {
+      name: 'an HTML error page is unreadable, with its own status',
+      reply: { status: 502, body: '<html><body>Bad gateway</body></html>' },
+      schema: Item,
+      error: { message: "Server javobi o'qib bo'lmadi", status: 502, code: 'INVALID_RESPONSE' },
+    },
+    {
+      name: 'a 2xx body that is not JSON is unreadable',
+      reply: { status: 200, body: 'ok' },
+      schema: Item,
+      error: { message: "Server javobi o'qib bo'lmadi", status: 200, code: 'INVALID_RESPONSE' },
+    },
+    {
+      name: 'a payload of the wrong shape is refused whole',
+      reply: envelope({ id: 7 }),
+      schema: Item,
+      error: {
+        message: 'Server javobi ilova bilan mos emas',
+        status: 200,
+        code: 'INVALID_RESPONSE',
+      },
+    },
+    {
+      name: 'a request that cannot be sent means no connection',
+      reply: 'network-down',
+      schema: Item,
+      error: { message: "Internetga ulanib bo'lmadi", status: 0, code: 'NETWORK_UNAVAILABLE' },
+    },
+  ];
+
+  it.each(cases)('$name', async ({ reply, schema, result, error }) => {
+    service.answer(() => reply);
+    const request = apiRequest('/thing', { schema });
+    if (error === undefined) {
+      await expect(request).resolves.toEqual(result);
+    } else {
+      expectApiError(await failureOf(request), error);
+    }
+  });
+
+  it('fails a request cancelled by its signal as no connection', async () => {
+    service.answer(() => pending());
+    const controller = new AbortController();
+    const request = apiRequest('/thing', { schema: Item, signal: controller.signal });
+    controller.abort();
+    expectApiError(await failureOf(request), {
+      message: "Internetga ulanib bo'lmadi",
+      status: 0,
+      code: 'NETWORK_UNAVAILABLE',
+    });
+  });
+
+  it('fails a request whose signal was aborted before sending, without sending it', async () => {
+    const controller = new AbortController();
+    controller.abort();
+    const failure = await failureOf(
+      apiRequest('/thing', { schema: Item, signal: controller.signal }),
+    );
+    expect(failure.code).toBe('NETWORK_UNAVAILABLE');
+    expect(service.requests).toHaveLength(0);
+  });
+});
+
+describe('apiRequest headers', () => {
+  it('sends the stored access token and JSON content type only with a body', async () => {
+    await storeSession(tokens(1));
+    await apiRequest('/a', { schema: z.unknown() });
+    await apiRequest('/b', { method: 'POST', body: { x: 1 }, schema: z.unknown() });
+    const [get, post] = service.requests;
+    expect(get?.method).toBe('GET');
+    expect(get?.headers.get('Accept')).toBe('application/json');
+    expect(get?.headers.get('Content-Type')).toBeNull();
+    expect(bearerOf(get)).toBe('Bearer access-1');
+    expect(post?.headers.get('Content-Type')).toBe('application/json');
+    expect(post?.body).toBe('{"x":1}');
+  });
+
+  it('sends a null body as the text null', async () => {
+    await apiRequest('/a', { method: 'POST', body: null, schema: z.unknown() });
+    expect(service.requests[0]?.body).toBe('null');
+    expect(service.requests[0]?.headers.get('Content-Type')).toBe('application/json');
+  });
+
+  it('sends no authorization for an anonymous request or without a stored session', async () => {
+    await apiRequest('/a', { schema: z.unknown() });
+    await storeSession(tokens(1));
+    await apiRequest('/b', { anonymous: true, schema: z.unknown() });
+    expect(service.requests.map(bearerOf)).toEqual([null, null]);
+  });
+
+  it('reads the session anew for every request', async () => {
+    await storeSession(tokens(1));
+    await apiRequest('/a', { schema: z.unknown() });
+    await storeSession(tokens(2));
+    await apiRequest('/a', { schema: z.unknown() });
+    expect(service.requests.map(bearerOf)).toEqual(['Bearer access-1', 'Bearer access-2']);
+  });
+});
+
+/** A service whose only valid access token is that of `generation`, refreshed by `refreshes`. */
+function serviceAccepting(generation: number, refresh: () => FakeReply | Promise<FakeReply>) {
+  service.answer((request) => {
+    if (isRefresh(request)) return refresh();
+    return bearerOf(request) === `Bearer access-${generation}`
+      ? envelope({ id: request.path })
+      : json(401, { message: 'Sessiya tugagan', code: 'SESSION_EXPIRED' });
+  });
+}
+
+describe('token refresh', () => {
+  it('refreshes once for three requests that fail with 401 together, and resends all three', async () => {
+    await storeSession(tokens(1));
+    let answerRefresh: (reply: FakeReply) => void = () => undefined;
+    serviceAccepting(
+      2,
+      () =>
+        new Promise<FakeReply>((resolve) => {
+          answerRefresh = resolve;
+        }),
+    );
+
+    const requests = ['/a', '/b', '/c'].map((path) => apiRequest(path, { schema: Item }));
+    await vi.waitFor(() => {
+      expect(service.requests.filter(isRefresh)).toHaveLength(1);
+    });
+    // Give the other two 401s the chance to start a refresh of their own.
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    answerRefresh(envelope({ tokens: tokens(2) }));
+
+    await expect(Promise.all(requests)).resolves.toEqual([
+      { id: '/a' },
+      { id: '/b' },
+      { id: '/c' },
+    ]);
+    expect(service.requests.filter(isRefresh)).toHaveLength(1);
+    const refresh = service.requests.find(isRefresh);
+    expect(service.bodyOf(refresh)).toEqual({ refreshToken: 'refresh-1' });
+    expect(bearerOf(refresh)).toBeNull();
+    expect(refresh?.headers.get('Content-Type')).toBe('application/json');
+    const resent = service.requests.slice(-3);
+    expect(resent.map(bearerOf)).toEqual(Array(3).fill('Bearer access-2'));
+    await expect(readStoredSession()).resolves.toEqual(tokens(2));
+  });
+
+  it('starts a new refresh after the previous one ended', async () => {
+    await storeSession(tokens(1));
+    let next = 2;
+    serviceAccepting(99, () => envelope({ tokens: tokens(next++) }));
+    await expect(refreshSession()).resolves.toEqual({ kind: 'refreshed', accessToken: 'access-2' });
+    await expect(refreshSession()).resolves.toEqual({ kind: 'refreshed', accessToken: 'access-3' });
+  });
+
+  it('does not refresh a second time when the resent request fails with 401 again', async () => {
+    await storeSession(tokens(1));
+    serviceAccepting(99, () => envelope({ tokens: tokens(2) }));
+    const failure = await failureOf(apiRequest('/a', { schema: Item }));
+    expectApiError(failure, { status: 401, code: 'SESSION_EXPIRED', message: 'Sessiya tugagan' });
+    expect(service.requests.filter(isRefresh)).toHaveLength(1);
+    expect(service.requests).toHaveLength(3);
+  });
+
+  it('clears the vault when the refresh is refused; the request fails with its own 401', async () => {
+    await storeSession(tokens(1));
+    serviceAccepting(2, () =>
+      json(401, { message: 'Qayta kiring', code: 'REFRESH_TOKEN_INVALID' }),
+    );
+    const failure = await failureOf(apiRequest('/a', { schema: Item }));
+    expectApiError(failure, { status: 401, code: 'SESSION_EXPIRED', message: 'Sessiya tugagan' });
+    expect(failure.sessionEnded).toBe(true);
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+
+  it.each([400, 403])('clears the vault when the refresh is answered %i', async (status) => {
+    await storeSession(tokens(1));
+    serviceAccepting(2, () => json(status, { message: 'Rad etildi' }));
+    await expect(refreshSession()).resolves.toEqual({ kind: 'session-ended' });
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+
+  it.each<[string, FakeReply]>([
+    ['500', json(500, { message: 'Xato' })],
+    ['200 that is not JSON', { status: 200, body: '<html>' }],
+    ['200 whose data has no tokens', envelope({ token: tokens(2) })],
+    ['200 with tokens of the wrong shape', envelope({ tokens: { accessToken: 'x' } })],
+    ['401 that is not JSON', { status: 401, body: 'Unauthorized' }],
+    ['a network failure', 'network-down'],
+  ])(
+    'keeps the vault and fails as no connection when the refresh answer is %s',
+    async (_, reply) => {
+      await storeSession(tokens(1));
+      serviceAccepting(2, () => reply);
+      const failure = await failureOf(apiRequest('/a', { schema: Item }));
+      expectApiError(failure, {
+        message: "Internetga ulanib bo'lmadi",
+        status: 0,
+        code: 'NETWORK_UNAVAILABLE',
+      });
+      await expect(readStoredSession()).resolves.toEqual(tokens(1));
+    },
+  );
+
+  it('does not refresh a 401 sent without a session, nor an anonymous one', async () => {
+    serviceAccepting(2, () => envelope({ tokens: tokens(2) }));
+    const withoutSession = await failureOf(apiRequest('/a', { schema: Item }));
+    expect(withoutSession.message).toBe('Sessiya tugagan');
+    await storeSession(tokens(1));
+    const anonymous = await failureOf(apiRequest('/a', { schema: Item, anonymous: true }));
+    expect(anonymous.code).toBe('SESSION_EXPIRED');
+    expect(service.requests.filter(isRefresh)).toHaveLength(0);
+  });
+
+  it('does not refresh a 401 whose body is not JSON', async () => {
+    await storeSession(tokens(1));
+    service.answer(() => ({ status: 401, body: 'Unauthorized' }));
+    const failure = await failureOf(apiRequest('/a', { schema: Item }));
+    expectApiError(failure, { status: 401, code: 'INVALID_RESPONSE' });
+    expect(service.requests).toHaveLength(1);
+  });
+
+  it('gives session-ended without a request when nothing is stored', async () => {
+    await expect(refreshSession()).resolves.toEqual({ kind: 'session-ended' });
+    expect(service.requests).toHaveLength(0);
+  });
+});
+
+describe('token refresh against the shared vault', () => {
+  let shell: FakeShell;
+  let vault: string | null;
+
+  beforeEach(() => {
+    shell = installFakeShell();
+    vault = JSON.stringify(tokens(1));
+    shell.on('read_session', () => vault);
+    shell.on('write_session', (args) => {
+      vault = String(args.serialized);
+      return null;
+    });
+    shell.on('clear_session', () => {
+      vault = null;
+      return null;
+    });
+  });
+
+  afterEach(() => {
+    shell.remove();
+  });
+
+  it('keeps a newer session another window stored while its own refresh was refused', async () => {
+    serviceAccepting(3, () => {
+      // Another window refreshed first; the service no longer knows refresh-1.
+      vault = JSON.stringify(tokens(3));
+      return json(401, { message: 'Qayta kiring', code: 'REFRESH_TOKEN_INVALID' });
+    });
+    await expect(apiRequest('/a', { schema: Item })).resolves.toEqual({ id: '/a' });
+    expect(vault).toBe(JSON.stringify(tokens(3)));
+    expect(shell.callsOf('clear_session')).toHaveLength(0);
+    expect(bearerOf(service.requests.at(-1))).toBe('Bearer access-3');
+  });
+
+  it('clears the vault when it still holds the refused refresh token', async () => {
+    serviceAccepting(3, () => json(401, { code: 'REFRESH_TOKEN_INVALID' }));
+    await failureOf(apiRequest('/a', { schema: Item }));
+    expect(vault).toBeNull();
+  });
+
+  it('fails with the vault text when the refreshed tokens cannot be stored', async () => {
+    shell.on('write_session', () => {
+      throw new NativeFailure('session payload is too large');
+    });
+    serviceAccepting(2, () => envelope({ tokens: tokens(2) }));
+    await expect(apiRequest('/a', { schema: Item })).rejects.toThrow(
+      'session payload is too large',
+    );
+    expect(service.requests.filter((request) => !isRefresh(request))).toHaveLength(1);
+  });
+
+  it('fails the request with the vault failure when the session cannot be read', async () => {
+    shell.on('read_session', () => {
+      throw new NativeFailure('Platform secure storage failure');
+    });
+    await expect(apiRequest('/a', { schema: Item })).rejects.toThrow(
+      'Platform secure storage failure',
+    );
+    expect(service.requests).toHaveLength(0);
+  });
+});
+
+describe('apiUpload', () => {
+  function form(): FormData {
+    const data = new FormData();
+    data.append('file', new Blob(['abc'], { type: 'text/plain' }), 'a.txt');
+    return data;
+  }
+
+  it('posts the form with the token and no content type of its own', async () => {
+    await storeSession(tokens(1));
+    service.answer(() => envelope({ id: 'm1' }));
+    await expect(apiUpload('/media/uploads', form(), Item)).resolves.toEqual({ id: 'm1' });
+    const [sent] = service.requests;
+    expect(sent?.method).toBe('POST');
+    expect(sent?.url).toBe(`${BASE}/media/uploads`);
+    expect(bearerOf(sent)).toBe('Bearer access-1');
+    expect(sent?.headers.get('Content-Type')).toBeNull();
+    expect(sent?.body).toBeInstanceOf(FormData);
+  });
+
+  it('reports progress only while the total is known', async () => {
+    service.answer(() => ({
+      status: 200,
+      body: JSON.stringify({ data: { id: 'm1' } }),
+      progress: [
+        [1, null],
+        [2, 10],
+        [10, 10],
+      ],
+    }));
+    const onProgress = vi.fn();
+    await apiUpload('/media/uploads', form(), Item, { onProgress });
+    expect(onProgress.mock.calls).toEqual([
+      [2, 10],
+      [10, 10],
+    ]);
+  });
+
+  it('fails at once, sending nothing, when the signal is already aborted', async () => {
+    const controller = new AbortController();
+    controller.abort();
+    const failure = await failureOf(
+      apiUpload('/media/uploads', form(), Item, { signal: controller.signal }),
+    );
+    expectApiError(failure, {
+      message: 'Yuklash bekor qilindi',
+      status: 0,
+      code: 'UPLOAD_CANCELLED',
+    });
+    expect(service.requests).toHaveLength(0);
+  });
+
+  it('cancels a running transfer through its signal', async () => {
+    service.answer(() => pending());
+    const controller = new AbortController();
+    const upload = apiUpload('/media/uploads', form(), Item, { signal: controller.signal });
+    await vi.waitFor(() => {
+      expect(service.requests).toHaveLength(1);
+    });
+    controller.abort();
+    expectApiError(await failureOf(upload), { status: 0, code: 'UPLOAD_CANCELLED' });
+  });
+
+  it.each([
+    ['with options', {}],
+    ['without options', undefined],
+  ])('fails a transfer error %s as no connection', async (_, options) => {
+    service.answer(() => 'network-down');
+    const failure = await failureOf(apiUpload('/media/uploads', form(), Item, options));
+    expectApiError(failure, { status: 0, code: 'NETWORK_UNAVAILABLE' });
+  });
+
+  it('refreshes on 401 and sends the same form again once', async () => {
+    await storeSession(tokens(1));
+    serviceAccepting(2, () => envelope({ tokens: tokens(2) }));
+    const data = form();
+    await expect(apiUpload('/media/uploads', data, Item, {})).resolves.toEqual({
+      id: '/media/uploads',
+    });
+    const uploads = service.requests.filter((request) => !isRefresh(request));
+    expect(uploads.map(bearerOf)).toEqual(['Bearer access-1', 'Bearer access-2']);
+    expect(uploads[1]?.body).toBe(data);
+  });
+
+  it('maps answers as requests do', async () => {
+    service.answer(() => json(413, { message: 'Fayl juda katta', code: 'TOO_LARGE' }));
+    expectApiError(await failureOf(apiUpload('/media/uploads', form(), Item, {})), {
+      message: 'Fayl juda katta',
+      status: 413,
+      code: 'TOO_LARGE',
+    });
+  });
+});

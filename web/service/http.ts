@@ -1,0 +1,337 @@
+// Requests to the service API: the bearer token is read from the vault for every request, the
+// answer is unwrapped from its envelope and checked before anyone sees it, and a 401 refreshes
+// the tokens once. Endpoint functions are thin calls of apiRequest or apiUpload.
+
+import { z } from 'zod';
+import {
+  ApiError,
+  INVALID_RESPONSE,
+  MISMATCHED_ANSWER_TEXT,
+  networkUnavailable,
+  requestFailedText,
+  UNREADABLE_ANSWER_TEXT,
+  uploadCancelled,
+} from './api-error';
+import { appConfig } from './config';
+import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import { SessionTokensSchema } from './types';
+
+export { ApiError, errorMessage } from './api-error';
+
+/** The wrapper of every service answer. */
+export const ResponseEnvelopeSchema = z.object({
+  data: z.unknown().optional(),
+  message: z.string().optional(),
+  code: z.string().optional(),
+  rawErrors: z.array(z.string()).optional(),
+});
+export type ResponseEnvelope = z.infer<typeof ResponseEnvelopeSchema>;
+
+export type HttpMethod = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+
+export type QueryScalar = string | number | boolean;
+/** Null and undefined are left out; an array is sent as its elements joined by ",". */
+export type QueryValue = QueryScalar | readonly QueryScalar[] | null | undefined;
+export type Query = Readonly<Record<string, QueryValue>>;
+
+export interface ApiRequestOptions<S extends z.ZodType> {
+  readonly method?: HttpMethod;
+  readonly query?: Query;
+  /** Sent as JSON text when present, null included (as "null"). */
+  readonly body?: unknown;
+  /** No authorization, and never a refresh. */
+  readonly anonymous?: boolean;
+  readonly signal?: AbortSignal;
+  /** Set on the one retry after a refresh, so a second 401 is not refreshed again. */
+  readonly skipRefresh?: boolean;
+  /** The shape the payload must have. */
+  readonly schema: S;
+}
+
+/** Passing these at all selects the cancellable transfer that reports progress. */
+export interface UploadOptions {
+  readonly onProgress?: (sent: number, total: number) => void;
+  readonly signal?: AbortSignal;
+}
+
+export type RefreshOutcome =
+  | { readonly kind: 'refreshed'; readonly accessToken: string }
+  | { readonly kind: 'session-ended' }
+  | { readonly kind: 'unavailable' }
+  /** The service gave new tokens but the vault would not keep them; `error` is its failure. */
+  | { readonly kind: 'store-failed'; readonly error: Error };
+
+export const REFRESH_PATH = '/identity/refresh';
+/** Refresh answers that mean the service refused the refresh token. */
+const REFUSED_REFRESH_STATUSES: readonly number[] = [400, 401, 403];
+
+const JSON_TYPE = 'application/json';
+
+interface Answer {
+  readonly status: number;
+  readonly text: string;
+}
+
+function isSuccess(status: number): boolean {
+  return status >= 200 && status <= 299;
+}
+
+function queryText(value: QueryScalar | readonly QueryScalar[]): string {
+  return Array.isArray(value) ? value.map(String).join(',') : String(value);
+}
+
+/** The API base followed by `path`, with the query fields in the order given. */
+export function buildApiUrl(path: string, query?: Query): string {
+  const params = new URLSearchParams();
+  for (const [name, value] of Object.entries(query ?? {})) {
+    if (value === null || value === undefined) continue;
+    params.set(name, queryText(value));
+  }
+  const search = params.toString();
+  return `${appConfig.API_BASE_URL}${path}${search === '' ? '' : `?${search}`}`;
+}
+
+function authorization(accessToken: string | undefined): Record<string, string> {
+  return accessToken === undefined ? {} : { Authorization: `Bearer ${accessToken}` };
+}
+
+async function send(url: string, init: RequestInit): Promise<Answer> {
+  try {
+    const response = await fetch(url, init);
+    return { status: response.status, text: await response.text() };
+  } catch (failure: unknown) {
+    throw networkUnavailable(failure);
+  }
+}
+
+/** An empty body stands for null; anything else must be JSON, whatever the status. */
+function parseBody(answer: Answer): unknown {
+  if (answer.text === '') return null;
+  try {
+    return JSON.parse(answer.text) as unknown;
+  } catch (failure: unknown) {
+    throw new ApiError(UNREADABLE_ANSWER_TEXT, answer.status, INVALID_RESPONSE, [], {
+      cause: failure,
+    });
+  }
+}
+
+function hasDataField(body: unknown): boolean {
+  return typeof body === 'object' && body !== null && Object.hasOwn(body, 'data');
+}
+
+interface Settlement<T> {
+  /** A session went with the request and this is not already the retry after a refresh. */
+  readonly mayRefresh: boolean;
+  readonly retry: () => Promise<T>;
+}
+
+async function settle<S extends z.ZodType>(
+  answer: Answer,
+  schema: S,
+  { mayRefresh, retry }: Settlement<z.output<S>>,
+): Promise<z.output<S>> {
+  const body = parseBody(answer);
+  const envelope = ResponseEnvelopeSchema.safeParse(body);
+
+  if (!isSuccess(answer.status)) {
+    if (answer.status === 401 && mayRefresh) {
+      const outcome = await refreshSession();
+      switch (outcome.kind) {
+        case 'refreshed':
+          return retry();
+        case 'unavailable':
+          throw networkUnavailable();
+        case 'store-failed':
+          throw outcome.error;
+        case 'session-ended':
+          break;
+      }
+    }
+    const service = envelope.success ? envelope.data : {};
+    throw new ApiError(
+      service.message ?? requestFailedText(answer.status),
+      answer.status,
+      service.code ?? null,
+      service.rawErrors ?? [],
+    );
+  }
+
+  const payload = envelope.success && hasDataField(body) ? envelope.data.data : body;
+  const checked = schema.safeParse(payload);
+  if (!checked.success) {
+    throw new ApiError(MISMATCHED_ANSWER_TEXT, answer.status, INVALID_RESPONSE, [], {
+      cause: checked.error,
+    });
+  }
+  return checked.data;
+}
+
+/** Sends one JSON request and gives the checked payload; fails with ApiError. */
+export async function apiRequest<S extends z.ZodType>(
+  path: string,
+  options: ApiRequestOptions<S>,
+): Promise<z.output<S>> {
+  const session = options.anonymous === true ? null : await readStoredSession();
+  const hasBody = options.body !== undefined;
+  const init: RequestInit = {
+    method: options.method ?? 'GET',
+    headers: {
+      Accept: JSON_TYPE,
+      ...(hasBody ? { 'Content-Type': JSON_TYPE } : {}),
+      ...authorization(session?.accessToken),
+    },
+    body: hasBody ? JSON.stringify(options.body) : undefined,
+    signal: options.signal,
+  };
+  const answer = await send(buildApiUrl(path, options.query), init);
+  return settle(answer, options.schema, {
+    mayRefresh: session !== null && options.skipRefresh !== true,
+    retry: () => apiRequest(path, { ...options, skipRefresh: true }),
+  });
+}
+
+const RefreshAnswerSchema = ResponseEnvelopeSchema.extend({
+  data: z.object({ tokens: SessionTokensSchema }),
+});
+
+const UNAVAILABLE: RefreshOutcome = { kind: 'unavailable' };
+const SESSION_ENDED: RefreshOutcome = { kind: 'session-ended' };
+
+/**
+ * The service refused `refusedToken`. Another window may have refreshed meanwhile and stored a
+ * newer session: that one is kept and used, and only the refused session is cleared.
+ */
+async function forgetRefusedSession(refusedToken: string): Promise<RefreshOutcome> {
+  try {
+    const current = await readStoredSession();
+    if (current === null) return SESSION_ENDED;
+    if (current.refreshToken !== refusedToken) {
+      return { kind: 'refreshed', accessToken: current.accessToken };
+    }
+    await clearStoredSession();
+    return SESSION_ENDED;
+  } catch {
+    return UNAVAILABLE;
+  }
+}
+
+async function attemptRefresh(): Promise<RefreshOutcome> {
+  let refreshToken: string;
+  let answer: Answer;
+  let body: unknown;
+  try {
+    const session = await readStoredSession();
+    if (session === null) return SESSION_ENDED;
+    refreshToken = session.refreshToken;
+    answer = await send(`${appConfig.API_BASE_URL}${REFRESH_PATH}`, {
+      method: 'POST',
+      headers: { Accept: JSON_TYPE, 'Content-Type': JSON_TYPE },
+      body: JSON.stringify({ refreshToken }),
+    });
+    body = JSON.parse(answer.text) as unknown;
+  } catch {
+    return UNAVAILABLE;
+  }
+
+  if (!isSuccess(answer.status)) {
+    return REFUSED_REFRESH_STATUSES.includes(answer.status)
+      ? forgetRefusedSession(refreshToken)
+      : UNAVAILABLE;
+  }
+
+  const parsed = RefreshAnswerSchema.safeParse(body);
+  if (!parsed.success) return UNAVAILABLE;
+  const { tokens } = parsed.data.data;
+  try {
+    await storeSession(tokens);
+  } catch (failure: unknown) {
+    return {
+      kind: 'store-failed',
+      error: failure instanceof Error ? failure : new Error(String(failure)),
+    };
+  }
+  return { kind: 'refreshed', accessToken: tokens.accessToken };
+}
+
+let refreshInFlight: Promise<RefreshOutcome> | null = null;
+
+/** Refreshes the stored tokens; callers that arrive while an attempt runs share its outcome. */
+export function refreshSession(): Promise<RefreshOutcome> {
+  refreshInFlight ??= attemptRefresh().finally(() => {
+    refreshInFlight = null;
+  });
+  return refreshInFlight;
+}
+
+function transfer(
+  url: string,
+  form: FormData,
+  headers: Record<string, string>,
+  { onProgress, signal }: UploadOptions,
+): Promise<Answer> {
+  return new Promise((resolve, reject) => {
+    if (signal?.aborted === true) {
+      reject(uploadCancelled());
+      return;
+    }
+    const request = new XMLHttpRequest();
+    const abort = () => {
+      request.abort();
+    };
+    request.open('POST', url);
+    for (const [name, value] of Object.entries(headers)) request.setRequestHeader(name, value);
+    if (onProgress) {
+      request.upload.addEventListener('progress', (event) => {
+        if (event.lengthComputable) onProgress(event.loaded, event.total);
+      });
+    }
+    request.addEventListener('load', () => {
+      resolve({ status: request.status, text: request.responseText });
+    });
+    request.addEventListener('error', () => {
+      reject(networkUnavailable());
+    });
+    request.addEventListener('timeout', () => {
+      reject(networkUnavailable());
+    });
+    request.addEventListener('abort', () => {
+      reject(uploadCancelled());
+    });
+    request.addEventListener('loadend', () => {
+      signal?.removeEventListener('abort', abort);
+    });
+    signal?.addEventListener('abort', abort, { once: true });
+    request.send(form);
+  });
+}
+
+async function upload<S extends z.ZodType>(
+  path: string,
+  form: FormData,
+  schema: S,
+  options: UploadOptions | undefined,
+  isRetry: boolean,
+): Promise<z.output<S>> {
+  const session = await readStoredSession();
+  // No Content-Type: the platform sets the multipart type with its boundary.
+  const headers = { Accept: JSON_TYPE, ...authorization(session?.accessToken) };
+  const url = buildApiUrl(path);
+  const answer = options
+    ? await transfer(url, form, headers, options)
+    : await send(url, { method: 'POST', headers, body: form });
+  return settle(answer, schema, {
+    mayRefresh: session !== null && !isRetry,
+    retry: () => upload(path, form, schema, options, true),
+  });
+}
+
+/** Posts a multipart form; with `options` it reports progress and can be cancelled. */
+export function apiUpload<S extends z.ZodType>(
+  path: string,
+  form: FormData,
+  schema: S,
+  options?: UploadOptions,
+): Promise<z.output<S>> {
+  return upload(path, form, schema, options, false);
+}

@@ -1,0 +1,187 @@
+import { MutationObserver, QueryObserver, type QueryClient } from '@tanstack/react-query';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, NETWORK_UNAVAILABLE } from './api-error';
+import {
+  accountEpoch,
+  createQueryClient,
+  isCurrentAccount,
+  QUERY_FRESH_MS,
+  resetQueryCache,
+} from './query-client';
+import { queryKeys } from './query-keys';
+
+let client: QueryClient;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  client = createQueryClient();
+  client.mount();
+});
+
+afterEach(() => {
+  client.unmount();
+  client.clear();
+  vi.useRealTimers();
+});
+
+function observe(queryKey: readonly unknown[], queryFn: () => Promise<unknown>) {
+  const observer = new QueryObserver(client, { queryKey, queryFn });
+  return observer.subscribe(() => undefined);
+}
+
+function deferred<T>() {
+  let resolve: (value: T) => void = () => undefined;
+  let reject: (reason: unknown) => void = () => undefined;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+describe('query retries', () => {
+  it.each([
+    { failure: 'a 400', error: new ApiError('Xato so‘rov', 400), attempts: 1 },
+    { failure: 'a 404', error: new ApiError('Topilmadi', 404), attempts: 1 },
+    { failure: 'a 499', error: new ApiError('Bekor qilindi', 499), attempts: 1 },
+    { failure: 'a 500', error: new ApiError('Server xatosi', 500), attempts: 3 },
+    { failure: 'a 503', error: new ApiError('Texnik ishlar', 503), attempts: 3 },
+    {
+      failure: 'no connection',
+      error: new ApiError("Internetga ulanib bo'lmadi", 0, NETWORK_UNAVAILABLE),
+      attempts: 3,
+    },
+    {
+      failure: 'an error of another kind',
+      error: new Error('Command plugin:store|get not found'),
+      attempts: 3,
+    },
+  ])('after $failure makes $attempts attempts in all', async ({ error, attempts }) => {
+    const queryFn = vi.fn(() => Promise.reject(error));
+    observe(['retry'], queryFn);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(queryFn).toHaveBeenCalledTimes(attempts);
+    expect(client.getQueryState(['retry'])?.status).toBe('error');
+  });
+
+  it('waits one second before the first retry and two before the second', async () => {
+    const queryFn = vi.fn(() => Promise.reject(new ApiError('Server xatosi', 500)));
+    observe(['retry'], queryFn);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(queryFn).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(queryFn).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1_999);
+    expect(queryFn).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(queryFn).toHaveBeenCalledTimes(3);
+  });
+
+  it('never sends a failed mutation again', async () => {
+    const mutationFn = vi.fn(() => Promise.reject(new ApiError('Server xatosi', 500)));
+    const observer = new MutationObserver(client, { mutationFn });
+    await expect(observer.mutate()).rejects.toThrow('Server xatosi');
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(mutationFn).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('refetch on focus', () => {
+  it.each([
+    ['the window regains focus', () => window.dispatchEvent(new Event('focus'))],
+    [
+      'the page becomes visible',
+      () => document.dispatchEvent(new Event('visibilitychange', { bubbles: true })),
+    ],
+  ])('refetches a stale entry when %s', async (_, regain) => {
+    const queryFn = vi.fn(() => Promise.resolve('answer'));
+    observe(['focus'], queryFn);
+    await vi.advanceTimersByTimeAsync(QUERY_FRESH_MS + 1);
+    expect(queryFn).toHaveBeenCalledTimes(1);
+    regain();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(queryFn).toHaveBeenCalledTimes(2);
+  });
+
+  it('leaves an entry younger than 20 seconds alone', async () => {
+    const queryFn = vi.fn(() => Promise.resolve('answer'));
+    observe(['focus'], queryFn);
+    await vi.advanceTimersByTimeAsync(QUERY_FRESH_MS - 1_000);
+    window.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(queryFn).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('shared query keys', () => {
+  it('reach every key that begins with the invalidated one', async () => {
+    client.setQueryData(queryKeys.conversation.detail('c1'), {});
+    client.setQueryData(queryKeys.conversation.members('c1'), {});
+    client.setQueryData(queryKeys.conversations.search('all', 'aziz'), {});
+    await client.invalidateQueries({ queryKey: queryKeys.conversation.all });
+    expect(client.getQueryState(queryKeys.conversation.detail('c1'))?.isInvalidated).toBe(true);
+    expect(client.getQueryState(queryKeys.conversation.members('c1'))?.isInvalidated).toBe(true);
+    expect(client.getQueryState(queryKeys.conversations.search('all', 'aziz'))?.isInvalidated).toBe(
+      false,
+    );
+  });
+});
+
+describe('emptying the cache for the next account', () => {
+  it('drops every entry and moves to a new account epoch', () => {
+    client.setQueryData(['activity'], { items: [] });
+    const before = accountEpoch();
+    resetQueryCache(client);
+    expect(client.getQueryCache().getAll()).toEqual([]);
+    expect(isCurrentAccount(before)).toBe(false);
+    expect(isCurrentAccount(accountEpoch())).toBe(true);
+  });
+
+  it('keeps the late answer of a query in flight out of the emptied cache', async () => {
+    const answer = deferred<string>();
+    observe(queryKeys.messages.of('c1'), () => answer.promise);
+    resetQueryCache(client);
+    answer.resolve('old account');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(client.getQueryData(queryKeys.messages.of('c1'))).toBeUndefined();
+  });
+
+  it('aborts the requests of queries in flight', async () => {
+    let signal: AbortSignal | undefined;
+    const observer = new QueryObserver(client, {
+      queryKey: queryKeys.calls.all,
+      queryFn: (context) => {
+        signal = context.signal;
+        return new Promise<never>(() => undefined);
+      },
+    });
+    observer.subscribe(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    resetQueryCache(client);
+    expect(signal?.aborted).toBe(true);
+  });
+
+  it.each(['succeeds', 'fails'])(
+    'lets no callback of a mutation in flight write when it %s later',
+    async (outcome) => {
+      const answer = deferred<string>();
+      const key = queryKeys.conversation.detail('c1');
+      const write = () => {
+        client.setQueryData(key, 'old account');
+      };
+      const observer = new MutationObserver(client, {
+        mutationFn: () => answer.promise,
+        onSuccess: write,
+        onError: write,
+        onSettled: write,
+      });
+      const mutation = observer.mutate().catch(() => undefined);
+      await vi.advanceTimersByTimeAsync(0);
+      resetQueryCache(client);
+      if (outcome === 'succeeds') answer.resolve('saved');
+      else answer.reject(new Error('Server xatosi'));
+      await mutation;
+      expect(client.getQueryData(key)).toBeUndefined();
+    },
+  );
+});

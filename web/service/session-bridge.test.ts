@@ -1,0 +1,107 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import type { SessionTokens } from './types';
+
+const TOKENS: SessionTokens = {
+  accessToken: 'access',
+  refreshToken: 'refresh',
+  expiresIn: 900,
+  refreshExpiresAt: '2030-01-01T00:00:00Z',
+};
+
+describe('session bridge in a plain browser', () => {
+  beforeEach(async () => {
+    await clearStoredSession();
+  });
+
+  it('keeps the session in memory until it is cleared', async () => {
+    await expect(readStoredSession()).resolves.toBeNull();
+    await storeSession(TOKENS);
+    await expect(readStoredSession()).resolves.toEqual(TOKENS);
+    await clearStoredSession();
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+
+  it('refuses a value that is not session tokens and keeps what was stored', async () => {
+    await storeSession(TOKENS);
+    await expect(storeSession({ ...TOKENS, expiresIn: 0 })).rejects.toThrow();
+    await expect(readStoredSession()).resolves.toEqual(TOKENS);
+  });
+});
+
+describe('session bridge in the desktop shell', () => {
+  let shell: FakeShell;
+  let vault: unknown;
+
+  beforeEach(() => {
+    shell = installFakeShell();
+    vault = null;
+    shell.on('read_session', () => vault);
+    shell.on('write_session', (args) => {
+      vault = args.serialized;
+      return null;
+    });
+    shell.on('clear_session', () => {
+      vault = null;
+      return null;
+    });
+  });
+
+  afterEach(() => {
+    shell.remove();
+  });
+
+  it.each([null, ''])('reads %j from the vault as no session', async (stored) => {
+    vault = stored;
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+
+  it('writes the session text with exactly the four fields in their order', async () => {
+    const withExtras = { refreshExpiresAt: null, extra: 1, expiresIn: 60, refreshToken: 'r' };
+    await storeSession({ accessToken: 'a', ...withExtras });
+    expect(shell.callsOf('write_session')).toEqual([
+      {
+        command: 'write_session',
+        args: {
+          serialized:
+            '{"accessToken":"a","refreshToken":"r","expiresIn":60,"refreshExpiresAt":null}',
+        },
+      },
+    ]);
+    await expect(readStoredSession()).resolves.toEqual({
+      accessToken: 'a',
+      refreshToken: 'r',
+      expiresIn: 60,
+      refreshExpiresAt: null,
+    });
+  });
+
+  it('writes nothing for a value that is not session tokens', async () => {
+    await expect(storeSession({ ...TOKENS, accessToken: '' })).rejects.toThrow();
+    expect(shell.callsOf('write_session')).toHaveLength(0);
+  });
+
+  it.each([
+    ['text that is not JSON', 'not json'],
+    ['tokens of the wrong shape', '{"accessToken":"a"}'],
+    ['an answer that is not text', 42],
+  ])('fails to read %s', async (_, stored) => {
+    vault = stored;
+    await expect(readStoredSession()).rejects.toThrow();
+  });
+
+  it('passes the native failure text on', async () => {
+    shell.on('write_session', () => {
+      throw new NativeFailure('session payload is too large');
+    });
+    await expect(storeSession(TOKENS)).rejects.toThrow('session payload is too large');
+  });
+
+  it('clears the vault', async () => {
+    vault = JSON.stringify(TOKENS);
+    await clearStoredSession();
+    expect(shell.callsOf('clear_session')).toHaveLength(1);
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+});

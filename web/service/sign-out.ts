@@ -1,0 +1,37 @@
+// Ends the session on this device: the service is told when it can be, the vault and the query
+// cache are emptied, and the window returns to the pairing screen.
+import { toast } from 'sonner';
+import { resetAccountState } from '../shell/workspace-store';
+import { logout } from './endpoints/identity';
+import { resetQueryCache } from './query-client';
+import { clearStoredSession } from './session-bridge';
+import { sessionStore } from './session-store';
+
+/** Shown whenever the service was not told, so the user knows the session may live on there. */
+export const SIGNED_OUT_LOCALLY_TEXT =
+  'Bu qurilmadan chiqildi. Serverga ulanilganda boshqa sessiyalarni tekshiring.';
+
+export interface SignOutOptions {
+  /** Forget the session here without telling the service. */
+  readonly skipServer?: boolean;
+}
+
+/**
+ * Signs this window out. A failed logout does not stop it; a failure to clear the vault does,
+ * before anything else changes (the window stays signed in).
+ */
+export async function signOut({ skipServer = false }: SignOutOptions = {}): Promise<void> {
+  let serviceTold = !skipServer;
+  if (!skipServer) {
+    try {
+      await logout();
+    } catch {
+      serviceTold = false;
+    }
+  }
+  await clearStoredSession();
+  resetQueryCache();
+  resetAccountState();
+  sessionStore.getState().setSignedOut();
+  if (!serviceTold) toast.warning(SIGNED_OUT_LOCALLY_TEXT);
+}
