@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "framework/app_info.hpp"
 #include "framework/asset_protocol.hpp"
 #include "framework/capabilities.hpp"
 #include "framework/fatal.hpp"
+#include "framework/window_commands.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -45,9 +47,19 @@ App::App(Context context, std::unique_ptr<Platform> platform,
       plugins_(std::move(plugins)),
       setup_(std::move(setup)),
       on_event_(std::move(on_event)),
-      on_command_(std::move(on_command)) {}
+      on_command_(std::move(on_command)) {
+  core_.push_back(std::make_unique<AppInfoPlugin>());
+  core_.push_back(std::make_unique<WindowCommandsPlugin>());
+}
 
 App::~App() = default;
+
+std::vector<Plugin*> App::all_plugins() const {
+  std::vector<Plugin*> all;
+  for (const auto& plugin : core_) all.push_back(plugin.get());
+  for (const auto& plugin : plugins_) all.push_back(plugin.get());
+  return all;
+}
 
 Result<void> App::initialize() {
   PlatformSetup setup;
@@ -63,13 +75,13 @@ Result<void> App::initialize() {
     on_window_event(window, event);
   };
   setup.on_terminate = [this] { exit(0); };
-  for (const auto& plugin : plugins_) {
+  for (auto* plugin : all_plugins()) {
     if (auto script = plugin->init_script(); !script.empty()) {
       setup.init_scripts.push_back(std::move(script));
     }
   }
   TRY_VOID(platform_->init(std::move(setup)));
-  for (const auto& plugin : plugins_) {
+  for (auto* plugin : all_plugins()) {
     TRY_VOID(plugin->initialize(*this));
   }
   return {};
@@ -77,7 +89,7 @@ Result<void> App::initialize() {
 
 Result<Window*> App::create_window(const WindowConfig& config) {
   Window* window = TRY(platform_->create_window(config, app_url(config.page)));
-  for (const auto& plugin : plugins_) plugin->on_window_created(*this, *window);
+  for (auto* plugin : all_plugins()) plugin->on_window_created(*this, *window);
   // Shown only now, so a restored size and position never flicker into place.
   if (config.visible) (void)window->show();
   if (config.visible && config.focus) (void)window->set_focus();
@@ -98,6 +110,23 @@ void App::run() {
   finish_exit();
 }
 
+Result<Tray*> App::create_tray(const TrayConfig& config, TrayMenuHandler on_menu_event,
+                               TrayIconHandler on_icon_event) {
+  TRY_VOID(validate_tray_config(config));
+  TrayHandlers handlers;
+  if (on_menu_event) {
+    handlers.on_menu_event = [this, handler = std::move(on_menu_event)](
+                                 const TrayMenuEvent& event) { handler(*this, event); };
+  }
+  if (on_icon_event) {
+    handlers.on_icon_event = [this, handler = std::move(on_icon_event)](
+                                 const TrayIconEvent& event) { handler(*this, event); };
+  }
+  auto tray = TRY(platform_->create_tray(config, std::move(handlers)));
+  trays_.push_back(std::move(tray));
+  return trays_.back().get();
+}
+
 void App::exit(int code) {
   if (!exit_code_) exit_code_ = code;
   platform_->quit();
@@ -106,7 +135,7 @@ void App::exit(int code) {
 void App::finish_exit() {
   if (!exited_) {
     exited_ = true;
-    for (const auto& plugin : plugins_) plugin->on_exit(*this);
+    for (auto* plugin : all_plugins()) plugin->on_exit(*this);
   }
   std::fflush(nullptr);
   // The toolkit's own atexit handlers are not safe once the loop has ended.
@@ -114,7 +143,7 @@ void App::finish_exit() {
 }
 
 void App::on_window_event(Window& window, const WindowEvent& event) {
-  for (const auto& plugin : plugins_) plugin->on_window_event(*this, window, event);
+  for (auto* plugin : all_plugins()) plugin->on_window_event(*this, window, event);
   if (on_event_) on_event_(*this, window, event);
   if (event.kind == WindowEventKind::Destroyed) {
     // The last window gone ends the application, as long as nothing keeps it alive.
@@ -129,20 +158,30 @@ void App::dispatch(PageMessage message, Responder responder) {
   Invocation invocation{std::string(key.command), std::move(message.args), message.window_label,
                         responder, {}};
   if (!invocation.args.is_object()) invocation.args = Json::object();
+  // Only the application's own pages may reach the shell at all: a page the web view reached by
+  // navigation must not read the session, whatever the command.
+  const bool local_page = message.origin == kAppOrigin;
+  if (!local_page) {
+    responder.reject("Command " + message.key + " not allowed by ACL");
+    return;
+  }
   if (key.plugin.empty()) {
     if (!on_command_ || !on_command_(*this, invocation)) {
       responder.reject("Command " + std::string(key.command) + " not found");
     }
     return;
   }
-  const bool local_page = message.origin == kAppOrigin;
   auto scope = authorize(context_.capabilities, message.key, message.window_label, local_page);
   if (!scope) {
     responder.reject(scope.error());
     return;
   }
   invocation.scope = std::move(scope.value());
-  for (const auto& plugin : plugins_) {
+  // A registered plugin of a core service's name stands in for that service.
+  std::vector<Plugin*> handlers;
+  for (const auto& plugin : plugins_) handlers.push_back(plugin.get());
+  for (const auto& plugin : core_) handlers.push_back(plugin.get());
+  for (auto* plugin : handlers) {
     if (plugin->name() != key.plugin) continue;
     if (plugin->handle(*this, invocation)) return;
     break;

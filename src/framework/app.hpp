@@ -14,6 +14,7 @@
 #include "framework/platform.hpp"
 #include "framework/plugin.hpp"
 #include "framework/result.hpp"
+#include "framework/tray.hpp"
 
 namespace tavlo::framework {
 
@@ -48,8 +49,8 @@ class App {
 
   template <typename P>
   [[nodiscard]] P* plugin() {
-    for (auto& plugin : plugins_) {
-      if (auto* typed = dynamic_cast<P*>(plugin.get())) return typed;
+    for (auto* plugin : all_plugins()) {
+      if (auto* typed = dynamic_cast<P*>(plugin)) return typed;
     }
     return nullptr;
   }
@@ -60,8 +61,15 @@ class App {
     return names;
   }
 
+  // Puts an icon in the notification area; it stays until the process ends. The handlers run on
+  // the event-loop thread.
+  Result<Tray*> create_tray(const TrayConfig& config, TrayMenuHandler on_menu_event,
+                            TrayIconHandler on_icon_event);
+
   // Ends the event loop; the exit sequence runs and the process ends with `code`.
   void exit(int code);
+  // The code the process will end with, once an exit was asked for.
+  [[nodiscard]] std::optional<int> exit_code() const { return exit_code_; }
 
   // Runs the event loop until exit: creates the configured windows, runs the setup hook, then
   // dispatches events. Never returns.
@@ -75,10 +83,15 @@ class App {
   Result<void> initialize();
   void on_window_event(Window& window, const WindowEvent& event);
   [[noreturn]] void finish_exit();
+  // The framework's own services first, then the registered plugins in their order.
+  [[nodiscard]] std::vector<Plugin*> all_plugins() const;
 
   Context context_;
   std::unique_ptr<Platform> platform_;
+  // The framework's own services ("window"); not counted among the registered plugins.
+  std::vector<std::unique_ptr<Plugin>> core_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::unique_ptr<Tray>> trays_;
   SetupHook setup_;
   WindowEventHook on_event_;
   AppCommandHandler on_command_;

@@ -1,13 +1,60 @@
 #include "framework/capabilities.hpp"
 
+#include <algorithm>
 #include <string>
 
-namespace tavlo::framework {
+#include "framework/url_pattern.hpp"
 
-Result<CommandScope> authorize(const CapabilitySet& /*capabilities*/, std::string_view key,
-                               std::string_view /*window_label*/, bool /*local_page*/) {
-  // No grants are declared yet: refuse everything.
-  return fail("Command " + std::string(key) + " not allowed by ACL");
+namespace tavlo::framework {
+namespace {
+
+bool any_matches(std::span<const std::string_view> patterns, std::string_view label) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [label](std::string_view pattern) { return glob_match(pattern, label); });
+}
+
+// Every window here holds one web view under the window's own label.
+bool admits(const GrantEntry& entry, std::string_view label, bool local_page) {
+  if (entry.context == ExecutionContext::Local && !local_page) return false;
+  return any_matches(entry.windows, label) || any_matches(entry.webviews, label);
+}
+
+void append_entries(std::vector<Json>& into, std::span<const std::string_view> texts) {
+  for (const auto text : texts) {
+    auto entry = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!entry.is_discarded()) into.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+const ResolvedGrant* find_grant(const CapabilitySet& capabilities, std::string_view key) {
+  const auto grants = capabilities.grants;
+  const auto found = std::lower_bound(
+      grants.begin(), grants.end(), key,
+      [](const ResolvedGrant& grant, std::string_view wanted) { return grant.key < wanted; });
+  return found != grants.end() && found->key == key ? &*found : nullptr;
+}
+
+Result<CommandScope> authorize(const CapabilitySet& capabilities, std::string_view key,
+                               std::string_view window_label, bool local_page) {
+  if (!key.starts_with(kPluginKeyPrefix)) return CommandScope{};
+  bool admitted = false;
+  CommandScope scope;
+  if (const auto* grant = find_grant(capabilities, key)) {
+    for (const auto& entry : grant->entries) {
+      if (!admits(entry, window_label, local_page)) continue;
+      admitted = true;
+      if (!entry.scope || *entry.scope >= capabilities.scopes.size()) continue;
+      const auto& entries = capabilities.scopes[*entry.scope];
+      append_entries(scope.allow, entries.allow);
+      append_entries(scope.deny, entries.deny);
+    }
+  }
+  if (!admitted) {
+    return fail(std::string(kNotAllowedPrefix) + std::string(key) + std::string(kNotAllowedSuffix));
+  }
+  return scope;
 }
 
 }  // namespace tavlo::framework

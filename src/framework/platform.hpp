@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "framework/config.hpp"
+#include "framework/instance_lock.hpp"
 #include "framework/invocation.hpp"
 #include "framework/result.hpp"
+#include "framework/tray.hpp"
 #include "framework/window.hpp"
 
 namespace tavlo::framework {
@@ -75,6 +77,15 @@ class Platform {
 
   // Shows a blocking error dialog (used before a fatal start-up failure the user must see).
   virtual void show_error_dialog(std::string_view title, std::string_view text) = 0;
+
+  // Puts an icon in the notification area. A session without a notification-area host is not a
+  // failure: the icon is built and waits for one.
+  [[nodiscard]] virtual Result<std::unique_ptr<Tray>> create_tray(const TrayConfig& config,
+                                                                  TrayHandlers handlers) = 0;
+  // The single-instance lock and hand-off channel; null where the system has none.
+  [[nodiscard]] virtual std::unique_ptr<InstanceLock> create_instance_lock() = 0;
+  // This process's command line, the program path first.
+  [[nodiscard]] virtual std::vector<std::string> command_line() = 0;
 };
 
 }  // namespace tavlo::framework

@@ -4,6 +4,9 @@
 
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
+#include "lib/second_instance.hpp"
+#include "lib/tray.hpp"
+#include "lib/window_events.hpp"
 #include "platform/linux/pulse_sound_player.hpp"
 #include "platform/linux/secret_credential_store.hpp"
 #include "ringtone/ringtone.hpp"
@@ -19,6 +22,11 @@ void run() {
   assembly.make_platform = &framework::create_default_platform;
   assembly.build_context = &build_generated_context;
   assembly.assets = generated_asset_descriptor();
+  assembly.on_second_instance = &handle_second_instance;
+  assembly.setup = &setup_tray;
+  // The stop never fails; a failure would change nothing for a window that is going away.
+  assembly.on_window_event =
+      window_event_listener([&ringtone] { (void)ringtone.set_incoming_ringtone(false); });
   assembly.on_command = [&](framework::App& app, const framework::Invocation& invocation) {
     const CommandServices services{
         credentials, app.config().identifier,

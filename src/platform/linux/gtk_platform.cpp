@@ -6,13 +6,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
+#include "framework/capabilities.hpp"
+#include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/linux/unix_socket_instance_lock.hpp"
 
 namespace tavlo::platform {
 namespace {
@@ -176,6 +180,24 @@ void GtkPlatform::show_error_dialog(std::string_view title, std::string_view tex
   gtk_widget_destroy(dialog);
 }
 
+Result<std::unique_ptr<framework::Tray>> GtkPlatform::create_tray(
+    const framework::TrayConfig& config, framework::TrayHandlers handlers) {
+  return std::unique_ptr<framework::Tray>(
+      std::make_unique<AppIndicatorTray>(config, std::move(handlers)));
+}
+
+std::unique_ptr<framework::InstanceLock> GtkPlatform::create_instance_lock() {
+  // XDG_RUNTIME_DIR, or the user's cache directory where the session has none.
+  return std::make_unique<UnixSocketInstanceLock>(g_get_user_runtime_dir());
+}
+
+std::vector<std::string> GtkPlatform::command_line() {
+  std::vector<std::string> args;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+  return args;
+}
+
 void GtkPlatform::deliver_window_event(GtkWebWindow& window,
                                        const framework::WindowEvent& event) {
   if (setup_.on_window_event) setup_.on_window_event(window, event);
@@ -195,6 +217,16 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
   const auto message = framework::Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return;
+  }
+  // The channel is open to whatever page the view shows; only the application's own pages may
+  // use it, for its own commands as for the plugins'.
+  auto origin = origin_of(webkit_web_view_get_uri(window.web_view()));
+  if (origin != framework::kAppOrigin) {
+    const auto refusal = std::string(framework::kNotAllowedPrefix) +
+                         message["key"].get<std::string>() +
+                         std::string(framework::kNotAllowedSuffix);
+    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
     return;
   }
   std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
@@ -218,8 +250,7 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
     });
   });
   framework::PageMessage page_message{
-      window.label(), origin_of(webkit_web_view_get_uri(window.web_view())),
-      message["key"].get<std::string>(),
+      window.label(), std::move(origin), message["key"].get<std::string>(),
       message.contains("args") ? message["args"] : framework::Json::object()};
   if (setup_.on_message) setup_.on_message(std::move(page_message), std::move(responder));
 }
@@ -241,6 +272,8 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  // fetch() reads the type from these headers, not from the response's own MIME type.
+  soup_message_headers_replace(headers, "Content-Type", answer.mime_type.c_str());
   // The response takes over the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -33,6 +33,10 @@ class GtkPlatform final : public framework::Platform {
   void quit() override;
   void post(std::function<void()> task) override;
   void show_error_dialog(std::string_view title, std::string_view text) override;
+  Result<std::unique_ptr<framework::Tray>> create_tray(const framework::TrayConfig& config,
+                                                       framework::TrayHandlers handlers) override;
+  std::unique_ptr<framework::InstanceLock> create_instance_lock() override;
+  std::vector<std::string> command_line() override;
 
   // Called by windows.
   void deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event);

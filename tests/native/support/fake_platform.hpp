@@ -2,11 +2,14 @@
 
 // An in-memory windowing platform: windows are records, the event loop returns at once.
 
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,6 +98,69 @@ class FakeWindow final : public framework::Window {
   }
 };
 
+// A tray icon that keeps what it was built with; tests fire its events by hand.
+class FakeTray final : public framework::Tray {
+ public:
+  FakeTray(framework::TrayConfig config, framework::TrayHandlers handlers)
+      : config(std::move(config)), handlers(std::move(handlers)) {}
+  [[nodiscard]] const std::string& id() const override { return config.id; }
+
+  void choose(const std::string& item_id) const {
+    if (handlers.on_menu_event) handlers.on_menu_event(framework::TrayMenuEvent{item_id});
+  }
+  void fire(const framework::TrayIconEvent& event) const {
+    if (handlers.on_icon_event) handlers.on_icon_event(event);
+  }
+
+  framework::TrayConfig config;
+  framework::TrayHandlers handlers;
+};
+
+// The lock's state across "processes": the test plays the other process through it.
+struct FakeLockWorld {
+  bool held_elsewhere = false;
+  bool endpoint_elsewhere = true;  // whether the holder takes hand-offs
+  std::optional<std::string> acquire_failure;
+  std::optional<std::string> listen_failure;
+  // What this process saw.
+  std::string acquired_name;
+  std::optional<framework::HandOffEndpoint> listening_on;
+  std::vector<std::tuple<std::string, std::uint32_t, std::string>> sent;  // endpoint title, id, data
+  framework::HandOffReceiver receiver;
+  int released = 0;
+};
+
+class FakeInstanceLock final : public framework::InstanceLock {
+ public:
+  explicit FakeInstanceLock(FakeLockWorld& world) : world_(world) {}
+  ~FakeInstanceLock() override {
+    ++world_.released;
+    world_.receiver = nullptr;
+  }
+  Result<framework::LockOutcome> acquire(std::string_view name) override {
+    if (world_.acquire_failure) return fail(*world_.acquire_failure);
+    world_.acquired_name = std::string(name);
+    return world_.held_elsewhere ? framework::LockOutcome::HeldElsewhere
+                                 : framework::LockOutcome::Acquired;
+  }
+  Result<void> listen(const framework::HandOffEndpoint& endpoint,
+                      framework::HandOffReceiver receiver) override {
+    if (world_.listen_failure) return fail(*world_.listen_failure);
+    world_.listening_on = endpoint;
+    world_.receiver = std::move(receiver);
+    return {};
+  }
+  Result<framework::SendOutcome> send(const framework::HandOffEndpoint& endpoint,
+                                      std::uint32_t data_id, std::string_view data) override {
+    world_.sent.emplace_back(endpoint.title, data_id, std::string(data));
+    return world_.endpoint_elsewhere ? framework::SendOutcome::Delivered
+                                     : framework::SendOutcome::NoEndpoint;
+  }
+
+ private:
+  FakeLockWorld& world_;
+};
+
 class FakePlatform final : public framework::Platform {
  public:
   Result<void> init(framework::PlatformSetup setup) override {
@@ -126,22 +192,65 @@ class FakePlatform final : public framework::Platform {
   [[nodiscard]] std::vector<framework::LogicalRect> monitor_areas() override { return monitors; }
   void run() override { ++runs; }
   void quit() override { ++quits; }
-  void post(std::function<void()> task) override { task(); }
+  // Runs the task at once, or with `queue_posts` keeps it for run_posted() (tasks may come from
+  // other threads, as on the real event loop).
+  void post(std::function<void()> task) override {
+    {
+      std::lock_guard lock(posted_mutex_);
+      if (queue_posts) {
+        posted_.push_back(std::move(task));
+        return;
+      }
+    }
+    task();
+  }
+  [[nodiscard]] int posted_count() {
+    std::lock_guard lock(posted_mutex_);
+    return static_cast<int>(posted_.size());
+  }
+  // Runs the queued tasks on the calling thread; returns how many ran.
+  int run_posted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(posted_mutex_);
+      tasks.swap(posted_);
+    }
+    for (auto& task : tasks) task();
+    return static_cast<int>(tasks.size());
+  }
   void show_error_dialog(std::string_view title, std::string_view text) override {
     dialogs.emplace_back(std::string(title), std::string(text));
   }
+  Result<std::unique_ptr<framework::Tray>> create_tray(const framework::TrayConfig& config,
+                                                       framework::TrayHandlers handlers) override {
+    if (tray_failure) return fail(*tray_failure);
+    auto tray = std::make_unique<FakeTray>(config, std::move(handlers));
+    trays.push_back(tray.get());
+    return std::unique_ptr<framework::Tray>(std::move(tray));
+  }
+  std::unique_ptr<framework::InstanceLock> create_instance_lock() override {
+    return std::make_unique<FakeInstanceLock>(lock_world);
+  }
+  std::vector<std::string> command_line() override { return arguments; }
 
   framework::PlatformSetup setup;
   std::optional<std::string> init_failure;
   std::optional<std::string> create_failure;
   std::vector<framework::LogicalRect> monitors{{0, 0, 1920, 1080}};
   std::vector<std::pair<std::string, std::string>> dialogs;
+  std::optional<std::string> tray_failure;
+  std::vector<FakeTray*> trays;  // owned by the application
+  FakeLockWorld lock_world;
+  std::vector<std::string> arguments{"/usr/bin/tavlo"};
+  bool queue_posts = false;
   bool initialized = false;
   int runs = 0;
   int quits = 0;
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
 };
 
 }  // namespace tavlo::testing

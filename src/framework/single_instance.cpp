@@ -1,0 +1,132 @@
+#include "framework/single_instance.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "framework/app.hpp"
+
+namespace tavlo::framework {
+namespace {
+
+constexpr char kSeparator = '|';
+
+std::string current_directory() {
+  std::error_code error;
+  auto path = std::filesystem::current_path(error);
+  return error ? std::string() : path.string();
+}
+
+// Nothing of this process was shown or saved yet: end it without the exit sequence, which would
+// write the window state over the running process's.
+[[noreturn]] void end_second_start() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+std::string encode_hand_off(const SecondStart& start) {
+  std::string data = start.cwd;
+  data += kSeparator;
+  for (std::size_t i = 0; i < start.args.size(); ++i) {
+    if (i > 0) data += kSeparator;
+    data += start.args[i];
+  }
+  data += '\0';
+  return data;
+}
+
+SecondStart decode_hand_off(std::string_view data) {
+  if (!data.empty() && data.back() == '\0') data.remove_suffix(1);
+  SecondStart start;
+  const auto bar = data.find(kSeparator);
+  start.cwd = std::string(data.substr(0, bar));
+  if (bar == std::string_view::npos) return start;
+  auto rest = data.substr(bar + 1);
+  while (true) {
+    const auto next = rest.find(kSeparator);
+    start.args.emplace_back(rest.substr(0, next));
+    if (next == std::string_view::npos) break;
+    rest.remove_prefix(next + 1);
+  }
+  return start;
+}
+
+// A task that outlives the plugin finds it closing instead of a dangling pointer.
+struct HandOffState {
+  std::mutex mutex;
+  std::condition_variable handled;
+  std::uint64_t posted = 0;
+  std::uint64_t done = 0;
+  bool closing = false;
+};
+
+SingleInstancePlugin::SingleInstancePlugin(SecondInstanceHandler on_second_instance)
+    : on_second_instance_(std::move(on_second_instance)),
+      state_(std::make_shared<HandOffState>()) {}
+
+SingleInstancePlugin::~SingleInstancePlugin() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closing = true;
+    state_->handled.notify_all();
+  }
+  // Joins the listener, which no longer waits for the event loop.
+  lock_.reset();
+}
+
+Result<void> SingleInstancePlugin::initialize(App& app) {
+  const std::string& identifier = app.config().identifier;
+  auto lock = app.platform().create_instance_lock();
+  if (!lock) return {};
+  const HandOffEndpoint endpoint{identifier + std::string(kHandOffClassSuffix),
+                                 identifier + std::string(kHandOffTitleSuffix)};
+  // A lock that cannot be asked leaves this an ordinary instance rather than no instance.
+  auto outcome = lock->acquire(identifier + std::string(kInstanceLockSuffix));
+  if (!outcome) return {};
+  if (*outcome == LockOutcome::HeldElsewhere) {
+    const SecondStart start{current_directory(), app.platform().command_line()};
+    auto sent = lock->send(endpoint, kHandOffDataId, encode_hand_off(start));
+    if (sent && *sent == SendOutcome::Delivered) end_second_start();
+    // The running process takes no messages: go on without the lock and without an endpoint.
+    return {};
+  }
+  // Without an endpoint the lock is still kept: later starts then go on as ordinary instances.
+  (void)lock->listen(endpoint, [this, &app](std::uint32_t data_id, std::string data) {
+    receive(app, data_id, std::move(data));
+  });
+  lock_ = std::move(lock);
+  return {};
+}
+
+void SingleInstancePlugin::receive(App& app, std::uint32_t data_id, std::string data) {
+  if (data_id != kHandOffDataId) return;
+  auto state = state_;
+  std::uint64_t ticket = 0;
+  {
+    std::lock_guard lock(state->mutex);
+    if (state->closing) return;
+    ticket = ++state->posted;
+  }
+  app.platform().post([this, &app, state, ticket, start = decode_hand_off(data)] {
+    bool closing = false;
+    {
+      std::lock_guard lock(state->mutex);
+      closing = state->closing;
+    }
+    if (!closing && on_second_instance_) on_second_instance_(app, start.args, start.cwd);
+    std::lock_guard lock(state->mutex);
+    state->done = std::max(state->done, ticket);
+    state->handled.notify_all();
+  });
+  std::unique_lock lock(state->mutex);
+  state->handled.wait_for(lock, kHandOffHandlingTimeout,
+                          [&] { return state->closing || state->done >= ticket; });
+}
+
+}  // namespace tavlo::framework

@@ -1,0 +1,34 @@
+#include "lib/window_events.hpp"
+
+#include <utility>
+
+#include "lib/tray.hpp"
+
+namespace tavlo {
+
+using framework::WindowEventKind;
+
+void handle_window_event(framework::App& /*app*/, framework::Window& window,
+                         const framework::WindowEvent& event, const StopRingtone& stop_ringtone) {
+  const auto& label = window.label();
+  if (label == kMainWindowLabel) {
+    if (event.kind != WindowEventKind::CloseRequested) return;
+    // The window, its web view and its web client stay alive; the tray brings them back.
+    if (event.prevent_close) event.prevent_close();
+    (void)window.hide();
+  } else if (label == kPersonCallWindowLabel) {
+    if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed) {
+      return;
+    }
+    if (stop_ringtone) stop_ringtone();
+  }
+}
+
+framework::WindowEventHook window_event_listener(StopRingtone stop_ringtone) {
+  return [stop = std::move(stop_ringtone)](framework::App& app, framework::Window& window,
+                                           const framework::WindowEvent& event) {
+    handle_window_event(app, window, event, stop);
+  };
+}
+
+}  // namespace tavlo

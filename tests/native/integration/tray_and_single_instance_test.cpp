@@ -1,0 +1,360 @@
+// The real program living in the notification area: closing main hides it, a second start brings
+// it back and ends with code 0, the lock survives crashes, and the tray item answers a host.
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/x11_close.hpp"
+
+namespace tavlo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::eventually;
+using testing::shell_output;
+
+constexpr const char* kIdentifier = "uz.tavlo.desktop";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) found.push_back(line);
+  }
+  return found;
+}
+
+// The visible top-level windows titled exactly "Tavlo".
+std::vector<std::string> visible_tavlo_windows() {
+  return lines(shell_output("xdotool search --onlyvisible --name '^Tavlo$' 2>/dev/null"));
+}
+
+std::filesystem::path runtime_dir() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir != nullptr ? dir : "/tmp";
+}
+
+std::filesystem::path hand_off_socket() {
+  return runtime_dir() / (std::string(kIdentifier) + "-sic") / (std::string(kIdentifier) + "-siw");
+}
+
+class ShellLifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_home_ = std::filesystem::path(::testing::TempDir()) /
+                 ("tavlo-lifecycle-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(data_home_);
+    std::filesystem::create_directories(data_home_);
+  }
+  void TearDown() override { std::filesystem::remove_all(data_home_); }
+
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
+    return std::make_unique<ChildProcess>(
+        TAVLO_BINARY, args,
+        std::map<std::string, std::string>{{"XDG_DATA_HOME", data_home_.string()}});
+  }
+
+  static std::string wait_for_main_window() {
+    std::string window;
+    EXPECT_TRUE(eventually([&] {
+      const auto windows = visible_tavlo_windows();
+      if (windows.size() != 1) return false;
+      window = windows.front();
+      return true;
+    })) << "no window titled Tavlo appeared";
+    return window;
+  }
+
+  static void close_and_expect_hidden(const std::string& window) {
+    ASSERT_TRUE(testing::request_window_close(window));
+    ASSERT_TRUE(eventually([] { return visible_tavlo_windows().empty(); }, 10s))
+        << "closing main did not hide it";
+  }
+
+  std::filesystem::path data_home_;
+};
+
+TEST_F(ShellLifecycleTest, ClosingMainHidesItAndASecondStartBringsItBackAndEndsWithZero) {
+  auto first = start();
+  const auto window = wait_for_main_window();
+  ASSERT_FALSE(window.empty());
+
+  close_and_expect_hidden(window);
+  EXPECT_FALSE(first->wait_for(1s).has_value()) << "closing main ended the program";
+
+  const auto started = std::chrono::steady_clock::now();
+  auto second = start({"--some-option", "a|b"});
+  EXPECT_EQ(second->wait_for(10s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(second->stderr_text(), "");
+
+  ASSERT_TRUE(eventually([&] { return visible_tavlo_windows() == std::vector{window}; }, 10s))
+      << "the running main window was not shown again";
+
+  // Shown already: another start changes nothing but still ends at once.
+  auto third = start();
+  EXPECT_EQ(third->wait_for(10s), 0);
+  EXPECT_EQ(visible_tavlo_windows(), std::vector{window});
+
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait_for(10s), 0);
+  // No tray host runs here: the program started and ended without a word.
+  EXPECT_EQ(first->stderr_text(), "");
+}
+
+TEST_F(ShellLifecycleTest, ALockLeftByAKilledProcessDoesNotStopTheNextStart) {
+  {
+    auto crashed = start();
+    ASSERT_FALSE(wait_for_main_window().empty());
+    crashed->signal(SIGKILL);
+    ASSERT_TRUE(crashed->wait_for(10s).has_value());
+  }
+  ASSERT_TRUE(std::filesystem::exists(hand_off_socket())) << "expected the stale socket";
+
+  auto next = start();
+  ASSERT_FALSE(wait_for_main_window().empty());
+  EXPECT_FALSE(next->wait_for(500ms).has_value());
+
+  // The new process took the lock and a fresh endpoint: a further start hands over to it.
+  auto another = start();
+  EXPECT_EQ(another->wait_for(10s), 0);
+  EXPECT_EQ(visible_tavlo_windows().size(), 1U);
+
+  next->signal(SIGTERM);
+  EXPECT_EQ(next->wait_for(10s), 0);
+}
+
+TEST_F(ShellLifecycleTest, ALockHeldWithoutAnEndpointLeavesAnOrdinaryInstance) {
+  std::filesystem::remove(hand_off_socket());
+  const auto lock_path = runtime_dir() / (std::string(kIdentifier) + "-sim");
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+
+  auto program = start();
+  ASSERT_FALSE(wait_for_main_window().empty());
+  EXPECT_FALSE(program->wait_for(500ms).has_value());
+  EXPECT_FALSE(std::filesystem::exists(hand_off_socket()))
+      << "an instance without the lock opened an endpoint";
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait_for(10s), 0);
+  ::close(lock);
+}
+
+// A notification-area host as a desktop runs one: it owns the watcher's name and takes the
+// registrations of items.
+class FakeStatusNotifierWatcher {
+ public:
+  FakeStatusNotifierWatcher() {
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (connection_ == nullptr) return;
+    info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable vtable{&on_call, &on_property, nullptr, {}};
+    g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher", info_->interfaces[0],
+                                      &vtable, this, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0U), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+  }
+  ~FakeStatusNotifierWatcher() {
+    if (connection_ != nullptr) {
+      GVariant* reply = g_dbus_connection_call_sync(
+          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (reply != nullptr) g_variant_unref(reply);
+      g_object_unref(connection_);
+    }
+    if (info_ != nullptr) g_dbus_node_info_unref(info_);
+  }
+
+  [[nodiscard]] GDBusConnection* connection() const { return connection_; }
+  // Handles the calls that came in meanwhile.
+  static void pump() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  std::vector<std::string> items;
+
+  // One method call on the registered item; null on failure.
+  GVariant* call_item(const std::string& path, const char* interface, const char* method,
+                      GVariant* args) const {
+    return g_dbus_connection_call_sync(connection_, items.at(0).c_str(), path.c_str(), interface,
+                                       method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                                       nullptr);
+  }
+
+  GVariant* item_property(const char* name) const {
+    GVariant* reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (reply == nullptr) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+  }
+
+ private:
+  static constexpr const char* kXml = R"XML(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+  </interface>
+</node>)XML";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self) {
+    if (std::string_view(method) == "RegisterStatusNotifierItem") {
+      const gchar* service = nullptr;
+      g_variant_get(parameters, "(&s)", &service);
+      static_cast<FakeStatusNotifierWatcher*>(self)->items.emplace_back(service);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* name, GError**, gpointer) {
+    const std::string_view property(name);
+    if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (property == "ProtocolVersion") return g_variant_new_int32(0);
+    return g_variant_new_strv(nullptr, 0);
+  }
+
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* info_ = nullptr;
+};
+
+struct MenuEntry {
+  int id;
+  std::string label;
+  bool enabled;
+};
+
+std::vector<MenuEntry> menu_entries(const FakeStatusNotifierWatcher& host) {
+  std::vector<MenuEntry> entries;
+  const char* no_properties[] = {nullptr};
+  GVariant* reply = host.call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                   g_variant_new("(ii^as)", 0, -1, no_properties));
+  if (reply == nullptr) return entries;
+  guint revision = 0;
+  GVariant* root = nullptr;
+  g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    GVariant* grandchildren = nullptr;
+    g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
+    const gchar* label = "";
+    gboolean enabled = TRUE;
+    g_variant_lookup(properties, "label", "&s", &label);
+    g_variant_lookup(properties, "enabled", "b", &enabled);
+    entries.push_back({id, label, enabled != FALSE});
+    g_variant_unref(properties);
+    g_variant_unref(grandchildren);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(reply);
+  return entries;
+}
+
+void click_menu_entry(const FakeStatusNotifierWatcher& host, int id) {
+  GVariant* reply =
+      host.call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
+                     g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U));
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
+TEST_F(ShellLifecycleTest, TrayItemRegistersWithAHostAndItsClickAndMenuWork) {
+  FakeStatusNotifierWatcher host;
+  ASSERT_NE(host.connection(), nullptr) << "no session bus";
+  auto program = start();
+  const auto window = wait_for_main_window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(eventually([&] {
+    FakeStatusNotifierWatcher::pump();
+    return !host.items.empty();
+  })) << "the tray item never registered";
+
+  GVariant* id = host.item_property("Id");
+  ASSERT_NE(id, nullptr);
+  EXPECT_STREQ(g_variant_get_string(id, nullptr), "tavlo-main");
+  g_variant_unref(id);
+  GVariant* is_menu = host.item_property("ItemIsMenu");
+  ASSERT_NE(is_menu, nullptr);
+  EXPECT_FALSE(g_variant_get_boolean(is_menu)) << "the menu must open on a right click only";
+  g_variant_unref(is_menu);
+  GVariant* tooltip = host.item_property("ToolTip");
+  ASSERT_NE(tooltip, nullptr);
+  const gchar* tooltip_title = nullptr;
+  g_variant_get_child(tooltip, 2, "&s", &tooltip_title);
+  EXPECT_STREQ(tooltip_title, "Tavlo");
+  g_variant_unref(tooltip);
+  GVariant* pixmaps = host.item_property("IconPixmap");
+  ASSERT_NE(pixmaps, nullptr);
+  ASSERT_EQ(g_variant_n_children(pixmaps), 1U);
+  gint32 width = 0;
+  gint32 height = 0;
+  GVariant* bytes = nullptr;
+  g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(g_variant_n_children(bytes), static_cast<gsize>(width) * height * 4);
+  g_variant_unref(bytes);
+  g_variant_unref(pixmaps);
+
+  const auto entries = menu_entries(host);
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_EQ(entries[0].label, "Tavloni ochish");
+  EXPECT_EQ(entries[1].label, "Chiqish");
+  EXPECT_TRUE(entries[0].enabled && entries[1].enabled);
+
+  // A left click (the host's activation) brings the hidden window back.
+  close_and_expect_hidden(window);
+  GVariant* activated = host.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                       "Activate", g_variant_new("(ii)", 0, 0));
+  ASSERT_NE(activated, nullptr);
+  g_variant_unref(activated);
+  EXPECT_TRUE(eventually([&] { return visible_tavlo_windows() == std::vector{window}; }, 10s));
+
+  // So does "Tavloni ochish".
+  close_and_expect_hidden(window);
+  click_menu_entry(host, entries[0].id);
+  EXPECT_TRUE(eventually([&] { return visible_tavlo_windows() == std::vector{window}; }, 10s));
+
+  // "Chiqish" ends the program with code 0 through the exit sequence, which saves the state.
+  click_menu_entry(host, entries[1].id);
+  EXPECT_EQ(program->wait_for(10s), 0);
+  EXPECT_TRUE(std::filesystem::exists(data_home_ / kIdentifier / ".window-state.json"));
+  EXPECT_EQ(program->stderr_text(), "");
+}
+
+}  // namespace
+}  // namespace tavlo

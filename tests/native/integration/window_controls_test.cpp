@@ -1,0 +1,199 @@
+// The window commands, the resize event and the drag region as a page of the application meets
+// them: the real windowing platform, the embedded web client, the generated grants, driven from
+// inside the page. The page reports back through an application command of the test's own.
+
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/context.hpp"
+#include "lib/window_events.hpp"
+#include "support/process.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::Json;
+using namespace std::chrono_literals;
+using testing::eventually;
+
+constexpr std::string_view kReport = "report";
+
+// Stands in for the core "window" service to record which commands the page sent.
+class RecordingWindowService final : public framework::Plugin {
+ public:
+  explicit RecordingWindowService(std::vector<std::string>& calls) : calls_(calls) {}
+  [[nodiscard]] std::string_view name() const override { return "window"; }
+  bool handle(framework::App&, const framework::Invocation& invocation) override {
+    calls_.push_back(invocation.command);
+    invocation.responder.resolve(nullptr);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+class PageHarness {
+ public:
+  explicit PageHarness(std::unique_ptr<framework::Plugin> stand_in = {}) {
+    framework::Builder builder(&framework::create_default_platform);
+    if (stand_in) builder.plugin(std::move(stand_in));
+    builder.on_window_event(window_event_listener({}));
+    builder.invoke_handler([this](framework::App&, const framework::Invocation& invocation) {
+      if (invocation.command != kReport) return false;
+      reports.push_back(invocation.args);
+      invocation.responder.resolve(nullptr);
+      return true;
+    });
+    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
+    if (!app) {
+      ADD_FAILURE() << app.error();
+      return;
+    }
+    app_ = std::move(app.value());
+    const auto* config = framework::find_window(app_->config(), "main");
+    auto window = app_->create_window(*config);
+    if (!window) {
+      ADD_FAILURE() << window.error();
+      return;
+    }
+    main = window.value();
+    // Ready once the page's bridge answers.
+    EXPECT_TRUE(eventually([&] {
+      run("window.__TAVLO_SHELL__ && window.__TAVLO_SHELL__.invoke('report', {ready: true})");
+      pump();
+      return !reports.empty();
+    })) << "the page never answered";
+    reports.clear();
+  }
+
+  static void pump() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  void run(const std::string& script) const { main->evaluate_script(script); }
+
+  // Invokes `key` from the page and waits for the page's report of the outcome.
+  Json invoke(const std::string& key) {
+    reports.clear();
+    run("window.__TAVLO_SHELL__.invoke(" + Json(key).dump() +
+        ").then((value) => window.__TAVLO_SHELL__.invoke('report', {ok: true, value}),"
+        " (error) => window.__TAVLO_SHELL__.invoke('report', {ok: false, error: String(error)}))");
+    EXPECT_TRUE(eventually([&] {
+      pump();
+      return !reports.empty();
+    })) << key
+        << " never came back";
+    return reports.empty() ? Json() : reports.front();
+  }
+
+  // Waits until the page sent `count` reports or more.
+  bool await_reports(std::size_t count, std::chrono::milliseconds timeout = 10s) {
+    return eventually(
+        [&] {
+          pump();
+          return reports.size() >= count;
+        },
+        timeout);
+  }
+
+  framework::Window* main = nullptr;
+  std::vector<Json> reports;
+
+ private:
+  std::unique_ptr<framework::App> app_;
+};
+
+class WindowControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_home_ = std::filesystem::path(::testing::TempDir()) /
+                 ("tavlo-controls-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(data_home_);
+    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(data_home_); }
+
+  std::filesystem::path data_home_;
+};
+
+TEST_F(WindowControlsTest, ThePagesControlsActOnItsRealWindow) {
+  PageHarness page;
+  ASSERT_NE(page.main, nullptr);
+  ASSERT_TRUE(eventually([&] {
+    PageHarness::pump();
+    return page.main->geometry().visible;
+  }));
+
+  EXPECT_EQ(page.invoke("plugin:window|is_maximized"), Json({{"ok", true}, {"value", false}}));
+  // Without a window manager the request changes nothing visible, but it is taken.
+  EXPECT_EQ(page.invoke("plugin:window|minimize"), Json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(page.invoke("plugin:window|toggle_maximize"), Json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(
+      page.invoke("plugin:window|set_fullscreen"),
+      Json({{"ok", false}, {"error", "Command plugin:window|set_fullscreen not allowed by ACL"}}));
+
+  // "Yopish" on main only hides it: the page lives on and still answers.
+  EXPECT_EQ(page.invoke("plugin:window|close"), Json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_TRUE(eventually([&] {
+    PageHarness::pump();
+    return !page.main->geometry().visible;
+  }));
+  EXPECT_EQ(page.invoke("plugin:window|is_visible"), Json({{"ok", true}, {"value", false}}));
+}
+
+TEST_F(WindowControlsTest, APageHearsWhenItsWindowIsResized) {
+  PageHarness page;
+  ASSERT_NE(page.main, nullptr);
+  page.run(
+      "window.__TAVLO_SHELL__.listen('window-resized', (event) =>"
+      " window.__TAVLO_SHELL__.invoke('report', {event: event.event}))");
+  PageHarness::pump();
+  page.reports.clear();
+  ASSERT_TRUE(page.main->set_size(1100, 720).ok());
+  ASSERT_TRUE(page.await_reports(1)) << "no resize event reached the page";
+  EXPECT_EQ(page.reports.front(), Json({{"event", "window-resized"}}));
+}
+
+TEST_F(WindowControlsTest, OnlyPrimaryPressesDirectlyOnTheDragRegionMoveOrMaximise) {
+  std::vector<std::string> calls;
+  PageHarness page(std::make_unique<RecordingWindowService>(calls));
+  ASSERT_NE(page.main, nullptr);
+  page.run(R"JS((() => {
+    const bar = document.createElement("div");
+    bar.id = "bar";
+    bar.setAttribute("data-tavlo-drag-region", "true");
+    const button = document.createElement("button");
+    button.id = "inside";
+    bar.appendChild(button);
+    const other = document.createElement("div");
+    other.id = "other";
+    other.setAttribute("data-tavlo-drag-region", "deep");
+    document.body.append(bar, other);
+    const press = (id, init) => document.getElementById(id).dispatchEvent(
+        new MouseEvent("mousedown", Object.assign({bubbles: true, cancelable: true}, init)));
+    press("inside", {button: 0, detail: 1});
+    press("bar", {button: 2, detail: 1});
+    press("other", {button: 0, detail: 1});
+    press("bar", {button: 0, detail: 1});
+    press("bar", {button: 0, detail: 2});
+    window.__TAVLO_SHELL__.invoke("report", {done: true});
+  })())JS");
+  ASSERT_TRUE(page.await_reports(1));
+  // The page's own calls arrive before its report: each is one message, sent in order.
+  EXPECT_THAT(calls, ::testing::ElementsAre("start_dragging", "internal_toggle_maximize"));
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,67 @@
+#pragma once
+
+// An application on the fake platform, built the way the program builds its own.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "support/fake_platform.hpp"
+
+namespace tavlo::testing {
+
+inline constexpr std::string_view kTestIdentifier = "uz.tavlo.desktop";
+
+struct FakeApp {
+  std::unique_ptr<framework::App> app;
+  FakePlatform* platform = nullptr;
+
+  [[nodiscard]] FakeWindow* window(std::string_view label) const { return platform->fake(label); }
+  // A window on the embedded page, created as the application creates its windows.
+  FakeWindow* open(std::string_view label) const {
+    framework::WindowConfig config;
+    config.label = std::string(label);
+    config.page = "index.html";
+    auto created = app->create_window(config);
+    return created ? platform->fake(label) : nullptr;
+  }
+};
+
+struct FakeAppOptions {
+  std::vector<std::unique_ptr<framework::Plugin>> plugins;
+  framework::WindowEventHook on_window_event;
+  std::function<void(FakePlatform&)> tweak;  // adjusts the platform before the app is built
+
+  static FakeAppOptions platform(std::function<void(FakePlatform&)> tweak) {
+    FakeAppOptions options;
+    options.tweak = std::move(tweak);
+    return options;
+  }
+  static FakeAppOptions listener(framework::WindowEventHook hook) {
+    FakeAppOptions options;
+    options.on_window_event = std::move(hook);
+    return options;
+  }
+};
+
+inline FakeApp make_fake_app(FakeAppOptions options = {}) {
+  FakeApp made;
+  framework::Builder builder([&made, tweak = options.tweak] {
+    auto platform = std::make_unique<FakePlatform>();
+    if (tweak) tweak(*platform);
+    made.platform = platform.get();
+    return platform;
+  });
+  for (auto& plugin : options.plugins) builder.plugin(std::move(plugin));
+  builder.on_window_event(std::move(options.on_window_event));
+  framework::Context context;
+  context.config.identifier = std::string(kTestIdentifier);
+  auto app = builder.build(std::move(context));
+  if (app) made.app = std::move(app.value());
+  return made;
+}
+
+}  // namespace tavlo::testing

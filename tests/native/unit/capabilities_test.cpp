@@ -1,0 +1,378 @@
+// Command grants: which window may call which framework command, only from the application's own
+// pages, and the URL scopes that the fetch bridge and the opener apply.
+
+#include "framework/capabilities.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/context.hpp"
+#include "framework/url_pattern.hpp"
+#include "support/fake_platform.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::CommandScope;
+using framework::Json;
+using testing::FakePlatform;
+
+constexpr std::string_view kStorageHost = "storage.tavlo.uz";
+constexpr std::string_view kMediaHost = "media.tavlo.uz";
+
+const framework::CapabilitySet& generated_grants() {
+  static const auto context = build_generated_context(generated_asset_descriptor());
+  return context.capabilities;
+}
+
+Result<CommandScope> check(std::string_view label, std::string_view key, bool local_page = true) {
+  return framework::authorize(generated_grants(), key, label, local_page);
+}
+
+std::size_t granted_count(std::string_view label) {
+  std::size_t count = 0;
+  for (const auto& grant : generated_grants().grants) count += check(label, grant.key).ok();
+  return count;
+}
+
+TEST(Grants, FollowTheWindowThatCalls) {
+  struct Case {
+    std::string_view label;
+    std::string_view key;
+    bool allowed;
+  };
+  for (const auto& [label, key, allowed] : std::vector<Case>{
+           {"person-call", "plugin:window|minimize", false},
+           {"group-call", "plugin:window|minimize", false},
+           {"main", "plugin:window|minimize", true},
+           {"main", "plugin:window|set_fullscreen", false},
+           {"person-call", "plugin:window|set_fullscreen", true},
+           {"group-call", "plugin:window|destroy", true},
+           {"main", "plugin:window|destroy", false},
+           {"main", "plugin:window|set_focus", true},
+           {"person-call", "plugin:window|set_focus", true},
+           {"group-call", "plugin:window|set_focus", true},
+           {"main", "plugin:window|close", true},
+           {"person-call", "plugin:window|close", true},
+           {"main", "plugin:http|fetch", true},
+           {"person-call", "plugin:http|fetch", false},
+           {"group-call", "plugin:http|fetch_send", false},
+           {"main", "plugin:opener|open_url", true},
+           {"person-call", "plugin:opener|open_url", false},
+           {"main", "plugin:updater|download_and_install", true},
+           {"group-call", "plugin:process|restart", false},
+           {"main", "plugin:webview|create_webview_window", true},
+           {"person-call", "plugin:webview|create_webview_window", false},
+           {"main", "plugin:window-state|save_window_state", true},
+           {"group-call", "plugin:store|load", true},
+           {"person-call", "plugin:app|framework_version", true},
+           // Labels are matched, not prefixes or look-alikes.
+           {"settings", "plugin:window|set_focus", false},
+           {"main2", "plugin:window|minimize", false},
+           {"", "plugin:window|set_focus", false},
+           // Keys are exact.
+           {"main", "plugin:window|no_such_command", false},
+           {"main", "plugin:Window|set_focus", false},
+           {"main", "plugin:window|set_focus ", false},
+       }) {
+    const auto result = check(label, key);
+    EXPECT_EQ(result.ok(), allowed) << label << " " << key;
+    if (!result.ok()) {
+      EXPECT_EQ(result.error(), "Command " + std::string(key) + " not allowed by ACL");
+    }
+  }
+}
+
+TEST(Grants, MainHasItsOwnSeventeenBesideTheSharedOnesAndTheCallWindowsTheirFive) {
+  EXPECT_EQ(generated_grants().grants.size(), 134U + 17U + 5U);
+  EXPECT_EQ(granted_count("main"), 134U + 17U);
+  EXPECT_EQ(granted_count("person-call"), 134U + 5U);
+  EXPECT_EQ(granted_count("group-call"), 134U + 5U);
+  for (const auto& grant : generated_grants().grants) {
+    EXPECT_TRUE(grant.key.starts_with("plugin:")) << grant.key;
+    for (const auto& entry : grant.entries) {
+      EXPECT_EQ(entry.context, framework::ExecutionContext::Local) << grant.key;
+    }
+  }
+}
+
+TEST(Grants, NoPageOutsideTheApplicationsOriginIsGrantedAnything) {
+  for (const auto label : {"main", "person-call", "group-call"}) {
+    for (const auto& grant : generated_grants().grants) {
+      const auto result = check(label, grant.key, /*local_page=*/false);
+      ASSERT_FALSE(result.ok()) << label << " " << grant.key;
+      EXPECT_EQ(result.error(), "Command " + std::string(grant.key) + " not allowed by ACL");
+    }
+  }
+}
+
+TEST(Grants, ApplicationCommandsAreNotChecked) {
+  const auto result = check("person-call", "read_session");
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result->allow.empty());
+}
+
+TEST(Grants, OnlyTheFetchAndOpenerCommandsOfMainCarryScopes) {
+  for (const auto& grant : generated_grants().grants) {
+    const auto result = check("main", grant.key);
+    if (!result.ok()) continue;
+    const bool scoped =
+        grant.key.starts_with("plugin:http|fetch") || grant.key == "plugin:opener|open_url";
+    EXPECT_EQ(!result->allow.empty(), scoped) << grant.key;
+    EXPECT_TRUE(result->deny.empty()) << grant.key;
+  }
+  const auto fetch = check("main", "plugin:http|fetch_read_body");
+  ASSERT_TRUE(fetch.ok());
+  EXPECT_EQ(fetch->allow, (std::vector<Json>{{{"url", "https://storage.tavlo.uz/**"}},
+                                             {{"url", "https://media.tavlo.uz/**"}}}));
+}
+
+TEST(FetchScope, AdmitsHttpsOnTheTwoMediaHostsAndNothingElse) {
+  const auto scope = check("main", "plugin:http|fetch");
+  ASSERT_TRUE(scope.ok());
+  const auto on = [](std::string_view scheme, std::string_view host, std::string_view rest) {
+    return std::string(scheme) + "://" + std::string(host) + std::string(rest);
+  };
+  struct Case {
+    std::string url;
+    bool allowed;
+  };
+  for (const auto& [url, allowed] : std::vector<Case>{
+           {on("https", kStorageHost, "/files/a.jpg"), true},
+           {on("https", kMediaHost, "/public/b/c.mp4?sig=1#t=2"), true},
+           {on("https", kStorageHost, "/"), true},
+           {on("HTTPS", "STORAGE.TAVLO.UZ", "/x"), true},
+           {on("http", kStorageHost, "/files/a.jpg"), false},
+           {on("http", kMediaHost, "/x"), false},
+           {on("https", kStorageHost, ""), false},
+           {on("https", kStorageHost, ":8443/x"), false},
+           {"https://storage.tavlo.uz.evil.example/x", false},
+           {"https://evil.example/storage.tavlo.uz/x", false},
+           {"https://storage.tavlo.uz@evil.example/x", false},
+           {"https://evil.example\\@storage.tavlo.uz/x", false},
+           {"https://tavlo.uz/x", false},
+           {"wss://media.tavlo.uz/x", false},
+           {"https://example.com/", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(framework::scope_allows(*scope, url), allowed) << url;
+  }
+}
+
+TEST(OpenerScope, AdmitsWebMailAndPhoneLinksOnly) {
+  const auto scope = check("main", "plugin:opener|open_url");
+  ASSERT_TRUE(scope.ok());
+  struct Case {
+    std::string_view url;
+    bool allowed;
+  };
+  for (const auto& [url, allowed] : std::vector<Case>{
+           {"https://tavlo.uz/help", true},
+           {"http://example.com/a?b=c", true},
+           {"mailto:support@tavlo.uz", true},
+           {"tel:+998901234567", true},
+           {"MAILTO:x@y.z", true},
+           {"file:///etc/passwd", false},
+           {"tavlo://localhost/index.html", false},
+           {"javascript:alert(1)", false},
+           {"ftp://example.com/", false},
+           {"smb://host/share", false},
+           {"https:example.com", false},
+           {" https://example.com", false},
+           {"not a url", false},
+       }) {
+    EXPECT_EQ(framework::scope_allows(*scope, url), allowed) << url;
+  }
+}
+
+TEST(GlobMatch, StarsMatchAnyRunAndEverythingElseItself) {
+  struct Case {
+    std::string_view pattern;
+    std::string_view text;
+    bool matches;
+  };
+  for (const auto& [pattern, text, matches] : std::vector<Case>{
+           {"main", "main", true},
+           {"main", "main2", false},
+           {"main", "mai", false},
+           {"*", "", true},
+           {"*", "anything/at all", true},
+           {"*-call", "person-call", true},
+           {"*-call", "person-call-x", false},
+           {"a*b*c", "aXbYc", true},
+           {"a*b*c", "aXbY", false},
+           {"a**c", "abbbc", true},
+           {"", "", true},
+           {"", "a", false},
+           {"a?c", "abc", false},
+       }) {
+    EXPECT_EQ(framework::glob_match(pattern, text), matches) << pattern << " ~ " << text;
+  }
+}
+
+TEST(UrlMatches, AHostPatternNeverReachesIntoThePath) {
+  EXPECT_TRUE(framework::url_matches("https://*.tavlo.uz/**", "https://media.tavlo.uz/a"));
+  EXPECT_FALSE(framework::url_matches("https://*.tavlo.uz/**", "https://evil.example/.tavlo.uz/"));
+  EXPECT_FALSE(framework::url_matches("https://*.tavlo.uz/**", "https://evil.example?.tavlo.uz/"));
+  EXPECT_TRUE(framework::url_matches("https://*", "https://example.com/deep/path?q#f"));
+  EXPECT_FALSE(framework::url_matches("https://*", "mailto:a@b.c"));
+  EXPECT_TRUE(framework::url_matches("mailto:*", "mailto:a@b.c"));
+}
+
+TEST(ScopeAllows, ADeniedEntryWinsAndEntriesWithoutAUrlCountForNothing) {
+  CommandScope scope;
+  scope.allow = {{{"url", "https://*"}}, {{"path", "https://x.example/**"}}, Json("https://*")};
+  scope.deny = {{{"url", "https://blocked.example/**"}}};
+  EXPECT_TRUE(framework::scope_allows(scope, "https://ok.example/"));
+  EXPECT_FALSE(framework::scope_allows(scope, "https://blocked.example/a"));
+  EXPECT_FALSE(framework::scope_allows(CommandScope{}, "https://ok.example/"));
+}
+
+TEST(Authorize, GathersTheScopesOfEveryEntryThatAdmitsTheWindow) {
+  static constexpr std::string_view kMain[] = {"main"};
+  static constexpr std::string_view kAny[] = {"*"};
+  static constexpr std::string_view kAllowA[] = {R"({"url":"https://a.example/**"})"};
+  static constexpr std::string_view kAllowB[] = {R"({"url":"https://b.example/**"})"};
+  static constexpr std::string_view kDeny[] = {R"({"url":"https://a.example/secret/**"})"};
+  static constexpr framework::ScopeEntries kScopes[] = {{kAllowA, kDeny}, {kAllowB, {}}};
+  static constexpr framework::GrantEntry kEntries[] = {
+      {"first", kMain, {}, framework::ExecutionContext::Local, 0U},
+      {"second", kAny, {}, framework::ExecutionContext::Local, 1U},
+  };
+  static constexpr framework::ResolvedGrant kGrants[] = {{"plugin:http|fetch", kEntries}};
+  const framework::CapabilitySet set{kGrants, kScopes};
+
+  const auto main = framework::authorize(set, "plugin:http|fetch", "main", true);
+  ASSERT_TRUE(main.ok());
+  EXPECT_EQ(main->allow.size(), 2U);
+  EXPECT_TRUE(framework::scope_allows(*main, "https://b.example/x"));
+  EXPECT_FALSE(framework::scope_allows(*main, "https://a.example/secret/x"));
+
+  const auto other = framework::authorize(set, "plugin:http|fetch", "other", true);
+  ASSERT_TRUE(other.ok());
+  EXPECT_FALSE(framework::scope_allows(*other, "https://a.example/x"));
+
+  EXPECT_FALSE(
+      framework::authorize(framework::CapabilitySet{}, "plugin:http|fetch", "main", true).ok());
+}
+
+// A stand-in for plugins the shell has: it counts what reaches it, answers its commands and
+// applies a URL scope the way the fetch bridge does.
+class RecordingPlugin final : public framework::Plugin {
+ public:
+  RecordingPlugin(std::string name, std::vector<std::string> commands, int& reached)
+      : name_(std::move(name)), commands_(std::move(commands)), reached_(reached) {}
+  [[nodiscard]] std::string_view name() const override { return name_; }
+  bool handle(framework::App&, const framework::Invocation& invocation) override {
+    if (std::find(commands_.begin(), commands_.end(), invocation.command) == commands_.end()) {
+      return false;
+    }
+    ++reached_;
+    if (invocation.args.contains("url")) {
+      const auto url = invocation.args["url"].get<std::string>();
+      if (!framework::scope_allows(invocation.scope, url)) {
+        invocation.responder.reject("url not allowed on the configured scope: " + url);
+        return true;
+      }
+    }
+    invocation.responder.resolve(name_ + "|" + invocation.command);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string> commands_;
+  int& reached_;
+};
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    framework::Builder builder([] { return std::make_unique<FakePlatform>(); });
+    builder.plugin(
+        std::make_unique<RecordingPlugin>("updater", std::vector<std::string>{"check"}, reached_));
+    builder.plugin(
+        std::make_unique<RecordingPlugin>("http", std::vector<std::string>{"fetch"}, reached_));
+    builder.plugin(
+        std::make_unique<RecordingPlugin>("process", std::vector<std::string>{}, reached_));
+    builder.invoke_handler([](framework::App&, const framework::Invocation& invocation) {
+      if (invocation.command != "read_session") return false;
+      invocation.responder.resolve("session for " + invocation.window_label);
+      return true;
+    });
+    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
+    ASSERT_TRUE(app.ok()) << app.error();
+    app_ = std::move(app.value());
+  }
+
+  framework::Reply call(std::string_view label, std::string_view key, Json args = Json::object(),
+                        std::string_view origin = "tavlo://localhost") {
+    std::optional<framework::Reply> reply;
+    app_->dispatch({std::string(label), std::string(origin), std::string(key), std::move(args)},
+                   framework::Responder([&](framework::Reply r) { reply = std::move(r); }));
+    EXPECT_TRUE(reply.has_value()) << key << " was never answered";
+    return reply.value_or(framework::Reply(Failure{"unanswered"}));
+  }
+
+  int reached_ = 0;
+  std::unique_ptr<framework::App> app_;
+};
+
+TEST_F(DispatchTest, ARefusedCommandNeverReachesItsPlugin) {
+  for (const auto label : {"person-call", "group-call"}) {
+    const auto refused = call(label, "plugin:updater|check");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Command plugin:updater|check not allowed by ACL");
+  }
+  EXPECT_EQ(reached_, 0);
+  const auto allowed = call("main", "plugin:updater|check");
+  ASSERT_TRUE(allowed.ok()) << allowed.error();
+  EXPECT_EQ(allowed.value(), "updater|check");
+  EXPECT_EQ(reached_, 1);
+}
+
+TEST_F(DispatchTest, AGrantedCommandThatNoPluginHasIsNotFound) {
+  for (const auto key : {"plugin:process|restart", "plugin:store|load"}) {
+    const auto reply = call("main", key);
+    ASSERT_FALSE(reply.ok()) << key;
+    const std::string command = std::string(key).substr(std::string(key).find('|') + 1);
+    EXPECT_EQ(reply.error(), "Command " + command + " not found");
+  }
+}
+
+TEST_F(DispatchTest, TheFetchScopeReachesThePluginOnlyForMain) {
+  const Json media = {{"url", "https://media.tavlo.uz/a.png"}};
+  const Json plain = {{"url", "http://media.tavlo.uz/a.png"}};
+  EXPECT_EQ(call("main", "plugin:http|fetch", media).value(), "http|fetch");
+  const auto outside = call("main", "plugin:http|fetch", plain);
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error(),
+            "url not allowed on the configured scope: http://media.tavlo.uz/a.png");
+  const auto call_window = call("person-call", "plugin:http|fetch", media);
+  ASSERT_FALSE(call_window.ok());
+  EXPECT_EQ(call_window.error(), "Command plugin:http|fetch not allowed by ACL");
+}
+
+TEST_F(DispatchTest, APageOfAnotherOriginIsRefusedEveryPluginCommand) {
+  for (const auto origin : {"https://evil.example", "tavlo://localhost.evil.example", ""}) {
+    const auto reply = call("main", "plugin:updater|check", Json::object(), origin);
+    ASSERT_FALSE(reply.ok()) << origin;
+    EXPECT_EQ(reply.error(), "Command plugin:updater|check not allowed by ACL");
+  }
+  EXPECT_EQ(reached_, 0);
+}
+
+TEST_F(DispatchTest, ApplicationCommandsReachTheHandlerFromEveryWindow) {
+  for (const auto label : {"main", "person-call", "group-call"}) {
+    EXPECT_EQ(call(label, "read_session").value(), "session for " + std::string(label));
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
