@@ -8,6 +8,7 @@
 #include "framework/asset_protocol.hpp"
 #include "framework/capabilities.hpp"
 #include "framework/fatal.hpp"
+#include "framework/resources.hpp"
 #include "framework/window_commands.hpp"
 
 namespace tavlo::framework {
@@ -50,6 +51,7 @@ App::App(Context context, std::unique_ptr<Platform> platform,
       on_command_(std::move(on_command)) {
   core_.push_back(std::make_unique<AppInfoPlugin>());
   core_.push_back(std::make_unique<WindowCommandsPlugin>());
+  core_.push_back(std::make_unique<ResourcesPlugin>());
 }
 
 App::~App() = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/result.hpp"
+#include "framework/semantic_version.hpp"
 
 namespace tavlo::framework {
 
@@ -57,14 +58,6 @@ struct SecurityPolicy {
   std::vector<PolicyDirective> directives;
 };
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-  std::string pre_release;
-  bool operator==(const SemanticVersion&) const = default;
-};
-
 struct BuildConfig {
   std::string frontend_dist;  // relative to the configuration
   std::string dev_url;        // development builds only; a release build never loads it
@@ -109,9 +102,6 @@ struct WindowIcon {
 
 // "name src src; name src" — single spaces between sources, "; " between directives.
 [[nodiscard]] std::string policy_text(const SecurityPolicy& policy);
-
-// "MAJOR.MINOR.PATCH" with an optional "-PRE" part (build metadata after "+" is ignored).
-[[nodiscard]] Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 [[nodiscard]] const WindowConfig* find_window(const AppConfig& config, std::string_view label);
 

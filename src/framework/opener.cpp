@@ -1,6 +1,64 @@
 #include "framework/opener.hpp"
 
+#include <algorithm>
+
+#include "framework/command_args.hpp"
+#include "framework/url_pattern.hpp"
+
 namespace tavlo::framework {
+namespace {
+
+constexpr std::string_view kUrlKey = "url";
+constexpr std::string_view kAppKey = "app";
+constexpr std::string_view kNoSystemOpener = "no system handler is available to open urls";
+
+bool url_entry_matches(const Json& entry, std::string_view url) {
+  if (!entry.is_object()) return false;
+  const auto pattern = entry.find(kUrlKey);
+  return pattern != entry.end() && pattern->is_string() &&
+         url_matches(pattern->get_ref<const std::string&>(), url);
+}
+
+bool app_admitted(const Json& entry, const std::optional<std::string>& application) {
+  if (!application) return true;
+  const auto app = entry.find(kAppKey);
+  if (app == entry.end()) return false;
+  return (app->is_boolean() && app->get<bool>()) ||
+         (app->is_string() && app->get_ref<const std::string&>() == *application);
+}
+
+}  // namespace
+
+bool opener_scope_allows(const CommandScope& scope, std::string_view url,
+                         const std::optional<std::string>& application) {
+  const auto allowed = [&](const Json& entry) {
+    return url_entry_matches(entry, url) && app_admitted(entry, application);
+  };
+  const auto denied = [&](const Json& entry) { return url_entry_matches(entry, url); };
+  return std::any_of(scope.allow.begin(), scope.allow.end(), allowed) &&
+         std::none_of(scope.deny.begin(), scope.deny.end(), denied);
+}
+
+bool OpenerPlugin::handle(App& /*app*/, const Invocation& invocation) {
+  if (invocation.command != "open_url") return false;
+  if (auto opened = open_url(invocation); !opened) {
+    invocation.responder.reject(opened.error());
+  } else {
+    invocation.responder.resolve(nullptr);
+  }
+  return true;
+}
+
+Result<void> OpenerPlugin::open_url(const Invocation& invocation) {
+  const auto& command = invocation.command;
+  const auto url = TRY(required_string(invocation.args, "url", command));
+  const auto with = TRY(optional_string(invocation.args, "with", command));
+  if (!opener_scope_allows(invocation.scope, url, with)) {
+    return fail(std::string(kOpenUrlRefused) + url);
+  }
+  if (!system_) return fail(std::string(kNoSystemOpener));
+  return system_->open(url, with);
+}
 
 std::string link_interception_script() {
   // A primary-button click (no Meta, no Alt) on a link with an href that opens a new window

@@ -3,28 +3,51 @@
 // Opens URLs with the system's default handler; optionally turns link clicks that would leave the
 // application into such opens.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "framework/invocation.hpp"
 #include "framework/plugin.hpp"
+#include "framework/system_opener.hpp"
 
 namespace tavlo::framework {
 
 enum class LinkInterception { Off, On };
 
+// "Not allowed to open url " + the URL.
+inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
+
 // The page script that sends qualifying link clicks to "plugin:opener|open_url".
 [[nodiscard]] std::string link_interception_script();
 
+// Whether the scope admits opening `url` (with the named application, if any): an allowed entry's
+// "url" pattern matches and no denied entry's does. An application must be admitted by the
+// allowed entry's "app" (true for any, or the application's name); entries without one admit only
+// the system's default handler.
+[[nodiscard]] bool opener_scope_allows(const CommandScope& scope, std::string_view url,
+                                       const std::optional<std::string>& application);
+
 class OpenerPlugin final : public Plugin {
  public:
-  explicit OpenerPlugin(LinkInterception interception) : interception_(interception) {}
+  // Without a system opener every open fails; the program passes the operating system's.
+  explicit OpenerPlugin(LinkInterception interception,
+                        std::shared_ptr<SystemOpener> system = nullptr)
+      : interception_(interception), system_(std::move(system)) {}
 
   [[nodiscard]] std::string_view name() const override { return "opener"; }
   [[nodiscard]] std::string init_script() const override {
     return interception_ == LinkInterception::On ? link_interception_script() : std::string{};
   }
+  bool handle(App& app, const Invocation& invocation) override;
 
  private:
+  [[nodiscard]] Result<void> open_url(const Invocation& invocation);
+
   LinkInterception interception_;
+  std::shared_ptr<SystemOpener> system_;
 };
 
 }  // namespace tavlo::framework

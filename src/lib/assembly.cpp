@@ -28,9 +28,10 @@ framework::Builder assemble(Assembly& assembly) {
       .plugin(std::make_unique<framework::OsInfoPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>())
       .plugin(std::make_unique<framework::HttpFetchPlugin>())
-      .plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On))
+      .plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On,
+                                                        assembly.system_opener))
       .plugin(std::make_unique<framework::ProcessPlugin>())
-      .plugin(std::make_unique<framework::UpdaterPlugin>());
+      .plugin(std::make_unique<framework::UpdaterPlugin>(assembly.http_client));
   builder.setup(assembly.setup)
       .on_window_event(assembly.on_window_event)
       .invoke_handler(assembly.on_command);

@@ -9,8 +9,10 @@
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
+#include "framework/http_client.hpp"
 #include "framework/platform.hpp"
 #include "framework/single_instance.hpp"
+#include "framework/system_opener.hpp"
 #include "lib/startup_thread.hpp"
 
 namespace tavlo {
@@ -32,6 +34,10 @@ struct Assembly {
   framework::SetupHook setup;
   framework::WindowEventHook on_window_event;
   framework::AppCommandHandler on_command;
+
+  // Outside services of the plugins; empty ones leave the plugin without that service.
+  std::shared_ptr<framework::HttpClient> http_client;
+  std::shared_ptr<framework::SystemOpener> system_opener;
 };
 
 // Registers the plugins and hooks on a builder in the application's order.

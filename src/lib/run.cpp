@@ -22,6 +22,8 @@ void run() {
   assembly.make_platform = &framework::create_default_platform;
   assembly.build_context = &build_generated_context;
   assembly.assets = generated_asset_descriptor();
+  assembly.http_client = framework::create_default_http_client();
+  assembly.system_opener = framework::create_default_system_opener();
   assembly.on_second_instance = &handle_second_instance;
   assembly.setup = &setup_tray;
   // The stop never fails; a failure would change nothing for a window that is going away.

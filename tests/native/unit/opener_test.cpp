@@ -1,0 +1,138 @@
+// The URL opener: only URLs the main window's scope admits reach the system, and a program to open
+// them with only when the scope names it.
+
+#include "framework/opener.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/context.hpp"
+#include "support/fake_platform.hpp"
+#include "support/fake_system_opener.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::CommandScope;
+using framework::Json;
+using framework::Reply;
+using framework::Responder;
+using testing::FakeSystemOpener;
+
+class OpenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    framework::Builder builder([] { return std::make_unique<testing::FakePlatform>(); });
+    builder.plugin(
+        std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On, system_));
+    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
+    ASSERT_TRUE(app.ok()) << app.error();
+    app_ = std::move(app.value());
+  }
+
+  // As the page sends it, through the grants of the calling window.
+  Reply open(Json args, std::string window = "main") {
+    std::optional<Reply> reply;
+    app_->dispatch({std::move(window), std::string(framework::kAppOrigin), "plugin:opener|open_url",
+                    std::move(args)},
+                   Responder([&](Reply r) { reply = std::move(r); }));
+    if (!reply) return fail("no answer");
+    return *reply;
+  }
+
+  // Straight to the plugin with a scope of the test's own.
+  Reply open_with_scope(CommandScope scope, Json args) {
+    std::optional<Reply> reply;
+    framework::Invocation invocation{"open_url", std::move(args), "main",
+                                     Responder([&](Reply r) { reply = std::move(r); }),
+                                     std::move(scope)};
+    EXPECT_TRUE(app_->plugin<framework::OpenerPlugin>()->handle(*app_, invocation));
+    if (!reply) return fail("no answer");
+    return *reply;
+  }
+
+  std::shared_ptr<FakeSystemOpener> system_ = std::make_shared<FakeSystemOpener>();
+  std::unique_ptr<framework::App> app_;
+};
+
+TEST_F(OpenerTest, MainWindowOpensWebMailAndPhoneUrls) {
+  const std::vector<std::string> urls = {
+      "https://tavlo.uz/yordam", "http://example.com/a?b=c#d", "mailto:yordam@tavlo.uz",
+      "tel:+998901234567",       "HTTPS://Tavlo.uz/Case",      "https://storage.tavlo.uz/f.pdf",
+  };
+  for (const auto& url : urls) {
+    const auto reply = open({{"url", url}});
+    ASSERT_TRUE(reply.ok()) << url << ": " << reply.error();
+    EXPECT_EQ(reply.value(), nullptr);
+  }
+  ASSERT_EQ(system_->opened.size(), urls.size());
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_EQ(system_->opened[i].first, urls[i]);
+    EXPECT_EQ(system_->opened[i].second, std::nullopt);
+  }
+}
+
+TEST_F(OpenerTest, OtherSchemesAreRefusedWithTheScopeText) {
+  for (const auto* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "tavlo://localhost/index.html",
+        "ftp://example.com/x", "data:text/html,<b>x</b>", "smb://host/share", "https:no-slashes",
+        "", "/relative/path"}) {
+    const auto reply = open({{"url", url}});
+    ASSERT_FALSE(reply.ok()) << url;
+    EXPECT_EQ(reply.error(), std::string("Not allowed to open url ") + url);
+  }
+  EXPECT_TRUE(system_->opened.empty());
+}
+
+TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {
+  const auto reply = open({{"url", "https://tavlo.uz"}}, "person-call");
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Command plugin:opener|open_url not allowed by ACL");
+  EXPECT_TRUE(system_->opened.empty());
+}
+
+TEST_F(OpenerTest, AProgramToOpenWithNeedsTheScopesPermission) {
+  // The main window's scope names no program, so none may be chosen by the page.
+  const auto refused = open({{"url", "https://tavlo.uz"}, {"with", "firefox"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Not allowed to open url https://tavlo.uz");
+
+  const CommandScope scope{{{{"url", "https://*"}, {"app", "firefox"}}}, {}};
+  EXPECT_TRUE(open_with_scope(scope, {{"url", "https://tavlo.uz"}, {"with", "firefox"}}).ok());
+  EXPECT_FALSE(open_with_scope(scope, {{"url", "https://tavlo.uz"}, {"with", "sh"}}).ok());
+  const CommandScope any{{{{"url", "https://*"}, {"app", true}}}, {}};
+  EXPECT_TRUE(open_with_scope(any, {{"url", "https://tavlo.uz"}, {"with", "chromium"}}).ok());
+  EXPECT_EQ(system_->opened.back(),
+            (std::pair<std::string, std::optional<std::string>>{"https://tavlo.uz", "chromium"}));
+}
+
+TEST_F(OpenerTest, ADeniedPatternWinsOverAnAllowedOne) {
+  const CommandScope scope{{{{"url", "https://*"}}}, {{{"url", "https://blocked.example/**"}}}};
+  EXPECT_TRUE(open_with_scope(scope, {{"url", "https://ok.example/x"}}).ok());
+  const auto refused = open_with_scope(scope, {{"url", "https://blocked.example/x"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Not allowed to open url https://blocked.example/x");
+}
+
+TEST_F(OpenerTest, BadArgumentsAndSystemFailuresReachThePage) {
+  const auto missing = open(Json::object());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_THAT(missing.error(), ::testing::HasSubstr("invalid args `url` for command `open_url`"));
+  const auto mistyped = open({{"url", 42}});
+  ASSERT_FALSE(mistyped.ok());
+  EXPECT_THAT(mistyped.error(), ::testing::HasSubstr("invalid args `url` for command `open_url`"));
+
+  system_->failure = "no handler for mailto";
+  const auto failed = open({{"url", "mailto:a@b.uz"}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "no handler for mailto");
+}
+
+}  // namespace
+}  // namespace tavlo

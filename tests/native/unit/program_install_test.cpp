@@ -1,0 +1,133 @@
+// Unpacking an update archive: the name forms real tar tools write, and the entries that must never
+// be unpacked even from a signed archive.
+
+#include "framework/program_install.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/tar_builder.hpp"
+
+namespace tavlo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TarBuilder;
+
+class UpdaterArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("archive-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result<void> extract(std::string_view tar) const {
+    auto archive = framework::ArchiveFile::create();
+    if (!archive) return archive.failure();
+    TRY_VOID(archive->append({reinterpret_cast<const std::uint8_t*>(tar.data()), tar.size()}));
+    return framework::extract_tar(*archive, dir_);
+  }
+
+  [[nodiscard]] std::string read(const fs::path& relative) const {
+    std::ifstream in(dir_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(UpdaterArchiveTest, UnpacksTheNameFormsOfCommonTarTools) {
+  const std::string deep = "lib/" + std::string(120, 'a') + "/data.bin";
+  const std::string deeper = "share/" + std::string(150, 'b') + ".txt";
+  const std::string split = std::string(90, 'p') + "/" + std::string(60, 'q') + "/file";
+  const auto tar = TarBuilder()
+                       .directory("./")
+                       .file("./plain.txt", "plain")
+                       .file("dir//./nested.txt", "nested")
+                       .pax_path(deep)
+                       .file("ignored-short-name", "pax")
+                       .gnu_long_name(deeper)
+                       .file("ignored-too", "gnu")
+                       .file(split, "ustar prefix")
+                       .file("empty", "")
+                       .finish();
+  ASSERT_TRUE(extract(tar).ok());
+  EXPECT_EQ(read("plain.txt"), "plain");
+  EXPECT_EQ(read("dir/nested.txt"), "nested");
+  EXPECT_EQ(read(deep), "pax");
+  EXPECT_EQ(read(deeper), "gnu");
+  EXPECT_EQ(read(split), "ustar prefix");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "empty"));
+  EXPECT_FALSE(fs::exists(dir_ / "ignored-short-name"));
+}
+
+TEST_F(UpdaterArchiveTest, KeepsExecutableBitsButNeverSetIdOrWorldWritable) {
+  ASSERT_TRUE(extract(TarBuilder()
+                          .file("program", "x", 0755)
+                          .file("setuid", "x", 04777)
+                          .file("readonly", "x", 0400)
+                          .directory("open", 01777)
+                          .finish())
+                  .ok());
+  const auto mode = [&](const char* name) {
+    struct stat info {};
+    ::stat((dir_ / name).c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("program"), 0755U);
+  EXPECT_EQ(mode("setuid"), 0755U);
+  EXPECT_EQ(mode("readonly"), 0600U);
+  EXPECT_EQ(mode("open"), 0755U);
+}
+
+TEST_F(UpdaterArchiveTest, RefusesEntriesThatAreNotPlainFilesUnderTheRoot) {
+  struct Case {
+    const char* what;
+    std::string tar;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"absolute path", TarBuilder().file("/etc/cron.d/x", "x").finish(),
+       "the update archive holds an absolute path: /etc/cron.d/x"},
+      {"parent path", TarBuilder().file("a/../../tavlo-escape", "x").finish(),
+       "the update archive holds a path outside it: a/../../tavlo-escape"},
+      {"parent path through pax", TarBuilder().pax_path("../tavlo-escape").file("x", "x").finish(),
+       "the update archive holds a path outside it: ../tavlo-escape"},
+      {"symbolic link", TarBuilder().symlink("lib", "/usr/lib").finish(),
+       "the update archive holds an entry that is not a file or directory: lib"},
+      {"hard link", TarBuilder().entry("hard", '1', {}, 0644, "/etc/passwd").finish(),
+       "the update archive holds an entry that is not a file or directory: hard"},
+      {"device", TarBuilder().entry("disk", '4').finish(),
+       "the update archive holds an entry that is not a file or directory: disk"},
+      {"fifo", TarBuilder().entry("pipe", '6').finish(),
+       "the update archive holds an entry that is not a file or directory: pipe"},
+      {"the same file twice", TarBuilder().file("a", "1").file("./a", "2").finish(),
+       "cannot create"},
+      {"no end marker", TarBuilder().file("a", "1").unfinished(),
+       "the update archive is truncated"},
+      {"cut inside a file",
+       TarBuilder().file("a", std::string(2000, 'x')).unfinished().substr(0, 1024),
+       "the update archive is truncated"},
+      {"not a tar", std::string(1024, 'z'), "the update archive is damaged"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const auto result = extract(c.tar);
+    ASSERT_FALSE(result.ok()) << c.what;
+    EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
+  }
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "tavlo-escape"));
+}
+
+}  // namespace
+}  // namespace tavlo
