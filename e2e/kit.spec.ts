@@ -11,23 +11,14 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import type { AxeResults } from 'axe-core';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser } from './support/browser';
 import { build, preview, type PreviewServer } from 'vite';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const configFile = join(repoRoot, 'e2e', 'vite.kit.config.ts');
 const screenshotDir = join(repoRoot, 'test-results', 'kit');
 const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-  '--disable-quic',
-];
 
 const THEMES = ['light', 'dark'] as const;
 const DENSITIES = ['comfortable', 'compact'] as const;
@@ -136,11 +127,7 @@ before(async () => {
   const address = server.httpServer.address();
   if (address === null || typeof address === 'string') throw new Error('preview has no port');
   baseUrl = `http://127.0.0.1:${String(address.port)}/`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: CHROMIUM_ARGS,
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

@@ -1,24 +1,57 @@
 import { act, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeService } from './service/fake-service';
 
-describe('entry script', () => {
+// Each test loads the whole client afresh, which takes a while on a busy machine.
+describe('entry script', { timeout: 30_000 }, () => {
   beforeEach(() => {
     vi.resetModules();
+    // Every request of the pairing screen fails at once: nothing leaves the test.
+    installFakeService(() => 'network-down');
   });
 
   afterEach(() => {
     document.body.replaceChildren();
+    vi.unstubAllGlobals();
+    vi.unstubAllEnvs();
   });
 
-  it('renders the app into #root', async () => {
+  function addRoot(): HTMLElement {
     const root = document.createElement('div');
     root.id = 'root';
     document.body.append(root);
+    return root;
+  }
+
+  it('renders the app into #root, where a browser without a session reaches pairing', async () => {
+    const root = addRoot();
 
     await act(() => import('./main'));
 
-    expect(screen.getByRole('heading', { name: 'Tavlo' })).toBeInTheDocument();
-    expect(root).not.toBeEmptyDOMElement();
+    expect(root.querySelector('.fluent-app-root')).not.toBeNull();
+    expect(
+      await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 15_000 }),
+    ).toBeInTheDocument();
+  });
+
+  it('refuses stray file drops from the start', async () => {
+    addRoot();
+    await act(() => import('./main'));
+
+    const drop = new Event('drop', { cancelable: true });
+    Object.defineProperty(drop, 'dataTransfer', {
+      value: { types: ['Files'], dropEffect: 'copy' },
+    });
+    window.dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+  });
+
+  it('renders nothing when the build configuration is broken', async () => {
+    const root = addRoot();
+    vi.stubEnv('API_BASE_URL', 'not a url');
+
+    await expect(import('./main')).rejects.toThrow('API_BASE_URL');
+    expect(root).toBeEmptyDOMElement();
   });
 
   it('fails loudly when the page has no #root', async () => {

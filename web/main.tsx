@@ -1,5 +1,9 @@
+// The configuration is read first: a broken build setting stops the client before anything renders.
+import './service/config';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { App } from './shell/root/app';
+import { blockStrayFileDrops } from './shell/root/block-stray-file-drops';
 import './styles/index.css';
 
 const container = document.getElementById('root');
@@ -7,8 +11,10 @@ if (!container) {
   throw new Error('The page has no #root element to render into');
 }
 
+blockStrayFileDrops(window);
+
 createRoot(container).render(
   <StrictMode>
-    <h1>Tavlo</h1>
+    <App />
   </StrictMode>,
 );

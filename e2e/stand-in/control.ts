@@ -99,6 +99,11 @@ export class StandInControl {
   sockets(): Promise<{ id: string; userId: string }[]> {
     return this.call('GET', '/sockets');
   }
+
+  /** Cuts the connections of `userId`'s sockets (or every socket) as a lost network would. */
+  dropSockets(userId?: string): Promise<{ dropped: number }> {
+    return this.call('POST', '/sockets/drop', { userId });
+  }
 }
 
 /** The control of the stand-in that e2e/run.sh started. */

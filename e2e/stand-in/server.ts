@@ -452,6 +452,20 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
           })),
         );
         return;
+      case 'POST /sockets/drop': {
+        // Cuts the connections under the sockets, as a lost network would: the clients reconnect
+        // by themselves (a server-side disconnect would tell them not to).
+        const userId = optionalText('userId');
+        let dropped = 0;
+        for (const socket of io.sockets.sockets.values()) {
+          if (userId !== undefined && (socket.data as { userId: string }).userId !== userId)
+            continue;
+          socket.conn.close();
+          dropped += 1;
+        }
+        answer({ dropped });
+        return;
+      }
       default:
         send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
     }

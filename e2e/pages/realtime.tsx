@@ -1,0 +1,92 @@
+// The real start-up gate with the main window's real-time connection and compatibility heartbeat
+// beside it, as the desktop application runs them, for the real-time suite to drive.
+import { QueryClientProvider } from '@tanstack/react-query';
+import { createRoot } from 'react-dom/client';
+import { getDesktopBootstrap } from '../../web/service/endpoints';
+import { queryClient } from '../../web/service/query-client';
+import {
+  emitRealtime,
+  isRealtimeConnected,
+  REALTIME_CONNECTED_EVENT,
+  SERVICE_REALTIME_EVENTS,
+  SocketManager,
+  subscribeRealtime,
+} from '../../web/service/realtime';
+import { storeSession } from '../../web/service/session-bridge';
+import { sessionStore, useSessionStore } from '../../web/service/session-store';
+import type { SessionTokens } from '../../web/service/types';
+import { StartupGate } from '../../web/shell/root/startup-gate';
+import { CompatibilityHeartbeat } from '../../web/shell/updates';
+
+export interface ReceivedEvent {
+  readonly event: string;
+  readonly payload: unknown;
+  /** Date.now() when it reached the bus. */
+  readonly at: number;
+}
+
+const received: ReceivedEvent[] = [];
+
+// A faulty screen subscribed first must not keep the others from their events.
+for (const event of SERVICE_REALTIME_EVENTS) {
+  subscribeRealtime(event, () => {
+    throw new Error(`faulty subscriber of ${event}`);
+  });
+}
+for (const event of [...SERVICE_REALTIME_EVENTS, REALTIME_CONNECTED_EVENT, 'stand-in.unknown']) {
+  subscribeRealtime(event, (payload) => {
+    received.push({ event, payload, at: Date.now() });
+  });
+}
+
+/** What the desktop application keeps running while it is shown. */
+function DesktopServices() {
+  const running = useSessionStore(
+    (state) =>
+      state.status === 'signed-in' && state.bootstrap?.compatibility.updateMode !== 'required',
+  );
+  if (!running) return null;
+  return (
+    <>
+      <SocketManager />
+      <CompatibilityHeartbeat />
+    </>
+  );
+}
+
+const realtime = {
+  received,
+  async signIn(tokens: SessionTokens): Promise<void> {
+    await storeSession(tokens);
+    sessionStore.getState().setSignedIn(await getDesktopBootstrap());
+  },
+  connected: () => isRealtimeConnected(),
+  ringAck(callId: string): void {
+    emitRealtime('call.ring_ack', { callId });
+  },
+  /** The user comes back to the window. */
+  returnToPage(): void {
+    document.dispatchEvent(new Event('visibilitychange'));
+  },
+};
+
+export type RealtimeOnPage = typeof realtime;
+
+declare global {
+  interface Window {
+    tavloRealtime?: RealtimeOnPage;
+  }
+}
+
+window.tavloRealtime = realtime;
+
+const container = document.getElementById('root');
+if (!container) throw new Error('The page has no #root element');
+// The gate starts at "starting"; a page with nothing stored is signed out.
+sessionStore.getState().setSignedOut();
+createRoot(container).render(
+  <QueryClientProvider client={queryClient}>
+    <StartupGate />
+    <DesktopServices />
+  </QueryClientProvider>,
+);

@@ -1,0 +1,183 @@
+// The start-up gate of the built client with a stored session, through a fake desktop shell put
+// into the page before its scripts run: the start-up screen, the offline screen with its retry
+// and its way to another account, pairing after a session the service ended, the restart
+// screen after a rendering fault, and the required-update screen.
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { standInFromEnvironment } from './stand-in/control';
+import { launchBrowser } from './support/browser';
+import { builtClientContext } from './support/built-client';
+import {
+  armRenderFault,
+  fakeShellState,
+  installFakeShell,
+  installRenderFaults,
+} from './support/fake-shell';
+
+const standIn = standInFromEnvironment();
+const appUrl = process.env.TAVLO_APP_URL ?? '';
+const screenshots = fileURLToPath(new URL('../test-results/startup/', import.meta.url));
+
+const VIEWER_NAME = 'Aziz Karimov';
+const BOOTSTRAP_ROUTE = (url: URL) => url.pathname.endsWith('/desktop/bootstrap');
+
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  await mkdir(screenshots, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser.close();
+});
+
+beforeEach(async () => {
+  await standIn.reset();
+  context = await builtClientContext(browser, standIn.url);
+  context.setDefaultTimeout(15_000);
+  const { tokens } = await standIn.createSession();
+  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+  page = await context.newPage();
+});
+
+afterEach(async () => {
+  await context.close();
+});
+
+const heading = (name: string) => page.getByRole('heading', { level: 1, name });
+const pairingScreen = () => page.locator('main.auth-pairing-page');
+
+async function bootstrapRequests(): Promise<number> {
+  return (await standIn.requests('/desktop/bootstrap')).length;
+}
+
+describe('start-up screens', () => {
+  it('shows the start-up screen while the bootstrap is on its way, then the signed-in window', async () => {
+    await standIn.script({ method: 'GET', path: '/desktop/bootstrap', delayMs: 1_500 });
+    await page.goto(appUrl);
+
+    await page.getByRole('status').filter({ hasText: 'Tavlo tayyorlanmoqda…' }).waitFor();
+    await page.getByRole('img', { name: 'Tavlo' }).waitFor();
+    await page.screenshot({ path: join(screenshots, 'starting.png') });
+    await heading(VIEWER_NAME).waitFor();
+  });
+
+  it('shows the offline screen when the service cannot be reached, and retries until it can', async () => {
+    let refused = 0;
+    await page.route(
+      BOOTSTRAP_ROUTE,
+      async (route) => {
+        refused += 1;
+        await route.abort('internetdisconnected');
+      },
+      { times: 2 },
+    );
+    await page.goto(appUrl);
+
+    await heading("Tavloga ulanib bo'lmadi").waitFor();
+    await page
+      .getByText("Sessiyangiz xavfsiz saqlandi. Internet qaytgach yana urinib ko'ring.")
+      .waitFor();
+    await page.screenshot({ path: join(screenshots, 'offline.png') });
+    const retry = page.getByRole('button', { name: 'Qayta ulanish' });
+    await retry.click();
+    await expect.poll(() => refused).toBe(2);
+    expect(await heading("Tavloga ulanib bo'lmadi").isVisible()).toBe(true);
+    expect(await retry.isEnabled()).toBe(true);
+
+    await retry.click();
+    await heading(VIEWER_NAME).waitFor();
+    expect(await bootstrapRequests()).toBe(1);
+    expect((await fakeShellState(page)).vault).not.toBeNull();
+  });
+
+  it('forgets the session without the service on "Boshqa akkaunt bilan kirish", warns and pairs', async () => {
+    await page.route(BOOTSTRAP_ROUTE, (route) => route.abort('internetdisconnected'));
+    await page.goto(appUrl);
+    await page.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' }).click();
+
+    await page
+      .getByText('Bu qurilmadan chiqildi. Serverga ulanilganda boshqa sessiyalarni tekshiring.')
+      .waitFor();
+    await pairingScreen().waitFor();
+    await page.getByRole('img', { name: 'Tavlo Desktop kirish QR kodi' }).waitFor();
+    const shell = await fakeShellState(page);
+    expect(shell.vault).toBeNull();
+    expect(shell.calls).toContain('clear_session');
+    expect(await standIn.requests('/identity/logout')).toEqual([]);
+  });
+
+  it.each([
+    ['the account was disabled', 'disabled'],
+    ['the tokens can no longer be refreshed', 'expired'],
+  ] as const)('shows pairing and clears the vault when %s', async (_, cause) => {
+    if (cause === 'disabled') {
+      await standIn.script({
+        method: 'GET',
+        path: '/desktop/bootstrap',
+        status: 403,
+        body: { message: 'Hisob bloklangan', code: 'ACCOUNT_DISABLED' },
+      });
+    } else {
+      await standIn.expireTokens('all');
+    }
+    await page.goto(appUrl);
+
+    await pairingScreen().waitFor();
+    const shell = await fakeShellState(page);
+    expect(shell.calls).toContain('clear_session');
+    // Pairing may store nothing until it is approved.
+    expect(shell.vault).toBeNull();
+  });
+
+  it('replaces the window with the restart screen on a rendering fault; "Qayta yuklash" starts over', async () => {
+    await installRenderFaults(context);
+    await page.goto(appUrl);
+    await heading(VIEWER_NAME).waitFor();
+    // The signed-in window's header fails from the next start on.
+    await armRenderFault(page, 'header');
+    await page.reload();
+
+    await heading('Tavlo tiklanishi kerak').waitFor();
+    await page
+      .getByText("Kutilmagan ko'rinish xatosi yuz berdi. Sessiyangiz xavfsiz saqlangan.")
+      .waitFor();
+    await page.screenshot({ path: join(screenshots, 'render-failure.png') });
+    await armRenderFault(page, null);
+    const requestsBefore = await bootstrapRequests();
+    await page.getByRole('button', { name: 'Qayta yuklash' }).click();
+
+    await heading(VIEWER_NAME).waitFor();
+    expect(await bootstrapRequests()).toBe(requestsBefore + 1);
+  });
+
+  it.each([
+    ['the main window', ''],
+    ['a one-to-one call window', '?callWindow=person'],
+    ['a group call window', '?callWindow=group'],
+  ])(
+    'blocks %s with the required-update screen when the service requires an update',
+    async (_, query) => {
+      await standIn.setCompatibility({
+        compatible: false,
+        minimumVersion: '9.1.0',
+        latestVersion: '9.1.2',
+        updateMode: 'required',
+        downloadUrl: null,
+      });
+      await page.goto(`${appUrl}${query}`);
+
+      await heading('Tavloni yangilash kerak').waitFor();
+      await page
+        .getByText("Xavfsiz davom etish uchun kamida 9.1.0 versiyasini o'rnating.")
+        .waitFor();
+      if (query === '') await page.screenshot({ path: join(screenshots, 'required-update.png') });
+    },
+  );
+});

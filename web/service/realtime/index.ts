@@ -1,0 +1,14 @@
+export * from './payloads';
+export {
+  dispatchRealtime,
+  emitRealtime,
+  hasRealtimeSubscribers,
+  isRealtimeConnected,
+  setRealtimeSocket,
+  subscribeRealtime,
+  subscribeRealtimePayload,
+  type RealtimeHandler,
+  type RealtimeSocket,
+} from './event-bus';
+export { type ChatSync, type ChatSyncFactory } from './chat-sync';
+export { SocketManager, type SocketManagerProps } from './socket-manager';

@@ -1,0 +1,39 @@
+import { useCallback, useEffect, useState } from 'react';
+import {
+  defaultPairingServices,
+  PAIRING_LOADING,
+  runPairingAttempt,
+  type PairingServices,
+  type PairingState,
+} from './pairing-flow';
+
+export interface DesktopPairing {
+  readonly state: PairingState;
+  /** 0 at first; every renewal raises it. */
+  readonly attempt: number;
+  /** Drops the current ticket and starts a new one. */
+  readonly renew: () => void;
+}
+
+/** Runs a pairing attempt while the screen is shown; a renewal or leaving cancels it. */
+export function useDesktopPairing(
+  services: PairingServices = defaultPairingServices,
+): DesktopPairing {
+  const [attempt, setAttempt] = useState(0);
+  const [state, setState] = useState<PairingState>(PAIRING_LOADING);
+
+  useEffect(() => {
+    const controller = new AbortController();
+    void runPairingAttempt(services, controller.signal, setState);
+    return () => {
+      controller.abort();
+    };
+  }, [attempt, services]);
+
+  const renew = useCallback(() => {
+    setState(PAIRING_LOADING);
+    setAttempt((current) => current + 1);
+  }, []);
+
+  return { state, attempt, renew };
+}

@@ -1,0 +1,241 @@
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell } from '../../service/fake-desktop-shell';
+import {
+  envelope,
+  installFakeService,
+  json,
+  type FakeReply,
+  type FakeService,
+} from '../../service/fake-service';
+import { readStoredSession, storeSession } from '../../service/session-bridge';
+import { sessionStore } from '../../service/session-store';
+import { BootstrapSchema, SessionTokensSchema, type Bootstrap } from '../../service/types';
+import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures';
+import { StartupGate } from './startup-gate';
+
+vi.mock('../pairing/desktop-pairing-screen', () => ({
+  DesktopPairingScreen: () => <main aria-label="pairing" />,
+}));
+
+vi.mock('../updates/required-update-screen', () => ({
+  RequiredUpdateScreen: ({
+    version,
+    downloadUrl,
+  }: {
+    version: string;
+    downloadUrl: string | null;
+  }) => (
+    <main aria-label="required update">
+      {version} {downloadUrl}
+    </main>
+  ),
+}));
+
+function bootstrap(updateMode: 'none' | 'recommended' | 'required' = 'none'): Bootstrap {
+  const answer = bootstrapJson();
+  answer.compatibility = {
+    compatible: updateMode !== 'required',
+    minimumVersion: '0.4.0',
+    latestVersion: '0.4.2',
+    updateMode,
+    downloadUrl: 'https://media.tavlo.uz/desktop/Tavlo-0.4.2.exe',
+  };
+  return BootstrapSchema.parse(answer);
+}
+
+let service: FakeService;
+
+beforeEach(() => {
+  service = installFakeService(() => envelope(bootstrap()));
+  sessionStore.setState({ status: 'starting', viewer: null, bootstrap: null });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  window.history.replaceState(null, '', '/');
+});
+
+function showGate(address = '/') {
+  window.history.replaceState(null, '', address);
+  return render(
+    <>
+      <StartupGate />
+      <Toaster />
+    </>,
+  );
+}
+
+const pairingScreen = () => screen.queryByRole('main', { name: 'pairing' });
+const requiredUpdate = () => screen.queryByRole('main', { name: 'required update' });
+const signedInAs = (name: string) => screen.queryByRole('heading', { level: 1, name });
+
+describe('start-up gate', () => {
+  it('shows the start-up screen while starting, and pairing once signed out', () => {
+    showGate();
+    expect(screen.getByRole('status')).toHaveTextContent('Tavlo tayyorlanmoqda…');
+    expect(screen.getByRole('img', { name: 'Tavlo' })).toHaveAttribute('data-animated');
+
+    act(() => {
+      sessionStore.getState().setSignedOut();
+    });
+    expect(pairingScreen()).toBeInTheDocument();
+  });
+
+  it.each([
+    ['/', 'desktop'],
+    ['/?callWindow=person', 'person'],
+    ['/?callWindow=group', 'group'],
+    ['/?callWindow=video', 'desktop'],
+    ['/?callwindow=person', 'desktop'],
+  ])('signed in at %s shows the %s window', (address, kind) => {
+    sessionStore.getState().setSignedIn(bootstrap());
+    const { container } = showGate(address);
+
+    if (kind === 'desktop') {
+      expect(signedInAs('Aziz')).toBeInTheDocument();
+    } else {
+      expect(container.querySelector(`main[data-call-window="${kind}"]`)).toBeInTheDocument();
+    }
+  });
+
+  it('shows pairing, not the call, in a call window without a session', () => {
+    sessionStore.getState().setSignedOut();
+    showGate('/?callWindow=person');
+    expect(pairingScreen()).toBeInTheDocument();
+  });
+
+  it.each(['/', '/?callWindow=person', '/?callWindow=group'])(
+    'blocks %s with the required update, with its version and link',
+    (address) => {
+      sessionStore.getState().setSignedIn(bootstrap('required'));
+      showGate(address);
+      expect(requiredUpdate()).toHaveTextContent(
+        '0.4.0 https://media.tavlo.uz/desktop/Tavlo-0.4.2.exe',
+      );
+    },
+  );
+
+  it('replaces the running application when a later verdict requires an update', () => {
+    sessionStore.getState().setSignedIn(bootstrap('recommended'));
+    showGate();
+    expect(signedInAs('Aziz')).toBeInTheDocument();
+
+    act(() => {
+      sessionStore.getState().setCompatibility(bootstrap('required').compatibility);
+    });
+    expect(requiredUpdate()).toBeInTheDocument();
+    expect(signedInAs('Aziz')).toBeNull();
+  });
+
+  it('returns to pairing after a sign-out anywhere', () => {
+    sessionStore.getState().setSignedIn(bootstrap());
+    showGate();
+    act(() => {
+      sessionStore.getState().setSignedOut();
+    });
+    expect(pairingScreen()).toBeInTheDocument();
+  });
+});
+
+describe('offline screen', () => {
+  beforeEach(() => {
+    sessionStore.getState().setOffline();
+  });
+
+  it('says the session is kept and offers both ways out', () => {
+    showGate();
+    expect(screen.getByRole('heading', { name: "Tavloga ulanib bo'lmadi" })).toBeInTheDocument();
+    expect(
+      screen.getByText("Sessiyangiz xavfsiz saqlandi. Internet qaytgach yana urinib ko'ring."),
+    ).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' })).toHaveClass(
+      'offline-signout',
+    );
+  });
+
+  it('stays while the service is unreachable, and signs in once a retry gets the bootstrap', async () => {
+    service.answer(() => 'network-down');
+    showGate();
+    const retry = screen.getByRole('button', { name: 'Qayta ulanish' });
+
+    await userEvent.click(retry);
+    await userEvent.click(retry);
+    await waitFor(() => {
+      expect(service.requests).toHaveLength(2);
+    });
+    expect(sessionStore.getState().status).toBe('offline');
+    expect(retry).toBeEnabled();
+
+    service.answer(() => envelope(bootstrap()));
+    await userEvent.click(retry);
+    expect(await screen.findByRole('heading', { level: 1, name: 'Aziz' })).toBeInTheDocument();
+    expect(service.requests.at(-1)?.path.startsWith('/desktop/bootstrap')).toBe(true);
+  });
+
+  it('forgets the session without the service, warns, and pairs with another account', async () => {
+    await storeSession(SessionTokensSchema.parse(sessionTokensJson()));
+    showGate();
+
+    await userEvent.click(screen.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' }));
+
+    expect(await screen.findByRole('main', { name: 'pairing' })).toBeInTheDocument();
+    expect(
+      await screen.findByText(
+        'Bu qurilmadan chiqildi. Serverga ulanilganda boshqa sessiyalarni tekshiring.',
+      ),
+    ).toBeInTheDocument();
+    await expect(readStoredSession()).resolves.toBeNull();
+    expect(service.requests).toEqual([]);
+  });
+
+  it('does not sign in with a retry answer that arrives after choosing another account', async () => {
+    let answer: (reply: FakeReply) => void = () => undefined;
+    service.answer(
+      () =>
+        new Promise<FakeReply>((resolve) => {
+          answer = resolve;
+        }),
+    );
+    showGate();
+    await userEvent.click(screen.getByRole('button', { name: 'Qayta ulanish' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' }));
+    await screen.findByRole('main', { name: 'pairing' });
+
+    await act(async () => {
+      answer(envelope(bootstrap()));
+      await new Promise((settled) => setTimeout(settled, 0));
+    });
+    expect(sessionStore.getState().status).toBe('signed-out');
+    expect(pairingScreen()).toBeInTheDocument();
+  });
+
+  it('stays and names the failure when the stored session cannot be forgotten', async () => {
+    const shell = installFakeShell();
+    shell.on('clear_session', () => {
+      throw new Error('The secret service is locked');
+    });
+    try {
+      showGate();
+      await userEvent.click(screen.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' }));
+      expect(await screen.findByText('The secret service is locked')).toBeInTheDocument();
+      expect(sessionStore.getState().status).toBe('offline');
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('a retry answered 503 leaves the screen unchanged', async () => {
+    service.answer(() => json(503, { message: 'Xizmat vaqtincha ishlamayapti', code: 'DOWN' }));
+    showGate();
+    await userEvent.click(screen.getByRole('button', { name: 'Qayta ulanish' }));
+    await waitFor(() => {
+      expect(service.requests).toHaveLength(1);
+    });
+    expect(screen.queryByText('Xizmat vaqtincha ishlamayapti')).toBeNull();
+    expect(sessionStore.getState().status).toBe('offline');
+  });
+});
