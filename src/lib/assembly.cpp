@@ -26,7 +26,7 @@ framework::Builder assemble(Assembly& assembly) {
           std::string(framework::kWindowStateFile)}))
       .plugin(std::make_unique<framework::StorePlugin>())
       .plugin(std::make_unique<framework::OsInfoPlugin>())
-      .plugin(std::make_unique<framework::NotificationPlugin>())
+      .plugin(std::make_unique<framework::NotificationPlugin>(assembly.notifier))
       .plugin(std::make_unique<framework::HttpFetchPlugin>())
       .plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On,
                                                         assembly.system_opener))

@@ -24,6 +24,7 @@ void run() {
   assembly.assets = generated_asset_descriptor();
   assembly.http_client = framework::create_default_http_client();
   assembly.system_opener = framework::create_default_system_opener();
+  assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
   assembly.setup = &setup_tray;
   // The stop never fails; a failure would change nothing for a window that is going away.

@@ -191,8 +191,13 @@ TEST_F(WindowControlsTest, OnlyPrimaryPressesDirectlyOnTheDragRegionMoveOrMaximi
     window.__TAVLO_SHELL__.invoke("report", {done: true});
   })())JS");
   ASSERT_TRUE(page.await_reports(1));
-  // The page's own calls arrive before its report: each is one message, sent in order.
-  EXPECT_THAT(calls, ::testing::ElementsAre("start_dragging", "internal_toggle_maximize"));
+  // The page's own calls arrive before its report: each is one message, sent in order. The
+  // client's own window controls may ask "is_maximized" meanwhile; only moves and maximising count.
+  std::vector<std::string> drags;
+  for (const auto& call : calls) {
+    if (call == "start_dragging" || call == "internal_toggle_maximize") drags.push_back(call);
+  }
+  EXPECT_THAT(drags, ::testing::ElementsAre("start_dragging", "internal_toggle_maximize"));
 }
 
 }  // namespace
