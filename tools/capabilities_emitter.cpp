@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cpp_literal.hpp"
+#include "json_file.hpp"
 
 namespace tavlo::tools {
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 struct Capability {
   std::string identifier;
@@ -31,16 +31,6 @@ struct Scope {
   std::vector<std::string> allow;  // compact JSON texts
   std::vector<std::string> deny;
 };
-
-Json read_json(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  try {
-    return Json::parse(in);
-  } catch (const Json::parse_error& error) {
-    throw std::runtime_error(path.string() + ": " + error.what());
-  }
-}
 
 // Plugin and command names: lower-case letters, digits, "_" and "-".
 bool valid_name(const std::string& name) {

@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "cpp_literal.hpp"
+#include "json_file.hpp"
 
 namespace tavlo::tools {
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 constexpr int kIconSide = 32;
-
-Json read_json(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  try {
-    return Json::parse(in);
-  } catch (const Json::parse_error& error) {
-    throw std::runtime_error(path.string() + ": " + error.what());
-  }
-}
 
 std::string text_at(const Json& object, const char* key, const std::string& where) {
   const auto it = object.find(key);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavlo {
 namespace {
@@ -54,14 +55,6 @@ std::vector<std::string> tavlo_windows() {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tavlo-main-window-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    std::filesystem::create_directories(data_home_);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_home_); }
 
   std::unique_ptr<ChildProcess> start(std::map<std::string, std::string> env = {}) {
     env["XDG_DATA_HOME"] = data_home_.string();
@@ -79,7 +72,8 @@ class MainWindowTest : public ::testing::Test {
     return window;
   }
 
-  std::filesystem::path data_home_;
+  testing::ScratchDir scratch_{"tavlo-main-window"};
+  const std::filesystem::path& data_home_ = scratch_.path();
 };
 
 TEST_F(MainWindowTest, OpensOneCentredFramelessWindowWithItsMinimumSize) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/x11_close.hpp"
 
 namespace tavlo {
@@ -55,14 +56,6 @@ std::filesystem::path hand_off_socket() {
 
 class ShellLifecycleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tavlo-lifecycle-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    std::filesystem::create_directories(data_home_);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_home_); }
 
   std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
     return std::make_unique<ChildProcess>(
@@ -87,7 +80,8 @@ class ShellLifecycleTest : public ::testing::Test {
         << "closing main did not hide it";
   }
 
-  std::filesystem::path data_home_;
+  testing::ScratchDir scratch_{"tavlo-lifecycle"};
+  const std::filesystem::path& data_home_ = scratch_.path();
 };
 
 TEST_F(ShellLifecycleTest, ClosingMainHidesItAndASecondStartBringsItBackAndEndsWithZero) {

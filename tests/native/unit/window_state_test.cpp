@@ -14,6 +14,7 @@
 #include "framework/app_paths.hpp"
 #include "framework/window_state.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavlo {
 namespace {
@@ -31,14 +32,7 @@ framework::WindowConfig window_config(std::string label) {
 
 class WindowStateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("window-state-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_home_); }
+  void SetUp() override { setenv("XDG_DATA_HOME", data_home_.c_str(), 1); }
 
   [[nodiscard]] std::filesystem::path state_file() const {
     return data_home_ / "uz.tavlo.desktop" / ".window-state.json";
@@ -64,7 +58,8 @@ class WindowStateTest : public ::testing::Test {
     return std::move(app.value());
   }
 
-  std::filesystem::path data_home_;
+  testing::ScratchDir scratch_{"window-state"};
+  const std::filesystem::path& data_home_ = scratch_.path();
   FakePlatform* platform_ = nullptr;
 };
 
