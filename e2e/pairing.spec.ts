@@ -60,7 +60,7 @@ async function pollsSince(time: number): Promise<number> {
   return polls.filter((request) => Date.parse(request.at) >= time).length;
 }
 
-const signedIn = () => page.locator('main.signed-in-placeholder');
+const signedIn = () => page.locator('.desktop-shell');
 
 describe('desktop pairing', () => {
   it("shows a QR code that decodes to the ticket's payload and the ticket's six-digit code", async () => {
@@ -88,9 +88,8 @@ describe('desktop pairing', () => {
     await signedIn().waitFor({ timeout: POLL_INTERVAL_MS + ROUND_TRIP_ALLOWANCE_MS });
 
     expect(await pollsSince(approvedAt)).toBe(1);
-    await expect
-      .poll(() => page.getByRole('heading', { level: 1 }).textContent())
-      .toBe('Aziz Karimov');
+    await page.getByRole('button', { name: 'Akkaunt menyusi' }).click();
+    await page.locator('.account-menu').getByText('Aziz Karimov').waitFor();
     const answer = await approved;
     if (answer.status !== 'approved') throw new Error('not approved');
     const shell = await fakeShellState(page);

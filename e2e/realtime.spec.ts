@@ -89,9 +89,10 @@ describe('real-time connection', () => {
   it('connects with the stored token and hands the service events to every subscriber', async () => {
     await signIn();
     const [connected] = await received('realtime.connected');
-    const sockets = await standIn.sockets();
-    expect(sockets).toHaveLength(1);
-    expect(connectionIdOf(connected)).toBe(sockets[0]?.id);
+    // The previous test's page may still be closing its socket on the service's side.
+    await expect
+      .poll(async () => (await standIn.sockets()).map((socket) => socket.id))
+      .toEqual([connectionIdOf(connected)]);
 
     const payload = {
       conversationId: 'c1',

@@ -21,7 +21,6 @@ const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/startup/', import.meta.url));
 
-const VIEWER_NAME = 'Aziz Karimov';
 const BOOTSTRAP_ROUTE = (url: URL) => url.pathname.endsWith('/desktop/bootstrap');
 
 let browser: Browser;
@@ -51,6 +50,7 @@ afterEach(async () => {
 });
 
 const heading = (name: string) => page.getByRole('heading', { level: 1, name });
+const signedInWindow = () => page.locator('.desktop-shell');
 const pairingScreen = () => page.locator('main.auth-pairing-page');
 
 async function bootstrapRequests(): Promise<number> {
@@ -65,7 +65,7 @@ describe('start-up screens', () => {
     await page.getByRole('status').filter({ hasText: 'Tavlo tayyorlanmoqda…' }).waitFor();
     await page.getByRole('img', { name: 'Tavlo' }).waitFor();
     await page.screenshot({ path: join(screenshots, 'starting.png') });
-    await heading(VIEWER_NAME).waitFor();
+    await signedInWindow().waitFor();
   });
 
   it('shows the offline screen when the service cannot be reached, and retries until it can', async () => {
@@ -92,7 +92,7 @@ describe('start-up screens', () => {
     expect(await retry.isEnabled()).toBe(true);
 
     await retry.click();
-    await heading(VIEWER_NAME).waitFor();
+    await signedInWindow().waitFor();
     expect(await bootstrapRequests()).toBe(1);
     expect((await fakeShellState(page)).vault).not.toBeNull();
   });
@@ -139,7 +139,7 @@ describe('start-up screens', () => {
   it('replaces the window with the restart screen on a rendering fault; "Qayta yuklash" starts over', async () => {
     await installRenderFaults(context);
     await page.goto(appUrl);
-    await heading(VIEWER_NAME).waitFor();
+    await signedInWindow().waitFor();
     // The signed-in window's header fails from the next start on.
     await armRenderFault(page, 'header');
     await page.reload();
@@ -153,7 +153,7 @@ describe('start-up screens', () => {
     const requestsBefore = await bootstrapRequests();
     await page.getByRole('button', { name: 'Qayta yuklash' }).click();
 
-    await heading(VIEWER_NAME).waitFor();
+    await signedInWindow().waitFor();
     expect(await bootstrapRequests()).toBe(requestsBefore + 1);
   });
 

@@ -1,5 +1,5 @@
-// The real start-up gate with the main window's real-time connection and compatibility heartbeat
-// beside it, as the desktop application runs them, for the real-time suite to drive.
+// The real start-up gate, whose desktop application runs the main window's real-time connection
+// and compatibility heartbeat, for the real-time suite to drive.
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { getDesktopBootstrap } from '../../web/service/endpoints';
@@ -9,14 +9,12 @@ import {
   isRealtimeConnected,
   REALTIME_CONNECTED_EVENT,
   SERVICE_REALTIME_EVENTS,
-  SocketManager,
   subscribeRealtime,
 } from '../../web/service/realtime';
 import { storeSession } from '../../web/service/session-bridge';
-import { sessionStore, useSessionStore } from '../../web/service/session-store';
+import { sessionStore } from '../../web/service/session-store';
 import type { SessionTokens } from '../../web/service/types';
 import { StartupGate } from '../../web/shell/root/startup-gate';
-import { CompatibilityHeartbeat } from '../../web/shell/updates';
 
 export interface ReceivedEvent {
   readonly event: string;
@@ -37,21 +35,6 @@ for (const event of [...SERVICE_REALTIME_EVENTS, REALTIME_CONNECTED_EVENT, 'stan
   subscribeRealtime(event, (payload) => {
     received.push({ event, payload, at: Date.now() });
   });
-}
-
-/** What the desktop application keeps running while it is shown. */
-function DesktopServices() {
-  const running = useSessionStore(
-    (state) =>
-      state.status === 'signed-in' && state.bootstrap?.compatibility.updateMode !== 'required',
-  );
-  if (!running) return null;
-  return (
-    <>
-      <SocketManager />
-      <CompatibilityHeartbeat />
-    </>
-  );
 }
 
 const realtime = {
@@ -87,6 +70,5 @@ sessionStore.getState().setSignedOut();
 createRoot(container).render(
   <QueryClientProvider client={queryClient}>
     <StartupGate />
-    <DesktopServices />
   </QueryClientProvider>,
 );

@@ -49,9 +49,12 @@ export class StandInControl {
     return this.call('GET', '/pairings');
   }
 
-  /** Approves the given pairing, or the newest pending one, as the phone app would. */
-  approvePairing(id?: string): Promise<{ id: string; status: string }> {
-    return this.call('POST', '/pairings/approve', { id });
+  /**
+   * Approves the given pairing, or the newest pending one, as the phone app would: signed in as
+   * the seeded viewer, or as `userId` when given.
+   */
+  approvePairing(id?: string, userId?: string): Promise<{ id: string; status: string }> {
+    return this.call('POST', '/pairings/approve', { id, userId });
   }
 
   expirePairing(id?: string): Promise<{ id: string; status: string }> {

@@ -19,8 +19,14 @@ export async function builtClientContext(
 ): Promise<BrowserContext> {
   const context = await browser.newContext();
   await context.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
-    const response = await route.fetch({ url: redirect(route.request().url(), standInUrl) });
-    await route.fulfill({ response });
+    try {
+      // The real-time client long-polls through here: a poll is held open as long as the
+      // server keeps it waiting, so no time limit applies.
+      const url = redirect(route.request().url(), standInUrl);
+      await route.fulfill({ response: await route.fetch({ url, timeout: 0 }) });
+    } catch {
+      // The page or the context closed while the request was held; nobody waits for it.
+    }
   });
   return context;
 }

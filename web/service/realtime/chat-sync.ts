@@ -2,6 +2,7 @@
 // current and announcing new messages. SocketManager runs it after every dispatch, so a failing
 // subscriber cannot keep the cache from being updated. Call windows run none of it.
 import type { QueryClient } from '@tanstack/react-query';
+import { createCacheSync } from '../cache-sync/cache-sync';
 
 export interface ChatSync {
   /** After "realtime.connected" has been dispatched for a connection or reconnection. */
@@ -17,11 +18,4 @@ export interface ChatSync {
 /** Starts the synchronisation of one connection of the main window. */
 export type ChatSyncFactory = (client: QueryClient) => ChatSync;
 
-// The cache updates and message announcements plug in here; until they do, the main window's
-// connection only carries events to the bus.
-export const createChatSync: ChatSyncFactory = () => ({
-  connected: () => undefined,
-  event: () => undefined,
-  focused: () => undefined,
-  close: () => undefined,
-});
+export const createChatSync: ChatSyncFactory = (client) => createCacheSync(client);

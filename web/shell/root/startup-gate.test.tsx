@@ -20,6 +20,14 @@ vi.mock('../pairing/desktop-pairing-screen', () => ({
   DesktopPairingScreen: () => <main aria-label="pairing" />,
 }));
 
+// The signed-in desktop application, reduced to who is signed in.
+vi.mock('../desktop', async () => {
+  const { useSessionStore } = await import('../../service/session-store');
+  return {
+    DesktopApp: () => <h1>{useSessionStore((state) => state.viewer?.displayName)}</h1>,
+  };
+});
+
 vi.mock('../updates/required-update-screen', () => ({
   RequiredUpdateScreen: ({
     version,

@@ -7,7 +7,7 @@ import { retryStartup, signInWithAnotherAccount } from '../startup/offline-actio
 import { OfflineScreen } from '../startup/offline-screen';
 import { StartupScreen } from '../startup/startup-screen';
 import { RequiredUpdateScreen } from '../updates/required-update-screen';
-import { SignedInPlaceholder } from './signed-in-placeholder';
+import { DesktopApp } from '../desktop';
 
 const retry = () => {
   void retryStartup();
@@ -45,6 +45,6 @@ export function StartupGate() {
         );
       }
       if (callWindow !== null) return <CallWindowPlace kind={callWindow} />;
-      return <SignedInPlaceholder />;
+      return <DesktopApp />;
   }
 }

@@ -1,0 +1,174 @@
+// The main window's cache synchronisation: which query keys each real-time event makes stale,
+// the read changes written straight into the cache, the merged unread refresh, and the
+// announcement of new messages. The socket connection runs it after every bus dispatch.
+import type { QueryClient, QueryKey } from '@tanstack/react-query';
+import { queryKeys } from '../query-keys';
+import type { ChatSync } from '../realtime/chat-sync';
+import {
+  MessageNewPayloadSchema,
+  ReadChangePayloadSchema,
+  type MessageNewPayload,
+} from '../realtime/payloads';
+import { sessionStore } from '../session-store';
+import { notifyNewMessage } from './announcement';
+import { startNotificationActions } from './open-conversation';
+import { applyViewerReadChange } from './read-state';
+import { createMergedUnreadRefresh, type MergedUnreadRefresh } from './unread-refresh';
+
+export const CHAT_REALTIME_EVENTS = [
+  'message.new',
+  'message.edit',
+  'message.delete',
+  'reaction.change',
+  'read.change',
+  'conversation.upsert',
+  'member.change',
+  'presence.change',
+] as const;
+
+/** Everything that may hold a changed message somewhere, in the order they are invalidated. */
+const MESSAGE_KEYS: readonly QueryKey[] = [
+  queryKeys.conversations.all,
+  queryKeys.groupCall.all,
+  queryKeys.messages.all,
+  queryKeys.thread.all,
+  queryKeys.pins.all,
+  queryKeys.messageContext.all,
+  queryKeys.messageSearch.all,
+];
+
+/** After a (re)connection every event in between may have been missed. */
+export const CONNECT_KEYS: readonly QueryKey[] = [
+  queryKeys.conversations.all,
+  queryKeys.conversation.all,
+  queryKeys.messages.all,
+  queryKeys.thread.all,
+  queryKeys.pins.all,
+  queryKeys.messageContext.all,
+  queryKeys.messageSearch.all,
+  queryKeys.presence.all,
+  queryKeys.activity.all,
+  queryKeys.calls.all,
+  queryKeys.groupCall.all,
+];
+
+const GROUP_CALL_EVENT_PREFIX = 'group-call.';
+
+/** What the event updates need besides the cache. */
+export interface EventUpdateContext {
+  /** The signed-in viewer; null skips the viewer's own steps. */
+  readonly viewerId: string | null;
+  readonly requestUnreadRefresh: () => void;
+  readonly announce: (payload: MessageNewPayload, viewerId: string) => void;
+}
+
+function invalidate(client: QueryClient, keys: readonly QueryKey[]): void {
+  for (const queryKey of keys) void client.invalidateQueries({ queryKey });
+}
+
+/** The cache updates of one service event, in the order the screens rely on. */
+export function applyEventUpdates(
+  client: QueryClient,
+  event: string,
+  payload: unknown,
+  context: EventUpdateContext,
+): void {
+  const { viewerId } = context;
+  if (event.startsWith(GROUP_CALL_EVENT_PREFIX)) {
+    invalidate(client, [queryKeys.groupCall.all]);
+    return;
+  }
+  switch (event) {
+    case 'notification.new':
+      invalidate(client, [queryKeys.activity.all]);
+      return;
+    case 'read.change': {
+      const change = ReadChangePayloadSchema.safeParse(payload);
+      if (change.success) {
+        if (viewerId !== null && change.data.userId === viewerId) {
+          applyViewerReadChange(change.data, viewerId, client);
+          invalidate(client, [queryKeys.activity.all]);
+          context.requestUnreadRefresh();
+        }
+        invalidate(client, [queryKeys.conversation.members(change.data.conversationId)]);
+      }
+      invalidate(client, [queryKeys.conversations.all, queryKeys.groupCall.all]);
+      return;
+    }
+    case 'message.new': {
+      invalidate(client, MESSAGE_KEYS);
+      context.requestUnreadRefresh();
+      const message = MessageNewPayloadSchema.safeParse(payload);
+      if (message.success && viewerId !== null) context.announce(message.data, viewerId);
+      return;
+    }
+    case 'message.edit':
+    case 'message.delete':
+    case 'reaction.change':
+      invalidate(client, MESSAGE_KEYS);
+      return;
+    case 'conversation.upsert':
+      invalidate(client, [queryKeys.conversations.all, queryKeys.groupCall.all]);
+      return;
+    case 'member.change':
+      invalidate(client, [
+        queryKeys.conversations.all,
+        queryKeys.groupCall.all,
+        queryKeys.conversation.all,
+      ]);
+      return;
+    case 'presence.change':
+      invalidate(client, [
+        queryKeys.conversations.all,
+        queryKeys.groupCall.all,
+        queryKeys.presence.all,
+      ]);
+      return;
+    default:
+      return;
+  }
+}
+
+export interface CacheSyncOptions {
+  readonly unreadRefresh?: MergedUnreadRefresh;
+  readonly announce?: EventUpdateContext['announce'];
+  readonly viewerId?: () => string | null;
+}
+
+const currentViewerId = () => sessionStore.getState().viewer?.id ?? null;
+
+const announceNewMessage: EventUpdateContext['announce'] = (payload, viewerId) => {
+  void notifyNewMessage(payload, viewerId);
+};
+
+/** The synchronisation of one connection of the main window. */
+export function createCacheSync(client: QueryClient, options: CacheSyncOptions = {}): ChatSync {
+  const unreadRefresh = options.unreadRefresh ?? createMergedUnreadRefresh();
+  const stopNotificationActions = startNotificationActions();
+  const viewerId = options.viewerId ?? currentViewerId;
+  const announce = options.announce ?? announceNewMessage;
+  const requestUnreadRefresh = () => {
+    unreadRefresh.request();
+  };
+
+  return {
+    connected() {
+      invalidate(client, CONNECT_KEYS);
+      requestUnreadRefresh();
+    },
+    event(name, payload) {
+      applyEventUpdates(client, name, payload, {
+        viewerId: viewerId(),
+        requestUnreadRefresh,
+        announce,
+      });
+    },
+    focused() {
+      requestUnreadRefresh();
+    },
+    close() {
+      stopNotificationActions();
+      unreadRefresh.cancel();
+    },
+  };
+}

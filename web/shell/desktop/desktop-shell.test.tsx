@@ -1,0 +1,104 @@
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { setDensity, setRail, type WorkspaceRail } from '../workspace-store';
+import { DesktopShell } from './desktop-shell';
+import { installPointerCapture, renderInShell, resetWorkspace, signIn } from './test-support';
+
+const shellElement = () => document.querySelector('.desktop-shell');
+
+beforeAll(installPointerCapture);
+
+beforeEach(() => {
+  localStorage.clear();
+  resetWorkspace();
+  signIn();
+});
+
+afterEach(() => {
+  cleanup();
+  document.documentElement.removeAttribute('data-input');
+});
+
+describe('DesktopShell', () => {
+  it('frames the page with the title bar and the rail, and applies the density', () => {
+    renderInShell(<DesktopShell />);
+
+    expect(shellElement()).toHaveAttribute('data-density', 'comfortable');
+    screen.getByRole('banner');
+    screen.getByRole('navigation', { name: "Asosiy bo'limlar" });
+    expect(shellElement()?.querySelector('.desktop-body')).not.toBeNull();
+
+    act(() => {
+      setDensity('compact');
+    });
+    expect(shellElement()).toHaveAttribute('data-density', 'compact');
+  });
+
+  it('marks the document with the last input, keyboard before the key reaches its handlers', () => {
+    const { unmount } = renderInShell(<DesktopShell />);
+    const root = document.documentElement;
+    let seenByKeyHandler: string | null = null;
+    const search = screen.getByRole('button', { name: /Suhbatlar, odamlar/ });
+    search.addEventListener('keydown', () => {
+      seenByKeyHandler = root.getAttribute('data-input');
+    });
+
+    fireEvent.pointerDown(search);
+    expect(root).toHaveAttribute('data-input', 'pointer');
+    fireEvent.keyDown(search, { key: 'Tab' });
+    expect(seenByKeyHandler).toBe('keyboard');
+    fireEvent.pointerDown(document.body);
+    expect(root).toHaveAttribute('data-input', 'pointer');
+
+    unmount();
+    expect(root).not.toHaveAttribute('data-input');
+  });
+});
+
+describe('the page of each rail value', () => {
+  it.each([
+    ['home', 'Bosh sahifa'],
+    ['business', 'Biznes'],
+    ['feed', 'Lenta'],
+    ['discover', 'Kashf'],
+    ['activity', 'Faollik'],
+    ['files', 'Fayllar'],
+    ['settings', 'Sozlamalar'],
+    ['calls', "Qo'ng'iroqlar"],
+    // Only a super administrator sees the admin workspace.
+    ['admin', 'Bosh sahifa'],
+  ] as const)('%s shows "%s"', async (rail: WorkspaceRail, heading) => {
+    renderInShell(<DesktopShell />);
+    act(() => {
+      setRail(rail);
+    });
+    expect(await screen.findByRole('heading', { level: 1, name: heading })).toBeInTheDocument();
+  });
+
+  it('shows the chat list, its resizer and the conversation for the messages rail', async () => {
+    renderInShell(<DesktopShell />);
+    act(() => {
+      setRail('home');
+    });
+    await screen.findByRole('heading', { level: 1, name: 'Bosh sahifa' });
+    act(() => {
+      setRail('messages');
+    });
+
+    const resizer = await screen.findByRole('separator', { name: 'Chatlar paneli kengligi' });
+    const list = document.getElementById('conversation-sidebar');
+    expect(list).not.toBeNull();
+    expect(list?.nextElementSibling).toBe(resizer);
+  });
+
+  it('loads the admin workspace for a super administrator', async () => {
+    signIn({ viewer: { isSuperAdmin: true } });
+    renderInShell(<DesktopShell />);
+    act(() => {
+      setRail('admin');
+    });
+
+    expect(await screen.findByRole('heading', { level: 1, name: 'Admin' })).toBeInTheDocument();
+    expect(document.querySelector('main.admin-workspace')).not.toBeNull();
+  });
+});
