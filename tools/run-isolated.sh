@@ -15,7 +15,8 @@ export XDG_CONFIG_HOME="$sandbox/home/.config"
 export XDG_CACHE_HOME="$sandbox/home/.cache"
 export NO_AT_BRIDGE=1
 
-exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+# A random first display number: two runs starting at once must not race for the same server.
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1920x1080x24" \
   dbus-run-session -- bash -c '
     # Any non-empty password: an empty one leaves no default collection.
     echo -n "tavlo-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
