@@ -5,24 +5,21 @@
 // Screenshots go to test-results/kit/.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import type { AxeResults } from 'axe-core';
 import type { Browser, Page } from 'playwright-core';
+import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
 import { build, preview, type PreviewServer } from 'vite';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const configFile = join(repoRoot, 'e2e', 'vite.kit.config.ts');
 const screenshotDir = join(repoRoot, 'test-results', 'kit');
-const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 const THEMES = ['light', 'dark'] as const;
 const DENSITIES = ['comfortable', 'compact'] as const;
-const BLOCKING_IMPACTS = new Set(['serious', 'critical']);
 
 let outDir = '';
 let server: PreviewServer | undefined;
@@ -97,22 +94,6 @@ async function openKit(
   );
   assert.deepEqual(errors, [], 'the kit page threw');
   return page;
-}
-
-async function blockingViolations(page: Page) {
-  await page.addScriptTag({ path: axeScript });
-  const results = await page.evaluate(() =>
-    (window as unknown as { axe: { run: (context: Document) => Promise<AxeResults> } }).axe.run(
-      document,
-    ),
-  );
-  return results.violations
-    .filter((violation) => BLOCKING_IMPACTS.has(violation.impact ?? ''))
-    .map(
-      (violation) =>
-        `${violation.id} (${violation.impact ?? ''}): ${violation.help} -> ` +
-        violation.nodes.map((node) => node.target.join(' ')).join(', '),
-    );
 }
 
 before(async () => {
