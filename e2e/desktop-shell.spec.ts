@@ -3,14 +3,13 @@
 // user announced by the in-app toast with the unread counters following it, and sign-out back to
 // pairing, after which a new pairing shows nothing of the previous account.
 import { randomUUID } from 'node:crypto';
-import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { launchBrowser } from './support/browser';
+import { useSuiteBrowser } from './support/suite-browser';
 import { DEFAULT_SERVICE_ORIGIN } from './support/built-client';
 import { fakeShellState, installFakeShell } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
@@ -45,7 +44,7 @@ const RAIL_PAGES: readonly (readonly [label: string, heading: string | null])[] 
  * may be held open for as long as the server keeps a poll waiting: no time limit here.
  */
 async function serviceContext(): Promise<BrowserContext> {
-  const created = await browser.newContext();
+  const created = await browser().newContext();
   const target = new URL(standIn.url);
   await created.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
     const url = new URL(route.request().url());
@@ -59,18 +58,9 @@ async function serviceContext(): Promise<BrowserContext> {
   return created;
 }
 
-let browser: Browser;
+const browser = useSuiteBrowser(screenshots);
 let context: BrowserContext;
 let page: Page;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-  await mkdir(screenshots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser.close();
-});
 
 beforeEach(async () => {
   await standIn.reset();

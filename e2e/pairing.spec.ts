@@ -1,14 +1,13 @@
 // Desktop pairing in the built client against the stand-in: the QR code on the screen decodes
 // to the ticket's payload, approval signs the window in within one poll, an expired ticket and
 // a failing service show their states, and a new ticket is drawn on "Yangi QR kod".
-import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { launchBrowser } from './support/browser';
+import { useSuiteBrowser } from './support/suite-browser';
 import { builtClientContext } from './support/built-client';
 import { FAKE_INSTALLATION_ID, fakeShellState, installFakeShell } from './support/fake-shell';
 import { decodeQrImage, nextPollAnswer, nextTicket, qrImage } from './support/pairing-page';
@@ -22,22 +21,13 @@ const POLL_INTERVAL_MS = 2_500;
 const ROUND_TRIP_ALLOWANCE_MS = 2_500;
 const SERVICE_DOWN = { message: 'Xizmat vaqtincha ishlamayapti', code: 'SERVICE_UNAVAILABLE' };
 
-let browser: Browser;
+const browser = useSuiteBrowser(screenshots);
 let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-  await mkdir(screenshots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser.close();
-});
-
 beforeEach(async () => {
   await standIn.reset();
-  context = await builtClientContext(browser, standIn.url);
+  context = await builtClientContext(browser(), standIn.url);
   context.setDefaultTimeout(15_000);
   page = await context.newPage();
 });

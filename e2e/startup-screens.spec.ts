@@ -2,13 +2,12 @@
 // into the page before its scripts run: the start-up screen, the offline screen with its retry
 // and its way to another account, pairing after a session the service ended, the restart
 // screen after a rendering fault, and the required-update screen.
-import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import { launchBrowser } from './support/browser';
+import { useSuiteBrowser } from './support/suite-browser';
 import { builtClientContext } from './support/built-client';
 import {
   armRenderFault,
@@ -23,22 +22,13 @@ const screenshots = fileURLToPath(new URL('../test-results/startup/', import.met
 
 const BOOTSTRAP_ROUTE = (url: URL) => url.pathname.endsWith('/desktop/bootstrap');
 
-let browser: Browser;
+const browser = useSuiteBrowser(screenshots);
 let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-  await mkdir(screenshots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser.close();
-});
-
 beforeEach(async () => {
   await standIn.reset();
-  context = await builtClientContext(browser, standIn.url);
+  context = await builtClientContext(browser(), standIn.url);
   context.setDefaultTimeout(15_000);
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
