@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "support/page_harness.hpp"
 #include "framework/context.hpp"
 #include "support/process.hpp"
 
@@ -35,7 +36,6 @@ using testing::eventually;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::string_view kReport = "report";
 constexpr const char* kServerName = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 constexpr const char* kServerInterface = "org.freedesktop.Notifications";
@@ -231,70 +231,13 @@ class NotificationServer {
   guint32 last_id_ = 0;
 };
 
-class PageHarness {
- public:
-  PageHarness() {
-    framework::Builder builder(&framework::create_default_platform);
+// The notification plugin over the real libnotify back-end.
+testing::PageHarness notification_page() {
+  return testing::PageHarness([](framework::Builder& builder) {
     builder.plugin(
         std::make_unique<framework::NotificationPlugin>(framework::create_default_notifier()));
-    builder.invoke_handler([this](framework::App&, const framework::Invocation& invocation) {
-      if (invocation.command != kReport) return false;
-      reports.push_back(invocation.args);
-      invocation.responder.resolve(nullptr);
-      return true;
-    });
-    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
-    if (!app) {
-      ADD_FAILURE() << app.error();
-      return;
-    }
-    app_ = std::move(app.value());
-    auto window = app_->create_window(*framework::find_window(app_->config(), "main"));
-    if (!window) {
-      ADD_FAILURE() << window.error();
-      return;
-    }
-    main = window.value();
-    EXPECT_TRUE(eventually([&] {
-      run("window.__TAVLO_SHELL__ && window.__TAVLO_SHELL__.invoke('report', {ready: true})");
-      pump();
-      return !reports.empty();
-    })) << "the page never answered";
-    reports.clear();
-  }
-
-  static void pump() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-
-  void run(const std::string& script) const { main->evaluate_script(script); }
-
-  // Invokes `key` from the page and returns the page's report of the outcome.
-  Json invoke(const std::string& key, const Json& args = Json::object()) {
-    const auto before = reports.size();
-    run("window.__TAVLO_SHELL__.invoke(" + Json(key).dump() + ", " + args.dump() +
-        ").then((value) => window.__TAVLO_SHELL__.invoke('report', {ok: true, value}),"
-        " (error) => window.__TAVLO_SHELL__.invoke('report', {ok: false, error: String(error)}))");
-    EXPECT_TRUE(await_reports(before + 1)) << key << " never came back";
-    return reports.size() > before ? reports[before] : Json();
-  }
-
-  bool await_reports(std::size_t count, std::chrono::milliseconds timeout = 15s) {
-    return eventually(
-        [&] {
-          pump();
-          return reports.size() >= count;
-        },
-        timeout);
-  }
-
-  framework::Window* main = nullptr;
-  std::vector<Json> reports;
-
- private:
-  std::unique_ptr<framework::App> app_;
-};
+  });
+}
 
 Json message_options() {
   return {{"title", "Dilnoza"},
@@ -323,7 +266,7 @@ class NotificationIntegrationTest : public ::testing::Test {
 TEST_F(NotificationIntegrationTest, AClickOnTheNotificationOfAHiddenMainBringsItBackToThePage) {
   NotificationServer server;
   ASSERT_TRUE(server.running()) << "could not serve notifications on the session bus";
-  PageHarness page;
+  auto page = notification_page();
   ASSERT_NE(page.main, nullptr);
 
   page.run(
@@ -340,7 +283,7 @@ TEST_F(NotificationIntegrationTest, AClickOnTheNotificationOfAHiddenMainBringsIt
   (void)testing::shell_output("xdotool mousemove 1919 1079");
   ASSERT_TRUE(page.main->hide().ok());
   ASSERT_TRUE(eventually([&] {
-    PageHarness::pump();
+    testing::PageHarness::pump();
     return !page.main->geometry().visible && !page.main->geometry().focused;
   }));
 
@@ -369,14 +312,14 @@ TEST_F(NotificationIntegrationTest, AClickOnTheNotificationOfAHiddenMainBringsIt
             {"payload",
              {{"id", 1}, {"actionId", "default"}, {"extra", {{"conversationId", "conv-42"}}}}}}));
   EXPECT_TRUE(eventually([&] {
-    PageHarness::pump();
+    testing::PageHarness::pump();
     const auto geometry = page.main->geometry();
     return geometry.visible && geometry.focused;
   })) << "main was not brought back and focused";
 
   // Closed by the click: nothing is left to withdraw.
   EXPECT_TRUE(eventually([&] {
-    PageHarness::pump();
+    testing::PageHarness::pump();
     return page.invoke("plugin:notification|get_active") ==
            Json({{"ok", true}, {"value", Json::array()}});
   }));
@@ -385,7 +328,7 @@ TEST_F(NotificationIntegrationTest, AClickOnTheNotificationOfAHiddenMainBringsIt
 TEST_F(NotificationIntegrationTest, APageCanWithdrawItsNotification) {
   NotificationServer server;
   ASSERT_TRUE(server.running());
-  PageHarness page;
+  auto page = notification_page();
   ASSERT_NE(page.main, nullptr);
   auto options = message_options();
   options["id"] = 5;
@@ -398,7 +341,7 @@ TEST_F(NotificationIntegrationTest, APageCanWithdrawItsNotification) {
 }
 
 TEST_F(NotificationIntegrationTest, WithoutANotificationServerTheNotificationFailsAtOnce) {
-  PageHarness page;
+  auto page = notification_page();
   ASSERT_NE(page.main, nullptr);
   const auto started = std::chrono::steady_clock::now();
   const auto outcome = page.invoke("plugin:notification|notify", {{"options", message_options()}});

@@ -16,6 +16,7 @@
 #include "framework/app.hpp"
 #include "framework/context.hpp"
 #include "lib/window_events.hpp"
+#include "support/page_harness.hpp"
 #include "support/process.hpp"
 
 namespace tavlo {
@@ -24,8 +25,6 @@ namespace {
 using framework::Json;
 using namespace std::chrono_literals;
 using testing::eventually;
-
-constexpr std::string_view kReport = "report";
 
 // Stands in for the core "window" service to record which commands the page sent.
 class RecordingWindowService final : public framework::Plugin {
@@ -42,77 +41,15 @@ class RecordingWindowService final : public framework::Plugin {
   std::vector<std::string>& calls_;
 };
 
-class PageHarness {
- public:
-  explicit PageHarness(std::unique_ptr<framework::Plugin> stand_in = {}) {
-    framework::Builder builder(&framework::create_default_platform);
-    if (stand_in) builder.plugin(std::move(stand_in));
+// The shell's window-event listener, with `stand_in` (if any) in place of a core service.
+testing::PageHarness window_page(std::unique_ptr<framework::Plugin> stand_in = {}) {
+  // The plugin moves into the builder once; the harness calls this while it is being built.
+  auto plugin = std::make_shared<std::unique_ptr<framework::Plugin>>(std::move(stand_in));
+  return testing::PageHarness([plugin](framework::Builder& builder) {
+    if (*plugin) builder.plugin(std::move(*plugin));
     builder.on_window_event(window_event_listener({}));
-    builder.invoke_handler([this](framework::App&, const framework::Invocation& invocation) {
-      if (invocation.command != kReport) return false;
-      reports.push_back(invocation.args);
-      invocation.responder.resolve(nullptr);
-      return true;
-    });
-    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
-    if (!app) {
-      ADD_FAILURE() << app.error();
-      return;
-    }
-    app_ = std::move(app.value());
-    const auto* config = framework::find_window(app_->config(), "main");
-    auto window = app_->create_window(*config);
-    if (!window) {
-      ADD_FAILURE() << window.error();
-      return;
-    }
-    main = window.value();
-    // Ready once the page's bridge answers.
-    EXPECT_TRUE(eventually([&] {
-      run("window.__TAVLO_SHELL__ && window.__TAVLO_SHELL__.invoke('report', {ready: true})");
-      pump();
-      return !reports.empty();
-    })) << "the page never answered";
-    reports.clear();
-  }
-
-  static void pump() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-
-  void run(const std::string& script) const { main->evaluate_script(script); }
-
-  // Invokes `key` from the page and waits for the page's report of the outcome.
-  Json invoke(const std::string& key) {
-    reports.clear();
-    run("window.__TAVLO_SHELL__.invoke(" + Json(key).dump() +
-        ").then((value) => window.__TAVLO_SHELL__.invoke('report', {ok: true, value}),"
-        " (error) => window.__TAVLO_SHELL__.invoke('report', {ok: false, error: String(error)}))");
-    EXPECT_TRUE(eventually([&] {
-      pump();
-      return !reports.empty();
-    })) << key
-        << " never came back";
-    return reports.empty() ? Json() : reports.front();
-  }
-
-  // Waits until the page sent `count` reports or more.
-  bool await_reports(std::size_t count, std::chrono::milliseconds timeout = 10s) {
-    return eventually(
-        [&] {
-          pump();
-          return reports.size() >= count;
-        },
-        timeout);
-  }
-
-  framework::Window* main = nullptr;
-  std::vector<Json> reports;
-
- private:
-  std::unique_ptr<framework::App> app_;
-};
+  });
+}
 
 class WindowControlsTest : public ::testing::Test {
  protected:
@@ -129,10 +66,10 @@ class WindowControlsTest : public ::testing::Test {
 };
 
 TEST_F(WindowControlsTest, ThePagesControlsActOnItsRealWindow) {
-  PageHarness page;
+  auto page = window_page();
   ASSERT_NE(page.main, nullptr);
   ASSERT_TRUE(eventually([&] {
-    PageHarness::pump();
+    testing::PageHarness::pump();
     return page.main->geometry().visible;
   }));
 
@@ -147,19 +84,19 @@ TEST_F(WindowControlsTest, ThePagesControlsActOnItsRealWindow) {
   // "Yopish" on main only hides it: the page lives on and still answers.
   EXPECT_EQ(page.invoke("plugin:window|close"), Json({{"ok", true}, {"value", nullptr}}));
   EXPECT_TRUE(eventually([&] {
-    PageHarness::pump();
+    testing::PageHarness::pump();
     return !page.main->geometry().visible;
   }));
   EXPECT_EQ(page.invoke("plugin:window|is_visible"), Json({{"ok", true}, {"value", false}}));
 }
 
 TEST_F(WindowControlsTest, APageHearsWhenItsWindowIsResized) {
-  PageHarness page;
+  auto page = window_page();
   ASSERT_NE(page.main, nullptr);
   page.run(
       "window.__TAVLO_SHELL__.listen('window-resized', (event) =>"
       " window.__TAVLO_SHELL__.invoke('report', {event: event.event}))");
-  PageHarness::pump();
+  testing::PageHarness::pump();
   page.reports.clear();
   ASSERT_TRUE(page.main->set_size(1100, 720).ok());
   ASSERT_TRUE(page.await_reports(1)) << "no resize event reached the page";
@@ -168,7 +105,7 @@ TEST_F(WindowControlsTest, APageHearsWhenItsWindowIsResized) {
 
 TEST_F(WindowControlsTest, OnlyPrimaryPressesDirectlyOnTheDragRegionMoveOrMaximise) {
   std::vector<std::string> calls;
-  PageHarness page(std::make_unique<RecordingWindowService>(calls));
+  auto page = window_page(std::make_unique<RecordingWindowService>(calls));
   ASSERT_NE(page.main, nullptr);
   page.run(R"JS((() => {
     const bar = document.createElement("div");
