@@ -1,7 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  COLOR_SCHEME_QUERY,
   applyColorMode,
   colorModeStore,
   createColorModeStore,
@@ -13,33 +12,7 @@ import {
   useResolvedTheme,
 } from './color-mode-store';
 import { PREFERENCE_KEYS } from './preferences';
-
-// A system appearance the test can switch, standing in for the web view's media query.
-function fakeSystemScheme(initiallyDark: boolean) {
-  let dark = initiallyDark;
-  const listeners = new Set<(event: MediaQueryListEvent) => void>();
-  vi.stubGlobal('matchMedia', (query: string) => ({
-    media: query,
-    get matches() {
-      return query === COLOR_SCHEME_QUERY && dark;
-    },
-    addEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => {
-      listeners.add(listener);
-    },
-    removeEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => {
-      listeners.delete(listener);
-    },
-  }));
-  return {
-    switchTo(nextDark: boolean) {
-      dark = nextDark;
-      for (const listener of listeners) {
-        listener({ matches: nextDark } as MediaQueryListEvent);
-      }
-    },
-    listenerCount: () => listeners.size,
-  };
-}
+import { fakeSystemScheme } from './fake-system-scheme';
 
 beforeEach(() => {
   document.documentElement.removeAttribute('data-theme');

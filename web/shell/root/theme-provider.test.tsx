@@ -1,34 +1,9 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { COLOR_SCHEME_QUERY, colorModeStore, setColorMode } from '../color-mode-store';
+import { colorModeStore, setColorMode } from '../color-mode-store';
 import { ThemeProvider } from './theme-provider';
 import { BRAND_RAMP, DARK_THEME, LIGHT_THEME, THEME_FONT_FAMILY } from './themes';
-
-// A system appearance the test can switch, standing in for the web view's media query.
-function fakeSystemScheme(initiallyDark: boolean) {
-  let dark = initiallyDark;
-  const listeners = new Set<(event: MediaQueryListEvent) => void>();
-  vi.stubGlobal('matchMedia', (query: string) => ({
-    media: query,
-    get matches() {
-      return query === COLOR_SCHEME_QUERY && dark;
-    },
-    addEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => {
-      listeners.add(listener);
-    },
-    removeEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => {
-      listeners.delete(listener);
-    },
-  }));
-  return {
-    switchTo(nextDark: boolean) {
-      dark = nextDark;
-      act(() => {
-        for (const listener of listeners) listener({ matches: nextDark } as MediaQueryListEvent);
-      });
-    },
-  };
-}
+import { fakeSystemScheme } from '../fake-system-scheme';
 
 /** The Fluent theme in force: the provider writes its variables as a rule into a style sheet. */
 function fluentTheme(): 'light' | 'dark' | 'none' {
