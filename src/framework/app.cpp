@@ -67,6 +67,12 @@ Result<void> App::initialize() {
   PlatformSetup setup;
   setup.scheme = std::string(kAppScheme);
   setup.application_id = context_.config.identifier;
+  setup.automation = automation_from_command_line(platform_->command_line());
+  if (!context_.config.windows.empty()) {
+    setup.automation_window = context_.config.windows.front().label;
+  }
+  setup.application_name = context_.config.product_name;
+  setup.application_version = context_.config.version;
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/automation.hpp"
 #include "framework/config.hpp"
 #include "framework/instance_lock.hpp"
 #include "framework/invocation.hpp"
@@ -52,6 +53,12 @@ struct PlatformSetup {
   // Scripts run at document start of every page of the application's own origin.
   std::vector<std::string> init_scripts;
   std::string application_id;
+  // Off unless the program was started with the automation switch. When on, a WebDriver session
+  // drives the web view of `automation_window`, and is told the application's name and version.
+  Automation automation = Automation::Off;
+  std::string automation_window;
+  std::string application_name;
+  SemanticVersion application_version;
 };
 
 class Platform {

@@ -81,6 +81,30 @@ GtkPlatform::~GtkPlatform() {
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
+namespace {
+
+// The driver asks for a browsing context: it is handed the window the program already shows.
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* /*session*/, gpointer data) {
+  auto* platform = static_cast<GtkPlatform*>(data);
+  auto* window = static_cast<GtkWebWindow*>(platform->window(platform->setup().automation_window));
+  return window != nullptr && window->alive() ? window->web_view() : nullptr;
+}
+
+void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session,
+                           gpointer data) {
+  auto* platform = static_cast<GtkPlatform*>(data);
+  const auto& setup = platform->setup();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+  webkit_application_info_set_name(info, setup.application_name.c_str());
+  webkit_application_info_set_version(info, setup.application_version.major,
+                                      setup.application_version.minor,
+                                      setup.application_version.patch);
+  webkit_automation_session_set_application_info(session, info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&on_automation_create_web_view), data);
+}
+
+}  // namespace
+
 Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   setup_ = std::move(setup);
   g_set_prgname(setup_.application_id.c_str());
@@ -108,6 +132,11 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, setup_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup_.scheme.c_str());
+  if (setup_.automation == framework::Automation::On) {
+    webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+    g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(&on_automation_started),
+                     this);
+  }
 
   loop_ = g_main_loop_new(nullptr, FALSE);
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);

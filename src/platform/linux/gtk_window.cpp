@@ -79,9 +79,11 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   g_signal_connect(content_, "script-message-with-reply-received::tavlo",
                    G_CALLBACK(&GtkWebWindow::on_script_message), this);
 
-  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                           platform_.web_context(), "user-content-manager",
-                                           content_, nullptr));
+  // Only a view made for automation can be handed to a WebDriver session.
+  const gboolean automated = setup.automation == framework::Automation::On ? TRUE : FALSE;
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(), "user-content-manager",
+      content_, "is-controlled-by-automation", automated, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
