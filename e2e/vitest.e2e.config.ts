@@ -8,6 +8,8 @@ export default defineConfig({
   test: {
     root: new URL('..', import.meta.url).pathname,
     include: ['e2e/**/*.spec.ts'],
+    // The WebDriver suites run through e2e/webdriver/run.sh, each in a sealed session.
+    exclude: ['e2e/webdriver/**', '**/node_modules/**'],
     environment: 'node',
     fileParallelism: false,
     testTimeout: 60_000,

@@ -1,0 +1,188 @@
+// Reading and using the page of a window driven through WebDriver, as a user sees it: elements
+// by CSS or by the name a screen reader gives them, waits for what should appear, screenshots.
+import { mkdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { WebDriverSession, type ElementReference } from './client';
+
+/** Room for a screen to appear on a loaded two-core machine running other suites beside. */
+export const UI_TIMEOUT_MS = 30_000;
+const POLL_INTERVAL_MS = 200;
+
+export const SCREENSHOTS = fileURLToPath(new URL('../../test-results/webdriver/', import.meta.url));
+
+/**
+ * The accessible name, near enough for this client's controls: aria-label, else the text that is
+ * not hidden from assistive technology (so a badge's count is not part of a rail item's name).
+ */
+const FIND_BY_NAME = `
+  const [selector, name, scope] = arguments;
+  const text = (node) => {
+    if (node.nodeType === Node.TEXT_NODE) return node.textContent;
+    if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') === 'true') return '';
+    return Array.from(node.childNodes).map(text).join('');
+  };
+  const nameOf = (element) =>
+    (element.getAttribute('aria-label') || text(element)).replace(/\\s+/g, ' ').trim();
+  return Array.from((scope || document).querySelectorAll(selector))
+    .find((element) => nameOf(element) === name) || null;
+`;
+
+/** Notes when `button` goes disabled (its action runs) and enabled again (the action ended). */
+const WATCH_ACTION = `
+  const [button] = arguments;
+  window.__webdriverActionEnded = new Promise((ended) => {
+    let running = button.disabled;
+    const observer = new MutationObserver(() => {
+      if (button.disabled) {
+        running = true;
+      } else if (running) {
+        observer.disconnect();
+        ended();
+      }
+    });
+    observer.observe(button, { attributes: true, attributeFilter: ['disabled'] });
+  });
+`;
+/** Answers once the watched action ended and the page has drawn what followed it (a hidden
+ * page draws nothing, so there the next task stands in for the next frame). */
+const AWAIT_ACTION = `
+  const done = arguments[arguments.length - 1];
+  const next = document.hidden ? (then) => setTimeout(then, 0) : requestAnimationFrame;
+  window.__webdriverActionEnded.then(() => next(() => done(true)));
+`;
+
+/** Waits until `check` gives a value other than null or false; `stop` may end the wait early. */
+export async function waitUntil<T>(
+  what: string,
+  check: () => Promise<T | null | false>,
+  options: {
+    timeout?: number;
+    stop?: () => string | null;
+    /** What was last seen, for the failure message. */
+    seen?: () => string;
+  } = {},
+): Promise<T> {
+  const deadline = Date.now() + (options.timeout ?? UI_TIMEOUT_MS);
+  let lastError: unknown = null;
+  for (;;) {
+    const stopped = options.stop?.() ?? null;
+    if (stopped !== null) throw new Error(`while waiting for ${what}: ${stopped}`);
+    try {
+      const value = await check();
+      if (value !== null && value !== false) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      const reason = lastError instanceof Error ? ` (last error: ${lastError.message})` : '';
+      const seen = options.seen === undefined ? '' : `; last seen: ${options.seen()}`;
+      throw new Error(`timed out waiting for ${what}${reason}${seen}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, POLL_INTERVAL_MS));
+  }
+}
+
+export class Page {
+  /** `stop` says why waiting is pointless (the program ended), or null. */
+  constructor(
+    readonly session: WebDriverSession,
+    private readonly stop: () => string | null = () => null,
+  ) {}
+
+  /** The first element matching `selector` whose accessible name is `name`, or null. */
+  async byName(
+    selector: string,
+    name: string,
+    within?: ElementReference,
+  ): Promise<ElementReference | null> {
+    return WebDriverSession.element(
+      await this.session.execute(FIND_BY_NAME, selector, name, within ?? null),
+    );
+  }
+
+  /** Waits for an element matching `selector` (and named `name`, if given). */
+  waitFor(selector: string, name?: string, timeout?: number): Promise<ElementReference> {
+    const what = name === undefined ? selector : `${selector} named "${name}"`;
+    return waitUntil(
+      what,
+      () => (name === undefined ? this.session.find(selector) : this.byName(selector, name)),
+      { timeout, stop: this.stop },
+    );
+  }
+
+  /** Waits until nothing matches `selector`. */
+  async waitForNone(selector: string, timeout?: number): Promise<void> {
+    await waitUntil(
+      `no ${selector}`,
+      async () => (await this.session.findAll(selector)).length === 0,
+      { timeout, stop: this.stop },
+    );
+  }
+
+  /** Waits until the script's answer equals `expected`. */
+  async waitForValue(what: string, script: string, expected: unknown): Promise<void> {
+    let last: unknown;
+    await waitUntil(
+      what,
+      async () => {
+        last = await this.session.execute(script);
+        return JSON.stringify(last) === JSON.stringify(expected);
+      },
+      { stop: this.stop, seen: () => JSON.stringify(last) },
+    );
+  }
+
+  /** Clicks the button named `name` (inside `within`, if given), once it is there. */
+  async clickButton(name: string, within?: string): Promise<void> {
+    await this.session.click(await this.button(name, within));
+  }
+
+  /**
+   * Clicks a button that is disabled while its action runs, and waits until the action has
+   * ended: the page's answer to it (a changed label, a failure notice) is there afterwards.
+   */
+  async clickAndAwaitAction(name: string, within?: string): Promise<void> {
+    const button = await this.button(name, within);
+    await this.session.execute(WATCH_ACTION, button);
+    await this.session.click(button);
+    await this.session.executeAsync(AWAIT_ACTION);
+  }
+
+  /** Waits for the button named `name` (inside `within`, if given). */
+  button(name: string, within?: string): Promise<ElementReference> {
+    return waitUntil(
+      `the button "${name}"${within === undefined ? '' : ` in ${within}`}`,
+      async () => {
+        const scope = within === undefined ? undefined : await this.session.find(within);
+        if (scope === null) return null;
+        return this.byName('button, [role="button"], [role="menuitem"]', name, scope);
+      },
+      { stop: this.stop },
+    );
+  }
+
+  /** Waits until the element's rendered text is `expected` (a popup may still be fading in). */
+  async waitForText(selector: string, expected: string): Promise<void> {
+    let last = '';
+    await waitUntil(
+      `"${expected}" in ${selector}`,
+      async () => {
+        const element = await this.session.find(selector);
+        last = element === null ? '' : await this.session.text(element);
+        return last === expected;
+      },
+      { stop: this.stop, seen: () => JSON.stringify(last) },
+    );
+  }
+
+  /** What the page's body says, as a user reads it. */
+  async bodyText(): Promise<string> {
+    return String(await this.session.execute('return document.body.innerText;'));
+  }
+
+  async screenshot(name: string): Promise<void> {
+    await mkdir(SCREENSHOTS, { recursive: true });
+    await writeFile(join(SCREENSHOTS, `${name}.png`), await this.session.screenshot());
+  }
+}
