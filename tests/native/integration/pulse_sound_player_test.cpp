@@ -210,7 +210,10 @@ class PulseSoundPlayerOnAServer : public ::testing::Test {
     sink_ = "tavlo_ring_test_" + std::to_string(::getpid());
     module_ = shell_output("pactl load-module module-null-sink sink_name=" + sink_ + " rate=" +
                            std::to_string(ringtone::kSampleRate) + " channels=1 format=s16le 2>&1");
-    if (module_.empty() || !std::all_of(module_.begin(), module_.end(), ::isdigit)) {
+    const bool loaded = !module_.empty() && std::all_of(module_.begin(), module_.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (!loaded) {
       const std::string why = "no sound server to load a null sink on: " + module_;
       module_.clear();
       if (std::getenv(kServerStartedVariable) != nullptr) FAIL() << why;
