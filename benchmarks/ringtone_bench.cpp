@@ -15,9 +15,9 @@ using namespace tavlo::ringtone;
 // Plays nothing, so only the switch's own work is measured.
 class SilentPlayer final : public SoundPlayer {
  public:
-  bool play_looping(std::span<const std::uint16_t> wav) override {
-    benchmark::DoNotOptimize(wav.data());
-    return true;
+  tavlo::Result<void> play_looping(const Pcm& sound) override {
+    benchmark::DoNotOptimize(sound.samples.data());
+    return {};
   }
   void stop() override {}
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "framework/app.hpp"
 
@@ -89,12 +90,17 @@ Result<void> SingleInstancePlugin::initialize(App& app) {
   // A lock that cannot be asked leaves this an ordinary instance rather than no instance.
   auto outcome = lock->acquire(identifier + std::string(kInstanceLockSuffix));
   if (!outcome) return {};
-  if (*outcome == LockOutcome::HeldElsewhere) {
+  const auto grace_ends = std::chrono::steady_clock::now() + kHandOffGracePeriod;
+  while (*outcome == LockOutcome::HeldElsewhere) {
     const SecondStart start{current_directory(), app.platform().command_line()};
     auto sent = lock->send(endpoint, kHandOffDataId, encode_hand_off(start));
     if (sent && *sent == SendOutcome::Delivered) end_second_start();
     // The running process takes no messages: go on without the lock and without an endpoint.
-    return {};
+    if (!sent || std::chrono::steady_clock::now() >= grace_ends) return {};
+    std::this_thread::sleep_for(kHandOffRetryInterval);
+    // The holder may have ended meanwhile; then this start is the first.
+    outcome = lock->acquire(identifier + std::string(kInstanceLockSuffix));
+    if (!outcome) return {};
   }
   // Without an endpoint the lock is still kept: later starts then go on as ordinary instances.
   (void)lock->listen(endpoint, [this, &app](std::uint32_t data_id, std::string data) {

@@ -26,6 +26,11 @@ inline constexpr std::string_view kHandOffTitleSuffix = "-siw";
 inline constexpr std::uint32_t kHandOffDataId = 1542;
 // How long the first process's listener waits for the event loop to handle one hand-off.
 inline constexpr std::chrono::seconds kHandOffHandlingTimeout{10};
+// Two starts at the same instant: the holder may not listen yet when the other asks. The other
+// keeps asking this long (or until the lock comes free) before it goes on as an ordinary
+// instance.
+inline constexpr std::chrono::milliseconds kHandOffGracePeriod{3000};
+inline constexpr std::chrono::milliseconds kHandOffRetryInterval{25};
 
 // What a second start hands over.
 struct SecondStart {

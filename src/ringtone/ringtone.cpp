@@ -11,16 +11,24 @@
 namespace tavlo::ringtone {
 
 struct Ringtone::State {
-  State(std::shared_ptr<SoundPlayer> p, AutoStopHost h)
-      : player(std::move(p)), host(std::move(h)) {}
+  State(std::shared_ptr<SoundPlayer> p, AutoStopHost h, RingtoneImage i)
+      : player(std::move(p)), host(std::move(h)), image(std::move(i)) {}
 
   std::shared_ptr<SoundPlayer> player;
   AutoStopHost host;
+  RingtoneImage image;
   std::atomic<bool> playing{false};
   std::atomic<std::uint64_t> generation{0};
   // Makes an auto-stop's "still the same ring?" check and its stop one step: without it a start
   // on the main thread could slip in between and be stopped (or swallowed) by a stale auto-stop.
-  std::mutex transitions;
+  mutable std::mutex transitions;
+  std::string last_start_failure;  // guarded by `transitions`
+
+  // Callers hold `transitions`.
+  Result<void> start_locked() {
+    const Pcm sound = TRY(parse_wav(image()));
+    return player->play_looping(sound);
+  }
 
   // Callers hold `transitions`.
   void stop_locked() {
@@ -38,7 +46,9 @@ struct Ringtone::State {
 
 namespace {
 
-[[noreturn]] void die_without_thread() { framework::fatal(kSpawnFailedText); }
+[[noreturn]] void die_without_thread() {
+  framework::fatal(kSpawnFailedText);
+}
 
 }  // namespace
 
@@ -57,8 +67,8 @@ AutoStopHost AutoStopHost::system() {
   };
 }
 
-Ringtone::Ringtone(std::shared_ptr<SoundPlayer> player, AutoStopHost host)
-    : state_(std::make_shared<State>(std::move(player), std::move(host))) {}
+Ringtone::Ringtone(std::shared_ptr<SoundPlayer> player, AutoStopHost host, RingtoneImage image)
+    : state_(std::make_shared<State>(std::move(player), std::move(host), std::move(image))) {}
 
 Result<void> Ringtone::set_incoming_ringtone(bool playing) {
   State& state = *state_;
@@ -68,10 +78,12 @@ Result<void> Ringtone::set_incoming_ringtone(bool playing) {
     return {};
   }
   if (state.playing.exchange(true)) return {};
-  if (!state.player->play_looping(ringtone_wav())) {
+  if (auto started = state.start_locked(); !started.ok()) {
     state.playing.store(false);
+    state.last_start_failure = started.error();
     return fail(std::string(kPlayFailedText));
   }
+  state.last_start_failure.clear();
   const std::uint64_t generation = state.generation.fetch_add(1) + 1;
   if (!state.host.spawn_detached(
           [shared = state_, generation] { shared->auto_stop(generation); })) {
@@ -82,6 +94,11 @@ Result<void> Ringtone::set_incoming_ringtone(bool playing) {
 
 void Ringtone::ringtone_auto_stop(std::uint64_t generation) {
   state_->auto_stop(generation);
+}
+
+std::string Ringtone::last_start_failure() const {
+  std::lock_guard lock(state_->transitions);
+  return state_->last_start_failure;
 }
 
 bool Ringtone::playing() const {

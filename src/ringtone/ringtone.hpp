@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/result.hpp"
+#include "ringtone/ringtone_wav.hpp"
 #include "ringtone/sound_player.hpp"
 
 namespace tavlo::ringtone {
@@ -30,15 +33,22 @@ struct AutoStopHost {
   [[nodiscard]] static AutoStopHost system();
 };
 
+// The WAV image a start plays: the process's synthesised one in the program.
+using RingtoneImage = std::function<std::span<const std::uint16_t>()>;
+
 class Ringtone {
  public:
-  explicit Ringtone(std::shared_ptr<SoundPlayer> player,
-                    AutoStopHost host = AutoStopHost::system());
+  explicit Ringtone(std::shared_ptr<SoundPlayer> player, AutoStopHost host = AutoStopHost::system(),
+                    RingtoneImage image = RingtoneImage(&ringtone_wav));
 
   // true: start the ring (a start while it rings changes nothing); fails with kPlayFailedText
-  // when the player refuses. false: stop it; never fails. Ends the process with
-  // kSpawnFailedText (exit code 101) when no auto-stop thread can be started.
+  // when the image cannot be read or the player refuses. false: stop it; never fails. Ends the
+  // process with kSpawnFailedText (exit code 101) when no auto-stop thread can be started.
   [[nodiscard]] Result<void> set_incoming_ringtone(bool playing);
+
+  // Why the last start failed, for diagnostics: the parser's or the player's own failure text
+  // (kUnparsableImageText, kNoSoundServerText, ...). Empty once a start succeeds.
+  [[nodiscard]] std::string last_start_failure() const;
 
   // The body of an auto-stop thread: waits kAutoStopDelay, then stops the ring only if it is
   // still the ring of `generation`.

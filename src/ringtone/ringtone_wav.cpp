@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavlo::ringtone {
@@ -15,6 +17,8 @@ constexpr std::uint16_t kChannels = 1;
 constexpr std::uint16_t kBitsPerSample = 16;
 constexpr std::uint16_t kBlockAlign = kChannels * kBitsPerSample / 8;
 constexpr std::uint32_t kFormatChunkBytes = 16;
+constexpr std::size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
+constexpr std::size_t kChunkHeaderBytes = 8;  // tag, size
 
 void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) {
   out.insert(out.end(), tag.begin(), tag.end());
@@ -69,7 +73,98 @@ std::int16_t to_sample(float sum) {
   return static_cast<std::int16_t>(s);  // truncates toward zero
 }
 
+// The image is held as 16-bit words; this reads it back byte by byte.
+class WordBytes {
+ public:
+  explicit WordBytes(std::span<const std::uint16_t> words) : words_(words) {}
+  [[nodiscard]] std::size_t size() const { return words_.size() * 2; }
+  [[nodiscard]] std::uint8_t at(std::size_t i) const {
+    const std::uint16_t word = words_[i / 2];
+    return static_cast<std::uint8_t>(i % 2 == 0 ? word & 0xFF : word >> 8);
+  }
+  [[nodiscard]] std::uint16_t u16(std::size_t i) const {
+    return static_cast<std::uint16_t>(at(i) | (at(i + 1) << 8));
+  }
+  [[nodiscard]] std::uint32_t u32(std::size_t i) const {
+    return static_cast<std::uint32_t>(u16(i)) | (static_cast<std::uint32_t>(u16(i + 2)) << 16);
+  }
+  [[nodiscard]] std::string tag(std::size_t i) const {
+    std::string tag(4, '\0');
+    for (std::size_t k = 0; k < tag.size(); ++k) tag[k] = static_cast<char>(at(i + k));
+    return tag;
+  }
+
+ private:
+  std::span<const std::uint16_t> words_;
+};
+
+Failure unparsable(std::string_view why) {
+  return fail(std::string(kUnparsableImageText) + ": " + std::string(why));
+}
+
+struct Format {
+  std::uint32_t rate = 0;
+  std::uint16_t channels = 0;
+  std::uint16_t block_align = 0;
+};
+
+// `body` is where the chunk's contents start and `size` how many bytes it holds.
+Result<Format> read_format(const WordBytes& bytes, std::size_t body, std::size_t size) {
+  if (size < kFormatChunkBytes) return unparsable("format chunk shorter than 16 bytes");
+  const std::uint16_t tag = bytes.u16(body);
+  if (tag != kFormatPcm) return unparsable("format " + std::to_string(tag) + " is not PCM");
+  const Format format{.rate = bytes.u32(body + 4),
+                      .channels = bytes.u16(body + 2),
+                      .block_align = bytes.u16(body + 12)};
+  const std::uint16_t bits = bytes.u16(body + 14);
+  if (bits != kBitsPerSample) {
+    return unparsable(std::to_string(bits) + " bits per sample, not 16");
+  }
+  if (format.channels == 0) return unparsable("no channels");
+  if (format.rate == 0) return unparsable("a sample rate of 0");
+  if (format.block_align != format.channels * (kBitsPerSample / 8)) {
+    return unparsable("frames of " + std::to_string(format.block_align) + " bytes for " +
+                      std::to_string(format.channels) + " channels");
+  }
+  return format;
+}
+
 }  // namespace
+
+Result<Pcm> parse_wav(std::span<const std::uint16_t> image) {
+  const WordBytes bytes(image);
+  if (bytes.size() < kRiffHeaderBytes) return unparsable("shorter than a RIFF header");
+  if (bytes.tag(0) != "RIFF" || bytes.tag(8) != "WAVE") return unparsable("not a RIFF WAVE image");
+  // What the RIFF chunk claims must be there: a shorter image was cut off.
+  const std::size_t riff_size = bytes.u32(4);
+  if (riff_size > bytes.size() - 8) return unparsable("truncated");
+  const std::size_t end = 8 + riff_size;
+
+  std::optional<Format> format;
+  for (std::size_t at = kRiffHeaderBytes; at + kChunkHeaderBytes <= end;) {
+    const std::string tag = bytes.tag(at);
+    const std::size_t size = bytes.u32(at + 4);
+    const std::size_t body = at + kChunkHeaderBytes;
+    if (size > end - body) return unparsable("truncated in chunk \"" + tag + "\"");
+    if (tag == "fmt " && !format) {
+      format = TRY(read_format(bytes, body, size));
+    } else if (tag == "data") {
+      if (!format) return unparsable("data before the format chunk");
+      const std::size_t frames = size / format->block_align;
+      if (frames == 0) return unparsable("no samples");
+      // Chunks start on even offsets, so the samples are whole words of the image; a word and
+      // a signed 16-bit sample may alias each other.
+      return Pcm{
+          .rate = format->rate,
+          .channels = format->channels,
+          .samples = std::span(reinterpret_cast<const std::int16_t*>(image.data() + body / 2),
+                               frames * format->channels)};
+    }
+    // A chunk of odd size is followed by one byte of padding.
+    at = body + size + (size % 2);
+  }
+  return unparsable(format ? "no data chunk" : "no format chunk");
+}
 
 std::vector<std::uint8_t> build_ringtone_wav_bytes() {
   std::vector<std::uint8_t> out;

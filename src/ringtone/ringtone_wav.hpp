@@ -2,13 +2,17 @@
 
 // The incoming-call ringtone, synthesised: a four-second phrase of four soft, decaying tones as a
 // 16-bit mono PCM WAV image. Single-precision arithmetic throughout, so every build of the shell
-// produces the same bytes.
+// produces the same bytes. The parser reads such an image back into the samples a player plays.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
+
+#include "framework/result.hpp"
+#include "ringtone/sound_player.hpp"
 
 namespace tavlo::ringtone {
 
@@ -56,5 +60,13 @@ inline constexpr std::size_t kWavWords = kWavBytes / 2;                    // 96
 // The process's one image: built at the first use (concurrent first uses wait for the one
 // construction) and kept for the life of the process.
 [[nodiscard]] std::span<const std::uint16_t> ringtone_wav();
+
+// How the failure text of an image that parse_wav refuses begins.
+inline constexpr std::string_view kUnparsableImageText = "a WAV image that cannot be parsed";
+
+// Reads a 16-bit PCM WAV image, held as words like the process image, into its format and
+// samples; the samples point into `image`. Chunks other than the format and the data are
+// skipped; a data chunk that ends in part of a frame is cut to whole frames.
+[[nodiscard]] Result<Pcm> parse_wav(std::span<const std::uint16_t> image);
 
 }  // namespace tavlo::ringtone

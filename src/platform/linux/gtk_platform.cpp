@@ -65,6 +65,30 @@ gboolean run_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const {
+    webkit_script_message_reply_unref(reply);
+  }
+};
+using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+
+// A page's command waiting for its answer, with the context its value is made in.
+struct PendingReply {
+  ReplyPtr reply;
+  GObjectPtr<JSCContext> context;
+
+  void send(const framework::Reply& answer) const {
+    if (!answer.ok()) {
+      webkit_script_message_reply_return_error_message(reply.get(), answer.error().c_str());
+      return;
+    }
+    const std::string text =
+        answer.value().dump(-1, ' ', false, framework::Json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
+  }
+};
+
 gboolean on_terminate_signal(gpointer data) {
   auto* platform = static_cast<GtkPlatform*>(data);
   if (platform->setup().on_terminate) platform->setup().on_terminate();
@@ -196,8 +220,11 @@ void GtkPlatform::quit() {
 }
 
 void GtkPlatform::post(std::function<void()> task) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_posted,
-                             new PostedTask{std::move(task)}, nullptr);
+  // Always queued, never run in place: g_main_context_invoke would run the task on the calling
+  // thread while no loop owns the main context, so a hand-off arriving during start-up created
+  // windows on the listener's thread. Queued tasks run once the loop runs, after the configured
+  // windows exist.
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new PostedTask{std::move(task)}, nullptr);
 }
 
 void GtkPlatform::show_error_dialog(std::string_view title, std::string_view text) {
@@ -242,7 +269,7 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 }
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
-                                  std::string_view body) {
+                                  JSCContext* context, std::string_view body) {
   const auto message = framework::Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
@@ -258,25 +285,12 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
     webkit_script_message_reply_return_error_message(reply, refusal.c_str());
     return;
   }
-  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
-                                                 &webkit_script_message_reply_unref);
-  framework::Responder responder([this, held](framework::Reply answer) {
-    post([held, answer = std::move(answer)] {
-      if (answer.ok()) {
-        const std::string text = answer.value().dump(-1, ' ', false,
-                                                     framework::Json::error_handler_t::replace);
-        JSCContext* context = jsc_context_get_current();
-        GObjectPtr<JSCContext> owned;
-        if (context == nullptr) {
-          owned.reset(jsc_context_new());
-          context = owned.get();
-        }
-        GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-        webkit_script_message_reply_return_value(held.get(), value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(held.get(), answer.error().c_str());
-      }
-    });
+  // The reply is built later, on the loop, in the JavaScript context the message arrived in:
+  // creating a context per reply in this process corrupts the engine's heap.
+  auto pending = std::make_shared<PendingReply>(PendingReply{
+      ReplyPtr(webkit_script_message_reply_ref(reply)), GObjectPtr<JSCContext>::ref(context)});
+  framework::Responder responder([this, pending](framework::Reply answer) {
+    post([pending, answer = std::move(answer)] { pending->send(answer); });
   });
   framework::PageMessage page_message{
       window.label(), std::move(origin), message["key"].get<std::string>(),

@@ -41,7 +41,8 @@ class GtkPlatform final : public framework::Platform {
   // Called by windows.
   void deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event);
   void forget_window(GtkWebWindow& window);
-  void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, std::string_view body);
+  void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, JSCContext* context,
+                       std::string_view body);
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
   [[nodiscard]] const framework::OsDescription& os() const { return os_; }

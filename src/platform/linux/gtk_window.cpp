@@ -347,7 +347,7 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
     return;
   }
   g_autofree char* body = jsc_value_to_string(value);
-  window->platform_.deliver_message(*window, reply, body);
+  window->platform_.deliver_message(*window, reply, jsc_value_get_context(value), body);
 }
 
 gboolean GtkWebWindow::on_permission_request(WebKitWebView* /*view*/,

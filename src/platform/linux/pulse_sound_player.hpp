@@ -1,7 +1,8 @@
 #pragma once
 
-// The sound player on PulseAudio's simple API: the WAV image's samples written in a loop on a
-// playback thread until stopped. Starting fails when no sound server is reachable.
+// The sound player on PulseAudio's simple API: the samples written in a loop on a playback thread
+// until stopped. A start fails, and says why, when no sound server is reachable or the format is
+// one the server cannot play.
 
 #include <memory>
 #include <mutex>
@@ -19,7 +20,7 @@ class PulseSoundPlayer final : public ringtone::SoundPlayer {
   PulseSoundPlayer& operator=(const PulseSoundPlayer&) = delete;
   ~PulseSoundPlayer() override;
 
-  [[nodiscard]] bool play_looping(std::span<const std::uint16_t> wav) override;
+  [[nodiscard]] Result<void> play_looping(const ringtone::Pcm& sound) override;
   void stop() override;
 
  private:

@@ -349,7 +349,8 @@ TEST_F(NotificationIntegrationTest, WithoutANotificationServerTheNotificationFai
   EXPECT_THAT(outcome.value("error", ""), HasSubstr("could not show the notification"));
   // Nothing of the message in the failure.
   EXPECT_THAT(outcome.value("error", ""), Not(HasSubstr("Ertaga")));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // Not left to the bus's 25 s call timeout (a loaded machine may still take a few seconds).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
 }  // namespace

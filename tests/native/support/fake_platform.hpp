@@ -120,6 +120,8 @@ class FakeTray final : public framework::Tray {
 struct FakeLockWorld {
   bool held_elsewhere = false;
   bool endpoint_elsewhere = true;  // whether the holder takes hand-offs
+  int sends_before_endpoint = 0;   // the holder starts listening only after this many attempts
+  int acquires_before_free = -1;   // the holder ends after this many acquisitions (never: -1)
   std::optional<std::string> acquire_failure;
   std::optional<std::string> listen_failure;
   // What this process saw.
@@ -140,6 +142,10 @@ class FakeInstanceLock final : public framework::InstanceLock {
   Result<framework::LockOutcome> acquire(std::string_view name) override {
     if (world_.acquire_failure) return fail(*world_.acquire_failure);
     world_.acquired_name = std::string(name);
+    if (world_.held_elsewhere && world_.acquires_before_free >= 0 &&
+        world_.acquires_before_free-- == 0) {
+      world_.held_elsewhere = false;
+    }
     return world_.held_elsewhere ? framework::LockOutcome::HeldElsewhere
                                  : framework::LockOutcome::Acquired;
   }
@@ -153,8 +159,9 @@ class FakeInstanceLock final : public framework::InstanceLock {
   Result<framework::SendOutcome> send(const framework::HandOffEndpoint& endpoint,
                                       std::uint32_t data_id, std::string_view data) override {
     world_.sent.emplace_back(endpoint.title, data_id, std::string(data));
-    return world_.endpoint_elsewhere ? framework::SendOutcome::Delivered
-                                     : framework::SendOutcome::NoEndpoint;
+    const bool listening = world_.endpoint_elsewhere &&
+                           static_cast<int>(world_.sent.size()) > world_.sends_before_endpoint;
+    return listening ? framework::SendOutcome::Delivered : framework::SendOutcome::NoEndpoint;
   }
 
  private:

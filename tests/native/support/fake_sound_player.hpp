@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "ringtone/sound_player.hpp"
 
@@ -11,23 +14,39 @@ namespace tavlo::test_support {
 
 class FakeSoundPlayer final : public ringtone::SoundPlayer {
  public:
-  bool play_looping(std::span<const std::uint16_t> wav) override {
+  Result<void> play_looping(const ringtone::Pcm& sound) override {
     ++plays;
-    if (refuse) return false;
-    last_words = wav.size();
+    {
+      std::lock_guard lock(mutex_);
+      if (!refusal_.empty()) return fail(refusal_);
+    }
+    last_rate = sound.rate;
+    last_channels = sound.channels;
+    last_samples = sound.samples.size();
     sounding = true;
-    return true;
+    return {};
   }
   void stop() override {
     ++stops;
     sounding = false;
   }
 
-  std::atomic<bool> refuse{false};
+  // Starts fail with `text` until it is set back to empty.
+  void refuse_with(std::string text) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(text);
+  }
+
   std::atomic<bool> sounding{false};
   std::atomic<int> plays{0};
   std::atomic<int> stops{0};
-  std::atomic<std::size_t> last_words{0};
+  std::atomic<std::uint32_t> last_rate{0};
+  std::atomic<std::uint16_t> last_channels{0};
+  std::atomic<std::size_t> last_samples{0};
+
+ private:
+  std::mutex mutex_;
+  std::string refusal_;
 };
 
 }  // namespace tavlo::test_support

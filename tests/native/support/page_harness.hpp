@@ -26,12 +26,15 @@ class PageHarness {
   using Json = nlohmann::json;
   static constexpr std::string_view kReport = "report";
 
-  // `configure` adds the plugins and hooks the test needs to the builder.
-  explicit PageHarness(const std::function<void(framework::Builder&)>& configure = {}) {
+  // `configure` adds the plugins and hooks the test needs to the builder; `commands` answers the
+  // application commands other than the report.
+  explicit PageHarness(const std::function<void(framework::Builder&)>& configure = {},
+                       framework::AppCommandHandler commands = {}) {
     framework::Builder builder(&framework::create_default_platform);
     if (configure) configure(builder);
-    builder.invoke_handler([this](framework::App&, const framework::Invocation& invocation) {
-      if (invocation.command != kReport) return false;
+    builder.invoke_handler([this, commands = std::move(commands)](
+                               framework::App& app, const framework::Invocation& invocation) {
+      if (invocation.command != kReport) return commands ? commands(app, invocation) : false;
       reports.push_back(invocation.args);
       invocation.responder.resolve(nullptr);
       return true;

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -137,6 +140,190 @@ TEST(RingtoneWav, WordsTakeTheLowByteFirst) {
   EXPECT_EQ(wav_bytes_to_words(bytes), (std::vector<std::uint16_t>{0x1234, 0x00FF, 0x8000}));
 }
 
+// Small WAV images written field by field, so each test can bend the one field it is about.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes le16(std::uint16_t value) {
+  return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+}
+
+Bytes le32(std::uint32_t value) {
+  Bytes out = le16(static_cast<std::uint16_t>(value & 0xFFFF));
+  const Bytes high = le16(static_cast<std::uint16_t>(value >> 16));
+  out.insert(out.end(), high.begin(), high.end());
+  return out;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+Bytes text(std::string_view tag) {
+  return Bytes(tag.begin(), tag.end());
+}
+
+// A chunk with its size field, padded to an even length as RIFF requires.
+Bytes chunk(std::string_view tag, const Bytes& body) {
+  Bytes out = join({text(tag), le32(static_cast<std::uint32_t>(body.size())), body});
+  if (body.size() % 2 != 0) out.push_back(0);
+  return out;
+}
+
+struct Format {
+  std::uint16_t tag = 1;
+  std::uint16_t channels = 1;
+  std::uint32_t rate = 8000;
+  std::uint16_t bits = 16;
+  std::uint16_t block_align = 2;
+};
+
+Bytes fmt_body(const Format& f) {
+  return join({le16(f.tag), le16(f.channels), le32(f.rate), le32(f.rate * f.block_align),
+               le16(f.block_align), le16(f.bits)});
+}
+
+Bytes riff(const Bytes& chunks, std::string_view form = "WAVE") {
+  return join(
+      {text("RIFF"), le32(static_cast<std::uint32_t>(chunks.size() + 4)), text(form), chunks});
+}
+
+// Three samples: 1, -2 and the most negative.
+const Bytes kThreeSamples = {0x01, 0x00, 0xFE, 0xFF, 0x00, 0x80};
+
+Bytes simple_image(const Format& format = {}) {
+  return riff(join({chunk("fmt ", fmt_body(format)), chunk("data", kThreeSamples)}));
+}
+
+std::vector<std::uint16_t> as_words(Bytes bytes) {
+  if (bytes.size() % 2 != 0) bytes.push_back(0);
+  return wav_bytes_to_words(bytes);
+}
+
+std::vector<std::int16_t> samples_of(const Pcm& pcm) {
+  return {pcm.samples.begin(), pcm.samples.end()};
+}
+
+TEST(ParseWav, ReadsTheRingtoneImage) {
+  const auto image = ringtone_wav();
+  const auto pcm = parse_wav(image);
+  ASSERT_TRUE(pcm.ok()) << pcm.error();
+  EXPECT_EQ(pcm->rate, 24000u);
+  EXPECT_EQ(pcm->channels, 1);
+  ASSERT_EQ(pcm->samples.size(), kSampleCount);
+  // The samples are the image's own words after the 44-byte header, not a copy.
+  EXPECT_EQ(static_cast<const void*>(pcm->samples.data()), image.data() + kWavHeaderBytes / 2);
+}
+
+TEST(ParseWav, ReadsSignedLittleEndianSamples) {
+  const auto words = as_words(simple_image());
+  const auto pcm = parse_wav(words);
+  ASSERT_TRUE(pcm.ok()) << pcm.error();
+  EXPECT_EQ(pcm->rate, 8000u);
+  EXPECT_EQ(samples_of(*pcm), (std::vector<std::int16_t>{1, -2, -32768}));
+}
+
+TEST(ParseWav, SkipsOtherChunksAndTheirPadding) {
+  struct Case {
+    const char* name;
+    Bytes image;
+  };
+  const Format stereo{.channels = 2, .block_align = 4};
+  const Case cases[] = {
+      {"odd-sized chunk before the format",
+       riff(join({chunk("LIST", {'a', 'b', 'c'}), chunk("fmt ", fmt_body({})),
+                  chunk("data", kThreeSamples)}))},
+      {"odd-sized chunk between format and data",
+       riff(join({chunk("fmt ", fmt_body({})), chunk("fact", {7}), chunk("data", kThreeSamples)}))},
+      {"format chunk with an extension, odd-sized",
+       riff(join({chunk("fmt ", join({fmt_body({}), Bytes{0}})), chunk("data", kThreeSamples)}))},
+      {"chunk after the data", riff(join({chunk("fmt ", fmt_body({})), chunk("data", kThreeSamples),
+                                          chunk("LIST", {'x'})}))},
+      {"stereo", riff(join({chunk("fmt ", fmt_body(stereo)),
+                            chunk("data", join({kThreeSamples, Bytes{0x05, 0x00}}))}))},
+  };
+  for (const Case& c : cases) {
+    const auto words = as_words(c.image);
+    const auto pcm = parse_wav(words);
+    ASSERT_TRUE(pcm.ok()) << c.name << ": " << pcm.error();
+    EXPECT_EQ(pcm->rate, 8000u) << c.name;
+    EXPECT_EQ(samples_of(*pcm).front(), 1) << c.name;
+    EXPECT_EQ(pcm->samples.size() % pcm->channels, 0u) << c.name;
+  }
+}
+
+TEST(ParseWav, CutsADataChunkThatEndsInPartOfAFrameToWholeFrames) {
+  struct Case {
+    const char* name;
+    Format format;
+    Bytes data;
+    std::vector<std::int16_t> samples;
+  };
+  const Case cases[] = {
+      {"mono, odd size", {}, {0x01, 0x00, 0x02, 0x00, 0x03}, {1, 2}},
+      {"stereo, one frame and a half",
+       {.channels = 2, .block_align = 4},
+       {0x01, 0x00, 0x02, 0x00, 0x03, 0x00},
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    const auto words =
+        as_words(riff(join({chunk("fmt ", fmt_body(c.format)), chunk("data", c.data)})));
+    const auto pcm = parse_wav(words);
+    ASSERT_TRUE(pcm.ok()) << c.name << ": " << pcm.error();
+    EXPECT_EQ(samples_of(*pcm), c.samples) << c.name;
+  }
+}
+
+TEST(ParseWav, RefusesImagesItCannotRead) {
+  const Bytes good = simple_image();
+  const Bytes pcm_format = fmt_body({});
+  Bytes data_overruns = good;
+  data_overruns[40] = 0xFF;  // the data chunk's size, now past the end of the image
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::string_view why;
+  };
+  const Case cases[] = {
+      {"empty", {}, "shorter than a RIFF header"},
+      {"RIFX byte order", join({text("RIFX"), Bytes(good.begin() + 4, good.end())}),
+       "not a RIFF WAVE image"},
+      {"another RIFF form", riff(chunk("data", kThreeSamples), "AVI "), "not a RIFF WAVE image"},
+      {"cut in the header", Bytes(good.begin(), good.begin() + 20), "truncated"},
+      {"cut in the samples", Bytes(good.begin(), good.end() - 2), "truncated"},
+      {"data chunk longer than the image", data_overruns, "truncated in chunk \"data\""},
+      {"float samples", simple_image({.tag = 3}), "format 3 is not PCM"},
+      {"extensible format", simple_image({.tag = 0xFFFE}), "format 65534 is not PCM"},
+      {"8-bit samples", simple_image({.bits = 8, .block_align = 1}), "8 bits per sample, not 16"},
+      {"no channels", simple_image({.channels = 0}), "no channels"},
+      {"no sample rate", simple_image({.rate = 0}), "a sample rate of 0"},
+      {"frame size not the channels'", simple_image({.channels = 2, .block_align = 2}),
+       "frames of 2 bytes for 2 channels"},
+      {"format chunk too short",
+       riff(join({chunk("fmt ", Bytes(pcm_format.begin(), pcm_format.begin() + 14)),
+                  chunk("data", kThreeSamples)})),
+       "format chunk shorter than 16 bytes"},
+      {"misspelt format tag",
+       riff(join({chunk("fmt_", fmt_body({})), chunk("data", kThreeSamples)})),
+       "data before the format chunk"},
+      {"no data chunk", riff(chunk("fmt ", fmt_body({}))), "no data chunk"},
+      {"no format chunk", riff(chunk("LIST", {'a', 'b'})), "no format chunk"},
+      {"empty data", riff(join({chunk("fmt ", fmt_body({})), chunk("data", {})})), "no samples"},
+      {"less than one frame",
+       riff(join({chunk("fmt ", fmt_body({.channels = 2, .block_align = 4})),
+                  chunk("data", {0x01, 0x00})})),
+       "no samples"},
+  };
+  for (const Case& c : cases) {
+    const auto words = as_words(c.image);
+    const auto pcm = parse_wav(words);
+    ASSERT_FALSE(pcm.ok()) << c.name;
+    EXPECT_EQ(pcm.error(), std::string(kUnparsableImageText) + ": " + std::string(c.why)) << c.name;
+  }
+}
+
 TEST(RingtoneWav, ProcessImageIsBuiltOnceAndSharedByConcurrentFirstUses) {
   std::vector<std::future<const std::uint16_t*>> uses;
   for (int i = 0; i < 8; ++i) {
@@ -163,7 +350,9 @@ TEST_F(RingtoneSwitch, StartLoopsTheWholeImageAndArmsOneAutoStop) {
   EXPECT_TRUE(ringtone.playing());
   EXPECT_EQ(ringtone.generation(), 1u);
   EXPECT_EQ(player->plays, 1);
-  EXPECT_EQ(player->last_words, kWavWords);
+  EXPECT_EQ(player->last_rate, kSampleRate);
+  EXPECT_EQ(player->last_channels, 1);
+  EXPECT_EQ(player->last_samples, kSampleCount);
   auto_stop.settle();
   EXPECT_EQ(auto_stop.threads_started(), 1);
 }
@@ -211,17 +400,34 @@ TEST_F(RingtoneSwitch, StaleAutoStopLeavesALaterRingAlone) {
 }
 
 TEST_F(RingtoneSwitch, RefusedStartLeavesItOffAndTheGenerationUnchanged) {
-  player->refuse = true;
+  player->refuse_with("no sound server: Connection refused");
   auto started = ringtone.set_incoming_ringtone(true);
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Windows could not play the incoming-call ringtone");
+  EXPECT_EQ(ringtone.last_start_failure(), "no sound server: Connection refused");
   EXPECT_FALSE(ringtone.playing());
   EXPECT_EQ(ringtone.generation(), 0u);
   EXPECT_EQ(auto_stop.threads_started(), 0);
 
-  player->refuse = false;
+  player->refuse_with("");
   ASSERT_TRUE(ringtone.set_incoming_ringtone(true).ok());
   EXPECT_EQ(ringtone.generation(), 1u);
+  EXPECT_EQ(ringtone.last_start_failure(), "");
+}
+
+TEST(RingtoneStart, AnImageThatCannotBeParsedIsReportedAsSuchAndNeverReachesThePlayer) {
+  auto player = std::make_shared<FakeSoundPlayer>();
+  ManualAutoStop auto_stop;
+  const std::vector<std::uint16_t> cut_off(ringtone_wav().begin(), ringtone_wav().begin() + 100);
+  Ringtone ringtone(player, auto_stop.host(), [&] { return std::span(cut_off); });
+
+  auto started = ringtone.set_incoming_ringtone(true);
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), kPlayFailedText);
+  EXPECT_TRUE(ringtone.last_start_failure().starts_with(kUnparsableImageText))
+      << ringtone.last_start_failure();
+  EXPECT_EQ(player->plays, 0);
+  EXPECT_FALSE(ringtone.playing());
 }
 
 TEST_F(RingtoneSwitch, StopWhenNothingPlaysIsHarmless) {
@@ -248,9 +454,9 @@ TEST(RingtoneSwitchDeathTest, NoAutoStopThreadEndsTheProcess) {
 // A player whose first stop waits for the test, so a stale auto-stop can be caught mid-stop.
 class GatedPlayer final : public SoundPlayer {
  public:
-  bool play_looping(std::span<const std::uint16_t>) override {
+  Result<void> play_looping(const Pcm&) override {
     sounding = true;
-    return true;
+    return {};
   }
   void stop() override {
     std::unique_lock lock(mutex);

@@ -119,8 +119,9 @@ TEST(SingleInstance, LockHeldButNoEndpointGoesOnAsAnOrdinaryInstanceWithoutLockO
   });
   ASSERT_NE(fake.app, nullptr);
   const auto& world = fake.platform->lock_world;
-  ASSERT_EQ(world.sent.size(), 1U);
-  const auto& [title, data_id, data] = world.sent[0];
+  // Asked again through the grace period, in case the holder was only about to listen.
+  ASSERT_GE(world.sent.size(), 2U);
+  const auto& [title, data_id, data] = world.sent.back();
   EXPECT_EQ(title, "uz.tavlo.desktop-siw");
   EXPECT_EQ(data_id, 1542U);
   EXPECT_EQ(framework::decode_hand_off(data).args,
@@ -144,6 +145,33 @@ TEST(SingleInstance, LockThatCannotBeTakenLeavesAnOrdinaryInstance) {
   ASSERT_NE(fake.app, nullptr);
   EXPECT_THAT(fake.platform->lock_world.sent, IsEmpty());
   EXPECT_FALSE(fake.app->plugin<framework::SingleInstancePlugin>()->is_first_instance());
+}
+
+TEST(SingleInstanceDeathTest, SecondStartWaitsForAHolderThatIsAboutToListen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<Handed> handed;
+        auto fake = guarded_app(handed, [](auto& p) {
+          p.lock_world.held_elsewhere = true;
+          p.lock_world.sends_before_endpoint = 3;
+        });
+        std::exit(fake.app == nullptr ? 4 : 3);
+      },
+      ExitedWithCode(0), "^$");
+}
+
+TEST(SingleInstance, SecondStartWhoseHolderEndsMeanwhileBecomesTheFirst) {
+  std::vector<Handed> handed;
+  auto fake = guarded_app(handed, [](auto& platform) {
+    platform.lock_world.held_elsewhere = true;
+    platform.lock_world.endpoint_elsewhere = false;
+    platform.lock_world.acquires_before_free = 2;
+  });
+  ASSERT_NE(fake.app, nullptr);
+  EXPECT_TRUE(fake.platform->lock_world.listening_on.has_value());
+  EXPECT_EQ(fake.platform->lock_world.released, 0);
+  EXPECT_TRUE(fake.app->plugin<framework::SingleInstancePlugin>()->is_first_instance());
 }
 
 TEST(SingleInstanceDeathTest, SecondStartHandsOverAndEndsWithZeroBeforeAnyWindow) {
