@@ -16,10 +16,10 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils \
-  chromium fonts-dejavu-core minisign curl
+  chromium fonts-dejavu-core minisign curl webkit2gtk-driver iproute2
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e bench clean
+        native-integration e2e webdriver bench clean
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
@@ -37,7 +37,7 @@ run: deps web native
 	  $(BUILD)/tavlo; \
 	fi
 
-test: deps web web-check native native-unit asan native-asan native-integration e2e
+test: deps web web-check native native-unit asan native-asan native-integration webdriver e2e
 	@echo "All suites passed."
 
 deps: apt-deps npm-deps
@@ -87,6 +87,11 @@ native-integration:
 e2e:
 	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else \
 	  for spec in e2e/*.spec.ts; do echo "== $$spec"; npx tsx "$$spec"; done; fi
+
+# The real program driven as a user would drive it, through WebKitGTK's WebDriver server: each
+# spec file in its own sealed session and network, several at once (e2e/webdriver/run.sh).
+webdriver:
+	bash e2e/webdriver/run.sh
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
 bench: deps web native

@@ -141,11 +141,16 @@ export class Page {
   /**
    * Clicks a button that is disabled while its action runs, and waits until the action has
    * ended: the page's answer to it (a changed label, a failure notice) is there afterwards.
+   * `press` clicks it (the driver's own click unless given).
    */
-  async clickAndAwaitAction(name: string, within?: string): Promise<void> {
+  async clickAndAwaitAction(
+    name: string,
+    within?: string,
+    press: (button: ElementReference) => Promise<void> = (button) => this.session.click(button),
+  ): Promise<void> {
     const button = await this.button(name, within);
     await this.session.execute(WATCH_ACTION, button);
-    await this.session.click(button);
+    await press(button);
     await this.session.executeAsync(AWAIT_ACTION);
   }
 
@@ -162,17 +167,17 @@ export class Page {
     );
   }
 
-  /** Waits until the element's rendered text is `expected` (a popup may still be fading in). */
+  /**
+   * Waits until the element's text (with its white space collapsed) is `expected`. Read from the
+   * page: the driver's own "element text" leaves out text it judges hidden, such as a menu's while
+   * it fades in.
+   */
   async waitForText(selector: string, expected: string): Promise<void> {
-    let last = '';
-    await waitUntil(
+    await this.waitForValue(
       `"${expected}" in ${selector}`,
-      async () => {
-        const element = await this.session.find(selector);
-        last = element === null ? '' : await this.session.text(element);
-        return last === expected;
-      },
-      { stop: this.stop, seen: () => JSON.stringify(last) },
+      `const element = document.querySelector(${JSON.stringify(selector)});
+       return element === null ? null : element.textContent.replace(/\\s+/g, ' ').trim();`,
+      expected,
     );
   }
 

@@ -20,7 +20,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { StandInControl } from '../stand-in/control';
 import { startStandIn, type StandIn } from '../stand-in/server';
-import { driverReady, WebDriverSession } from './client';
+import { driverReady, WebDriverSession, type ElementReference } from './client';
 import { Page, waitUntil } from './page';
 
 const ROOT = resolve(import.meta.dirname, '../..');
@@ -103,14 +103,27 @@ export function vaultHoldsSession(): boolean {
   return /^attribute\.target = /m.test(`${found.stdout}${found.stderr}`);
 }
 
-/** A top-level window of `pid` titled like the main window that is mapped on the display. */
-export function mainWindowShown(pid: number): boolean {
+/** The X windows of `pid` titled like the main window (only those mapped, if `shown`). */
+function mainWindows(pid: number, shown: 'shown' | 'any'): string[] {
   const found = spawnSync(
     'xdotool',
-    ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${WINDOW_TITLE}$`],
+    [
+      'search',
+      '--all',
+      ...(shown === 'shown' ? ['--onlyvisible'] : []),
+      '--pid',
+      String(pid),
+      '--name',
+      `^${WINDOW_TITLE}$`,
+    ],
     { encoding: 'utf8' },
   );
-  return found.status === 0 && found.stdout.trim() !== '';
+  return found.status === 0 ? found.stdout.split('\n').filter((id) => id !== '') : [];
+}
+
+/** Whether the main window of `pid` is mapped on the display. */
+export function mainWindowShown(pid: number): boolean {
+  return mainWindows(pid, 'shown').length > 0;
 }
 
 /** Starts the built program as a user would, with no switch; resolves with its exit code. */
@@ -151,6 +164,33 @@ export class RunningTavlo {
   /** Everything the program printed on its standard output and error so far. */
   async output(): Promise<string> {
     return readFile(this.outputFile, 'utf8').catch(() => '');
+  }
+
+  /**
+   * Clicks the element with the display's own pointer. The driver's click waits for the window to
+   * draw again afterwards, which never happens when the click hides the window.
+   */
+  async pressWithPointer(element: ElementReference): Promise<void> {
+    const [window] = mainWindows(this.pid, 'shown');
+    if (window === undefined) throw new Error('the main window is not shown');
+    const centre = await this.session.execute(
+      `const box = arguments[0].getBoundingClientRect();
+       return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`,
+      element,
+    );
+    if (!Array.isArray(centre)) throw new Error('the element has no box');
+    const [x, y] = centre.map(String);
+    const clicked = spawnSync('xdotool', [
+      'mousemove',
+      '--sync',
+      '--window',
+      window,
+      x ?? '0',
+      y ?? '0',
+      'click',
+      '1',
+    ]);
+    if (clicked.status !== 0) throw new Error(`xdotool could not click: ${String(clicked.stderr)}`);
   }
 
   /** The pairing screen shows a QR code and the service holds its ticket. */

@@ -43,7 +43,9 @@ describe('main window', () => {
     await app.signIn();
     expect(mainWindowShown(app.pid)).toBe(true);
 
-    await app.page.clickAndAwaitAction('Yopish', CONTROLS);
+    await app.page.clickAndAwaitAction('Yopish', CONTROLS, (button) =>
+      app.pressWithPointer(button),
+    );
     expect(await failureShown(app)).toBe(false);
     await waitUntil('the main window to be hidden', () =>
       Promise.resolve(!mainWindowShown(app.pid)),
