@@ -9,6 +9,9 @@ const tavlo = useTavlo();
 describe('first start', () => {
   it('pairs through the service and reaches the signed-in shell', async () => {
     const app = await tavlo.launch(standIn());
+    // The program told the driver who it is.
+    expect(app.session.capabilities.browserName).toBe('Tavlo');
+    expect(app.session.capabilities.browserVersion).toMatch(/^\d+\.\d+\.\d+$/);
     expect(vaultHoldsSession()).toBe(false);
 
     const pairing = await app.waitForPairing();

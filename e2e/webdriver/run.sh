@@ -6,7 +6,7 @@
 # system allows one, so each has the service's default port to itself and the files run side by
 # side. Builds nothing: needs build/tavlo as `make native` builds it.
 #   e2e/webdriver/run.sh [SPEC...]    every spec file when none is given
-#   WEBDRIVER_JOBS=N                  files at once (default: half the cores, at least one)
+#   WEBDRIVER_JOBS=N                  files at once (default: half the cores, at least two)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -30,7 +30,7 @@ fi
 if [ "$(id -u)" = 0 ]; then netns=(unshare --net); else netns=(unshare --net --map-root-user); fi
 if "${netns[@]}" true 2>/dev/null; then
   cores=$(nproc)
-  jobs=${WEBDRIVER_JOBS:-$((cores / 2 > 0 ? cores / 2 : 1))}
+  jobs=${WEBDRIVER_JOBS:-$((cores / 2 > 2 ? cores / 2 : 2))}
 else
   netns=()
   jobs=1
