@@ -44,8 +44,10 @@ const WATCH_ACTION = `
     observer.observe(button, { attributes: true, attributeFilter: ['disabled'] });
   });
 `;
-/** Answers once the watched action ended and the page has drawn what followed it (a hidden
- * page draws nothing, so there the next task stands in for the next frame). */
+/**
+ * Answers once the watched action ended and the page has drawn what followed it (a hidden page
+ * draws nothing, so there the next task stands in for the next frame).
+ */
 const AWAIT_ACTION = `
   const done = arguments[arguments.length - 1];
   const next = document.hidden ? (then) => setTimeout(then, 0) : requestAnimationFrame;

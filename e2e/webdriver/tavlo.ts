@@ -1,6 +1,6 @@
 // The real program under test, started by WebKitGTK's WebDriver server as a user would start it,
 // against the stand-in of the service on the built client's default address. A spec gets it
-// signed in with one call:
+// started and signed in like this:
 //
 //   const standIn = useStandIn();
 //   const tavlo = useTavlo();                     // stops the program after each test
@@ -128,7 +128,7 @@ export function mainWindowShown(pid: number): boolean {
 
 /** Starts the built program as a user would, with no switch; resolves with its exit code. */
 export function startPlainly(timeout = 30_000): Promise<number | null> {
-  const child = spawn(PROGRAM, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(PROGRAM, [], { stdio: 'ignore' });
   return new Promise((ended, failed) => {
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
