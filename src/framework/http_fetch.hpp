@@ -7,25 +7,29 @@
 //   fetch {clientConfig: {method, url, headers?: [[name, value], …], data?: null | base64 text,
 //          connectTimeout?: ms, maxRedirections?: n, maxBodySize?: bytes}}
 //       -> the request's id. The URL must be admitted by the scope, else the failure is
-//          kFetchUrlNotAllowed + the URL. Nothing goes out yet.
+//          kFetchUrlNotAllowed + the URL. Nothing goes out yet. Methods: GET, HEAD, POST, PUT,
+//          PATCH, DELETE, OPTIONS; `data` is the request body in base64 (none for GET and HEAD).
 //   fetch_send {rid} -> {status, statusText, url, headers: [[name, value], …], rid}
 //       Sends the request. Redirects (at most maxRedirections, default
 //       kDefaultFetchMaxRedirections; 0 returns the redirect itself) are followed here, each new
 //       URL checked against the scope before it is requested. A Content-Length above maxBodySize
 //       (default kDefaultFetchMaxBodyBytes) fails before any of the body is read. `url` is the
-//       final URL, `rid` the id of the response body. The request's id is released.
+//       final URL, `rid` the id of the response body. The request's id is released once the send
+//       is answered, either way. Beyond the connect time-out there is no time limit: the page
+//       cancels what it no longer wants.
 //   fetch_read_body {rid} -> {data: base64 text, done: bool}
 //       The body's next piece (at most kFetchChunkBytes), pulled from the network as the page
 //       reads; {data: "", done: true} at the end. A body that grows past maxBodySize fails there.
 //       The body's id is released at the end or on a failure.
 //   fetch_cancel {rid}, fetch_cancel_body {rid} -> null
 //       Stop the request or the body reading: the transfer ends and its connection is closed; a
-//       send or read still waiting fails. Cancelling is never refused by a scope.
+//       send or read still waiting fails with kFetchCancelled or kFetchBodyCancelled, and the id
+//       is released (an id already released is invalid). Stopping is never refused by a scope.
 // "plugin:resources|close" on either id cancels too.
 //
 // Request and response header values are Latin-1 (non-ASCII bytes of a response header reach
-// the page as the characters of those bytes). The plugin sets Host, Content-Length, the transfer
-// and connection headers and Cookie itself; a page that sets one is refused.
+// the page as the characters of those bytes). Host, Content-Length, the transfer, connection and
+// proxy headers and Cookie belong to the fetch itself: a page that sets one is refused.
 //
 // Cookies are kept in one jar shared by every request and persisted in kFetchCookieFile in the
 // application data directory (written to a temporary file and renamed into place) whenever a
