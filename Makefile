@@ -16,7 +16,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils \
-  chromium fonts-dejavu-core minisign curl
+  chromium fonts-dejavu-core minisign curl ca-certificates
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
         native-integration e2e bench clean

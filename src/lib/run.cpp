@@ -23,6 +23,7 @@ void run() {
   assembly.build_context = &build_generated_context;
   assembly.assets = generated_asset_descriptor();
   assembly.http_client = framework::create_default_http_client();
+  assembly.fetch_transport = framework::create_default_fetch_transport();
   assembly.system_opener = framework::create_default_system_opener();
   assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
