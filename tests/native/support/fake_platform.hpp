@@ -122,6 +122,7 @@ struct FakeLockWorld {
   bool endpoint_elsewhere = true;  // whether the holder takes hand-offs
   std::optional<std::string> acquire_failure;
   std::optional<std::string> listen_failure;
+  std::optional<std::string> send_failure;  // e.g. an endpoint that is not this user's
   // What this process saw.
   std::string acquired_name;
   std::optional<framework::HandOffEndpoint> listening_on;
@@ -152,6 +153,7 @@ class FakeInstanceLock final : public framework::InstanceLock {
   }
   Result<framework::SendOutcome> send(const framework::HandOffEndpoint& endpoint,
                                       std::uint32_t data_id, std::string_view data) override {
+    if (world_.send_failure) return fail(*world_.send_failure);
     world_.sent.emplace_back(endpoint.title, data_id, std::string(data));
     return world_.endpoint_elsewhere ? framework::SendOutcome::Delivered
                                      : framework::SendOutcome::NoEndpoint;
