@@ -6,6 +6,7 @@
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
 #include "lib/tray.hpp"
+#include "lib/vault_worker.hpp"
 #include "lib/window_events.hpp"
 #include "platform/linux/pulse_sound_player.hpp"
 #include "platform/linux/secret_credential_store.hpp"
@@ -16,6 +17,7 @@ namespace tavlo {
 void run() {
   // run() never returns, so these live as long as the process and outlive every handler.
   platform::SecretCredentialStore credentials;
+  VaultWorker vault;
   ringtone::Ringtone ringtone(std::make_shared<platform::PulseSoundPlayer>("Tavlo"));
 
   Assembly assembly;
@@ -33,7 +35,7 @@ void run() {
       window_event_listener([&ringtone] { (void)ringtone.set_incoming_ringtone(false); });
   assembly.on_command = [&](framework::App& app, const framework::Invocation& invocation) {
     const CommandServices services{
-        credentials, app.config().identifier,
+        credentials, vault, app.config().identifier,
         [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); }};
     return handle_command(services, invocation);
   };
