@@ -118,9 +118,9 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   // Local storage and the network cache live under the application's own directories.
   auto data_dir = framework::app_data_dir(setup_.application_id);
   if (!data_dir) return data_dir.failure();
-  const auto web_data = (*data_dir / "webview").string();
+  const auto web_data = (*data_dir / framework::kWebEngineDataDir).string();
   const auto web_cache = (std::filesystem::path(g_get_user_cache_dir()) / setup_.application_id /
-                          "webview")
+                          framework::kWebEngineDataDir)
                              .string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(
       webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
