@@ -82,7 +82,7 @@ native-asan:
 
 # Every fuzz target (clang + libFuzzer, a build of its own) runs FUZZ_SECONDS on a scratch copy of
 # its corpus; any crash, leak or hang fails.
-fuzz: web
+fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTAVLO_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)

@@ -29,11 +29,13 @@ for corpus in "$here"/corpus/*/; do
   fi
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   cp -R "$corpus". "$work/$name/corpus/"
+  dict=()
+  if [[ -f $here/$name.dict ]]; then dict=(-dict="$here/$name.dict"); fi
   (
     "$target" -timeout="$input_timeout" -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus"/* &&
       "$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$input_timeout" \
-        -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus"
+        "${dict[@]}" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus"
   ) >"$work/$name/log" 2>&1 &
   pids[$name]=$!
 done
@@ -47,7 +49,10 @@ for name in "${!pids[@]}"; do
     failed+=("$name")
     echo "fuzz: $name FAILED; the end of its log ($work/$name/log):"
     tail -n 60 "$work/$name/log"
-    echo "fuzz: reproduce with $build/fuzz/fuzz_$name $(ls "$work/$name/artifacts"/* 2>/dev/null | head -n 1)"
+    # The input at fault: what the fuzzer saved, or else the seed it was running.
+    input=$(ls "$work/$name/artifacts"/* 2>/dev/null | head -n 1 || true)
+    [[ -n $input ]] || input=$(grep '^Running: ' "$work/$name/log" | tail -n 1 | cut -d' ' -f2- || true)
+    echo "fuzz: reproduce with $build/fuzz/fuzz_$name $input"
   fi
 done
 
