@@ -8,6 +8,7 @@
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/command_args.hpp"
+#include "framework/json_input.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -103,9 +104,9 @@ Result<Json> parse_store_text(std::string_view text, std::string_view path) {
                   [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; })) {
     return Json::object();
   }
-  Json data = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (data.is_discarded()) return fail(damaged_text(path, "not valid JSON"));
-  if (!data.is_object()) return fail(damaged_text(path, "not a JSON object"));
+  auto data = parse_json_input(text);
+  if (!data) return fail(damaged_text(path, data.error()));
+  if (!data->is_object()) return fail(damaged_text(path, "not a JSON object"));
   return data;
 }
 

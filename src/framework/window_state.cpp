@@ -8,6 +8,7 @@
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/command_args.hpp"
+#include "framework/json_input.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -71,9 +72,12 @@ std::string serialize_window_states(const SavedWindowStates& states) {
 
 SavedWindowStates parse_window_states(std::string_view text) {
   SavedWindowStates states;
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!root.is_object()) return states;
-  for (const auto& [label, entry] : root.items()) {
+  const auto parsed = parse_json_input(text);
+  if (!parsed || !parsed->is_object()) return states;
+  const Json& root = *parsed;
+  for (const auto& item : root.items()) {
+    const auto& label = item.key();
+    const auto& entry = item.value();
     if (!entry.is_object()) continue;
     const auto number = [&](const char* key) -> std::optional<double> {
       const auto it = entry.find(key);

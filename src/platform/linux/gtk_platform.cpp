@@ -14,6 +14,7 @@
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/capabilities.hpp"
+#include "framework/json_input.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -241,7 +242,8 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
                                   JSCContext* context, std::string_view body) {
-  const auto message = framework::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto parsed = framework::parse_json_input(body);
+  const auto message = parsed ? std::move(parsed.value()) : framework::Json();
   if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
     return;
