@@ -6,6 +6,8 @@ SHELL := /bin/bash
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -15,11 +17,11 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libpulse-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev libssl-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
-  pulseaudio pulseaudio-utils \
-  chromium fonts-dejavu-core minisign curl webkit2gtk-driver iproute2
+  pulseaudio pulseaudio-utils clang libclang-rt-14-dev \
+  chromium fonts-dejavu-core minisign curl ca-certificates webkit2gtk-driver iproute2
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e webdriver bench clean
+        native-integration e2e fuzz webdriver bench clean
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
@@ -37,7 +39,7 @@ run: deps web native
 	  $(BUILD)/tavlo; \
 	fi
 
-test: deps web web-check native native-unit asan native-asan native-integration webdriver e2e
+test: deps web web-check native native-unit asan native-asan fuzz native-integration webdriver e2e
 	@echo "All suites passed."
 
 deps: apt-deps npm-deps
@@ -79,6 +81,14 @@ native-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
+# Every fuzz target (clang + libFuzzer, a build of its own) runs FUZZ_SECONDS on a scratch copy of
+# its corpus; any crash, leak or hang fails.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTAVLO_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # The real program under Xvfb, in a private D-Bus session with an unlocked keyring and its own
 # home, so tests never touch the user's files or secrets.
 native-integration:
@@ -98,4 +108,4 @@ bench: deps web native
 	$(BUILD)/tavlo_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

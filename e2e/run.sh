@@ -2,6 +2,7 @@
 # Runs every end-to-end suite (e2e/**/*.spec.ts, but the WebDriver suites of e2e/webdriver/)
 # against a fresh stand-in of the service, with the built client (dist/, from `npm run build`)
 # served beside it. Builds nothing itself.
+# Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`.
 # Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other spec file runs as
 # a script with tsx. The suites find what they need in the environment:
 #   TAVLO_STAND_IN_URL   the stand-in's origin (API under /api/v1/development, control under /__control)
@@ -49,9 +50,13 @@ export TAVLO_APP_URL=$(cat "$work/app-url")
 export TAVLO_CHROMIUM=${TAVLO_CHROMIUM:-/usr/bin/chromium}
 echo "e2e: stand-in at $TAVLO_STAND_IN_URL, built client at $TAVLO_APP_URL"
 
-# The WebDriver suites drive the real program in sessions of their own (e2e/webdriver/run.sh).
-mapfile -t specs < <(find e2e -name '*.spec.ts' -not -path '*/node_modules/*' \
-  -not -path 'e2e/webdriver/*' | sort)
+if [ "$#" -gt 0 ]; then
+  specs=("$@")
+else
+  # The WebDriver suites drive the real program in sessions of their own (e2e/webdriver/run.sh).
+  mapfile -t specs < <(find e2e -name '*.spec.ts' -not -path '*/node_modules/*' \
+    -not -path 'e2e/webdriver/*' | sort)
+fi
 vitest_specs=()
 script_specs=()
 for spec in "${specs[@]}"; do

@@ -14,6 +14,7 @@ import {
   fakeShellState,
   installFakeShell,
   installRenderFaults,
+  setVaultFailure,
 } from './support/fake-shell';
 
 const standIn = standInFromEnvironment();
@@ -85,6 +86,56 @@ describe('start-up screens', () => {
     await signedInWindow().waitFor();
     expect(await bootstrapRequests()).toBe(1);
     expect((await fakeShellState(page)).vault).not.toBeNull();
+  });
+
+  it('pairs again when a retry of the offline screen finds the session ended at the service', async () => {
+    await page.route(BOOTSTRAP_ROUTE, (route) => route.abort('internetdisconnected'), {
+      times: 1,
+    });
+    await page.goto(appUrl);
+    await heading("Tavloga ulanib bo'lmadi").waitFor();
+
+    // The refresh of the retry's 401 is refused, which empties the vault.
+    await standIn.expireTokens('all');
+    await page.getByRole('button', { name: 'Qayta ulanish' }).click();
+
+    await pairingScreen().waitFor();
+    expect((await fakeShellState(page)).vault).toBeNull();
+    expect(await standIn.requests('/identity/refresh')).toHaveLength(1);
+  });
+
+  it('keeps the session and offers a retry while the secret store is locked', async () => {
+    const stored = (await standIn.createSession()).tokens;
+    await context.close();
+    context = await builtClientContext(browser(), standIn.url);
+    await installFakeShell(context, {
+      storedSession: JSON.stringify(stored),
+      vaultFailure:
+        "Couldn't access platform secure storage: Cannot prompt to unlock the collection",
+    });
+    page = await context.newPage();
+    await page.goto(appUrl);
+
+    await heading("Sessiyani o'qib bo'lmadi").waitFor();
+    await page
+      .getByText(
+        "Tizimning parollar ombori qulflangan yoki javob bermayapti. Sessiyangiz saqlanib turibdi: omborni oching va qayta urinib ko'ring.",
+      )
+      .waitFor();
+    await page.screenshot({ path: join(screenshots, 'vault-unavailable.png') });
+    const retry = page.getByRole('button', { name: 'Qayta urinish' });
+    await retry.click();
+    await expect
+      .poll(async () => (await fakeShellState(page)).calls.filter((c) => c === 'read_session'))
+      .toHaveLength(2);
+    expect(await heading("Sessiyani o'qib bo'lmadi").isVisible()).toBe(true);
+
+    await setVaultFailure(page, null);
+    await retry.click();
+    await signedInWindow().waitFor();
+    const shell = await fakeShellState(page);
+    expect(shell.calls).not.toContain('clear_session');
+    expect(shell.vault).toBe(JSON.stringify(stored));
   });
 
   it('forgets the session without the service on "Boshqa akkaunt bilan kirish", warns and pairs', async () => {

@@ -6,6 +6,8 @@ import type { BrowserContext, Page } from 'playwright-core';
 export interface FakeShellOptions {
   /** The session text in the vault when the page first loads; null for an empty vault. */
   readonly storedSession: string | null;
+  /** When set, reading the vault fails with this text until setVaultFailure changes it. */
+  readonly vaultFailure?: string | null;
   readonly platform?: string;
   readonly installationId?: string;
 }
@@ -17,18 +19,20 @@ const FAULT_KEY = 'e2e-render-fault';
 
 interface FakeShellState {
   vault: string | null;
+  vaultFailure: string | null;
   calls: string[];
 }
 
-// Runs in the page; everything it needs is inside it.
+// Runs in the page; everything it needs is inside it. The state lives in sessionStorage and is
+// read anew for every command, so the test can change it between commands.
 function installShell(options: Required<FakeShellOptions> & { stateKey: string }): void {
   const load = (): FakeShellState => {
     const saved = sessionStorage.getItem(options.stateKey);
     return saved === null
-      ? { vault: options.storedSession, calls: [] }
+      ? { vault: options.storedSession, vaultFailure: options.vaultFailure, calls: [] }
       : (JSON.parse(saved) as FakeShellState);
   };
-  const state = load();
+  let state = load();
   const save = () => {
     sessionStorage.setItem(options.stateKey, JSON.stringify(state));
   };
@@ -37,6 +41,7 @@ function installShell(options: Required<FakeShellOptions> & { stateKey: string }
   const answer = (key: string, args: Record<string, unknown>): unknown => {
     switch (key) {
       case 'read_session':
+        if (state.vaultFailure !== null) throw new Error(state.vaultFailure);
         return state.vault;
       case 'write_session':
         state.vault = String(args.serialized);
@@ -70,6 +75,7 @@ function installShell(options: Required<FakeShellOptions> & { stateKey: string }
 
   const shell = Object.freeze({
     invoke(key: string, args: Record<string, unknown> = {}) {
+      state = load();
       state.calls.push(key);
       try {
         const result = answer(key, args);
@@ -103,6 +109,7 @@ export async function installFakeShell(
 ): Promise<void> {
   await context.addInitScript(installShell, {
     storedSession: options.storedSession,
+    vaultFailure: options.vaultFailure ?? null,
     platform: options.platform ?? 'linux',
     installationId: options.installationId ?? FAKE_INSTALLATION_ID,
     stateKey: STATE_KEY,
@@ -114,6 +121,18 @@ export async function fakeShellState(page: Page): Promise<FakeShellState> {
   const saved = await page.evaluate((key) => sessionStorage.getItem(key), STATE_KEY);
   if (saved === null) throw new Error('the page has no fake shell');
   return JSON.parse(saved) as FakeShellState;
+}
+
+/** From the next command on, reading the vault fails with `text`; null makes it readable again. */
+export async function setVaultFailure(page: Page, text: string | null): Promise<void> {
+  await page.evaluate(
+    ({ key, failure }) => {
+      const saved = sessionStorage.getItem(key);
+      if (saved === null) throw new Error('the page has no fake shell');
+      sessionStorage.setItem(key, JSON.stringify({ ...JSON.parse(saved), vaultFailure: failure }));
+    },
+    { key: STATE_KEY, failure: text },
+  );
 }
 
 // Runs in the page: creating an element named in sessionStorage throws while it is named there,

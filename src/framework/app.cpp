@@ -14,21 +14,24 @@
 namespace tavlo::framework {
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookFailure = "error encountered during setup hook: ";
+// Longer than any key the shell knows; a longer one is refused before it is echoed anywhere.
+constexpr std::size_t kMaxCommandKeyBytes = 256;
+constexpr std::string_view kKeyTooLong = "Command key too long";
 
 struct CommandKey {
-  std::string_view plugin;   // empty for the application's own commands
-  std::string_view command;
+  bool plugin_key = false;   // begins with "plugin:": only the grants decide what it reaches
+  std::string_view plugin;   // the plugin's name; may be empty in a malformed key
+  std::string_view command;  // the application command, or the part after "|"
 };
 
 CommandKey split_key(std::string_view key) {
-  if (!key.starts_with(kPluginPrefix)) return {{}, key};
-  const auto rest = key.substr(kPluginPrefix.size());
+  if (!key.starts_with(kPluginKeyPrefix)) return {false, {}, key};
+  const auto rest = key.substr(kPluginKeyPrefix.size());
   const auto bar = rest.find('|');
-  if (bar == std::string_view::npos) return {rest, {}};
-  return {rest.substr(0, bar), rest.substr(bar + 1)};
+  if (bar == std::string_view::npos) return {true, rest, {}};
+  return {true, rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
 }  // namespace
@@ -162,6 +165,10 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
 }
 
 void App::dispatch(PageMessage message, Responder responder) {
+  if (message.key.size() > kMaxCommandKeyBytes) {
+    responder.reject(std::string(kKeyTooLong));
+    return;
+  }
   const auto key = split_key(message.key);
   Invocation invocation{std::string(key.command), std::move(message.args), message.window_label,
                         responder, {}};
@@ -173,7 +180,7 @@ void App::dispatch(PageMessage message, Responder responder) {
     responder.reject("Command " + message.key + " not allowed by ACL");
     return;
   }
-  if (key.plugin.empty()) {
+  if (!key.plugin_key) {
     if (!on_command_ || !on_command_(*this, invocation)) {
       responder.reject("Command " + std::string(key.command) + " not found");
     }
@@ -185,6 +192,11 @@ void App::dispatch(PageMessage message, Responder responder) {
     return;
   }
   invocation.scope = std::move(scope.value());
+  // A "plugin:" key names a plugin and a command; anything less reaches nothing.
+  if (key.plugin.empty() || key.command.empty()) {
+    responder.reject("Command " + std::string(key.command) + " not found");
+    return;
+  }
   // A registered plugin of a core service's name stands in for that service.
   std::vector<Plugin*> handlers;
   for (const auto& plugin : plugins_) handlers.push_back(plugin.get());

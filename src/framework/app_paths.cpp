@@ -1,9 +1,13 @@
 #include "framework/app_paths.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -34,6 +38,27 @@ class FileDescriptor {
   int fd_;
 };
 
+// mkstemp's replacement for the trailing XXXXXX: letters and digits.
+constexpr std::size_t kTemporaryUniqueLength = 6;
+constexpr std::size_t kPidDigitsMax = 10;
+
+bool is_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether a process with this pid exists, whoever owns it.
+bool process_running(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+bool is_stale(const std::filesystem::directory_entry& entry, pid_t writer) {
+  if (!process_running(writer)) return true;
+  std::error_code error;
+  const auto written = entry.last_write_time(error);
+  if (error) return false;
+  return std::filesystem::file_time_type::clock::now() - written > kStaleTemporaryAge;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
@@ -52,7 +77,8 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return fail("cannot create " + path.parent_path().string() + ": " + error.message());
-  std::string temp = path.string() + ".XXXXXX";
+  std::string temp =
+      path.string() + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-XXXXXX";
   FileDescriptor fd(::mkstemp(temp.data()));
   if (fd.get() < 0) return fail(errno_text("cannot create a file beside", path));
   std::string_view rest = content;
@@ -77,6 +103,51 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     return fail(text);
   }
   return {};
+}
+
+std::optional<pid_t> temporary_writer(std::string_view file_name) {
+  const auto infix = file_name.rfind(kTemporaryInfix);
+  if (infix == std::string_view::npos || infix == 0) return std::nullopt;
+  auto rest = file_name.substr(infix + kTemporaryInfix.size());
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > kPidDigitsMax) return std::nullopt;
+  const auto digits = rest.substr(0, dash);
+  const auto unique = rest.substr(dash + 1);
+  if (unique.size() != kTemporaryUniqueLength ||
+      !std::all_of(unique.begin(), unique.end(), is_alnum) ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  long long pid = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (parsed.ec != std::errc() || pid <= 0 || pid > INT_MAX) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& data_dir) {
+  namespace fs = std::filesystem;
+  std::size_t removed = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator it(data_dir, fs::directory_options::skip_permission_denied,
+                                      error);
+  // Best effort: whatever cannot be listed or removed stays for a later start.
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const auto& entry = *it;
+    std::error_code status_error;
+    const auto status = entry.symlink_status(status_error);
+    if (status_error) continue;
+    const auto name = entry.path().filename().string();
+    if (status.type() == fs::file_type::directory) {
+      if (it.depth() == 0 && name == kWebEngineDataDir) it.disable_recursion_pending();
+      continue;
+    }
+    if (status.type() != fs::file_type::regular) continue;
+    const auto writer = temporary_writer(name);
+    if (!writer || !is_stale(entry, *writer)) continue;
+    std::error_code remove_error;
+    if (fs::remove(entry.path(), remove_error)) ++removed;
+  }
+  return removed;
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {

@@ -2,12 +2,29 @@
 
 // Where the application keeps its files: the XDG data directory of its identifier.
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "framework/result.hpp"
 
 namespace tavlo::framework {
+
+// The web engine's own directory inside the data directory (local storage, IndexedDB): the engine
+// alone writes there.
+inline constexpr std::string_view kWebEngineDataDir = "webview";
+
+// The temporary file of an atomic write is named "<file>" + this + "<writer's pid>-XXXXXX", so a
+// later start can tell a crashed writer's leftover from a write in progress.
+inline constexpr std::string_view kTemporaryInfix = ".tmp-";
+// A temporary this old is stale even when its writer's pid is running again: writes take
+// milliseconds, and a pid can be reused by another program.
+inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
 // $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.
 [[nodiscard]] Result<std::filesystem::path> app_data_dir(std::string_view identifier);
@@ -18,5 +35,15 @@ namespace tavlo::framework {
                                                  std::string_view content);
 
 [[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
+
+// The pid of the writer when `file_name` is a temporary of write_file_atomically; nullopt for
+// every other name.
+[[nodiscard]] std::optional<pid_t> temporary_writer(std::string_view file_name);
+
+// Removes the temporaries that writers killed mid-write left in `data_dir` and below: those whose
+// writer is no longer running, and any older than kStaleTemporaryAge. Only regular files of the
+// temporary pattern are touched; links are not followed and the web engine's directory is not
+// entered. Returns how many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& data_dir);
 
 }  // namespace tavlo::framework

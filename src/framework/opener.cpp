@@ -1,6 +1,7 @@
 #include "framework/opener.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "framework/command_args.hpp"
 #include "framework/url_pattern.hpp"
@@ -11,6 +12,38 @@ namespace {
 constexpr std::string_view kUrlKey = "url";
 constexpr std::string_view kAppKey = "app";
 constexpr std::string_view kNoSystemOpener = "no system handler is available to open urls";
+constexpr std::string_view kMailtoScheme = "mailto:";
+// Header names a mail program may take as a file to attach.
+constexpr std::string_view kAttachmentHeader = "attach";
+// Rounds of percent-decoding of a mail link; one still encoded after them is refused.
+constexpr int kMaxDecodingRounds = 8;
+
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char l = lower(c);
+  if (l >= 'a' && l <= 'f') return l - 'a' + 10;
+  return -1;
+}
+
+// One round: every "%XX" becomes its byte; anything else stays.
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+        hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 bool url_entry_matches(const Json& entry, std::string_view url) {
   if (!entry.is_object()) return false;
@@ -28,6 +61,31 @@ bool app_admitted(const Json& entry, const std::optional<std::string>& applicati
 }
 
 }  // namespace
+
+bool mailto_names_an_attachment(std::string_view url) {
+  if (url.size() < kMailtoScheme.size() ||
+      !std::equal(kMailtoScheme.begin(), kMailtoScheme.end(), url.begin(),
+                  [](char wanted, char given) { return wanted == lower(given); })) {
+    return false;
+  }
+  std::string decoded(url.substr(kMailtoScheme.size()));
+  for (int round = 0;; ++round) {
+    auto next = percent_decoded(decoded);
+    if (next == decoded) break;
+    if (round == kMaxDecodingRounds) return true;
+    decoded = std::move(next);
+  }
+  std::transform(decoded.begin(), decoded.end(), decoded.begin(), lower);
+  // Every header after the address, wherever a mail program may see one begin.
+  std::size_t at = decoded.find_first_of("?&\r\n");
+  while (at != std::string::npos) {
+    std::size_t start = at + 1;
+    while (start < decoded.size() && (decoded[start] == ' ' || decoded[start] == '\t')) ++start;
+    if (std::string_view(decoded).substr(start).starts_with(kAttachmentHeader)) return true;
+    at = decoded.find_first_of("?&\r\n", start);
+  }
+  return false;
+}
 
 bool opener_scope_allows(const CommandScope& scope, std::string_view url,
                          const std::optional<std::string>& application) {
@@ -53,7 +111,9 @@ Result<void> OpenerPlugin::open_url(const Invocation& invocation) {
   const auto& command = invocation.command;
   const auto url = TRY(required_string(invocation.args, "url", command));
   const auto with = TRY(optional_string(invocation.args, "with", command));
-  if (!opener_scope_allows(invocation.scope, url, with)) {
+  // A URL the system's handlers could split, or a mail link that attaches a file, never leaves.
+  if (has_bare_control_or_space(url) || mailto_names_an_attachment(url) ||
+      !opener_scope_allows(invocation.scope, url, with)) {
     return fail(std::string(kOpenUrlRefused) + url);
   }
   if (!system_) return fail(std::string(kNoSystemOpener));

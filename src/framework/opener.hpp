@@ -23,6 +23,11 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 // The page script that sends qualifying link clicks to "plugin:opener|open_url".
 [[nodiscard]] std::string link_interception_script();
 
+// Whether `url` is a mail link that asks the mail program to attach something: a "mailto:" URL
+// with a header whose name begins with "attach" ("attach", "attachment"), in any case and however
+// percent-encoded. The mail program would attach a local file to a message the user may send.
+[[nodiscard]] bool mailto_names_an_attachment(std::string_view url);
+
 // Whether the scope admits opening `url` (with the named application, if any): an allowed entry's
 // "url" pattern matches and no denied entry's does. An application must be admitted by the
 // allowed entry's "app" (true for any, or the application's name); entries without one admit only

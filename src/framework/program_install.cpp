@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/app_paths.hpp"
+#include "framework/json_input.hpp"
 #include "framework/semantic_version.hpp"
 
 namespace tavlo::framework {
@@ -320,9 +321,10 @@ std::filesystem::path normal_directory(const std::filesystem::path& path) {
 Result<ReleaseRecord> read_release_record(const std::filesystem::path& directory) {
   const auto file = directory / std::string(kReleaseRecordFile);
   const auto text = TRY(read_file(file));
-  const auto json = Json::parse(text, nullptr, false);
+  const auto document = parse_json_input(text);
   const auto invalid = [&] { return fail(file.string() + " is not a valid release record"); };
-  if (!json.is_object()) return invalid();
+  if (!document || !document->is_object()) return invalid();
+  const Json& json = *document;
   const auto identifier = json.find("identifier");
   const auto version = json.find("version");
   if (identifier == json.end() || !identifier->is_string() || version == json.end() ||

@@ -15,6 +15,19 @@ namespace tavlo::framework {
 namespace {
 
 constexpr char kSeparator = '|';
+// Said on standard error when the guard cannot do its part; the program still starts.
+constexpr std::string_view kLockUnusable =
+    "cannot use the single-instance lock, starting as an ordinary instance: ";
+constexpr std::string_view kRunningUnreachable =
+    "cannot hand over to the running instance, starting as an ordinary instance: ";
+constexpr std::string_view kEndpointUnavailable =
+    "later starts cannot hand over to this instance: ";
+
+void report(std::string_view what, std::string_view why) {
+  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(why.size()), why.data());
+  std::fflush(stderr);
+}
 
 std::string current_directory() {
   std::error_code error;
@@ -87,25 +100,40 @@ Result<void> SingleInstancePlugin::initialize(App& app) {
   if (!lock) return {};
   const HandOffEndpoint endpoint{identifier + std::string(kHandOffClassSuffix),
                                  identifier + std::string(kHandOffTitleSuffix)};
-  // A lock that cannot be asked leaves this an ordinary instance rather than no instance.
+  // A lock that cannot be asked (or that another user planted) leaves this an ordinary instance
+  // rather than no instance: refusing to start would let anyone who can write there keep this
+  // user's program from running.
   auto outcome = lock->acquire(identifier + std::string(kInstanceLockSuffix));
-  if (!outcome) return {};
+  if (!outcome) {
+    report(kLockUnusable, outcome.error());
+    return {};
+  }
   const auto grace_ends = std::chrono::steady_clock::now() + kHandOffGracePeriod;
   while (*outcome == LockOutcome::HeldElsewhere) {
     const SecondStart start{current_directory(), app.platform().command_line()};
     auto sent = lock->send(endpoint, kHandOffDataId, encode_hand_off(start));
     if (sent && *sent == SendOutcome::Delivered) end_second_start();
+    // An endpoint that is not this user's is as good as none, but worth a word.
+    if (!sent) report(kRunningUnreachable, sent.error());
     // The running process takes no messages: go on without the lock and without an endpoint.
     if (!sent || std::chrono::steady_clock::now() >= grace_ends) return {};
     std::this_thread::sleep_for(kHandOffRetryInterval);
     // The holder may have ended meanwhile; then this start is the first.
     outcome = lock->acquire(identifier + std::string(kInstanceLockSuffix));
-    if (!outcome) return {};
+    if (!outcome) {
+      report(kLockUnusable, outcome.error());
+      return {};
+    }
   }
-  // Without an endpoint the lock is still kept: later starts then go on as ordinary instances.
-  (void)lock->listen(endpoint, [this, &app](std::uint32_t data_id, std::string data) {
-    receive(app, data_id, std::move(data));
-  });
+  // Without an endpoint the lock is still kept: later starts then find no endpoint and go on as
+  // ordinary instances, which releasing the lock would not change.
+  if (auto listening = lock->listen(endpoint,
+                                    [this, &app](std::uint32_t data_id, std::string data) {
+                                      receive(app, data_id, std::move(data));
+                                    });
+      !listening) {
+    report(kEndpointUnavailable, listening.error());
+  }
   lock_ = std::move(lock);
   return {};
 }

@@ -1,18 +1,26 @@
 #include "framework/store.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/command_args.hpp"
+#include "framework/json_input.hpp"
 
 namespace tavlo::framework {
 namespace {
 
 constexpr std::string_view kPathOutsideDataDir =
     "a store path must name a file inside the application data directory";
+constexpr std::string_view kPathInWebEngineDir =
+    "a store path may not point into the web engine's directory";
+constexpr std::string_view kPathWithControlCharacter =
+    "a store path may not contain control characters";
+constexpr std::string_view kPathLikeTemporary =
+    "a store path may not take the name of a temporary file";
 constexpr std::string_view kAutoSaveExpected = "a boolean or a number of milliseconds";
 
 std::string damaged_text(std::string_view path, std::string_view why) {
@@ -26,6 +34,30 @@ std::string invalid_rid_text(std::uint64_t rid) {
 }
 
 enum class Write { Always, IfChanged };
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// ASCII case is ignored: the data directory may sit on a file system that ignores it.
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// A value of `key` that would make the store file too big to keep rewriting: refused whole.
+Result<void> check_value_size(const Json& value, std::string_view key, std::string_view arg,
+                              std::string_view command) {
+  const auto size = value.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  if (size <= kStoreValueLimit) return {};
+  return fail(invalid_args_text(
+      arg, command,
+      "the value of `" + std::string(key) + "` takes " + std::to_string(size) +
+          " bytes as JSON, more than the store's limit of " + std::to_string(kStoreValueLimit)));
+}
 
 // What the file holds now: nullopt when there is no file yet.
 Result<std::optional<Json>> read_store_file(const std::filesystem::path& file,
@@ -46,8 +78,12 @@ Result<std::optional<Json>> read_store_file(const std::filesystem::path& file,
 }  // namespace
 
 Result<std::filesystem::path> store_relative_path(std::string_view path, std::string_view command) {
-  const auto refuse = [&] { return fail(invalid_args_text("path", command, kPathOutsideDataDir)); };
-  if (path.empty() || path.find('\0') != std::string_view::npos) return refuse();
+  const auto refuse = [&](std::string_view reason = kPathOutsideDataDir) {
+    return fail(invalid_args_text("path", command, reason));
+  };
+  if (path.empty()) return refuse();
+  // NUL included: the file system would cut the name there.
+  if (std::any_of(path.begin(), path.end(), is_control)) return refuse(kPathWithControlCharacter);
   const std::filesystem::path given{std::string(path)};
   if (given.has_root_path()) return refuse();
   const auto normal = given.lexically_normal();
@@ -55,6 +91,11 @@ Result<std::filesystem::path> store_relative_path(std::string_view path, std::st
   for (const auto& part : normal) {
     if (part == "..") return refuse();
   }
+  if (same_name_ignoring_case(normal.begin()->string(), kWebEngineDataDir)) {
+    return refuse(kPathInWebEngineDir);
+  }
+  // Such a file would be taken for a crashed write's leftover and removed at the next start.
+  if (temporary_writer(normal.filename().string())) return refuse(kPathLikeTemporary);
   return normal;
 }
 
@@ -63,9 +104,9 @@ Result<Json> parse_store_text(std::string_view text, std::string_view path) {
                   [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; })) {
     return Json::object();
   }
-  Json data = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (data.is_discarded()) return fail(damaged_text(path, "not valid JSON"));
-  if (!data.is_object()) return fail(damaged_text(path, "not a JSON object"));
+  auto data = parse_json_input(text);
+  if (!data) return fail(damaged_text(path, data.error()));
+  if (!data->is_object()) return fail(damaged_text(path, "not a JSON object"));
   return data;
 }
 
@@ -157,6 +198,8 @@ Result<void> StorePlugin::initialize(App& app) {
   // Without a data directory only the stores fail; the application still starts.
   if (auto dir = app_data_dir(app.config().identifier)) {
     data_dir_ = std::move(dir.value());
+    // Writes killed before their rename leave temporaries that nothing else would remove.
+    remove_stale_temporaries(data_dir_);
   } else {
     data_dir_error_ = dir.error();
   }
@@ -206,6 +249,7 @@ Result<Json> StorePlugin::run(const Invocation& invocation) {
   if (command == "set") {
     const auto key = TRY(required_string(args, "key", command));
     auto value = TRY(required_value(args, "value", command));
+    TRY_VOID(check_value_size(value, key, "value", command));
     store->with_data([&](Json& data) { data[key] = std::move(value); });
     changed(store);
     return Json(nullptr);
@@ -267,6 +311,9 @@ Result<Json> StorePlugin::load(const Json& args, std::string_view command) {
       }
     }
     if (auto given = TRY(optional_object(*options, "defaults", command))) {
+      for (const auto& [key, value] : given->items()) {
+        TRY_VOID(check_value_size(value, key, "options", command));
+      }
       defaults = std::move(*given);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,11 +28,20 @@ inline constexpr std::chrono::milliseconds kStoreAutoSaveDebounce{100};
 // The longest debounce a page may ask for; the exit flush writes whatever is still waiting.
 inline constexpr std::chrono::milliseconds kStoreAutoSaveMaxDelay = std::chrono::hours(24);
 
+// The most one value may take as JSON text. The largest values the client keeps are the
+// composer's drafts and outbox items: a 4,096-character body (24 KiB even with every character
+// escaped), a format of at most 60 blocks and 200 entities (about 15 KiB) and at most 10 media
+// records, each open to extra fields, with signed URLs and a waveform (about 10 KiB each), so
+// about 150 KiB at worst. 1 MiB leaves room for what the service adds to those records and still
+// bounds a file that is rewritten after every change.
+inline constexpr std::size_t kStoreValueLimit = 1024 * 1024;
+
 // Writes a whole store file; the default writes a temporary file and renames it into place.
 using StoreFileWriter =
     std::function<Result<void>(const std::filesystem::path& path, std::string_view text)>;
 
-// The store's file relative to the data directory, normalised; refused when it would leave it.
+// The store's file relative to the data directory, normalised; refused when it would leave it,
+// enter the web engine's directory, hold a control character or look like a temporary file.
 [[nodiscard]] Result<std::filesystem::path> store_relative_path(std::string_view path,
                                                                 std::string_view command);
 

@@ -6,6 +6,7 @@
 
 #include "framework/app.hpp"
 #include "framework/command_args.hpp"
+#include "framework/json_input.hpp"
 #include "framework/minisign.hpp"
 #include "framework/page_bridge.hpp"
 #include "framework/process.hpp"
@@ -298,9 +299,9 @@ Result<std::optional<Json>> UpdaterPlugin::fetch_record(const std::string& endpo
   if (!is_success(status)) {
     return fail("the update endpoint answered with HTTP status " + std::to_string(status));
   }
-  auto json = Json::parse(body, nullptr, false);
-  if (json.is_discarded()) return fail("the release record is not valid JSON");
-  return std::optional<Json>(std::move(json));
+  auto json = parse_json_input(body);
+  if (!json) return fail("the release record is not valid JSON");
+  return std::optional<Json>(std::move(json.value()));
 }
 
 Result<ArchiveFile> UpdaterPlugin::fetch_verified(const PendingUpdate& update, const Emit& emit) {

@@ -93,7 +93,15 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+bool has_bare_control_or_space(std::string_view url) {
+  return std::any_of(url.begin(), url.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20U || byte == 0x7FU;
+  });
+}
+
 bool url_matches(std::string_view pattern, std::string_view url) {
+  if (has_bare_control_or_space(url)) return false;
   const auto wanted = split_url(pattern);
   const auto given = split_url(url);
   if (!wanted.hierarchical) return glob_match(url_for_matching(pattern), url_for_matching(url));

@@ -14,7 +14,12 @@ namespace tavlo::framework {
 // itself.
 [[nodiscard]] bool glob_match(std::string_view pattern, std::string_view text);
 
-// Whether `url` matches the scope pattern `pattern`. Scheme and host compare without case. A
+// Whether `url` holds a byte no URL may carry as it is: an ASCII control character, a space or
+// DEL. A program handed such a text may read it as more than one URL or argument.
+[[nodiscard]] bool has_bare_control_or_space(std::string_view url);
+
+// Whether `url` matches the scope pattern `pattern`. A URL with a bare control character or space
+// matches nothing. Scheme and host compare without case. A
 // pattern with "//" matches scheme, authority and the rest one by one
 // ("https://storage.tavlo.uz/**" admits that scheme and host, default port, with any path;
 // "https://*" every https URL); any other pattern is a glob over the whole URL ("mailto:*").

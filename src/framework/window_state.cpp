@@ -1,12 +1,14 @@
 #include "framework/window_state.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/command_args.hpp"
+#include "framework/json_input.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -15,11 +17,51 @@ bool has(std::uint32_t flags, StateFlag flag) {
   return (flags & static_cast<std::uint32_t>(flag)) != 0;
 }
 
+bool coordinate(double value) {
+  return std::isfinite(value) && std::abs(value) <= kMaxWindowCoordinate;
+}
+
+double overlap(const LogicalRect& a, const LogicalRect& b) {
+  const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
+
+bool plausible(const SavedWindowState& state) {
+  return coordinate(state.width) && coordinate(state.height) && coordinate(state.x) &&
+         coordinate(state.y) && state.width > 0 && state.height > 0;
+}
+
+FittedWindowState fit_to_monitors(const SavedWindowState& state,
+                                  const std::vector<LogicalRect>& monitors) {
+  const auto usable = [](const LogicalRect& m) { return m.width > 0 && m.height > 0; };
+  const LogicalRect saved{state.x, state.y, state.width, state.height};
+  const LogicalRect* home = nullptr;
+  double best = 0;
+  for (const auto& monitor : monitors) {
+    if (!usable(monitor)) continue;
+    if (home == nullptr) home = &monitor;
+    if (const double area = overlap(saved, monitor); area > best) {
+      best = area;
+      home = &monitor;
+    }
+  }
+  if (home == nullptr) return {state.width, state.height, true};
+  FittedWindowState fitted{std::min(state.width, home->width), std::min(state.height, home->height),
+                           false};
+  const LogicalRect placed{state.x, state.y, fitted.width, fitted.height};
+  fitted.keep_position = std::any_of(monitors.begin(), monitors.end(), [&](const auto& monitor) {
+    return usable(monitor) && overlap(placed, monitor) > 0;
+  });
+  return fitted;
+}
 
 std::string serialize_window_states(const SavedWindowStates& states) {
   Json root = Json::object();
   for (const auto& [label, state] : states) {
+    if (!plausible(state)) continue;
     root[label] = {{"width", state.width},         {"height", state.height},
                    {"x", state.x},                 {"y", state.y},
                    {"maximized", state.maximized}, {"visible", state.visible},
@@ -30,9 +72,12 @@ std::string serialize_window_states(const SavedWindowStates& states) {
 
 SavedWindowStates parse_window_states(std::string_view text) {
   SavedWindowStates states;
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!root.is_object()) return states;
-  for (const auto& [label, entry] : root.items()) {
+  const auto parsed = parse_json_input(text);
+  if (!parsed || !parsed->is_object()) return states;
+  const Json& root = *parsed;
+  for (const auto& item : root.items()) {
+    const auto& label = item.key();
+    const auto& entry = item.value();
     if (!entry.is_object()) continue;
     const auto number = [&](const char* key) -> std::optional<double> {
       const auto it = entry.find(key);
@@ -47,15 +92,16 @@ SavedWindowStates parse_window_states(std::string_view text) {
     const auto height = number("height");
     const auto x = number("x");
     const auto y = number("y");
-    if (!width || !height || !x || !y || *width <= 0 || *height <= 0) continue;
-    states[label] = SavedWindowState{*width,
-                                     *height,
-                                     *x,
-                                     *y,
-                                     flag("maximized", false),
-                                     flag("visible", true),
-                                     flag("decorated", true),
-                                     flag("fullscreen", false)};
+    if (!width || !height || !x || !y) continue;
+    const SavedWindowState state{*width,
+                                 *height,
+                                 *x,
+                                 *y,
+                                 flag("maximized", false),
+                                 flag("visible", true),
+                                 flag("decorated", true),
+                                 flag("fullscreen", false)};
+    if (plausible(state)) states[label] = state;
   }
   return states;
 }
@@ -74,16 +120,13 @@ void WindowStatePlugin::restore(App& app, Window& window, std::uint32_t flags) c
   const auto found = states_.find(window.label());
   if (found == states_.end()) return;
   const auto& state = found->second;
+  // A size larger than the monitor, or a position on a monitor that is gone, would leave the
+  // window out of reach: fit the size, and keep the configured placement then.
+  const auto fitted = fit_to_monitors(state, app.platform().monitor_areas());
   if (has(flags, StateFlag::Decorations)) (void)window.set_decorations(state.decorated);
-  if (has(flags, StateFlag::Size)) (void)window.set_size(state.width, state.height);
-  if (has(flags, StateFlag::Position)) {
-    // A position on a monitor that is gone would leave the window out of reach: keep the
-    // configured placement then.
-    const LogicalRect rect{state.x, state.y, state.width, state.height};
-    const auto areas = app.platform().monitor_areas();
-    if (std::any_of(areas.begin(), areas.end(), [&](const auto& a) { return a.intersects(rect); })) {
-      (void)window.set_position({state.x, state.y});
-    }
+  if (has(flags, StateFlag::Size)) (void)window.set_size(fitted.width, fitted.height);
+  if (has(flags, StateFlag::Position) && fitted.keep_position) {
+    (void)window.set_position({state.x, state.y});
   }
   if (has(flags, StateFlag::Maximized) && state.maximized) (void)window.maximize();
   if (has(flags, StateFlag::Fullscreen) && state.fullscreen) (void)window.set_fullscreen(true);
@@ -94,7 +137,9 @@ void WindowStatePlugin::restore(App& app, Window& window, std::uint32_t flags) c
 void WindowStatePlugin::remember(const Window& window) {
   if (options_.denylist.contains(window.label())) return;
   const auto geometry = window.geometry();
-  if (geometry.width <= 0 || geometry.height <= 0) return;
+  if (!plausible({geometry.width, geometry.height, geometry.position.x, geometry.position.y})) {
+    return;
+  }
   auto& state = states_[window.label()];
   if (has(options_.flags, StateFlag::Size)) {
     state.width = geometry.width;

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/plugin.hpp"
 #include "framework/window.hpp"
@@ -25,6 +26,9 @@ enum class StateFlag : std::uint32_t {
 inline constexpr std::uint32_t kAllStateFlags = 0x3F;
 
 inline constexpr std::string_view kWindowStateFile = ".window-state.json";
+// The largest window coordinate and extent, in logical pixels, that a saved state may hold: the
+// windowing system's own limit. Beyond it a value is not a window's but a damaged file's.
+inline constexpr double kMaxWindowCoordinate = 32767;
 
 struct SavedWindowState {
   double width = 0;
@@ -40,7 +44,22 @@ struct SavedWindowState {
 
 using SavedWindowStates = std::map<std::string, SavedWindowState>;
 
-// The file's JSON form, keyed by window label. Entries that are not valid are skipped.
+// Whether a state is one a window can take: finite, a positive size and everything within the
+// windowing system's range. Others are neither restored nor saved.
+[[nodiscard]] bool plausible(const SavedWindowState& state);
+
+// The state as it fits the monitors: the size no larger than the monitor the window is on (the
+// one it overlaps most, else the first); the position kept only while the window, at that size,
+// still overlaps a monitor. With no monitor known the state is kept as it is.
+struct FittedWindowState {
+  double width = 0;
+  double height = 0;
+  bool keep_position = false;
+};
+[[nodiscard]] FittedWindowState fit_to_monitors(const SavedWindowState& state,
+                                                const std::vector<LogicalRect>& monitors);
+
+// The file's JSON form, keyed by window label. Entries that are not plausible are skipped.
 [[nodiscard]] std::string serialize_window_states(const SavedWindowStates& states);
 [[nodiscard]] SavedWindowStates parse_window_states(std::string_view text);
 

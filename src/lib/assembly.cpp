@@ -27,7 +27,7 @@ framework::Builder assemble(Assembly& assembly) {
       .plugin(std::make_unique<framework::StorePlugin>())
       .plugin(std::make_unique<framework::OsInfoPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(assembly.notifier))
-      .plugin(std::make_unique<framework::HttpFetchPlugin>())
+      .plugin(std::make_unique<framework::HttpFetchPlugin>(assembly.fetch_transport))
       .plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On,
                                                         assembly.system_opener))
       .plugin(std::make_unique<framework::ProcessPlugin>())

@@ -9,6 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
+#include "framework/fetch_transport.hpp"
 #include "framework/http_client.hpp"
 #include "framework/notifier.hpp"
 #include "framework/platform.hpp"
@@ -38,6 +39,7 @@ struct Assembly {
 
   // Outside services of the plugins; empty ones leave the plugin without that service.
   std::shared_ptr<framework::HttpClient> http_client;
+  std::shared_ptr<framework::FetchTransport> fetch_transport;
   std::shared_ptr<framework::SystemOpener> system_opener;
   std::shared_ptr<framework::Notifier> notifier;
 };

@@ -1,5 +1,6 @@
 #include "lib/command_bridge.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "framework/command_args.hpp"
@@ -12,31 +13,49 @@ namespace {
 
 using framework::Json;
 using framework::Reply;
+using framework::Responder;
 
 Reply from(Result<void> result) {
   if (!result.ok()) return result.failure();
   return Json(nullptr);
 }
 
-Reply read_session(const CommandServices& services) {
+// Checks what needs no store at once; the store's call itself runs on the vault's worker.
+Result<void> read_session(const CommandServices& services, const Responder& responder) {
   const auto entry = TRY(session_entry(services.credentials, services.identifier));
-  auto session = TRY(entry.read());
-  if (!session) return Json(nullptr);
-  return Json(std::move(*session));
+  services.vault.submit(
+      [entry](Cancellation& cancellation) -> Reply {
+        auto session = TRY(entry.read(cancellation));
+        if (!session) return Json(nullptr);
+        return Json(std::move(*session));
+      },
+      responder);
+  return {};
 }
 
-Reply write_session(const CommandServices& services, const Json& args) {
-  const std::string serialized =
+Result<void> write_session(const CommandServices& services, const Json& args,
+                           const Responder& responder) {
+  std::string serialized =
       TRY(framework::required_string(args, kSerializedArg, kWriteSessionCommand));
   if (serialized.size() > kSessionPayloadLimit) return fail(std::string(kSessionTooLargeText));
   const auto entry = TRY(session_entry(services.credentials, services.identifier));
-  return from(entry.write(serialized));
+  services.vault.submit(
+      [entry, serialized = std::move(serialized)](Cancellation& cancellation) -> Reply {
+        return from(entry.write(serialized, cancellation));
+      },
+      responder);
+  return {};
 }
 
-Reply clear_session(const CommandServices& services) {
+Result<void> clear_session(const CommandServices& services, const Responder& responder) {
   const auto entry = TRY(session_entry(services.credentials, services.identifier));
-  TRY_VOID(entry.remove());  // nothing stored counts as cleared
-  return Json(nullptr);
+  services.vault.submit(
+      [entry](Cancellation& cancellation) -> Reply {
+        TRY_VOID(entry.remove(cancellation));  // nothing stored counts as cleared
+        return Json(nullptr);
+      },
+      responder);
+  return {};
 }
 
 Reply set_incoming_ringtone(const CommandServices& services, const Json& args) {
@@ -47,20 +66,24 @@ Reply set_incoming_ringtone(const CommandServices& services, const Json& args) {
 
 }  // namespace
 
-std::optional<Reply> run_command(const CommandServices& services, std::string_view name,
-                                 const Json& args) {
-  if (name == kReadSessionCommand) return read_session(services);
-  if (name == kWriteSessionCommand) return write_session(services, args);
-  if (name == kClearSessionCommand) return clear_session(services);
-  if (name == kSetIncomingRingtoneCommand) return set_incoming_ringtone(services, args);
-  return std::nullopt;
-}
-
 bool handle_command(const CommandServices& services, const framework::Invocation& invocation) {
-  auto reply = run_command(services, invocation.command, invocation.args);
-  if (!reply) return false;
-  invocation.responder.answer(std::move(*reply));
-  return true;
+  const auto& name = invocation.command;
+  const auto& responder = invocation.responder;
+  // A vault command that got as far as its worker is answered from there.
+  const auto queued_or_refused = [&](Result<void> queued) {
+    if (!queued.ok()) responder.answer(queued.failure());
+    return true;
+  };
+  if (name == kReadSessionCommand) return queued_or_refused(read_session(services, responder));
+  if (name == kWriteSessionCommand) {
+    return queued_or_refused(write_session(services, invocation.args, responder));
+  }
+  if (name == kClearSessionCommand) return queued_or_refused(clear_session(services, responder));
+  if (name == kSetIncomingRingtoneCommand) {
+    responder.answer(set_incoming_ringtone(services, invocation.args));
+    return true;
+  }
+  return false;
 }
 
 framework::CommandHandler make_command_handler(CommandServices services) {
@@ -72,12 +95,17 @@ framework::CommandHandler make_command_handler(CommandServices services) {
 framework::CommandHandler make_command_handler(std::string_view identifier,
                                                CredentialStore& credentials,
                                                ringtone::Ringtone& ringtone) {
-  return make_command_handler(CommandServices{
-      .credentials = credentials,
-      .identifier = std::string(identifier),
-      .set_incoming_ringtone =
-          [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); },
-  });
+  auto vault = std::make_shared<VaultWorker>();
+  return
+      [vault, services = CommandServices{
+                  .credentials = credentials,
+                  .vault = *vault,
+                  .identifier = std::string(identifier),
+                  .set_incoming_ringtone =
+                      [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); },
+              }](const framework::Invocation& invocation) {
+        return handle_command(services, invocation);
+      };
 }
 
 }  // namespace tavlo

@@ -1,7 +1,9 @@
 #pragma once
 
 // The application's own commands, callable from every window: the session vault's three and the
-// incoming-call ringtone switch. Each answers with a JSON value or a plain failure text.
+// incoming-call ringtone switch. Each answers with a JSON value or a plain failure text. The
+// vault's commands check their arguments at once and answer later, from the vault's worker, so
+// the credential store never blocks the event loop.
 
 #include <cstddef>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "framework/invocation.hpp"
 #include "framework/result.hpp"
 #include "lib/credential_store.hpp"
+#include "lib/vault_worker.hpp"
 
 namespace tavlo {
 
@@ -33,25 +36,22 @@ inline constexpr std::string_view kSessionTooLargeText = "session payload is too
 // What the commands act on, passed in so tests can give fakes.
 struct CommandServices {
   CredentialStore& credentials;
+  // Where the credential store's calls run, in the order the commands came.
+  VaultWorker& vault;
   // The application identifier, which names the vault's entry.
   std::string identifier;
   std::function<Result<void>(bool playing)> set_incoming_ringtone;
 };
 
-// Runs the command `name` with `args`; nullopt when the name is not one of the application's
-// commands (matched exactly, case-sensitive).
-[[nodiscard]] std::optional<framework::Reply> run_command(const CommandServices& services,
-                                                          std::string_view name,
-                                                          const framework::Json& args);
-
 // Answers a recognised invocation exactly once and returns true; returns false, answering
-// nothing, for any other name (the framework then rejects it as not found).
+// nothing, for any other name (the framework then rejects it as not found). Names are matched
+// exactly, case-sensitive.
 [[nodiscard]] bool handle_command(const CommandServices& services,
                                   const framework::Invocation& invocation);
 
 [[nodiscard]] framework::CommandHandler make_command_handler(CommandServices services);
 
-// The handler the application installs. `credentials` and `ringtone` must outlive it.
+// A handler with a vault worker of its own. `credentials` and `ringtone` must outlive it.
 [[nodiscard]] framework::CommandHandler make_command_handler(std::string_view identifier,
                                                              CredentialStore& credentials,
                                                              ringtone::Ringtone& ringtone);

@@ -7,6 +7,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ namespace tavlo {
 
 enum class CredentialErrorKind {
   kNoEntry,          // nothing stored under the target name
-  kNoStorageAccess,  // the store cannot be reached or is locked
+  kNoStorageAccess,  // the store cannot be reached, is locked or did not answer in time
   kPlatformFailure,  // the store refused the request
   kBadEncoding,      // the stored secret is not valid text
   kTooLong,          // an attribute exceeds its limit
@@ -126,17 +128,44 @@ class [[nodiscard]] StoreResult {
 
 struct Done {};
 
+// Lets another thread abandon a store call that may block (a keyring waiting at its unlock
+// prompt, a service that never answers). While its call runs the back-end says how to interrupt
+// it; cancel() does so, and a call that starts after cancel() is interrupted at once. An
+// interrupted call fails with kNoStorageAccess.
+class Cancellation {
+ public:
+  Cancellation() = default;
+  Cancellation(const Cancellation&) = delete;
+  Cancellation& operator=(const Cancellation&) = delete;
+
+  // Thread-safe; only the first call has an effect.
+  void cancel();
+  [[nodiscard]] bool cancelled() const;
+  // How to interrupt the call now running (empty once it ended); runs at once when already
+  // cancelled. Never runs after it was replaced, so the back-end may free what it used.
+  void set_interrupt(std::function<void()> interrupt);
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::function<void()> interrupt_;
+};
+
+// Each call may block until the store answers; `cancellation` is how another thread ends it.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
 
   // The stored secret of the credential named `target_name`; kNoEntry when there is none.
-  [[nodiscard]] virtual StoreResult<SecretBytes> read(std::string_view target_name) = 0;
+  [[nodiscard]] virtual StoreResult<SecretBytes> read(std::string_view target_name,
+                                                      Cancellation& cancellation) = 0;
   // Creates the credential or replaces the one with the same target name.
   [[nodiscard]] virtual StoreResult<Done> write(const CredentialAttributes& attributes,
-                                                std::span<const std::uint8_t> secret) = 0;
+                                                std::span<const std::uint8_t> secret,
+                                                Cancellation& cancellation) = 0;
   // Deletes the credential; kNoEntry when there was none.
-  [[nodiscard]] virtual StoreResult<Done> remove(std::string_view target_name) = 0;
+  [[nodiscard]] virtual StoreResult<Done> remove(std::string_view target_name,
+                                                 Cancellation& cancellation) = 0;
 };
 
 }  // namespace tavlo

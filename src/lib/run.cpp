@@ -6,6 +6,7 @@
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
 #include "lib/tray.hpp"
+#include "lib/vault_worker.hpp"
 #include "lib/window_events.hpp"
 #include "platform/linux/pulse_sound_player.hpp"
 #include "platform/linux/secret_credential_store.hpp"
@@ -16,6 +17,7 @@ namespace tavlo {
 void run() {
   // run() never returns, so these live as long as the process and outlive every handler.
   platform::SecretCredentialStore credentials;
+  VaultWorker vault;
   ringtone::Ringtone ringtone(std::make_shared<platform::PulseSoundPlayer>("Tavlo"));
 
   Assembly assembly;
@@ -23,6 +25,7 @@ void run() {
   assembly.build_context = &build_generated_context;
   assembly.assets = generated_asset_descriptor();
   assembly.http_client = framework::create_default_http_client();
+  assembly.fetch_transport = framework::create_default_fetch_transport();
   assembly.system_opener = framework::create_default_system_opener();
   assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
@@ -32,7 +35,7 @@ void run() {
       window_event_listener([&ringtone] { (void)ringtone.set_incoming_ringtone(false); });
   assembly.on_command = [&](framework::App& app, const framework::Invocation& invocation) {
     const CommandServices services{
-        credentials, app.config().identifier,
+        credentials, vault, app.config().identifier,
         [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); }};
     return handle_command(services, invocation);
   };

@@ -6,10 +6,7 @@ namespace tavlo {
 
 namespace {
 
-constexpr std::string_view kPlatformFailurePrefix = "Platform secure storage failure: ";
-constexpr std::string_view kNoStorageAccessPrefix = "Couldn't access platform secure storage: ";
 constexpr std::string_view kNoEntryText = "No matching entry found in secure storage";
-constexpr std::string_view kBadEncodingText = "Data is not UTF-8 encoded";
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 constexpr char32_t kSurrogateFirst = 0xD800;
@@ -196,8 +193,8 @@ Result<SessionEntry> session_entry(CredentialStore& store, std::string_view iden
   return SessionEntry(store, std::move(attributes));
 }
 
-Result<std::optional<std::string>> SessionEntry::read() const {
-  auto stored = store_->read(attributes_.target_name);
+Result<std::optional<std::string>> SessionEntry::read(Cancellation& cancellation) const {
+  auto stored = store_->read(attributes_.target_name, cancellation);
   if (!stored.ok()) {
     if (stored.error().kind == CredentialErrorKind::kNoEntry) {
       return std::optional<std::string>{};
@@ -209,7 +206,7 @@ Result<std::optional<std::string>> SessionEntry::read() const {
   return std::optional<std::string>{std::move(text).value()};
 }
 
-Result<void> SessionEntry::write(std::string_view session) const {
+Result<void> SessionEntry::write(std::string_view session, Cancellation& cancellation) const {
   if (auto error = check_attributes(attributes_)) return failure(*error);
   auto units = utf16_length(session);
   if (!units) return failure(CredentialError::bad_encoding());
@@ -218,15 +215,15 @@ Result<void> SessionEntry::write(std::string_view session) const {
   }
   auto secret = encode_utf16le(session);
   if (!secret.ok()) return failure(secret.error());
-  auto written = store_->write(attributes_, secret.value().bytes());
+  auto written = store_->write(attributes_, secret.value().bytes(), cancellation);
   // Also done on destruction; explicit so the copy is gone before anything else happens.
   secret.value().wipe();
   if (!written.ok()) return failure(written.error());
   return {};
 }
 
-Result<Removal> SessionEntry::remove() const {
-  auto removed = store_->remove(attributes_.target_name);
+Result<Removal> SessionEntry::remove(Cancellation& cancellation) const {
+  auto removed = store_->remove(attributes_.target_name, cancellation);
   if (removed.ok()) return Removal::kDeleted;
   if (removed.error().kind == CredentialErrorKind::kNoEntry) return Removal::kNothingStored;
   return failure(removed.error());

@@ -33,6 +33,14 @@ inline constexpr std::string_view kCommentAttribute = "comment";
 inline constexpr std::string_view kSecretAttribute = "password encoded as UTF-16";
 inline constexpr std::string_view kEmptyReason = "cannot be empty";
 
+// How the texts of the failures a caller must tell apart begin: the store is locked, missing or
+// did not answer (the stored entry is untouched, a retry may succeed), the store refused the call,
+// and a stored entry that is not text (corrupt).
+inline constexpr std::string_view kNoStorageAccessPrefix =
+    "Couldn't access platform secure storage: ";
+inline constexpr std::string_view kPlatformFailurePrefix = "Platform secure storage failure: ";
+inline constexpr std::string_view kBadEncodingText = "Data is not UTF-8 encoded";
+
 // The text that reaches the page for a failure of the credential store.
 [[nodiscard]] std::string display_text(const CredentialError& error);
 
@@ -49,13 +57,28 @@ inline constexpr std::string_view kEmptyReason = "cannot be empty";
 enum class Removal { kDeleted, kNothingStored };
 
 // The handle of the vault's one entry. It holds no secret and is made afresh for every command.
+// Each operation may block until the store answers; `cancellation` lets another thread end it.
 class SessionEntry {
  public:
   // The stored session text; nullopt when nothing is stored.
-  [[nodiscard]] Result<std::optional<std::string>> read() const;
+  [[nodiscard]] Result<std::optional<std::string>> read(Cancellation& cancellation) const;
   // Creates or replaces the entry; a text over the limit stores nothing.
-  [[nodiscard]] Result<void> write(std::string_view session) const;
-  [[nodiscard]] Result<Removal> remove() const;
+  [[nodiscard]] Result<void> write(std::string_view session, Cancellation& cancellation) const;
+  [[nodiscard]] Result<Removal> remove(Cancellation& cancellation) const;
+
+  // The same, with no way to cancel.
+  [[nodiscard]] Result<std::optional<std::string>> read() const {
+    Cancellation never;
+    return read(never);
+  }
+  [[nodiscard]] Result<void> write(std::string_view session) const {
+    Cancellation never;
+    return write(session, never);
+  }
+  [[nodiscard]] Result<Removal> remove() const {
+    Cancellation never;
+    return remove(never);
+  }
 
   [[nodiscard]] const CredentialAttributes& attributes() const { return attributes_; }
 

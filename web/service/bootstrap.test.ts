@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { applyStartupOutcome, runStartup } from './bootstrap';
+import type { StoreApi } from 'zustand/vanilla';
+import { applyStartupOutcome, retryStartup, runStartup } from './bootstrap';
 import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
 import {
   envelope,
@@ -9,7 +10,7 @@ import {
   type FakeService,
   type SentRequest,
 } from './fake-service';
-import { createSessionStore, type SessionStatus } from './session-store';
+import { createSessionStore, type SessionState, type SessionStatus } from './session-store';
 import { bootstrapJson, sessionTokensJson } from './types/fixtures';
 
 const STORED = JSON.stringify(sessionTokensJson());
@@ -147,22 +148,54 @@ describe('start-up', () => {
     expect(service.requests).toEqual([]);
   });
 
-  it('signs out when the vault itself cannot be read, and asks it to forget the entry', async () => {
+  it('signs out and clears an entry whose secret is not valid text', async () => {
     shell.on('read_session', () => {
-      throw new NativeFailure('Credential Manager is unavailable');
+      if (vault === null) return null;
+      throw new NativeFailure('Data is not UTF-8 encoded');
     });
     await expect(startupStatus()).resolves.toBe('signed-out');
-    expect(shell.callsOf('clear_session')).toHaveLength(1);
+    expect(vault).toBeNull();
+    expect(service.requests).toEqual([]);
   });
 
-  it('still signs out when the vault can be neither read nor cleared', async () => {
-    shell.on('read_session', () => {
-      throw new NativeFailure('Credential Manager is unavailable');
-    });
+  it('still signs out when a corrupt entry cannot be cleared', async () => {
+    vault = '{"accessToken":';
     shell.on('clear_session', () => {
-      throw new NativeFailure('Credential Manager is unavailable');
+      throw new NativeFailure('Platform secure storage failure: the item is busy');
     });
     await expect(startupStatus()).resolves.toBe('signed-out');
+  });
+
+  // A locked keyring once read like a corrupt entry: the session was deleted and the user found
+  // the pairing screen with no word why.
+  it.each([
+    "Couldn't access platform secure storage: Cannot prompt to unlock the collection",
+    'Platform secure storage failure: The name org.freedesktop.secrets was not provided',
+    'Credential Manager is unavailable',
+  ])(
+    'keeps the entry and says the store is unavailable when reading fails with: %s',
+    async (text) => {
+      shell.on('read_session', () => {
+        throw new NativeFailure(text);
+      });
+      await expect(startupStatus()).resolves.toBe('vault-unavailable');
+      expect(vault).toBe(STORED);
+      expect(shell.callsOf('clear_session')).toEqual([]);
+      expect(service.requests).toEqual([]);
+    },
+  );
+
+  it('says the store is unavailable when it locks while the bootstrap is on its way', async () => {
+    service.answer(() => {
+      shell.on('read_session', () => {
+        throw new NativeFailure(
+          "Couldn't access platform secure storage: the collection is locked",
+        );
+      });
+      return json(503, { message: 'Texnik ishlar' });
+    });
+    await expect(startupStatus()).resolves.toBe('vault-unavailable');
+    expect(vault).toBe(STORED);
   });
 
   it('signs out after a 401 whose refresh the service refused, whatever the 401 code', async () => {
@@ -215,4 +248,146 @@ describe('applying a start-up outcome', () => {
     applyStartupOutcome({ kind: 'offline' }, store);
     expect(store.getState().status).toBe('signed-out');
   });
+});
+
+const LOCKED = "Couldn't access platform secure storage: Cannot prompt to unlock the collection";
+
+function lockVault(): void {
+  shell.on('read_session', () => {
+    throw new NativeFailure(LOCKED);
+  });
+}
+
+function storeShowing(status: 'offline' | 'vault-unavailable'): StoreApi<SessionState> {
+  const store = createSessionStore();
+  if (status === 'offline') store.getState().setOffline();
+  else store.getState().setVaultUnavailable();
+  return store;
+}
+
+describe('retrying the start-up', () => {
+  interface RetryCase {
+    readonly from: 'offline' | 'vault-unavailable';
+    readonly when: string;
+    readonly situation: FakeReply | 'store locked';
+    readonly status: SessionStatus;
+    readonly stored: string | null;
+  }
+  const bootstrapped = envelope(bootstrapJson());
+  it.each<RetryCase>([
+    {
+      from: 'offline',
+      when: 'the service answers again',
+      situation: bootstrapped,
+      status: 'signed-in',
+      stored: STORED,
+    },
+    {
+      from: 'offline',
+      when: 'the service is still out of reach',
+      situation: 'network-down',
+      status: 'offline',
+      stored: STORED,
+    },
+    {
+      from: 'offline',
+      when: 'the service ended the session meanwhile',
+      situation: json(403, { code: 'ACCOUNT_DISABLED' }),
+      status: 'signed-out',
+      stored: null,
+    },
+    {
+      from: 'offline',
+      when: 'the store has locked meanwhile',
+      situation: 'store locked',
+      status: 'vault-unavailable',
+      stored: STORED,
+    },
+    {
+      from: 'vault-unavailable',
+      when: 'the store was unlocked',
+      situation: bootstrapped,
+      status: 'signed-in',
+      stored: STORED,
+    },
+    {
+      from: 'vault-unavailable',
+      when: 'the store is still locked',
+      situation: 'store locked',
+      status: 'vault-unavailable',
+      stored: STORED,
+    },
+    {
+      from: 'vault-unavailable',
+      when: 'the store opens but the service is out of reach',
+      situation: 'network-down',
+      status: 'offline',
+      stored: STORED,
+    },
+  ])('from $from, when $when, goes $status', async ({ from, situation, status, stored }) => {
+    const store = storeShowing(from);
+    if (situation === 'store locked') lockVault();
+    else service.answer(() => situation);
+    await retryStartup(store);
+    expect(store.getState().status).toBe(status);
+    expect(vault).toBe(stored);
+  });
+
+  // The retry used to fetch the bootstrap alone: after a refresh the service refused, the vault
+  // was empty and every retry failed, with the screen still saying the session was kept.
+  it('goes signed-out from offline when the refresh of its retry was refused', async () => {
+    service.answer(
+      withBootstrap(
+        json(401, { message: 'Avtorizatsiya talab qilinadi', code: 'UNAUTHORIZED' }),
+        json(401, { message: 'Token bekor qilingan', code: 'TOKEN_REVOKED' }),
+      ),
+    );
+    const store = storeShowing('offline');
+    await retryStartup(store);
+    expect(store.getState().status).toBe('signed-out');
+    expect(vault).toBeNull();
+  });
+
+  it('goes signed-out from offline when another window emptied the vault meanwhile', async () => {
+    vault = null;
+    const store = storeShowing('offline');
+    await retryStartup(store);
+    expect(store.getState().status).toBe('signed-out');
+    expect(service.requests).toEqual([]);
+  });
+
+  it('neither moves the window nor clears the vault once the user has moved on', async () => {
+    let answer: (reply: FakeReply) => void = () => undefined;
+    service.answer(
+      () =>
+        new Promise<FakeReply>((resolve) => {
+          answer = resolve;
+        }),
+    );
+    const store = storeShowing('offline');
+    const retry = retryStartup(store);
+    await vi.waitFor(() => {
+      expect(bootstrapRequests()).toHaveLength(1);
+    });
+    // Another account was chosen and paired while the retry waited.
+    store.getState().setSignedOut();
+    const next = JSON.stringify({ ...sessionTokensJson(), accessToken: 'b', refreshToken: 'rb' });
+    vault = next;
+
+    answer(json(403, { code: 'ACCOUNT_DISABLED' }));
+    await retry;
+    expect(store.getState().status).toBe('signed-out');
+    expect(vault).toBe(next);
+  });
+
+  it.each<SessionStatus>(['starting', 'signed-in', 'signed-out'])(
+    'does nothing while the window is %s',
+    async (status) => {
+      const store = createSessionStore();
+      store.setState({ status });
+      await retryStartup(store);
+      expect(store.getState().status).toBe(status);
+      expect(shell.callsOf('read_session')).toEqual([]);
+    },
+  );
 });

@@ -1,62 +1,80 @@
 // The start-up of a window's session: read the stored session, fetch the desktop bootstrap with a
-// fresh device context, and decide between signed in, signed out and offline. It runs once per
-// window; `SessionProvider` applies its outcome to the session store.
+// fresh device context, and decide between signed in, signed out, offline and a secret store that
+// cannot be read. It runs once per window (`SessionProvider` applies its outcome to the session
+// store), and again for each retry of the offline and locked-store screens.
 import type { StoreApi } from 'zustand/vanilla';
 import { ApiError } from './api-error';
 import { getDesktopBootstrap } from './endpoints/identity';
-import { clearStoredSession, readStoredSession } from './session-bridge';
-import { sessionStore, type SessionState } from './session-store';
-import type { Bootstrap, SessionTokens } from './types';
+import { clearStoredSession, CorruptSessionError, readStoredSession } from './session-bridge';
+import { sessionStore, type SessionState, type SessionStatus } from './session-store';
+import type { Bootstrap } from './types';
 
 export type StartupOutcome =
   | { readonly kind: 'signed-in'; readonly bootstrap: Bootstrap }
   | { readonly kind: 'signed-out' }
-  | { readonly kind: 'offline' };
+  | { readonly kind: 'offline' }
+  | { readonly kind: 'vault-unavailable' };
 
 const SIGNED_OUT: StartupOutcome = { kind: 'signed-out' };
 const OFFLINE: StartupOutcome = { kind: 'offline' };
+const VAULT_UNAVAILABLE: StartupOutcome = { kind: 'vault-unavailable' };
+
+/** What the vault holds, as far as start-up cares. */
+type VaultState = 'stored' | 'empty' | 'unavailable';
 
 async function forgetStoredSession(): Promise<void> {
   try {
     await clearStoredSession();
   } catch {
-    // Nothing more to do: the next start reads the same entry and decides again.
+    // Nothing more to do: pairing stores a good session over it.
   }
 }
 
-async function readSessionOrForget(): Promise<SessionTokens | null> {
+/**
+ * Reads the vault. An entry that holds no session is forgotten, so that pairing can store a good
+ * one; a store that cannot be read (locked, not running) keeps its entry: it may read fine once
+ * the user unlocks it, and deleting it on a guess would sign the user out for nothing.
+ */
+async function readVault(): Promise<VaultState> {
   try {
-    return await readStoredSession();
-  } catch {
-    // An entry that cannot be read (or is not session tokens) would keep the window on the
-    // start-up screen for ever; forget it so that pairing can store a good one.
+    return (await readStoredSession()) === null ? 'empty' : 'stored';
+  } catch (failure: unknown) {
+    if (!(failure instanceof CorruptSessionError)) return 'unavailable';
     await forgetStoredSession();
-    return null;
+    return 'empty';
   }
 }
 
-async function sessionStillStored(): Promise<boolean> {
-  try {
-    return (await readStoredSession()) !== null;
-  } catch {
-    return true;
-  }
+function withoutSession(vault: Exclude<VaultState, 'stored'>): StartupOutcome {
+  return vault === 'empty' ? SIGNED_OUT : VAULT_UNAVAILABLE;
+}
+
+export interface StartupOptions {
+  /**
+   * False once the window has moved on without this run (the user chose another account while a
+   * retry ran): the vault may then hold a newer session, which an ended one must not clear.
+   */
+  readonly stillWanted?: () => boolean;
 }
 
 /** One start-up, from the vault to its outcome; never rejects. Vault changes happen here. */
-export async function runStartup(): Promise<StartupOutcome> {
-  const session = await readSessionOrForget();
-  if (session === null) return SIGNED_OUT;
+export async function runStartup({
+  stillWanted = () => true,
+}: StartupOptions = {}): Promise<StartupOutcome> {
+  const vault = await readVault();
+  if (vault !== 'stored') return withoutSession(vault);
   try {
     return { kind: 'signed-in', bootstrap: await getDesktopBootstrap() };
   } catch (failure: unknown) {
     if (failure instanceof ApiError && failure.sessionEnded) {
-      await forgetStoredSession();
+      if (stillWanted()) await forgetStoredSession();
       return SIGNED_OUT;
     }
-    // A refresh the service refused has already emptied the vault, whatever code its 401 carried;
-    // the offline screen would tell the user the session is kept, and its retry could never work.
-    return (await sessionStillStored()) ? OFFLINE : SIGNED_OUT;
+    // Read again: a refresh the service refused has emptied the vault, whatever code its 401
+    // carried, and the offline screen would promise a session that is gone; the store may also
+    // have locked meanwhile.
+    const after = await readVault();
+    return after === 'stored' ? OFFLINE : withoutSession(after);
   }
 }
 
@@ -71,13 +89,17 @@ export function startSession(): Promise<StartupOutcome> {
   return startup;
 }
 
-/** Applies a start-up outcome, unless something else has already moved the window on. */
+/**
+ * Applies a start-up outcome while the window still shows `from` (the start-up screen, or the
+ * screen a retry was pressed on); once something else has moved the window on, nothing changes.
+ */
 export function applyStartupOutcome(
   outcome: StartupOutcome,
   store: StoreApi<SessionState> = sessionStore,
+  from: SessionStatus = 'starting',
 ): void {
   const state = store.getState();
-  if (state.status !== 'starting') return;
+  if (state.status !== from) return;
   switch (outcome.kind) {
     case 'signed-in':
       state.setSignedIn(outcome.bootstrap);
@@ -88,5 +110,21 @@ export function applyStartupOutcome(
     case 'offline':
       state.setOffline();
       return;
+    case 'vault-unavailable':
+      state.setVaultUnavailable();
+      return;
   }
+}
+
+/**
+ * The retry of the offline and locked-store screens: the start-up again from the vault, as a new
+ * start would run it, so a session the service ended meanwhile (or a refused refresh that emptied
+ * the vault) leads to pairing instead of a retry that can never succeed. A failure that changes
+ * nothing leaves the screen as it is, without a message.
+ */
+export async function retryStartup(store: StoreApi<SessionState> = sessionStore): Promise<void> {
+  const from = store.getState().status;
+  if (from !== 'offline' && from !== 'vault-unavailable') return;
+  const outcome = await runStartup({ stillWanted: () => store.getState().status === from });
+  applyStartupOutcome(outcome, store, from);
 }

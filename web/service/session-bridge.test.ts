@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
-import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import { NativeCommandError } from './desktop-bridge';
+import {
+  clearStoredSession,
+  CorruptSessionError,
+  readStoredSession,
+  storeSession,
+} from './session-bridge';
 import type { SessionTokens } from './types';
 
 const TOKENS: SessionTokens = {
@@ -85,10 +91,35 @@ describe('session bridge in the desktop shell', () => {
   it.each([
     ['text that is not JSON', 'not json'],
     ['tokens of the wrong shape', '{"accessToken":"a"}'],
-    ['an answer that is not text', 42],
-  ])('fails to read %s', async (_, stored) => {
+  ])('reads an entry of %s as a corrupt session', async (_, stored) => {
     vault = stored;
-    await expect(readStoredSession()).rejects.toThrow();
+    await expect(readStoredSession()).rejects.toBeInstanceOf(CorruptSessionError);
+  });
+
+  it("reads a secret that is not valid text as a corrupt session, with the vault's text", async () => {
+    shell.on('read_session', () => {
+      throw new NativeFailure('Data is not UTF-8 encoded');
+    });
+    const reading = readStoredSession();
+    await expect(reading).rejects.toBeInstanceOf(CorruptSessionError);
+    await expect(reading).rejects.toThrow('Data is not UTF-8 encoded');
+  });
+
+  it.each([
+    "Couldn't access platform secure storage: Cannot prompt to unlock the collection",
+    'Platform secure storage failure: The name org.freedesktop.secrets was not provided',
+  ])('passes a store failure on as it is, never as a corrupt session: %s', async (text) => {
+    shell.on('read_session', () => {
+      throw new NativeFailure(text);
+    });
+    const reading = readStoredSession();
+    await expect(reading).rejects.toBeInstanceOf(NativeCommandError);
+    await expect(reading).rejects.toThrow(text);
+  });
+
+  it('fails on an answer that is not text, which says nothing about the entry', async () => {
+    vault = 42;
+    await expect(readStoredSession()).rejects.toBeInstanceOf(NativeCommandError);
   });
 
   it('passes the native failure text on', async () => {

@@ -34,11 +34,24 @@ describe('session store', () => {
     expect(store.getState()).toMatchObject({ status: 'signed-out', viewer: null, bootstrap: null });
   });
 
-  it('keeps the viewer and bootstrap when going offline', () => {
+  it.each([
+    [
+      'offline',
+      () => {
+        store.getState().setOffline();
+      },
+    ],
+    [
+      'vault-unavailable',
+      () => {
+        store.getState().setVaultUnavailable();
+      },
+    ],
+  ])('keeps the viewer and bootstrap when going %s', (status, go) => {
     const bootstrap = bootstrapWith(TOTALS);
     store.getState().setSignedIn(bootstrap);
-    store.getState().setOffline();
-    expect(store.getState()).toMatchObject({ status: 'offline', bootstrap });
+    go();
+    expect(store.getState()).toMatchObject({ status, bootstrap });
   });
 
   it('replaces only the viewer after a profile change', () => {

@@ -5,7 +5,12 @@ import { useStore } from 'zustand';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import type { Bootstrap, Compatibility, UnreadCounts, Viewer } from './types';
 
-export type SessionStatus = 'starting' | 'signed-in' | 'signed-out' | 'offline';
+/**
+ * "vault-unavailable": the system's secret store could not be read (locked or not running); the
+ * stored session is kept until it can be.
+ */
+export type SessionStatus =
+  'starting' | 'signed-in' | 'signed-out' | 'offline' | 'vault-unavailable';
 
 export interface SessionFields {
   status: SessionStatus;
@@ -26,6 +31,8 @@ export interface SessionActions {
   setSignedOut: () => void;
   /** Keeps the viewer and bootstrap held before. */
   setOffline: () => void;
+  /** Keeps the viewer and bootstrap held before. */
+  setVaultUnavailable: () => void;
   setViewer: (viewer: Viewer) => void;
   /** Nothing happens while no bootstrap is held. */
   setCompatibility: (compatibility: Compatibility) => void;
@@ -79,6 +86,9 @@ export function createSessionStore(): StoreApi<SessionState> {
       setOffline: () => {
         set({ status: 'offline' });
       },
+      setVaultUnavailable: () => {
+        set({ status: 'vault-unavailable' });
+      },
       setViewer: (viewer) => {
         set({ viewer });
       },
@@ -115,6 +125,7 @@ export const {
   setSignedIn,
   setSignedOut,
   setOffline,
+  setVaultUnavailable,
   setViewer,
   setCompatibility,
   setUnread,

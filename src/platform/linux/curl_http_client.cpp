@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/linux/curl_handles.hpp"
 
 namespace tavlo::platform {
 namespace {
@@ -16,16 +17,6 @@ using framework::HttpResponseStart;
 
 constexpr long kMaxRedirects = 10;
 constexpr const char* kUserAgent = "Tavlo-Desktop";
-
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,24 +76,19 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  ensure_curl_initialized();
 }
 
 Result<void> CurlHttpClient::get(const HttpRequest& request, const HttpReceiver& receiver) {
-  Easy easy(curl_easy_init());
+  CurlList headers;
+  for (const auto& [name, value] : request.headers) {
+    const auto line = name + ": " + value;
+    if (!append(headers, line.c_str())) return fail("cannot build the HTTP request headers");
+  }
+  CurlEasy easy(curl_easy_init());
   if (!easy) return fail("cannot start an HTTP transfer");
   CURL* handle = easy.get();
   Transfer transfer{handle, &receiver, request.stall_timeout};
-
-  HeaderList headers;
-  for (const auto& [name, value] : request.headers) {
-    const auto line = name + ": " + value;
-    auto* grown = curl_slist_append(headers.get(), line.c_str());
-    if (grown == nullptr) return fail("cannot build the HTTP request headers");
-    (void)headers.release();
-    headers.reset(grown);
-  }
   const char* schemes =
       request.schemes == framework::HttpSchemes::HttpsOnly ? "https" : "http,https";
   char error[CURL_ERROR_SIZE] = {};

@@ -14,6 +14,7 @@
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/capabilities.hpp"
+#include "framework/json_input.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -142,9 +143,9 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   // Local storage and the network cache live under the application's own directories.
   auto data_dir = framework::app_data_dir(setup_.application_id);
   if (!data_dir) return data_dir.failure();
-  const auto web_data = (*data_dir / "webview").string();
+  const auto web_data = (*data_dir / framework::kWebEngineDataDir).string();
   const auto web_cache = (std::filesystem::path(g_get_user_cache_dir()) / setup_.application_id /
-                          "webview")
+                          framework::kWebEngineDataDir)
                              .string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(
       webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
@@ -270,7 +271,8 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
                                   JSCContext* context, std::string_view body) {
-  const auto message = framework::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto parsed = framework::parse_json_input(body);
+  const auto message = parsed ? std::move(parsed.value()) : framework::Json();
   if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
     return;

@@ -1,7 +1,9 @@
 #pragma once
 
 // The credential store on the Secret Service (libsecret): one item per credential in the default
-// collection, so it persists across sessions, found again by its target attribute.
+// collection, so it persists across sessions, found again by its target attribute. The calls block
+// (a locked collection brings up the keyring's unlock prompt) and are meant for the vault's worker
+// thread; each ends early when its Cancellation is cancelled.
 
 #include "lib/credential_store.hpp"
 
@@ -9,10 +11,13 @@ namespace tavlo::platform {
 
 class SecretCredentialStore final : public CredentialStore {
  public:
-  [[nodiscard]] StoreResult<SecretBytes> read(std::string_view target_name) override;
+  [[nodiscard]] StoreResult<SecretBytes> read(std::string_view target_name,
+                                              Cancellation& cancellation) override;
   [[nodiscard]] StoreResult<Done> write(const CredentialAttributes& attributes,
-                                        std::span<const std::uint8_t> secret) override;
-  [[nodiscard]] StoreResult<Done> remove(std::string_view target_name) override;
+                                        std::span<const std::uint8_t> secret,
+                                        Cancellation& cancellation) override;
+  [[nodiscard]] StoreResult<Done> remove(std::string_view target_name,
+                                         Cancellation& cancellation) override;
 };
 
 }  // namespace tavlo::platform

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/instance_path_trust.hpp"
+
 namespace tavlo::platform {
 namespace {
 
@@ -86,19 +88,23 @@ bool write_fully(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A directory of this user's alone, made if missing; anything else there is refused.
+Result<PathFacts> facts_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return fail("cannot inspect " + path.string() + ": " + system_error_text(errno));
+  }
+  return PathFacts{info.st_uid, info.st_mode};
+}
+
+// A directory of this user's alone, made if missing; another user's or a link there is refused.
 Result<void> private_directory(const std::filesystem::path& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("cannot create " + dir.string() + ": " + system_error_text(errno));
   }
-  struct stat info {};
-  if (lstat(dir.c_str(), &info) != 0) {
-    return fail("cannot inspect " + dir.string() + ": " + system_error_text(errno));
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-    return fail(dir.string() + " is not a directory of this user");
-  }
-  if ((info.st_mode & 077U) != 0 && chmod(dir.c_str(), 0700) != 0) {
+  const auto facts = TRY(facts_of(dir));
+  const auto openness =
+      TRY(check_instance_path(dir.string(), facts, geteuid(), InstancePath::SocketDirectory));
+  if (openness != Openness::Private && chmod(dir.c_str(), 0700) != 0) {
     return fail("cannot protect " + dir.string() + ": " + system_error_text(errno));
   }
   return {};
@@ -145,8 +151,24 @@ Result<framework::LockOutcome> UnixSocketInstanceLock::acquire(std::string_view 
   std::error_code error;
   std::filesystem::create_directories(runtime_dir_, error);
   const auto path = runtime_dir_ / std::string(name);
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!file) return fail("cannot open " + path.string() + ": " + system_error_text(errno));
+  FileDescriptor file(::open(
+      path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+  if (!file) {
+    if (errno == ELOOP) return fail(path.string() + " is a symbolic link");
+    return fail("cannot open " + path.string() + ": " + system_error_text(errno));
+  }
+  // Another user's file says nothing about this user's instances: whoever holds its lock, a
+  // start must not hand over because of it.
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    return fail("cannot inspect " + path.string() + ": " + system_error_text(errno));
+  }
+  const auto openness = TRY(check_instance_path(path.string(), {info.st_uid, info.st_mode},
+                                                geteuid(), InstancePath::LockFile));
+  // Anyone who may open it may hold its lock.
+  if (openness != Openness::Private && ::fchmod(file.get(), 0600) != 0) {
+    return fail("cannot protect " + path.string() + ": " + system_error_text(errno));
+  }
   while (flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return framework::LockOutcome::HeldElsewhere;
@@ -224,7 +246,21 @@ void UnixSocketInstanceLock::serve_one(int connection) {
 Result<framework::SendOutcome> UnixSocketInstanceLock::send(
     const framework::HandOffEndpoint& endpoint, std::uint32_t data_id, std::string_view data) {
   if (data.size() > kMaxHandOffBytes) return fail("the hand-off message is too large");
-  const auto address = TRY(socket_address(socket_path(endpoint)));
+  const auto path = socket_path(endpoint);
+  const auto address = TRY(socket_address(path));
+  // Only a directory no other user can plant a socket in, and only a listener of this user's,
+  // receive the working directory and the arguments.
+  const auto dir = path.parent_path();
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return framework::SendOutcome::NoEndpoint;
+    return fail("cannot inspect " + dir.string() + ": " + system_error_text(errno));
+  }
+  const auto openness = TRY(check_instance_path(dir.string(), {info.st_uid, info.st_mode},
+                                                geteuid(), InstancePath::SocketDirectory));
+  if (openness == Openness::WritableByOthers) {
+    return fail(dir.string() + " may be written by other users");
+  }
   FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return fail("cannot create a socket: " + system_error_text(errno));
   while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
@@ -235,6 +271,12 @@ Result<framework::SendOutcome> UnixSocketInstanceLock::send(
     }
     return fail("cannot reach the running instance: " + system_error_text(errno));
   }
+  ucred peer{};
+  socklen_t peer_size = sizeof peer;
+  if (getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0) {
+    return fail("cannot identify the running instance: " + system_error_text(errno));
+  }
+  TRY_VOID(check_listener(path.string(), peer.uid, geteuid()));
   std::string frame(kHeaderBytes, '\0');
   put_u32(frame.data(), data_id);
   put_u32(frame.data() + 4, static_cast<std::uint32_t>(data.size()));

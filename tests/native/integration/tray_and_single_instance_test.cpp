@@ -5,11 +5,15 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -150,6 +154,115 @@ TEST_F(ShellLifecycleTest, ALockHeldWithoutAnEndpointLeavesAnOrdinaryInstance) {
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait_for(10s), 0);
   ::close(lock);
+}
+
+// Another user's lock file and hand-off directory in the runtime directory, as someone who
+// shares it could plant them: the lock held and a socket listening, as a running instance of
+// theirs would. Only root can hand files to another user.
+class PlantedByAnotherUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+
+  explicit PlantedByAnotherUser(bool with_lock_file) {
+    std::filesystem::remove(lock_path());
+    std::filesystem::remove_all(socket_dir());
+    if (with_lock_file) {
+      lock_ = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (lock_ >= 0) {
+        planted_ = ::fchown(lock_, kNobody, kNobody) == 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0;
+      }
+    } else {
+      planted_ = true;
+    }
+    std::filesystem::create_directories(socket_dir());
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, hand_off_socket().c_str(), sizeof(address.sun_path) - 1);
+    planted_ = planted_ &&
+               ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(listener_, 4) == 0 && ::chown(socket_dir().c_str(), kNobody, kNobody) == 0;
+  }
+  PlantedByAnotherUser(const PlantedByAnotherUser&) = delete;
+  PlantedByAnotherUser& operator=(const PlantedByAnotherUser&) = delete;
+  ~PlantedByAnotherUser() {
+    if (lock_ >= 0) ::close(lock_);
+    if (listener_ >= 0) ::close(listener_);
+    std::error_code ignored;
+    std::filesystem::remove(lock_path(), ignored);
+    std::filesystem::remove_all(socket_dir(), ignored);
+  }
+
+  [[nodiscard]] bool planted() const { return planted_; }
+  // Whether any start connected to the planted listener.
+  [[nodiscard]] bool reached() const {
+    pollfd fd{listener_, POLLIN, 0};
+    return ::poll(&fd, 1, 0) == 1;
+  }
+  static std::filesystem::path lock_path() {
+    return runtime_dir() / (std::string(kIdentifier) + "-sim");
+  }
+  static std::filesystem::path socket_dir() { return hand_off_socket().parent_path(); }
+
+ private:
+  int lock_ = -1;
+  int listener_ = -1;
+  bool planted_ = false;
+};
+
+// The victim's starts handed their working directory and arguments to the planted listener and
+// ended with no window.
+TEST_F(ShellLifecycleTest, AnotherUsersLockFileNeitherEndsTheStartNorReceivesItsArguments) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's files";
+  const PlantedByAnotherUser planted(/*with_lock_file=*/true);
+  ASSERT_TRUE(planted.planted());
+
+  auto program = start({"--secret-option"});
+  ASSERT_FALSE(wait_for_main_window().empty());
+  EXPECT_FALSE(program->wait_for(500ms).has_value());
+  EXPECT_FALSE(planted.reached());
+  EXPECT_THAT(
+      program->stderr_text(),
+      ::testing::HasSubstr(
+          "cannot use the single-instance lock, starting as an ordinary instance: " +
+          PlantedByAnotherUser::lock_path().string() + " belongs to another user (uid 65534)\n"));
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait_for(10s), 0);
+}
+
+// A failure to open the hand-off endpoint went unsaid; later starts then handed over to whatever
+// listened there.
+TEST_F(ShellLifecycleTest, AnotherUsersHandOffDirectoryIsNeitherListenedInNorSentTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's files";
+  const PlantedByAnotherUser planted(/*with_lock_file=*/false);
+  ASSERT_TRUE(planted.planted());
+  const std::string refusal =
+      PlantedByAnotherUser::socket_dir().string() + " belongs to another user (uid 65534)\n";
+
+  auto first = start();
+  ASSERT_FALSE(wait_for_main_window().empty());
+  EXPECT_THAT(first->stderr_text(),
+              ::testing::HasSubstr("later starts cannot hand over to this instance: " + refusal));
+
+  // The lock is ours and held: the next start looks for the endpoint, refuses the planted one and
+  // goes on as an ordinary instance.
+  const testing::ScratchDir other_home("tavlo-second-start");
+  ChildProcess second(TAVLO_BINARY, {"--secret-option"},
+                      {{"XDG_DATA_HOME", other_home.path().string()}});
+  EXPECT_TRUE(eventually([] { return visible_tavlo_windows().size() == 2; }, 20s))
+      << "the second start opened no window of its own";
+  EXPECT_FALSE(second.wait_for(500ms).has_value());
+  EXPECT_FALSE(planted.reached());
+  EXPECT_THAT(second.stderr_text(),
+              ::testing::HasSubstr(
+                  "cannot hand over to the running instance, starting as an ordinary instance: " +
+                  refusal));
+
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait_for(10s), 0);
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait_for(10s), 0);
 }
 
 // A notification-area host as a desktop runs one: it owns the watcher's name and takes the

@@ -124,6 +124,7 @@ struct FakeLockWorld {
   int acquires_before_free = -1;   // the holder ends after this many acquisitions (never: -1)
   std::optional<std::string> acquire_failure;
   std::optional<std::string> listen_failure;
+  std::optional<std::string> send_failure;  // e.g. an endpoint that is not this user's
   // What this process saw.
   std::string acquired_name;
   std::optional<framework::HandOffEndpoint> listening_on;
@@ -158,6 +159,7 @@ class FakeInstanceLock final : public framework::InstanceLock {
   }
   Result<framework::SendOutcome> send(const framework::HandOffEndpoint& endpoint,
                                       std::uint32_t data_id, std::string_view data) override {
+    if (world_.send_failure) return fail(*world_.send_failure);
     world_.sent.emplace_back(endpoint.title, data_id, std::string(data));
     const bool listening = world_.endpoint_elsewhere &&
                            static_cast<int>(world_.sent.size()) > world_.sends_before_endpoint;

@@ -301,7 +301,8 @@ class DispatchTest : public ::testing::Test {
         std::make_unique<RecordingPlugin>("http", std::vector<std::string>{"fetch"}, reached_));
     builder.plugin(
         std::make_unique<RecordingPlugin>("process", std::vector<std::string>{}, reached_));
-    builder.invoke_handler([](framework::App&, const framework::Invocation& invocation) {
+    builder.invoke_handler([this](framework::App&, const framework::Invocation& invocation) {
+      ++application_reached_;
       if (invocation.command != "read_session") return false;
       invocation.responder.resolve("session for " + invocation.window_label);
       return true;
@@ -321,6 +322,7 @@ class DispatchTest : public ::testing::Test {
   }
 
   int reached_ = 0;
+  int application_reached_ = 0;
   std::unique_ptr<framework::App> app_;
 };
 
@@ -366,6 +368,42 @@ TEST_F(DispatchTest, APageOfAnotherOriginIsRefusedEveryPluginCommand) {
     EXPECT_EQ(reply.error(), "Command plugin:updater|check not allowed by ACL");
   }
   EXPECT_EQ(reached_, 0);
+}
+
+TEST_F(DispatchTest, APluginKeyWithAnEmptyPluginNameNeverReachesTheApplicationCommands) {
+  using namespace std::string_literals;
+  const std::string long_tail(1U << 20U, 'x');
+  struct Case {
+    std::string key;
+    std::string error;
+  };
+  const auto acl = [](const std::string& key) { return "Command " + key + " not allowed by ACL"; };
+  std::vector<Case> cases;
+  for (const auto& key :
+       {"plugin:|read_session"s, "plugin:"s, "plugin:x"s, "plugin:x|"s, "plugin:|"s,
+        "plugin:||read_session"s, "plugin:updater"s, "plugin:updater|"s, "plugin:updater|check\0"s,
+        "plugin:updater\0|check"s, "plugin:\0|read_session"s, "plugin:read_session"s}) {
+    cases.push_back({key, acl(key)});
+  }
+  cases.push_back({"plugin:updater|check" + long_tail, "Command key too long"});
+  cases.push_back({"plugin:|read_session" + long_tail, "Command key too long"});
+  cases.push_back({"read_session" + long_tail, "Command key too long"});
+  for (const auto label : {"main", "person-call"}) {
+    for (const auto& [key, error] : cases) {
+      const auto reply = call(label, key);
+      ASSERT_FALSE(reply.ok()) << label << " " << key.substr(0, 40);
+      EXPECT_EQ(reply.error(), error) << label << " " << key.substr(0, 40);
+    }
+  }
+  EXPECT_EQ(application_reached_, 0);
+  EXPECT_EQ(reached_, 0);
+
+  // An application key with a NUL or in another case is no command of the application's.
+  for (const auto& key : {"read_session\0"s, "PLUGIN:|read_session"s, ""s}) {
+    const auto reply = call("main", key);
+    ASSERT_FALSE(reply.ok()) << key;
+    EXPECT_EQ(reply.error(), "Command " + key + " not found");
+  }
 }
 
 TEST_F(DispatchTest, ApplicationCommandsReachTheHandlerFromEveryWindow) {

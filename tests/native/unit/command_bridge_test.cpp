@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/vault.hpp"
 #include "ringtone/ringtone.hpp"
 #include "support/fake_credential_store.hpp"
 #include "support/fake_sound_player.hpp"
@@ -22,44 +27,74 @@ using test_support::FakeCredentialStore;
 
 constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 const std::string kTarget = "primary-session.uz.tavlo.desktop";
+// How long a test waits for an answer that must come; far beyond any real wait.
+constexpr auto kPatience = std::chrono::seconds(60);
+// Vault commands answer from the worker's thread; this is where a test waits for them.
+class Answers {
+ public:
+  Responder responder() {
+    return Responder([state = state_](Reply reply) {
+      {
+        std::lock_guard lock(state->mutex);
+        state->replies.push_back(std::move(reply));
+      }
+      state->arrived.notify_all();
+    });
+  }
+  // Waits for `count` answers in all; false when they did not come.
+  bool wait_for(std::size_t count) {
+    std::unique_lock lock(state_->mutex);
+    return state_->arrived.wait_for(lock, kPatience,
+                                    [&] { return state_->replies.size() >= count; });
+  }
+  [[nodiscard]] std::vector<Reply> replies() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->replies;
+  }
+  [[nodiscard]] std::size_t count() const { return replies().size(); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Reply> replies;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class CommandBridgeTest : public ::testing::Test {
  protected:
   CommandBridgeTest()
-      : services{store, std::string(kIdentifier), [this](bool playing) -> Result<void> {
+      : services{store, vault, std::string(kIdentifier), [this](bool playing) -> Result<void> {
                    ringtone_calls.push_back(playing);
                    if (ringtone_failure) return fail(*ringtone_failure);
                    return {};
                  }} {}
 
-  // Runs one invocation through the handler; the answers it gave, if any.
-  struct Outcome {
-    bool recognised;
-    std::vector<Reply> replies;
-  };
-  Outcome invoke(std::string command, Json args = Json::object()) {
-    Outcome outcome{false, {}};
-    Invocation invocation{
-        .command = std::move(command),
-        .args = std::move(args),
-        .window_label = "main",
-        .responder = Responder([&](Reply reply) { outcome.replies.push_back(reply); }),
-        .scope = {},
-    };
-    outcome.recognised = handle_command(services, invocation);
-    return outcome;
+  // Hands one invocation to the handler; whether it recognised the command.
+  bool send(std::string command, Json args, Answers& answers) {
+    return handle_command(services, Invocation{
+                                        .command = std::move(command),
+                                        .args = std::move(args),
+                                        .window_label = "main",
+                                        .responder = answers.responder(),
+                                        .scope = {},
+                                    });
   }
 
-  // The one answer of a recognised command.
+  // The one answer of a recognised command, once it came.
   Reply answer(std::string command, Json args = Json::object()) {
-    auto outcome = invoke(std::move(command), std::move(args));
-    EXPECT_TRUE(outcome.recognised);
-    EXPECT_EQ(outcome.replies.size(), 1u);
-    if (outcome.replies.empty()) return fail("no answer");
-    return outcome.replies.front();
+    Answers answers;
+    EXPECT_TRUE(send(std::move(command), std::move(args), answers));
+    if (!answers.wait_for(1)) return fail("no answer");
+    const auto replies = answers.replies();
+    EXPECT_EQ(replies.size(), 1u);
+    return replies.front();
   }
 
   FakeCredentialStore store;
+  // Declared after the store: joined before the store goes.
+  VaultWorker vault;
   std::vector<bool> ringtone_calls;
   std::optional<std::string> ringtone_failure;
   CommandServices services;
@@ -144,7 +179,7 @@ TEST_P(CommandBridgeBadArgs, AreRefusedBeforeAnyEffect) {
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), c.text);
   EXPECT_TRUE(ringtone_calls.empty());
-  EXPECT_EQ(store.reads + store.writes + store.removes, 0);
+  EXPECT_EQ(store.calls(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,14 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandBridgeTest, UnknownAndMiscasedNamesAreNotRecognisedAndNotAnswered) {
+  Answers answers;
   for (std::string name : {"Read_Session", "READ_SESSION", "read_session ", "read", "",
                            "plugin:store|get", "set_incoming_ringtone2"}) {
-    auto outcome = invoke(name, {{"playing", true}, {"serialized", "s"}});
-    EXPECT_FALSE(outcome.recognised) << name;
-    EXPECT_TRUE(outcome.replies.empty()) << name;
+    EXPECT_FALSE(send(name, {{"playing", true}, {"serialized", "s"}}, answers)) << name;
   }
+  EXPECT_EQ(answers.count(), 0u);
   EXPECT_TRUE(ringtone_calls.empty());
-  EXPECT_EQ(store.reads + store.writes + store.removes, 0);
+  EXPECT_EQ(store.calls(), 0);
 }
 
 TEST_F(CommandBridgeTest, ArgumentsOtherThanAnObjectCountAsMissingKeys) {
@@ -186,6 +221,141 @@ TEST_F(CommandBridgeTest, ArgumentsOtherThanAnObjectCountAsMissingKeys) {
             "set_incoming_ringtone missing required key playing");
 }
 
+TEST_F(CommandBridgeTest, KeyringWaitingAtItsPromptDoesNotHoldUpTheCallingThread) {
+  // The fault: the store was called on the event-loop thread, so a keyring prompt froze the
+  // window and a termination signal went unhandled.
+  store.close_gate();
+  Answers read;
+  ASSERT_TRUE(send("read_session", Json::object(), read));
+  store.wait_for_held(1);
+  EXPECT_EQ(read.count(), 0u);
+  // The caller is free: other commands still answer at once.
+  EXPECT_EQ(answer("set_incoming_ringtone", {{"playing", true}}).value(), Json(nullptr));
+
+  store.open_gate();
+  ASSERT_TRUE(read.wait_for(1));
+  EXPECT_EQ(read.replies().front().value(), Json(nullptr));
+}
+
+TEST_F(CommandBridgeTest, CommandsSentTogetherRunInTheOrderTheyCame) {
+  Answers answers;
+  store.close_gate();
+  ASSERT_TRUE(send("write_session", {{"serialized", "first"}}, answers));
+  ASSERT_TRUE(send("read_session", Json::object(), answers));
+  ASSERT_TRUE(send("clear_session", Json::object(), answers));
+  ASSERT_TRUE(send("read_session", Json::object(), answers));
+  ASSERT_TRUE(send("write_session", {{"serialized", "second"}}, answers));
+  ASSERT_TRUE(send("read_session", Json::object(), answers));
+  store.open_gate();
+  ASSERT_TRUE(answers.wait_for(6));
+  std::vector<Json> values;
+  for (const auto& reply : answers.replies()) values.push_back(reply.value());
+  EXPECT_EQ(values, (std::vector<Json>{nullptr, "first", nullptr, nullptr, nullptr, "second"}));
+}
+
+// A deadline that comes quickly, so a store that never answers is given up on soon. Nothing here
+// relies on a call finishing before it.
+constexpr std::chrono::milliseconds kShortTimeout{300};
+constexpr std::string_view kTimedOutText =
+    "Couldn't access platform secure storage: no answer within 300 milliseconds";
+
+bool send_to(const CommandServices& services, std::string command, Json args, Answers& answers) {
+  return handle_command(services, Invocation{.command = std::move(command),
+                                             .args = std::move(args),
+                                             .window_label = "main",
+                                             .responder = answers.responder(),
+                                             .scope = {}});
+}
+
+Reply answer_of(const CommandServices& services, std::string command, Json args) {
+  Answers answers;
+  EXPECT_TRUE(send_to(services, std::move(command), std::move(args), answers));
+  if (!answers.wait_for(1)) return fail("no answer");
+  return answers.replies().front();
+}
+
+TEST(VaultTimeout, KeyringThatNeverAnswersIsUnavailableNotAnEmptyVault) {
+  FakeCredentialStore store;
+  store.put_raw(kTarget, {'s', 0});
+  store.close_gate();
+  {
+    VaultWorker vault(kShortTimeout);
+    const CommandServices services{store, vault, std::string(kIdentifier), nullptr};
+    for (const auto& [command, args] :
+         std::vector<std::pair<std::string, Json>>{{"read_session", Json::object()},
+                                                   {"write_session", {{"serialized", "new"}}},
+                                                   {"clear_session", Json::object()}}) {
+      SCOPED_TRACE(command);
+      const auto reply = answer_of(services, command, args);
+      ASSERT_FALSE(reply.ok()) << "a timeout must never read as \"no session\"";
+      EXPECT_EQ(reply.error(), kTimedOutText);
+    }
+    store.open_gate();
+  }
+  // Every held call was cancelled, not left to finish behind the page's back: the entry is as it
+  // was.
+  ASSERT_NE(store.find(kTarget), nullptr);
+  EXPECT_EQ(store.find(kTarget)->secret, (std::vector<std::uint8_t>{'s', 0}));
+}
+
+TEST(VaultTimeout, CallWaitingBehindAHungOneAnswersAtItsDeadlineAndNeverRuns) {
+  FakeCredentialStore store;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  Answers hung;
+  Answers waiting;
+  {
+    VaultWorker vault(kShortTimeout);
+    const CommandServices services{store, vault, std::string(kIdentifier), nullptr};
+    // A call that does not even stop when cancelled.
+    vault.submit(
+        [&](Cancellation&) -> Reply {
+          std::unique_lock lock(mutex);
+          released.wait(lock, [&] { return release; });
+          return Json(nullptr);
+        },
+        hung.responder());
+    ASSERT_TRUE(send_to(services, "write_session", {{"serialized", "late"}}, waiting));
+    ASSERT_TRUE(hung.wait_for(1));
+    ASSERT_TRUE(waiting.wait_for(1));
+    EXPECT_EQ(hung.replies().front().error(), kTimedOutText);
+    EXPECT_EQ(waiting.replies().front().error(), kTimedOutText);
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+  }
+  EXPECT_EQ(store.writes, 0);
+  EXPECT_EQ(store.find(kTarget), nullptr);
+}
+
+TEST(VaultWorkerShutdown, AnswersWhatIsLeftAndCancelsTheRunningCall) {
+  FakeCredentialStore store;
+  Answers answers;
+  {
+    VaultWorker vault;
+    const auto entry = session_entry(store, kIdentifier).value();
+    store.close_gate();
+    for (int i = 0; i < 2; ++i) {
+      vault.submit(
+          [entry](Cancellation& cancellation) -> Reply {
+            TRY_VOID(entry.remove(cancellation));
+            return Json(nullptr);
+          },
+          answers.responder());
+    }
+    store.wait_for_held(1);
+  }
+  ASSERT_EQ(answers.count(), 2u);
+  for (const auto& reply : answers.replies()) {
+    EXPECT_EQ(reply.error(), "Couldn't access platform secure storage: the application is closing");
+  }
+  EXPECT_EQ(store.removes, 1);
+  EXPECT_EQ(store.cancelled, 1);
+}
+
 TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
   FakeCredentialStore store;
   auto player = std::make_shared<test_support::FakeSoundPlayer>();
@@ -193,13 +363,13 @@ TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
   {
     ringtone::Ringtone ringtone(player, auto_stop.host());
     auto handler = make_command_handler(kIdentifier, store, ringtone);
-    std::vector<Reply> replies;
+    Answers answers;
     auto run = [&](std::string command, Json args) {
       return handler(Invocation{
           .command = std::move(command),
           .args = std::move(args),
           .window_label = "person-call",
-          .responder = Responder([&](Reply reply) { replies.push_back(reply); }),
+          .responder = answers.responder(),
           .scope = {},
       });
     };
@@ -208,8 +378,10 @@ TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
     EXPECT_TRUE(run("set_incoming_ringtone", {{"playing", false}}));
     EXPECT_FALSE(player->sounding);
     EXPECT_TRUE(run("write_session", {{"serialized", "s"}}));
-    EXPECT_NE(store.find(kTarget), nullptr);
     EXPECT_FALSE(run("Set_Incoming_Ringtone", {{"playing", true}}));
+    ASSERT_TRUE(answers.wait_for(3));
+    EXPECT_NE(store.find(kTarget), nullptr);
+    const auto replies = answers.replies();
     ASSERT_EQ(replies.size(), 3u);
     for (const auto& reply : replies) EXPECT_EQ(reply.value(), Json(nullptr));
   }

@@ -90,6 +90,62 @@ TEST_F(OpenerTest, OtherSchemesAreRefusedWithTheScopeText) {
   EXPECT_TRUE(system_->opened.empty());
 }
 
+// "https://x\nfile:///etc/passwd" reached the system's handler, which may read it as two URLs; a
+// mail link with attach= made the mail program attach a local file.
+TEST_F(OpenerTest, UrlsWithControlCharactersOrSpacesAndMailLinksThatAttachAreRefused) {
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      "https://x\nfile:///etc/passwd",
+      "https://x\rfile:///etc/passwd",
+      "https://example.com/a b",
+      "https://example.com/\t",
+      " https://example.com",
+      "https://example.com/\x7f",
+      "https://example.com/\0file:///etc/passwd"s,
+      "http://example.com/\x1b[31m",
+      "tel:+998 90 123 45 67",
+      "mailto:a@b.uz\n",
+      "mailto:a@b.uz?attach=/etc/passwd",
+      "mailto:a@b.uz?subject=x&attachment=%2Fhome%2Fu%2F.ssh%2Fid_rsa",
+      "mailto:a@b.uz?ATTACH=/etc/passwd",
+      "MAILTO:a@b.uz?Attachment=file:///etc/passwd",
+      "mailto:?attach=/etc/passwd",
+      "mailto:a@b.uz?%61ttach=/etc/passwd",
+      "mailto:a@b.uz?%41TTACHMENT=/etc/passwd",
+      "mailto:a@b.uz%3Fattach=/etc/passwd",
+      "mailto:a@b.uz?body=x%26attach%3D%2Fetc%2Fpasswd",
+      "mailto:a@b.uz?subject=x%0D%0Aattach=/etc/passwd",
+      "mailto:a@b.uz?%2561ttach=/etc/passwd",
+      "mailto:a@b.uz?%252561ttach=/etc/passwd",
+      "mailto:a@b.uz?attach",
+      "mailto:a@b.uz?attachments=/etc/passwd",
+      // Encoded more deeply than any mail program decodes: refused rather than guessed at.
+      "mailto:a@b.uz?x=%2525252525252525252525252525252525252541",
+  };
+  for (const auto& url : refused) {
+    const auto reply = open({{"url", url}});
+    ASSERT_FALSE(reply.ok()) << url;
+    EXPECT_EQ(reply.error(), "Not allowed to open url " + url);
+  }
+  EXPECT_TRUE(system_->opened.empty());
+
+  // Mail links that only mention an attachment, and encoded texts, still open.
+  const std::string opened[] = {
+      "mailto:attach@tavlo.uz",
+      "mailto:a@b.uz?subject=Attachment&body=see%20the%20attachment",
+      "mailto:a@b.uz?body=line%0D%0Anext",
+      "mailto:a@b.uz?cc=attach@tavlo.uz",
+      "https://example.com/?attach=/etc/passwd",
+      "https://example.com/a%20b%0A",
+      "tel:+998901234567",
+  };
+  for (const auto& url : opened) {
+    const auto reply = open({{"url", url}});
+    EXPECT_TRUE(reply.ok()) << url << ": " << (reply.ok() ? "" : reply.error());
+  }
+  EXPECT_EQ(system_->opened.size(), std::size(opened));
+}
+
 TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {
   const auto reply = open({{"url", "https://tavlo.uz"}}, "person-call");
   ASSERT_FALSE(reply.ok());

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,52 @@ TEST(SingleInstanceDeathTest, SecondStartHandsOverAndEndsWithZeroBeforeAnyWindow
         std::exit(fake.app == nullptr ? 4 : 3);
       },
       ExitedWithCode(0), "^$");
+}
+
+// A lock file or endpoint another user planted made the victim's starts end with no window; a
+// failure to listen went unsaid. Each now leaves a running program and one line saying why.
+TEST(SingleInstanceDeathTest,
+     ALockOrEndpointThatCannotBeTrustedLeavesAnOrdinaryInstanceThatSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakePlatform&)> tweak;
+    bool first_instance;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"foreign lock file",
+       [](auto& p) {
+         p.lock_world.acquire_failure =
+             "/run/user/1000/uz.tavlo.desktop-sim belongs to another user (uid 1001)";
+       },
+       false,
+       "^cannot use the single-instance lock, starting as an ordinary instance: "
+       "/run/user/1000/uz.tavlo.desktop-sim belongs to another user \\(uid 1001\\)\n$"},
+      {"foreign endpoint",
+       [](auto& p) {
+         p.lock_world.held_elsewhere = true;
+         p.lock_world.send_failure = "the process listening on /x belongs to another user";
+       },
+       false,
+       "^cannot hand over to the running instance, starting as an ordinary instance: the process "
+       "listening on /x belongs to another user\n$"},
+      {"listen failure", [](auto& p) { p.lock_world.listen_failure = "/x is not a directory"; },
+       true, "^later starts cannot hand over to this instance: /x is not a directory\n$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          std::vector<Handed> handed;
+          auto fake = guarded_app(handed, c.tweak);
+          const bool first =
+              fake.app != nullptr &&
+              fake.app->plugin<framework::SingleInstancePlugin>()->is_first_instance();
+          std::exit(fake.app != nullptr && first == c.first_instance ? 7 : 3);
+        },
+        ExitedWithCode(7), c.said)
+        << c.name;
+  }
 }
 
 TEST(SecondInstance, BringsAnExistingMainToTheFront) {

@@ -2,6 +2,8 @@
 // damaged file leaves behind.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -240,16 +243,106 @@ TEST_F(StorePluginTest, RapidChangesEndWithTheLastStateOnDisk) {
   EXPECT_EQ(on_disk("composer.json"), (Json{{"last", true}}));
 }
 
-TEST_F(StorePluginTest, LeftoverTemporaryFileOfACrashIsIgnored) {
-  // A crash after writing the temporary file but before the rename leaves both behind.
+// No process can have this pid: it is above the largest pid_max the kernel allows.
+constexpr pid_t kNeverAPid = 4194305;
+
+std::string temporary_of(std::string_view file, pid_t writer, std::string_view unique = "Ab12Cd") {
+  return std::string(file) + ".tmp-" + std::to_string(writer) + "-" + std::string(unique);
+}
+
+TEST_F(StorePluginTest, SavesKilledMidWriteLeaveNoTemporaryAfterTheNextStart) {
+  // The fault: every kill during a save left its temporary file behind, and they piled up.
   write("composer.json", R"({"draft:c1": "kept"})");
-  write("composer.json.Ab12Cd", R"({"draft:c1": "half-writ)");
+  const std::string big(1 << 20, 'x');
+  bool left_behind = false;
+  for (int kill = 0; kill < 50 && !left_behind; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) (void)framework::write_file_atomically(file("big.json"), big);
+    }
+    const auto temporary_exists = [&] {
+      for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+        if (framework::temporary_writer(entry.path().filename().string()) == child) return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!temporary_exists() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    left_behind = temporary_exists();
+  }
+  ASSERT_TRUE(left_behind) << "no kill landed during a write";
+
   start();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
+    EXPECT_FALSE(framework::temporary_writer(entry.path().filename().string())) << entry.path();
+  }
   const auto rid = load("composer.json", kManual);
   EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "draft:c1"}}), Json::array({"kept", true}));
-  ok("set", {{"rid", rid}, {"key", "draft:c1"}, {"value", "newer"}});
-  ok("save", {{"rid", rid}});
-  EXPECT_EQ(on_disk("composer.json"), (Json{{"draft:c1", "newer"}}));
+}
+
+TEST_F(StorePluginTest, StartRemovesOnlyStaleTemporariesOfItsOwnPattern) {
+  namespace fs = std::filesystem;
+  const pid_t self = ::getpid();
+  const std::string old_live_writer = temporary_of("settings.json", self, "Zz99Yy");
+  struct Case {
+    std::string path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {temporary_of("composer.json", kNeverAPid), true},            // writer gone
+      {temporary_of(".window-state.json", kNeverAPid), true},       // any atomic write's
+      {temporary_of("stores/extra.json", kNeverAPid), true},        // nested store
+      {old_live_writer, true},                                      // pid since reused
+      {temporary_of("composer.json", self), false},                 // write in progress
+      {temporary_of("webview/localstorage/x", kNeverAPid), false},  // the engine's own
+      {"composer.json.Ab12Cd", false},                              // not our pattern
+      {"notes.tmp-12-Ab12C", false},
+      {"notes.tmp--Ab12Cd", false},
+      {".tmp-12-Ab12Cd", false},
+      {"composer.json", false},
+  };
+  for (const auto& c : cases) write(c.path, "{}");
+  fs::last_write_time(
+      file(old_live_writer),
+      fs::file_time_type::clock::now() - framework::kStaleTemporaryAge - std::chrono::hours(1));
+  // Links and directories are never removed, whatever their name.
+  const auto outside = data_home_ / "outside.json";
+  std::ofstream(outside) << "{}";
+  fs::create_symlink(outside, file(temporary_of("link.json", kNeverAPid)));
+  fs::create_directories(file(temporary_of("dir.json", kNeverAPid)));
+
+  start();
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(file(c.path)), !c.removed) << c.path;
+  }
+  EXPECT_TRUE(fs::is_symlink(file(temporary_of("link.json", kNeverAPid))));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_directory(file(temporary_of("dir.json", kNeverAPid))));
+}
+
+TEST(StoreTemporaryName, CarriesTheWritersPid) {
+  struct Case {
+    std::string_view name;
+    std::optional<pid_t> writer;
+  };
+  const Case cases[] = {
+      {"composer.json.tmp-123-aB3dE9", 123},
+      {"a.tmp-1.tmp-77-zzzzzz", 77},
+      {"composer.json.tmp-123-aB3dE", std::nullopt},
+      {"composer.json.tmp-123-aB3dE9x", std::nullopt},
+      {"composer.json.tmp-12a-aB3dE9", std::nullopt},
+      {"composer.json.tmp-0-aB3dE9", std::nullopt},
+      {"composer.json.tmp-99999999999-aB3dE9", std::nullopt},
+      {"composer.json.tmp-123-aB3.E9", std::nullopt},
+      {".tmp-123-aB3dE9", std::nullopt},
+      {"composer.json", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(framework::temporary_writer(c.name), c.writer) << c.name;
 }
 
 TEST_F(StorePluginTest, WriteThatDiesBeforeTheRenameLeavesTheOldFile) {
@@ -309,26 +402,87 @@ TEST_F(StorePluginTest, EmptyFileIsAnEmptyStore) {
   EXPECT_EQ(ok("length", {{"rid", rid}}), Json(0));
 }
 
-TEST_F(StorePluginTest, PathsThatLeaveTheDataDirectoryAreRefused) {
+TEST_F(StorePluginTest, PathsOutsideTheStoresPlaceAreRefused) {
   start();
-  const std::string refused[] = {
-      "/tmp/settings.json",       "../settings.json", "a/../../x.json", "", ".", "dir/",
-      std::string("a\0b.json", 8)};
-  for (const auto& path : refused) {
-    SCOPED_TRACE(path);
-    const auto reply = call("load", {{"path", path}});
+  constexpr std::string_view outside =
+      "a store path must name a file inside the application data directory";
+  constexpr std::string_view engine = "a store path may not point into the web engine's directory";
+  constexpr std::string_view control = "a store path may not contain control characters";
+  constexpr std::string_view temporary = "a store path may not take the name of a temporary file";
+  struct Case {
+    std::string path;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"/tmp/settings.json", outside},
+      {"../settings.json", outside},
+      {"a/../../x.json", outside},
+      {"", outside},
+      {".", outside},
+      {"dir/", outside},
+      {"webview/localstorage/tavlo_localhost_0.localstorage", engine},
+      {"./webview/x.json", engine},
+      {"a/../webview/x.json", engine},
+      {"WebView/x.json", engine},
+      {"webview", engine},
+      {std::string("a\0b.json", 8), control},
+      {"a\nb.json", control},
+      {"https://x\nfile:///x.json", control},
+      {"a\x1b[2Jb.json", control},
+      {"a\x7f.json", control},
+      {"composer.json.tmp-12-Ab12Cd", temporary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto reply = call("load", {{"path", c.path}});
     ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error().rfind("invalid args `path` for command `load`", 0), 0u)
-        << reply.error();
+    EXPECT_EQ(reply.error(), framework::invalid_args_text("path", "load", c.reason));
   }
   EXPECT_FALSE(call("get_store", {{"path", "../x"}}).ok());
+  EXPECT_FALSE(call("get_store", {{"path", "webview/x"}}).ok());
   EXPECT_FALSE(std::filesystem::exists(data_home_ / "settings.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "webview"));
 
-  // A nested path inside the directory is fine.
-  const auto rid = load("stores/extra.json", kManual);
-  ok("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
-  ok("save", {{"rid", rid}});
-  EXPECT_EQ(on_disk("stores/extra.json"), (Json{{"k", 1}}));
+  // Nested paths inside the directory are fine, even one whose deeper part is named "webview".
+  for (const std::string path : {"stores/extra.json", "webviews.json", "stores/webview/x.json"}) {
+    SCOPED_TRACE(path);
+    const auto rid = load(path, kManual);
+    ok("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
+    ok("save", {{"rid", rid}});
+    EXPECT_EQ(on_disk(path), (Json{{"k", 1}}));
+  }
+}
+
+TEST_F(StorePluginTest, ValueOverTheSizeLimitIsRefusedAndTheStoredOneKept) {
+  using framework::kStoreValueLimit;
+  start();
+  const auto rid = load("composer.json", kManual);
+  // A string's JSON text is its characters and two quotes.
+  const std::string at_limit(kStoreValueLimit - 2, 'a');
+  ok("set", {{"rid", rid}, {"key", "draft:c1"}, {"value", at_limit}});
+
+  const auto refused = call("set", {{"rid", rid}, {"key", "draft:c1"}, {"value", at_limit + "b"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            framework::invalid_args_text("value", "set",
+                                         "the value of `draft:c1` takes 1048577 bytes as JSON, "
+                                         "more than the store's limit of 1048576"));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "draft:c1"}}), Json::array({at_limit, true}));
+
+  // The limit is on the whole value, however it is nested.
+  const Json nested = {
+      {"media", Json::array({{{"waveform", std::string(kStoreValueLimit, '1')}}})}};
+  EXPECT_FALSE(call("set", {{"rid", rid}, {"key", "outbox:c1"}, {"value", nested}}).ok());
+  EXPECT_EQ(ok("has", {{"rid", rid}, {"key", "outbox:c1"}}), Json(false));
+
+  const auto defaults =
+      call("load", {{"path", "other.json"},
+                    {"options", {{"defaults", {{"big", std::string(kStoreValueLimit, 'a')}}}}}});
+  ASSERT_FALSE(defaults.ok());
+  EXPECT_EQ(
+      defaults.error().rfind("invalid args `options` for command `load`: the value of `big`", 0),
+      0u)
+      << defaults.error();
 }
 
 TEST_F(StorePluginTest, MalformedCallsAreRefusedWithClearTexts) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
         StoreFailureCase{"platform", CredentialError::platform_failure("Windows error code 1312"),
                          "Platform secure storage failure: Windows error code 1312"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The fault: a locked keyring read like a corrupt entry, so the client deleted the session and
+// sent the user back to pairing. Locked or unreachable must read as "try again later" with the
+// entry untouched; only a stored secret that is not text reads as corrupt.
+TEST_F(VaultTest, LockedKeyringReadsAsUnavailableNotAsACorruptEntry) {
+  struct Case {
+    const char* name;
+    std::optional<CredentialError> failure;
+    std::vector<std::uint8_t> stored;
+    std::string_view text_begins;
+  };
+  const Case cases[] = {
+      {"locked", CredentialError::no_storage_access("the collection holding it is locked"),
+       utf16le(u"s"), kNoStorageAccessPrefix},
+      {"prompt_dismissed", CredentialError::no_storage_access("Operation was cancelled"),
+       utf16le(u"s"), kNoStorageAccessPrefix},
+      {"no_answer", CredentialError::no_storage_access("Timeout was reached"), utf16le(u"s"),
+       kNoStorageAccessPrefix},
+      {"refused", CredentialError::platform_failure("the item vanished"), utf16le(u"s"),
+       kPlatformFailurePrefix},
+      {"corrupt", std::nullopt, {'s', 0, 't'}, kBadEncodingText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.put_raw(std::string(kTarget), c.stored);
+    store.failure = c.failure;
+    const auto read = entry().read();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().rfind(c.text_begins, 0), 0u) << read.error();
+    // Only a corrupt entry carries the corrupt text.
+    EXPECT_EQ(read.error() == kBadEncodingText, c.failure == std::nullopt) << read.error();
+    EXPECT_EQ(store.removes, 0);
+    EXPECT_EQ(store.find(std::string(kTarget))->secret, c.stored);
+  }
+}
 
 TEST(VaultDisplayText, CoversEveryFailureKind) {
   EXPECT_EQ(display_text(CredentialError::no_entry()), "No matching entry found in secure storage");

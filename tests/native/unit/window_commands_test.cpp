@@ -120,13 +120,82 @@ TEST_F(WindowCommandsTest, CloseOfMainGoesThroughTheCloseRequestAndOnlyHidesIt) 
 }
 
 TEST_F(WindowCommandsTest, ALabelArgumentNamesAnotherWindow) {
-  ASSERT_TRUE(call("person-call", "set_focus", {{"label", "main"}}).ok());
-  EXPECT_THAT(fake_.window("main")->calls, ElementsAre("set_focus"));
-  EXPECT_THAT(fake_.window("person-call")->calls, IsEmpty());
+  ASSERT_TRUE(call("main", "set_focus", {{"label", "person-call"}}).ok());
+  EXPECT_THAT(fake_.window("person-call")->calls, ElementsAre("set_focus"));
+  EXPECT_THAT(fake_.window("main")->calls, IsEmpty());
 
   const auto missing = call("main", "show", {{"label", "group-call"}});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "window not found");
+}
+
+// The grant is checked for the calling window, so the command's target must be checked too: a
+// call window could otherwise make main fullscreen, keep it on top or destroy it.
+TEST_F(WindowCommandsTest, ACallWindowCannotActOnMainThroughTheLabelArgument) {
+  fake_.open("group-call");
+  struct Case {
+    const char* caller;
+    const char* target;
+    const char* command;
+    Json value;
+    bool allowed;
+  };
+  const Json none;
+  const Case cases[] = {
+      // A call window acts on itself alone.
+      {"person-call", "main", "set_fullscreen", true, false},
+      {"person-call", "main", "set_always_on_top", true, false},
+      {"person-call", "main", "destroy", none, false},
+      {"person-call", "main", "close", none, false},
+      {"person-call", "main", "hide", none, false},
+      {"person-call", "main", "show", none, false},
+      {"person-call", "main", "set_focus", none, false},
+      {"person-call", "main", "is_visible", none, false},
+      {"group-call", "main", "minimize", none, false},
+      {"group-call", "main", "request_user_attention", "Critical", false},
+      {"group-call", "person-call", "destroy", none, false},
+      {"group-call", "person-call", "show", none, false},
+      {"person-call", "group-call", "close", none, false},
+      {"person-call", "person-call", "set_fullscreen", true, true},
+      {"group-call", "group-call", "destroy", none, true},
+      // Main looks after the call windows it opens, and does nothing else to them.
+      {"main", "person-call", "show", none, true},
+      {"main", "group-call", "set_focus", none, true},
+      {"main", "person-call", "is_visible", none, true},
+      {"main", "group-call", "close", none, true},
+      {"main", "person-call", "set_fullscreen", true, false},
+      {"main", "person-call", "set_always_on_top", true, false},
+      {"main", "group-call", "destroy", none, false},
+      {"main", "person-call", "hide", none, false},
+      {"main", "person-call", "minimize", none, false},
+      {"main", "group-call", "maximize", none, false},
+      {"main", "main", "minimize", none, true},
+      // Only the exact label of a window counts.
+      {"main", "", "show", none, false},
+      {"main", "Person-call", "show", none, false},
+      {"main", "person-call ", "show", none, false},
+  };
+  for (const auto& c : cases) {
+    for (const auto* label : {"main", "person-call", "group-call"}) {
+      fake_.window(label)->calls.clear();
+    }
+    Json args = {{"label", c.target}};
+    if (!c.value.is_null()) args["value"] = c.value;
+    const auto reply = call(c.caller, c.command, args);
+    const std::string what = std::string(c.caller) + " -> " + c.target + " " + c.command;
+    EXPECT_EQ(reply.ok(), c.allowed) << what;
+    EXPECT_EQ(framework::may_act_on(c.caller, c.target, c.command), c.allowed) << what;
+    if (!c.allowed) {
+      EXPECT_EQ(reply.error(),
+                "Command plugin:window|" + std::string(c.command) + " not allowed by ACL")
+          << what;
+      for (const auto* label : {"main", "person-call", "group-call"}) {
+        EXPECT_THAT(fake_.window(label)->calls, IsEmpty()) << what;
+      }
+    }
+  }
+  EXPECT_FALSE(fake_.window("main")->state.fullscreen);
+  EXPECT_FALSE(fake_.window("main")->destroyed);
 }
 
 TEST_F(WindowCommandsTest, BadArgumentsAndNativeFailuresComeBackAsTexts) {

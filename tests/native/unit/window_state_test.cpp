@@ -1,5 +1,7 @@
 // Window-state persistence: what is restored at creation and written at exit.
 
+#include "framework/window_state.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,12 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
-#include "framework/window_state.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -141,6 +144,97 @@ TEST_F(WindowStateTest, CorruptOrPartialFilesRestoreNothingBroken) {
   auto app = build();
   ASSERT_TRUE(app->create_window(window_config("main")).ok());
   EXPECT_EQ(platform_->fake("main")->state.width, 1380);
+}
+
+// A width of 1e10 reached the toolkit as an out-of-range integer; 32000x32000 was restored as it
+// was and written back at exit.
+TEST_F(WindowStateTest, UnboundedSavedGeometryIsFittedToTheMonitorsOrDropped) {
+  struct Case {
+    const char* entry;
+    std::vector<framework::LogicalRect> monitors;
+    double width;
+    double height;
+    framework::LogicalPosition position;  // {0, 0}: the configured placement
+  };
+  const std::vector<framework::LogicalRect> one{{0, 0, 1920, 1080}};
+  const std::vector<framework::LogicalRect> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  const Case cases[] = {
+      // Values no window can have: nothing is restored.
+      {R"({"width": 1e10, "height": 800, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 1e400, "height": 800, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 1200, "height": -1e400, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 1200, "height": 800, "x": -1e10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 1200, "height": 800, "x": 10, "y": 40000})", one, 1380, 860, {0, 0}},
+      {R"({"width": 0, "height": 800, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 1200, "height": -800, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      {R"({"width": 32768, "height": 800, "x": 10, "y": 10})", one, 1380, 860, {0, 0}},
+      // Within range but larger than the monitor: the size fits the monitor.
+      {R"({"width": 32000, "height": 32000, "x": 0, "y": 0})", one, 1920, 1080, {0, 0}},
+      {R"({"width": 2500, "height": 900, "x": 100, "y": 50})", one, 1920, 900, {100, 50}},
+      // The monitor it overlaps most sets the bound.
+      {R"({"width": 3000, "height": 1100, "x": 2000, "y": 40})", two, 1280, 1024, {2000, 40}},
+      {R"({"width": 3000, "height": 1100, "x": -500, "y": 40})", two, 1920, 1080, {-500, 40}},
+      // Fitted, it no longer reaches any monitor: the configured placement.
+      {R"({"width": 32000, "height": 700, "x": -31000, "y": 10})", one, 1920, 700, {0, 0}},
+      // Nothing known of the monitors: the saved values, all within range.
+      {R"({"width": 2500, "height": 1500, "x": 30, "y": 20})", {}, 2500, 1500, {30, 20}},
+      // An ordinary state comes back as it was.
+      {R"({"width": 1200, "height": 800, "x": -300, "y": 20})", two, 1200, 800, {-300, 20}},
+  };
+  for (const auto& c : cases) {
+    write_state(std::string(R"({"main": )") + c.entry + "}");
+    auto app = build();
+    platform_->monitors = c.monitors;
+    ASSERT_TRUE(app->create_window(window_config("main")).ok()) << c.entry;
+    const auto state = platform_->fake("main")->state;
+    EXPECT_EQ(state.width, c.width) << c.entry;
+    EXPECT_EQ(state.height, c.height) << c.entry;
+    EXPECT_EQ(state.position, c.position) << c.entry;
+
+    // What goes back to the file is what the window took.
+    app->plugin<framework::WindowStatePlugin>()->on_exit(*app);
+    const auto saved = framework::parse_window_states(framework::read_file(state_file()).value());
+    ASSERT_TRUE(saved.contains("main")) << c.entry;
+    EXPECT_EQ(saved.at("main").width, c.width) << c.entry;
+    EXPECT_EQ(saved.at("main").height, c.height) << c.entry;
+  }
+}
+
+TEST_F(WindowStateTest, AWindowGeometryOutOfRangeIsNeverSaved) {
+  write_state(R"({"main": {"width": 1200, "height": 800, "x": 10, "y": 10}})");
+  auto app = build();
+  ASSERT_TRUE(app->create_window(window_config("main")).ok());
+  auto& live = platform_->fake("main")->state;
+  live.width = 1e10;
+  app->plugin<framework::WindowStatePlugin>()->on_exit(*app);
+  const auto saved = framework::parse_window_states(framework::read_file(state_file()).value());
+  ASSERT_TRUE(saved.contains("main"));
+  EXPECT_EQ(saved.at("main").width, 1200) << "the last good state is kept";
+  EXPECT_EQ(framework::read_file(state_file()).value().find("1e10"), std::string::npos);
+}
+
+TEST(WindowStateValues, OnlyFiniteSizesAndPositionsWithinTheWindowingRangeArePlausible) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    SavedWindowState state;
+    bool plausible;
+  };
+  const Case cases[] = {
+      {{1380, 860, 0, 0}, true},     {{1, 1, -32767, 32767}, true},   {{32767, 32767, 0, 0}, true},
+      {{32767.5, 860, 0, 0}, false}, {{1380, 860, -32768, 0}, false}, {{0, 860, 0, 0}, false},
+      {{1380, -1, 0, 0}, false},     {{nan, 860, 0, 0}, false},       {{1380, 860, nan, 0}, false},
+      {{inf, 860, 0, 0}, false},     {{1380, 860, 0, -inf}, false},   {{1e10, 860, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(framework::plausible(c.state), c.plausible)
+        << c.state.width << "x" << c.state.height << "+" << c.state.x << "+" << c.state.y;
+  }
+  // None of them is ever written.
+  const auto text = framework::serialize_window_states(
+      {{"a", {nan, 1, 0, 0}}, {"b", {inf, 1, 0, 0}}, {"c", {1e10, 1, 0, 0}}, {"d", {5, 5, 1, 1}}});
+  EXPECT_EQ(framework::parse_window_states(text).size(), 1U);
+  EXPECT_EQ(text.find("null"), std::string::npos);
 }
 
 TEST(WindowStateFile, RoundTrips) {

@@ -55,6 +55,18 @@ export async function sendDesktopHeartbeat(): Promise<HeartbeatResult> {
   });
 }
 
-export async function logout(): Promise<void> {
-  await apiRequest('/identity/logout', { method: 'POST', body: {}, schema: LogoutResultSchema });
+export interface LogoutOptions {
+  readonly signal?: AbortSignal;
+  /** Send the stored access token as it is: a 401 fails instead of refreshing first. */
+  readonly skipRefresh?: boolean;
+}
+
+export async function logout({ signal, skipRefresh }: LogoutOptions = {}): Promise<void> {
+  await apiRequest('/identity/logout', {
+    method: 'POST',
+    body: {},
+    signal,
+    skipRefresh,
+    schema: LogoutResultSchema,
+  });
 }

@@ -6,6 +6,7 @@ import {
   envelope,
   installFakeService,
   json,
+  pending,
   type FakeReply,
   type FakeService,
   type SentRequest,
@@ -281,6 +282,25 @@ describe('desktop pairing screen', () => {
     expect(logoutRequest?.headers.get('Authorization')).toBe('Bearer access-a');
     expect(shell.callsOf('clear_session')).toHaveLength(1);
     expect(JSON.parse(vault ?? 'null')).toEqual(tokensJson('b'));
+  });
+
+  it('abandons the logout of a leftover session when the screen is left, and keeps the vault', async () => {
+    vault = JSON.stringify(tokensJson('a'));
+    service.answer((request) =>
+      request.path === '/identity/logout' ? pending() : json(500, { message: 'Kutilmagan' }),
+    );
+    const view = render(<DesktopPairingScreen />);
+    await waitFor(() => {
+      expect(paths()).toEqual(['POST /identity/logout']);
+    });
+
+    view.unmount();
+    await waitFor(() => {
+      expect(vi.mocked(fetch).mock.calls[0]?.[1]?.signal?.aborted).toBe(true);
+    });
+    expect(paths()).toEqual(['POST /identity/logout']);
+    expect(shell.callsOf('clear_session')).toEqual([]);
+    expect(vault).toBe(JSON.stringify(tokensJson('a')));
   });
 
   it('sends nothing more once the screen is gone', async () => {

@@ -8,9 +8,20 @@ import {
 } from '../../service/types';
 import { bootstrapJson, sessionTokensJson, viewerJson } from '../../service/types/fixtures';
 import { ViewerSchema } from '../../service/types/users';
+import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
 import {
+  envelope,
+  installFakeService,
+  json,
+  pending,
+  type FakeReply,
+  type FakeService,
+} from '../../service/fake-service';
+import {
+  LEFTOVER_LOGOUT_TIMEOUT_MS,
   PAIRING_EXPIRY_GRACE_MS,
   PAIRING_POLL_INTERVAL_MS,
+  retireLeftoverSession,
   runPairingAttempt,
   waitUnlessAborted,
   type PairingServices,
@@ -308,4 +319,100 @@ describe("expiry and this machine's clock", () => {
       expect(poll).toHaveBeenCalledTimes(polls);
     },
   );
+});
+
+describe('retiring a leftover session', () => {
+  const LEFTOVER = JSON.stringify(sessionTokensJson());
+  let shell: FakeShell;
+  let service: FakeService;
+  let vault: string | null;
+
+  beforeEach(() => {
+    vault = LEFTOVER;
+    shell = installFakeShell();
+    shell.on('read_session', () => vault);
+    shell.on('clear_session', () => {
+      vault = null;
+      return null;
+    });
+    service = installFakeService();
+  });
+
+  afterEach(() => {
+    shell.remove();
+    vi.unstubAllGlobals();
+  });
+
+  const paths = () => service.requests.map((request) => request.path);
+
+  /** The abort signal the logout request was sent with. */
+  function logoutSignal(): AbortSignal | null | undefined {
+    return vi.mocked(fetch).mock.calls[0]?.[1]?.signal;
+  }
+
+  it.each<[string, FakeReply]>([
+    ['ended it', envelope({ revoked: 1 })],
+    ['refused its token', json(401, { code: 'ACCESS_TOKEN_EXPIRED' })],
+    ['cannot be reached', 'network-down'],
+  ])(
+    'forgets the session after one logout, without a refresh, when the service %s',
+    async (_, reply) => {
+      service.answer(() => reply);
+      await retireLeftoverSession(new AbortController().signal);
+
+      expect(paths()).toEqual(['/identity/logout']);
+      expect(service.requests[0]?.headers.get('Authorization')).toBe('Bearer a');
+      expect(vault).toBeNull();
+    },
+  );
+
+  it('gives up on a logout the service does not answer, cancels it and forgets the session', async () => {
+    service.answer(() => pending());
+    let settled = false;
+    const retiring = retireLeftoverSession(new AbortController().signal).then(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(LEFTOVER_LOGOUT_TIMEOUT_MS - 1);
+    expect(settled).toBe(false);
+    expect(vault).toBe(LEFTOVER);
+
+    await vi.advanceTimersByTimeAsync(1);
+    await retiring;
+    expect(logoutSignal()?.aborted).toBe(true);
+    expect(vault).toBeNull();
+  });
+
+  // A logout still running when the user left the code (or asked for a new one) used to clear
+  // the vault when it ended, deleting the session a later approval had stored meanwhile.
+  it('is abandoned at once with its attempt, and a late answer clears no session stored since', async () => {
+    let answer: (reply: FakeReply) => void = () => undefined;
+    service.answer(
+      () =>
+        new Promise<FakeReply>((resolve) => {
+          answer = resolve;
+        }),
+    );
+    const attempt = new AbortController();
+    const retiring = retireLeftoverSession(attempt.signal);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(paths()).toEqual(['/identity/logout']);
+
+    attempt.abort();
+    await retiring;
+    expect(logoutSignal()?.aborted).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+
+    const paired = JSON.stringify({ ...sessionTokensJson(), accessToken: 'b', refreshToken: 'rb' });
+    vault = paired;
+    answer(envelope({ revoked: 1 }));
+    await vi.advanceTimersByTimeAsync(LEFTOVER_LOGOUT_TIMEOUT_MS);
+    expect(vault).toBe(paired);
+    expect(shell.callsOf('clear_session')).toEqual([]);
+  });
+
+  it('sends nothing when no session is stored', async () => {
+    vault = null;
+    await retireLeftoverSession(new AbortController().signal);
+    expect(service.requests).toEqual([]);
+  });
 });

@@ -61,11 +61,50 @@ export interface PairingServices {
   readonly clock: PairingClock;
 }
 
+/** How long the service gets to end a leftover session before pairing goes on without it. */
+export const LEFTOVER_LOGOUT_TIMEOUT_MS = 5_000;
+
+/** A signal that aborts with `signal` or after `ms`; `dispose` drops its timer and listener. */
+function withTimeout(signal: AbortSignal, ms: number): { signal: AbortSignal; dispose(): void } {
+  const controller = new AbortController();
+  const abort = () => {
+    controller.abort();
+  };
+  const timer = setTimeout(abort, ms);
+  signal.addEventListener('abort', abort, { once: true });
+  if (signal.aborted) abort();
+  return {
+    signal: controller.signal,
+    dispose: () => {
+      clearTimeout(timer);
+      signal.removeEventListener('abort', abort);
+    },
+  };
+}
+
+/** Settles when `work` does or as soon as `signal` aborts, whichever comes first; never rejects. */
+function settledOrAborted(work: Promise<unknown>, signal: AbortSignal): Promise<void> {
+  return new Promise((done) => {
+    const finish = () => {
+      signal.removeEventListener('abort', finish);
+      done();
+    };
+    signal.addEventListener('abort', finish, { once: true });
+    if (signal.aborted) finish();
+    work.then(finish, finish);
+  });
+}
+
 /**
  * A session in the vault while the window shows pairing can only be one whose bootstrap failed
  * after an earlier approval. Left there, it would live on at the service with nobody using it.
+ * The service gets a few seconds to end it: the user is waiting for a code meanwhile. A new code
+ * or leaving the screen abandons the whole retirement, the request included: the next attempt
+ * retires the session itself, and a late clear could delete a session stored since.
  */
-async function retireLeftoverSession(signal: AbortSignal): Promise<void> {
+export async function retireLeftoverSession(signal: AbortSignal): Promise<void> {
+  // A call, not a property read: the checker would take the value as fixed between awaits.
+  const abandoned = () => signal.aborted;
   let stored: SessionTokens | null;
   try {
     stored = await readStoredSession();
@@ -73,12 +112,16 @@ async function retireLeftoverSession(signal: AbortSignal): Promise<void> {
     // Unreadable: the new session will overwrite it.
     return;
   }
-  if (stored === null || signal.aborted) return;
+  if (stored === null || abandoned()) return;
+  const limited = withTimeout(signal, LEFTOVER_LOGOUT_TIMEOUT_MS);
   try {
-    await logout();
-  } catch {
-    // The service could not be told; the entry is still forgotten below.
+    // Without a refresh, the one request is all there is to cancel. The session was stored
+    // moments ago, so its access token is good; if not, the service is simply not told.
+    await settledOrAborted(logout({ signal: limited.signal, skipRefresh: true }), limited.signal);
+  } finally {
+    limited.dispose();
   }
+  if (abandoned()) return;
   try {
     await clearStoredSession();
   } catch {

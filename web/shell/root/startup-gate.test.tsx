@@ -2,7 +2,7 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../service/fake-desktop-shell';
+import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
 import {
   envelope,
   installFakeService,
@@ -10,7 +10,7 @@ import {
   type FakeReply,
   type FakeService,
 } from '../../service/fake-service';
-import { readStoredSession, storeSession } from '../../service/session-bridge';
+import { clearStoredSession, readStoredSession, storeSession } from '../../service/session-bridge';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema, SessionTokensSchema, type Bootstrap } from '../../service/types';
 import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures';
@@ -149,9 +149,16 @@ describe('start-up gate', () => {
   });
 });
 
+const STORED_TOKENS = SessionTokensSchema.parse(sessionTokensJson());
+
 describe('offline screen', () => {
-  beforeEach(() => {
+  beforeEach(async () => {
+    await storeSession(STORED_TOKENS);
     sessionStore.getState().setOffline();
+  });
+
+  afterEach(async () => {
+    await clearStoredSession();
   });
 
   it('says the session is kept and offers both ways out', () => {
@@ -185,7 +192,6 @@ describe('offline screen', () => {
   });
 
   it('forgets the session without the service, warns, and pairs with another account', async () => {
-    await storeSession(SessionTokensSchema.parse(sessionTokensJson()));
     showGate();
 
     await userEvent.click(screen.getByRole('button', { name: 'Boshqa akkaunt bilan kirish' }));
@@ -245,5 +251,84 @@ describe('offline screen', () => {
     });
     expect(screen.queryByText('Xizmat vaqtincha ishlamayapti')).toBeNull();
     expect(sessionStore.getState().status).toBe('offline');
+  });
+});
+
+describe('offline screen after the session ended at the service', () => {
+  beforeEach(async () => {
+    await storeSession(STORED_TOKENS);
+    sessionStore.getState().setOffline();
+  });
+
+  afterEach(async () => {
+    await clearStoredSession();
+  });
+
+  it('pairs again when the refresh of a retry is refused, instead of staying offline', async () => {
+    service.answer((request) =>
+      request.path === '/identity/refresh'
+        ? json(401, { message: 'Token bekor qilingan', code: 'TOKEN_REVOKED' })
+        : json(401, { message: 'Avtorizatsiya talab qilinadi', code: 'UNAUTHORIZED' }),
+    );
+    showGate();
+    await userEvent.click(screen.getByRole('button', { name: 'Qayta ulanish' }));
+
+    expect(await screen.findByRole('main', { name: 'pairing' })).toBeInTheDocument();
+    await expect(readStoredSession()).resolves.toBeNull();
+  });
+});
+
+describe('locked secret store screen', () => {
+  let shell: FakeShell;
+  let locked: boolean;
+  const vault = JSON.stringify(sessionTokensJson());
+
+  beforeEach(() => {
+    locked = true;
+    shell = installFakeShell();
+    shell.on('read_session', () => {
+      if (locked) {
+        throw new Error("Couldn't access platform secure storage: Cannot prompt to unlock");
+      }
+      return vault;
+    });
+    shell.on('plugin:app|version', () => '0.3.1');
+    shell.on('plugin:os|locale', () => 'uz-UZ');
+    shell.on('plugin:store|get', () => ['7d3c5a8e-2f41-4b6a-9c1d-0e8f7a6b5c4d', true]);
+    sessionStore.getState().setVaultUnavailable();
+  });
+
+  afterEach(() => {
+    shell.remove();
+  });
+
+  it('says the session is kept and offers only a retry', () => {
+    showGate();
+    expect(
+      screen.getByRole('heading', { level: 1, name: "Sessiyani o'qib bo'lmadi" }),
+    ).toBeVisible();
+    expect(
+      screen.getByText(
+        "Tizimning parollar ombori qulflangan yoki javob bermayapti. Sessiyangiz saqlanib turibdi: omborni oching va qayta urinib ko'ring.",
+      ),
+    ).toBeVisible();
+    expect(screen.getByRole('button', { name: 'Qayta urinish' })).toBeEnabled();
+    expect(screen.queryByRole('button', { name: 'Boshqa akkaunt bilan kirish' })).toBeNull();
+  });
+
+  it('stays while the store is locked, and signs in once a retry can read it', async () => {
+    showGate();
+    const retry = screen.getByRole('button', { name: 'Qayta urinish' });
+    await userEvent.click(retry);
+    await waitFor(() => {
+      expect(shell.callsOf('read_session')).toHaveLength(1);
+    });
+    expect(sessionStore.getState().status).toBe('vault-unavailable');
+    expect(shell.callsOf('clear_session')).toEqual([]);
+    expect(service.requests).toEqual([]);
+
+    locked = false;
+    await userEvent.click(retry);
+    expect(await screen.findByRole('heading', { level: 1, name: 'Aziz' })).toBeInTheDocument();
   });
 });

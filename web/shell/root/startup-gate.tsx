@@ -1,11 +1,13 @@
 import { useState } from 'react';
+import { retryStartup } from '../../service/bootstrap';
 import { useSessionStore } from '../../service/session-store';
 import { DesktopPairingScreen } from '../pairing/desktop-pairing-screen';
 import { readCallWindowKind } from '../startup/call-window';
 import { CallWindowPlace } from '../startup/call-window-place';
-import { retryStartup, signInWithAnotherAccount } from '../startup/offline-actions';
+import { signInWithAnotherAccount } from '../startup/offline-actions';
 import { OfflineScreen } from '../startup/offline-screen';
 import { StartupScreen } from '../startup/startup-screen';
+import { VaultUnavailableScreen } from '../startup/vault-unavailable-screen';
 import { RequiredUpdateScreen } from '../updates/required-update-screen';
 import { DesktopApp } from '../desktop';
 
@@ -34,6 +36,8 @@ export function StartupGate() {
       return <DesktopPairingScreen />;
     case 'offline':
       return <OfflineScreen onRetry={retry} onSignOut={chooseAnotherAccount} />;
+    case 'vault-unavailable':
+      return <VaultUnavailableScreen onRetry={retry} />;
     case 'signed-in':
       // Before the call-window check: a required update blocks call windows too.
       if (compatibility?.updateMode === 'required') {

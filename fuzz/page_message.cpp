@@ -1,0 +1,69 @@
+// The page's command channel. Each line of the input is one message body as a page posts it,
+// decoded as the platform decodes it and routed through the program's application: the grants,
+// every plugin and the application's own commands. A line that starts with "call:" comes from the
+// one-to-one call window, every other line from the main window. Every answer is printed as the
+// platform prints it for the page.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/app.hpp"
+#include "framework/json_input.hpp"
+#include "fuzz_app.hpp"
+
+namespace {
+
+using tavlo::framework::Json;
+
+constexpr std::string_view kCallPrefix = "call:";
+constexpr std::string_view kCallWindow = "person-call";
+constexpr std::string_view kMainWindow = "main";
+
+void send(tavlo::fuzz::ProgramApp& program, std::string_view label, std::string_view body) {
+  // As the platform decodes a message: JSON within the nesting limit, an object with a string key.
+  auto parsed = tavlo::framework::parse_json_input(body);
+  if (!parsed || !parsed->is_object()) return;
+  const auto key = parsed->find("key");
+  if (key == parsed->end() || !key->is_string()) return;
+  const auto args = parsed->find("args");
+  tavlo::framework::PageMessage message{
+      std::string(label), std::string(tavlo::framework::kAppOrigin), key->get<std::string>(),
+      args != parsed->end() ? *args : Json::object()};
+  program.app->dispatch(
+      std::move(message), tavlo::framework::Responder([](tavlo::framework::Reply reply) {
+        if (reply.ok()) {
+          (void)reply.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+      }));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  (void)tavlo::fuzz::scratch_data_home();
+  (void)tavlo::fuzz::program_context();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    tavlo::fuzz::ProgramApp program;
+    (void)program.open(kMainWindow);
+    (void)program.open(kCallWindow);
+    auto input = tavlo::fuzz::text_of(data, size);
+    while (!input.empty()) {
+      const auto end = input.find('\n');
+      auto line = input.substr(0, end);
+      input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
+      if (line.starts_with(kCallPrefix)) {
+        send(program, kCallWindow, line.substr(kCallPrefix.size()));
+      } else {
+        send(program, kMainWindow, line);
+      }
+    }
+  }
+  tavlo::fuzz::clear_scratch_data_home();
+  return 0;
+}
