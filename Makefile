@@ -60,8 +60,10 @@ node_modules/.package-lock.json: package-lock.json package.json
 web:
 	npm run build
 
+# The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build.
 web-check:
 	npm run check
+	node --import tsx tools/initial-js-budget.ts
 
 native:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
