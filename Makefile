@@ -16,7 +16,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libayatana-appindicator3-dev libnotify-dev \
   libpulse-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev libssl-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
+  xvfb xauth x11-utils x11-apps xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils clang libclang-rt-14-dev \
   chromium fonts-dejavu-core minisign curl ca-certificates webkit2gtk-driver iproute2
 
@@ -63,8 +63,10 @@ node_modules/.package-lock.json: package-lock.json package.json
 web:
 	npm run build
 
+# The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build.
 web-check:
 	npm run check
+	node --import tsx tools/initial-js-budget.ts
 
 native:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -104,8 +106,10 @@ webdriver:
 	bash e2e/webdriver/run.sh
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
+# The real-window figures need root: physical pages are read from /proc/PID/pagemap.
 bench: deps web native
 	$(BUILD)/tavlo_benchmarks
+	node --import tsx tools/bench-window/main.ts --program $(BUILD)/tavlo
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

@@ -30,15 +30,16 @@ const reactPackages = packages('react', 'react-dom', 'scheduler');
 // The bundler's interop helpers would otherwise get a chunk of their own that no asset table names.
 const bundlerRuntime = '\0rolldown/runtime.js';
 
-// Shared chunks loaded with the entry, named so the shell's asset table stays stable between builds.
-// A higher priority claims a module first; each group also takes the dependencies of what it
-// claims, so react-core goes first (everything depends on React), the entry's libraries next, our
-// own bridge after them (it must not swallow zod or zustand), and the on-demand media library last
-// so nothing loaded at start-up imports from it.
+// Shared chunks, named so they read well in the build's listing. A higher priority claims a module
+// first; each group also takes the dependencies of what it claims, so react-core goes first
+// (everything depends on React), then the libraries the first screen needs, our own bridge after
+// them (it must not swallow zod or zustand), and the on-demand media library last. Libraries only
+// later screens use (Fluent UI's menus and dialogs, Radix, cmdk, react-virtuoso, Motion) get no
+// group: the bundler keeps them with the lazy chunks that import them, so the first screen loads
+// only what it draws (tools/initial-js-budget.ts holds it to a budget).
 //   react-core        react, react-dom, scheduler (and the bundler's runtime helpers)
-//   query-core        TanStack, zod, zustand, Socket.IO client
-//   fluent-core       Fluent UI, Griffel and their dependencies
-//   interaction-core  Radix, cmdk, react-virtuoso, Motion, sonner, lucide
+//   query-core        TanStack, zod, zustand
+//   realtime-core     the Socket.IO client, loaded with the signed-in application
 //   desktop-core      the native bridge: web/service/desktop* (file or directory)
 //   livekit-core      the media room client, loaded with the call windows only
 const chunkGroups = [
@@ -50,35 +51,12 @@ const chunkGroups = [
   {
     name: 'query-core',
     priority: 50,
-    test: packages(
-      '@tanstack/*',
-      'zod',
-      'zustand',
-      'socket.io-client',
-      'socket.io-parser',
-      'engine.io-client',
-      'engine.io-parser',
-    ),
+    test: packages('@tanstack/*', 'zod', 'zustand'),
   },
   {
-    name: 'fluent-core',
+    name: 'realtime-core',
     priority: 50,
-    test: packages('@fluentui/*', '@griffel/*'),
-  },
-  {
-    name: 'interaction-core',
-    priority: 50,
-    test: packages(
-      '@radix-ui/*',
-      'cmdk',
-      'react-virtuoso',
-      'motion',
-      'framer-motion',
-      'motion-dom',
-      'motion-utils',
-      'sonner',
-      'lucide-react',
-    ),
+    test: packages('socket.io-client', 'socket.io-parser', 'engine.io-client', 'engine.io-parser'),
   },
   {
     name: 'desktop-core',

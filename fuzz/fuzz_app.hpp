@@ -21,6 +21,7 @@
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
+#include "lib/vault_worker.hpp"
 #include "lib/window_events.hpp"
 #include "ringtone/ringtone.hpp"
 #include "support/fake_credential_store.hpp"
@@ -104,9 +105,9 @@ class ProgramApp {
     assembly.on_window_event =
         window_event_listener([this] { (void)ringtone_.set_incoming_ringtone(false); });
     assembly.on_command = [this](framework::App& app, const framework::Invocation& invocation) {
-      const CommandServices services{credentials_, app.config().identifier, [this](bool playing) {
-                                       return ringtone_.set_incoming_ringtone(playing);
-                                     }};
+      const CommandServices services{
+          credentials_, vault_, app.config().identifier,
+          [this](bool playing) { return ringtone_.set_incoming_ringtone(playing); }};
       return handle_command(services, invocation);
     };
     auto built = assemble(assembly).build(program_context());
@@ -143,6 +144,7 @@ class ProgramApp {
 
  private:
   test_support::FakeCredentialStore credentials_;
+  VaultWorker vault_;
   test_support::ManualAutoStop auto_stop_;
   ringtone::Ringtone ringtone_;
 };

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,23 @@ constexpr std::string_view kEngineMissingText =
     "href=\"https://webkitgtk.org/\">https://webkitgtk.org/</a>.\n\nIt may be installed for "
     "another user account, but not for this one.";
 constexpr std::string_view kEngineMissingError = "the WebKitGTK web process could not be found";
+
+// Engine workaround. With no GPU (no usable DRM render node: Xvfb, a virtual machine without 3D)
+// WebKitGTK's compositing mode renders through Mesa's software GL, which costs about 150 MiB of
+// the process tree and a second of first paint for nothing a single page needs. Render without
+// it there; where a GPU exists the engine's default stays. Remove once the engine itself skips
+// compositing when its GL is software.
+std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
+  constexpr std::string_view kRenderNodePrefix = "renderD";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with(kRenderNodePrefix) &&
+        access(entry.path().c_str(), R_OK | W_OK) == 0) {
+      return std::nullopt;
+    }
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
 
 framework::OsDescription describe_os() {
   framework::OsDescription os{"linux", "", "unix", ""};
@@ -147,10 +165,13 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   const auto web_cache = (std::filesystem::path(g_get_user_cache_dir()) / setup_.application_id /
                           framework::kWebEngineDataDir)
                              .string();
+  rendering_policy_ = choose_rendering_policy();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(
       webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
                                       "base-cache-directory", web_cache.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // The engine's memory-pressure defaults stay: a tighter limit checked every few seconds gave back
+  // nothing measurable of an idle window and doubled its idle CPU.
   webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web_context_.get(), setup_.scheme.c_str(),
                                          &GtkPlatform::on_scheme_request, this, nullptr);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/page_bridge.hpp"
@@ -46,12 +47,17 @@ class GtkPlatform final : public framework::Platform {
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
   [[nodiscard]] const framework::OsDescription& os() const { return os_; }
+  // The web views' rendering path, decided once at start; empty keeps the engine's default.
+  [[nodiscard]] std::optional<WebKitHardwareAccelerationPolicy> rendering_policy() const {
+    return rendering_policy_;
+  }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
 
   framework::PlatformSetup setup_;
   framework::OsDescription os_;
+  std::optional<WebKitHardwareAccelerationPolicy> rendering_policy_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   // Windows whose GTK widget is gone but whose object is still on the stack of a signal.

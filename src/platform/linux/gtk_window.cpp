@@ -88,6 +88,9 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (const auto policy = platform_.rendering_policy()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, *policy);
+  }
   g_signal_connect(web_view_, "permission-request",
                    G_CALLBACK(&GtkWebWindow::on_permission_request), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));

@@ -80,6 +80,8 @@ function showGate(address = '/') {
 const pairingScreen = () => screen.queryByRole('main', { name: 'pairing' });
 const requiredUpdate = () => screen.queryByRole('main', { name: 'required update' });
 const signedInAs = (name: string) => screen.queryByRole('heading', { level: 1, name });
+// The signed-in application is a lazy chunk: it appears once its module has loaded.
+const shownSignedInAs = (name: string) => screen.findByRole('heading', { level: 1, name });
 
 describe('start-up gate', () => {
   it('shows the start-up screen while starting, and pairing once signed out', () => {
@@ -99,12 +101,12 @@ describe('start-up gate', () => {
     ['/?callWindow=group', 'group'],
     ['/?callWindow=video', 'desktop'],
     ['/?callwindow=person', 'desktop'],
-  ])('signed in at %s shows the %s window', (address, kind) => {
+  ])('signed in at %s shows the %s window', async (address, kind) => {
     sessionStore.getState().setSignedIn(bootstrap());
     const { container } = showGate(address);
 
     if (kind === 'desktop') {
-      expect(signedInAs('Aziz')).toBeInTheDocument();
+      expect(await shownSignedInAs('Aziz')).toBeInTheDocument();
     } else {
       expect(container.querySelector(`main[data-call-window="${kind}"]`)).toBeInTheDocument();
     }
@@ -127,10 +129,10 @@ describe('start-up gate', () => {
     },
   );
 
-  it('replaces the running application when a later verdict requires an update', () => {
+  it('replaces the running application when a later verdict requires an update', async () => {
     sessionStore.getState().setSignedIn(bootstrap('recommended'));
     showGate();
-    expect(signedInAs('Aziz')).toBeInTheDocument();
+    expect(await shownSignedInAs('Aziz')).toBeInTheDocument();
 
     act(() => {
       sessionStore.getState().setCompatibility(bootstrap('required').compatibility);

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { retryStartup } from '../../service/bootstrap';
 import { useSessionStore } from '../../service/session-store';
 import { DesktopPairingScreen } from '../pairing/desktop-pairing-screen';
@@ -9,7 +9,11 @@ import { OfflineScreen } from '../startup/offline-screen';
 import { StartupScreen } from '../startup/startup-screen';
 import { VaultUnavailableScreen } from '../startup/vault-unavailable-screen';
 import { RequiredUpdateScreen } from '../updates/required-update-screen';
-import { DesktopApp } from '../desktop';
+
+// The signed-in application is its own chunk: the first screen (startup, pairing) never waits for it.
+const DesktopApp = lazy(() =>
+  import('../desktop').then(({ DesktopApp }) => ({ default: DesktopApp })),
+);
 
 const retry = () => {
   void retryStartup();
@@ -49,6 +53,10 @@ export function StartupGate() {
         );
       }
       if (callWindow !== null) return <CallWindowPlace kind={callWindow} />;
-      return <DesktopApp />;
+      return (
+        <Suspense fallback={<StartupScreen />}>
+          <DesktopApp />
+        </Suspense>
+      );
   }
 }

@@ -1,0 +1,107 @@
+// A process tree's footprint read from /proc: distinct physical pages (each page counted once
+// across all processes, so shared libraries and shared memory are not counted twice) and CPU time.
+// Reading physical frame numbers from /proc/PID/pagemap needs root.
+import { closeSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs';
+
+const PAGE_SIZE = 4096;
+const PAGEMAP_ENTRY = 8;
+const PRESENT = 1n << 63n;
+const PFN_MASK = (1n << 55n) - 1n;
+/** Clock ticks per second of utime/stime on Linux. */
+export const CLOCK_TICKS = 100;
+
+function parentOf(pid: number): number | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    // The command name may hold spaces and parentheses: fields start after the last ')'.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** The process and all its descendants still alive. */
+export function treeOf(root: number): number[] {
+  const children = new Map<number, number[]>();
+  for (const entry of readdirSync('/proc')) {
+    const pid = Number(entry);
+    if (!Number.isInteger(pid)) continue;
+    const parent = parentOf(pid);
+    if (parent === null) continue;
+    children.set(parent, [...(children.get(parent) ?? []), pid]);
+  }
+  const tree: number[] = [];
+  const queue = [root];
+  for (let pid = queue.shift(); pid !== undefined; pid = queue.shift()) {
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+// Mappings with resident pages, from smaps: most of the address space is reserved and empty.
+function residentRanges(pid: number): [bigint, bigint][] {
+  const ranges: [bigint, bigint][] = [];
+  let current: [bigint, bigint] | null = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+    if (range) {
+      current = [BigInt(`0x${range[1] ?? '0'}`), BigInt(`0x${range[2] ?? '0'}`)];
+      continue;
+    }
+    const rss = /^Rss:\s+(\d+) kB/.exec(line);
+    if (rss && current && Number(rss[1]) > 0) ranges.push(current);
+  }
+  return ranges;
+}
+
+function addPresentFrames(pid: number, frames: Set<bigint>): void {
+  const pagemap = openSync(`/proc/${pid}/pagemap`, 'r');
+  try {
+    for (const [start, end] of residentRanges(pid)) {
+      const pages = Number((end - start) / BigInt(PAGE_SIZE));
+      const buffer = Buffer.alloc(pages * PAGEMAP_ENTRY);
+      const offset = Number((start / BigInt(PAGE_SIZE)) * BigInt(PAGEMAP_ENTRY));
+      const read = readSync(pagemap, buffer, 0, buffer.length, offset);
+      for (let at = 0; at + PAGEMAP_ENTRY <= read; at += PAGEMAP_ENTRY) {
+        const entry = buffer.readBigUInt64LE(at);
+        if ((entry & PRESENT) !== 0n) frames.add(entry & PFN_MASK);
+      }
+    }
+  } finally {
+    closeSync(pagemap);
+  }
+}
+
+/** Bytes of distinct physical pages mapped by the processes together. */
+export function distinctBytes(pids: readonly number[]): number {
+  const frames = new Set<bigint>();
+  for (const pid of pids) {
+    try {
+      addPresentFrames(pid, frames);
+    } catch {
+      // A process that ended while we read it no longer holds pages.
+    }
+  }
+  if (frames.has(0n) && frames.size === 1) {
+    throw new Error('pagemap shows no frame numbers: run as root');
+  }
+  return frames.size * PAGE_SIZE;
+}
+
+/** utime + stime of the processes together, in clock ticks. */
+export function cpuTicks(pids: readonly number[]): number {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // utime and stime are fields 14 and 15 of stat; 12 and 13 after the name and state.
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // Ended: its time is no longer counted anywhere.
+    }
+  }
+  return ticks;
+}
