@@ -54,6 +54,23 @@ const AWAIT_ACTION = `
   window.__webdriverActionEnded.then(() => next(() => done(true)));
 `;
 
+/*
+ * Engine workaround. Where the web view renders without compositing (no GPU, as on the virtual
+ * display) the driver's screenshot waits for the page's next paint, and an idle page never paints.
+ * While a screenshot is taken the page keeps repainting without changing a pixel: a transparent
+ * outline on the root, toggled. Remove once the engine's screenshot draws an idle page by itself.
+ */
+const KEEP_PAINTING = `
+  const root = document.documentElement;
+  window.__webdriverRepaint = setInterval(() => {
+    root.style.outline = root.style.outline === '' ? '1px solid transparent' : '';
+  }, 50);
+`;
+const STOP_PAINTING = `
+  clearInterval(window.__webdriverRepaint);
+  document.documentElement.style.outline = '';
+`;
+
 /** Waits until `check` gives a value other than null or false; `stop` may end the wait early. */
 export async function waitUntil<T>(
   what: string,
@@ -188,8 +205,14 @@ export class Page {
     return String(await this.session.execute('return document.body.innerText;'));
   }
 
+  /** Saves what the window's page shows as test-results/webdriver/NAME.png. */
   async screenshot(name: string): Promise<void> {
     await mkdir(SCREENSHOTS, { recursive: true });
-    await writeFile(join(SCREENSHOTS, `${name}.png`), await this.session.screenshot());
+    await this.session.execute(KEEP_PAINTING);
+    try {
+      await writeFile(join(SCREENSHOTS, `${name}.png`), await this.session.screenshot());
+    } finally {
+      await this.session.execute(STOP_PAINTING);
+    }
   }
 }
