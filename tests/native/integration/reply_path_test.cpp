@@ -102,8 +102,21 @@ TEST(ReplyPath, TenThousandRepliesHalfFromAWorkerAllArriveAndTheProcessLives) {
     shell.invoke("report", { right, wrong, failed });
   })())JS");
 
-  ASSERT_TRUE(page.await_reports(1, std::chrono::minutes(4))) << "the answers never all came back";
-  const Json& outcome = page.reports.front();
+  // Late readiness reports of the harness may still arrive: wait for the outcome itself.
+  const auto outcome_report = [&]() -> const Json* {
+    for (const auto& report : page.reports) {
+      if (report.contains("right")) return &report;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        PageHarness::pump();
+        return outcome_report() != nullptr;
+      },
+      std::chrono::minutes(4)))
+      << "the answers never all came back";
+  const Json& outcome = *outcome_report();
   EXPECT_EQ(outcome["right"], kCommands);
   EXPECT_EQ(outcome["wrong"], 0);
   EXPECT_EQ(outcome["failed"], 0);
