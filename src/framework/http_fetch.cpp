@@ -1,7 +1,5 @@
 #include "framework/http_fetch.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
+#include "framework/base64.hpp"
 #include "framework/command_args.hpp"
 #include "framework/resources.hpp"
 
@@ -81,28 +80,6 @@ std::string latin1_to_utf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-std::string to_base64(const FetchBytes& bytes) {
-  if (bytes.empty()) return {};
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating NUL
-  return text;
-}
-
-std::optional<FetchBytes> from_base64(std::string_view text) {
-  FetchBytes bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
 }
 
 bool is_redirect(long status) {
@@ -177,7 +154,7 @@ Result<FetchBytes> parse_body(const Json& config, std::string_view command) {
         "data", command,
         "the body is larger than " + std::to_string(kMaxFetchRequestBodyBytes) + " bytes"));
   }
-  auto bytes = from_base64(text);
+  auto bytes = decode_base64(text);
   if (!bytes) return fail(invalid_args_text("data", command, "the body is not valid base64"));
   return std::move(*bytes);
 }
@@ -489,7 +466,7 @@ void on_piece(const std::shared_ptr<Services>& services, const std::shared_ptr<R
       reply = fail(fetch_body_over_limit_text(body->limit));
     } else {
       body->received += piece->size();
-      reply = Json{{"data", to_base64(*piece)}, {"done", false}};
+      reply = Json{{"data", encode_base64(*piece)}, {"done", false}};
       end = false;
     }
     if (end) ended = std::exchange(body->exchange, nullptr);

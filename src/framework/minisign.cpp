@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base64.hpp"
+
 namespace tavlo::framework {
 namespace {
 
@@ -35,25 +37,15 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  text = trim(text);
-  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
+std::optional<std::vector<std::uint8_t>> decode_trimmed_base64(std::string_view text) {
+  return decode_base64(trim(text));
 }
 
 // The file's text, whether it was given as is or wrapped in base64.
 std::optional<std::string> file_text(std::string_view text) {
   text = trim(text);
   if (text.starts_with(kUntrustedPrefix)) return std::string(text);
-  auto decoded = decode_base64(text);
+  auto decoded = decode_trimmed_base64(text);
   if (!decoded) return std::nullopt;
   std::string inner(decoded->begin(), decoded->end());
   if (!inner.starts_with(kUntrustedPrefix)) return std::nullopt;
@@ -93,7 +85,7 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
     if (lines.size() < 2) return fail(std::string(kBadPublicKey));
     key_line = lines[1];
   }
-  const auto bytes = decode_base64(key_line);
+  const auto bytes = decode_trimmed_base64(key_line);
   if (!bytes || bytes->size() != kAlgorithmBytes + kMinisignKeyIdBytes + kMinisignPublicKeyBytes ||
       std::string_view(reinterpret_cast<const char*>(bytes->data()), kAlgorithmBytes) !=
           kPureAlgorithm) {
@@ -112,8 +104,8 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
   if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix)) {
     return fail(std::string(kBadSignature));
   }
-  const auto bytes = decode_base64(lines[1]);
-  const auto global = decode_base64(lines[3]);
+  const auto bytes = decode_trimmed_base64(lines[1]);
+  const auto global = decode_trimmed_base64(lines[3]);
   if (!bytes || bytes->size() != kAlgorithmBytes + kMinisignKeyIdBytes + kMinisignSignatureBytes ||
       !global || global->size() != kMinisignSignatureBytes) {
     return fail(std::string(kBadSignature));
