@@ -13,6 +13,7 @@ import { useSuiteBrowser } from './support/suite-browser';
 import { DEFAULT_SERVICE_ORIGIN } from './support/built-client';
 import { fakeShellState, installFakeShell } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
+import { RAIL_PAGES } from './support/rail-pages';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -25,18 +26,6 @@ const NEXT_ACCOUNT_ID = 'u-jasur';
 const NEXT_ACCOUNT_NAME = 'Jasur Rahimov';
 /** A conversation the seeded viewer and both other users are members of. */
 const GROUP_ID = 'c-oila';
-
-const RAIL_PAGES: readonly (readonly [label: string, heading: string | null])[] = [
-  ['Faollik', 'Faollik'],
-  ['Chat', null],
-  ["Qo'ng'iroqlar", "Qo'ng'iroqlar"],
-  ['Fayllar', 'Fayllar'],
-  ['Bosh sahifa', 'Bosh sahifa'],
-  ['Lenta', 'Lenta'],
-  ['Kashf', 'Kashf'],
-  ['Biznes', 'Biznes'],
-  ['Sozlamalar', 'Sozlamalar'],
-];
 
 /**
  * A context whose traffic to the built client's service address goes to the stand-in. The
