@@ -6,8 +6,7 @@ import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import { builtClientContext } from './support/built-client';
-import { installFakeShell } from './support/fake-shell';
+import { signedInBuiltClientContext } from './support/built-client';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -38,11 +37,7 @@ let context: BrowserContext;
 let page: Page;
 
 beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+  context = await signedInBuiltClientContext(browser(), standIn);
   page = await context.newPage();
   // A super administrator, so that the rail holds every label it can show.
   await page.route(

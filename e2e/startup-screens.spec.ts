@@ -8,7 +8,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { useSuiteBrowser } from './support/suite-browser';
-import { builtClientContext } from './support/built-client';
+import { builtClientContext, signedInBuiltClientContext } from './support/built-client';
 import {
   armRenderFault,
   fakeShellState,
@@ -28,11 +28,7 @@ let context: BrowserContext;
 let page: Page;
 
 beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+  context = await signedInBuiltClientContext(browser(), standIn);
   page = await context.newPage();
 });
 

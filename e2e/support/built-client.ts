@@ -3,6 +3,8 @@
 // address's HTTP traffic to the stand-in; the page sees no difference. WebSockets cannot be
 // sent elsewhere this way, so the real-time client falls back to HTTP long-polling.
 import type { Browser, BrowserContext } from 'playwright-core';
+import type { StandInControl } from '../stand-in/control';
+import { installFakeShell } from './fake-shell';
 
 export const DEFAULT_SERVICE_ORIGIN = 'http://localhost:8090';
 
@@ -28,5 +30,21 @@ export async function builtClientContext(
       // The page or the context closed while the request was held; nobody waits for it.
     }
   });
+  return context;
+}
+
+/**
+ * A fresh stand-in and a built-client context whose fake shell's vault holds a session the
+ * stand-in accepts, so the page starts signed in.
+ */
+export async function signedInBuiltClientContext(
+  browser: Browser,
+  standIn: StandInControl,
+): Promise<BrowserContext> {
+  await standIn.reset();
+  const context = await builtClientContext(browser, standIn.url);
+  context.setDefaultTimeout(15_000);
+  const { tokens } = await standIn.createSession();
+  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
   return context;
 }
