@@ -1,5 +1,6 @@
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
+import { CATALOGUE_ROUTES } from './catalogue';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -546,6 +547,7 @@ export const ROUTES: readonly Route[] = [
       return ok({ call: context.world.callJson(call, context.viewerId) });
     },
   },
+  ...CATALOGUE_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -20,6 +20,9 @@ export const ADMIN_LOADING_TEXT = 'Admin boshqaruvi yuklanmoqda…';
 const CHAT_LIST_LABEL = 'Chatlar';
 
 const AdminWorkspace = lazy(() => import('./admin-workspace'));
+const DiscoverPage = lazy(() =>
+  import('../../feed').then((feed) => ({ default: feed.DiscoverPage })),
+);
 
 function HomePage() {
   return <PagePlace title="Bosh sahifa" Icon={Home24Regular} />;
@@ -77,7 +80,11 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
     case 'feed':
       return <PagePlace title="Lenta" Icon={News24Regular} />;
     case 'discover':
-      return <PagePlace title="Kashf" Icon={CompassNorthwest24Regular} />;
+      return (
+        <Suspense fallback={<PagePlace title="Kashf" Icon={CompassNorthwest24Regular} />}>
+          <DiscoverPage />
+        </Suspense>
+      );
     case 'activity':
       return <PagePlace title="Faollik" Icon={Alert24Regular} />;
     case 'files':
