@@ -16,8 +16,8 @@
 #include "framework/app_paths.hpp"
 #include "framework/capabilities.hpp"
 #include "framework/json_input.hpp"
-#include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
 
 namespace tavlo::platform {
@@ -261,7 +261,7 @@ void GtkPlatform::show_error_dialog(std::string_view title, std::string_view tex
 Result<std::unique_ptr<framework::Tray>> GtkPlatform::create_tray(
     const framework::TrayConfig& config, framework::TrayHandlers handlers) {
   return std::unique_ptr<framework::Tray>(
-      std::make_unique<AppIndicatorTray>(config, std::move(handlers)));
+      std::make_unique<StatusNotifierTray>(config, std::move(handlers)));
 }
 
 std::unique_ptr<framework::InstanceLock> GtkPlatform::create_instance_lock() {

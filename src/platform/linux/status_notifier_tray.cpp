@@ -1,4 +1,4 @@
-#include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 
 #include <unistd.h>
 
@@ -74,7 +74,7 @@ GVariant* empty_pixmaps() {
 
 }  // namespace
 
-AppIndicatorTray::AppIndicatorTray(const framework::TrayConfig& config,
+StatusNotifierTray::StatusNotifierTray(const framework::TrayConfig& config,
                                    framework::TrayHandlers handlers)
     : config_(config), handlers_(std::move(handlers)), bus_name_(next_bus_name()) {
   if (config_.icon) {
@@ -91,11 +91,11 @@ AppIndicatorTray::AppIndicatorTray(const framework::TrayConfig& config,
   cancellable_.reset(g_cancellable_new());
   build_menu();
   owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                             &AppIndicatorTray::on_bus_acquired,
-                             &AppIndicatorTray::on_name_acquired, nullptr, this, nullptr);
+                             &StatusNotifierTray::on_bus_acquired,
+                             &StatusNotifierTray::on_name_acquired, nullptr, this, nullptr);
 }
 
-AppIndicatorTray::~AppIndicatorTray() {
+StatusNotifierTray::~StatusNotifierTray() {
   g_cancellable_cancel(cancellable_.get());
   if (watcher_id_ != 0) g_bus_unwatch_name(watcher_id_);
   if (registration_id_ != 0 && connection_ != nullptr) {
@@ -110,7 +110,7 @@ AppIndicatorTray::~AppIndicatorTray() {
   if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
 }
 
-void AppIndicatorTray::build_menu() {
+void StatusNotifierTray::build_menu() {
   menu_root_.reset(dbusmenu_menuitem_new());
   for (const auto& entry : config_.menu) {
     DbusmenuMenuitem* item = dbusmenu_menuitem_new();
@@ -120,18 +120,18 @@ void AppIndicatorTray::build_menu() {
     dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
     auto binding = std::make_unique<MenuBinding>(MenuBinding{this, entry.id, GObjectPtr(item)});
     g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                     G_CALLBACK(&AppIndicatorTray::on_item_activated), binding.get());
+                     G_CALLBACK(&StatusNotifierTray::on_item_activated), binding.get());
     dbusmenu_menuitem_child_append(menu_root_.get(), item);
     bindings_.push_back(std::move(binding));
   }
 }
 
-void AppIndicatorTray::on_bus_acquired(GDBusConnection* connection, const gchar* /*name*/,
+void StatusNotifierTray::on_bus_acquired(GDBusConnection* connection, const gchar* /*name*/,
                                        gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   if (tray->introspection_ == nullptr) return;
   static const GDBusInterfaceVTable vtable{
-      &AppIndicatorTray::on_method_call, &AppIndicatorTray::on_get_property, nullptr, {}};
+      &StatusNotifierTray::on_method_call, &StatusNotifierTray::on_get_property, nullptr, {}};
   tray->connection_ = connection;
   // Exported only once a bus is there: without one the menu exists but nobody could show it.
   if (!tray->menu_server_) {
@@ -143,19 +143,19 @@ void AppIndicatorTray::on_bus_acquired(GDBusConnection* connection, const gchar*
       &vtable, tray, nullptr, nullptr);
 }
 
-void AppIndicatorTray::on_name_acquired(GDBusConnection* connection, const gchar* /*name*/,
+void StatusNotifierTray::on_name_acquired(GDBusConnection* connection, const gchar* /*name*/,
                                         gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   if (tray->watcher_id_ != 0) return;
   // Registers now if a host runs, and again whenever one (re)starts.
   tray->watcher_id_ = g_bus_watch_name_on_connection(
       connection, std::string(kStatusNotifierWatcher).c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-      &AppIndicatorTray::on_watcher_appeared, nullptr, tray, nullptr);
+      &StatusNotifierTray::on_watcher_appeared, nullptr, tray, nullptr);
 }
 
-void AppIndicatorTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
+void StatusNotifierTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
                                            const gchar* owner, gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   g_dbus_connection_call(
       connection, owner, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
       g_variant_new("(s)", tray->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
@@ -168,15 +168,15 @@ void AppIndicatorTray::on_watcher_appeared(GDBusConnection* connection, const gc
       nullptr);
 }
 
-void AppIndicatorTray::icon_event(TrayIconEvent event) const {
+void StatusNotifierTray::icon_event(TrayIconEvent event) const {
   if (handlers_.on_icon_event) handlers_.on_icon_event(event);
 }
 
-void AppIndicatorTray::on_method_call(GDBusConnection* /*connection*/, const gchar* /*sender*/,
+void StatusNotifierTray::on_method_call(GDBusConnection* /*connection*/, const gchar* /*sender*/,
                                       const gchar* /*object_path*/, const gchar* /*interface_name*/,
                                       const gchar* method_name, GVariant* /*parameters*/,
                                       GDBusMethodInvocation* invocation, gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view method(method_name);
   // Answered first: a handler may end the process.
   g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -191,7 +191,7 @@ void AppIndicatorTray::on_method_call(GDBusConnection* /*connection*/, const gch
   }
 }
 
-GVariant* AppIndicatorTray::icon_pixmaps() const {
+GVariant* StatusNotifierTray::icon_pixmaps() const {
   if (!config_.icon || argb_.empty()) return empty_pixmaps();
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
@@ -202,12 +202,12 @@ GVariant* AppIndicatorTray::icon_pixmaps() const {
   return g_variant_builder_end(&builder);
 }
 
-GVariant* AppIndicatorTray::on_get_property(GDBusConnection* /*connection*/,
+GVariant* StatusNotifierTray::on_get_property(GDBusConnection* /*connection*/,
                                             const gchar* /*sender*/, const gchar* /*object_path*/,
                                             const gchar* /*interface_name*/,
                                             const gchar* property_name, GError** error,
                                             gpointer self) {
-  const auto* tray = static_cast<AppIndicatorTray*>(self);
+  const auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view property(property_name);
   const auto& config = tray->config_;
   if (property == "Category") return g_variant_new_string(kCategory);
@@ -236,7 +236,7 @@ GVariant* AppIndicatorTray::on_get_property(GDBusConnection* /*connection*/,
   return nullptr;
 }
 
-void AppIndicatorTray::on_item_activated(DbusmenuMenuitem* /*item*/, guint /*timestamp*/,
+void StatusNotifierTray::on_item_activated(DbusmenuMenuitem* /*item*/, guint /*timestamp*/,
                                          gpointer binding) {
   const auto* bound = static_cast<const MenuBinding*>(binding);
   if (bound->tray->handlers_.on_menu_event) {
