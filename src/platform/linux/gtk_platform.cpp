@@ -14,8 +14,6 @@
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
-#include "framework/capabilities.hpp"
-#include "framework/json_input.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -65,15 +63,6 @@ framework::OsDescription describe_os() {
   return os;
 }
 
-std::string origin_of(const char* uri) {
-  if (uri == nullptr) return {};
-  const std::string_view text(uri);
-  const auto scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  const auto path_start = text.find('/', scheme_end + 3);
-  return std::string(text.substr(0, path_start));
-}
-
 struct PostedTask {
   std::function<void()> task;
 };
@@ -84,12 +73,7 @@ gboolean run_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-struct ReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const {
-    webkit_script_message_reply_unref(reply);
-  }
-};
-using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+using ReplyPtr = GLibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
 
 // A page's command waiting for its answer, with the context its value is made in.
 struct PendingReply {
@@ -121,7 +105,6 @@ GtkPlatform::GtkPlatform() = default;
 GtkPlatform::~GtkPlatform() {
   windows_.clear();
   retired_.clear();
-  if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
 namespace {
@@ -184,7 +167,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                      this);
   }
 
-  loop_ = g_main_loop_new(nullptr, FALSE);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);
   g_unix_signal_add(SIGINT, &on_terminate_signal, this);
   g_unix_signal_add(SIGHUP, &on_terminate_signal, this);
@@ -232,13 +215,13 @@ std::vector<framework::LogicalRect> GtkPlatform::monitor_areas() {
 }
 
 void GtkPlatform::run() {
-  if (quit_requested_ || loop_ == nullptr) return;
-  g_main_loop_run(loop_);
+  if (quit_requested_ || !loop_) return;
+  g_main_loop_run(loop_.get());
 }
 
 void GtkPlatform::quit() {
   quit_requested_ = true;
-  if (loop_ != nullptr) g_main_loop_quit(loop_);
+  if (loop_) g_main_loop_quit(loop_.get());
 }
 
 void GtkPlatform::post(std::function<void()> task) {
@@ -291,34 +274,23 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 }
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
-                                  JSCContext* context, std::string_view body) {
-  auto parsed = framework::parse_json_input(body);
-  const auto message = parsed ? std::move(parsed.value()) : framework::Json();
-  if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed command message");
-    return;
-  }
-  // The channel is open to whatever page the view shows; only the application's own pages may
-  // use it, for its own commands as for the plugins'.
-  auto origin = origin_of(webkit_web_view_get_uri(window.web_view()));
-  if (origin != framework::kAppOrigin) {
-    const auto refusal = std::string(framework::kNotAllowedPrefix) +
-                         message["key"].get<std::string>() +
-                         std::string(framework::kNotAllowedSuffix);
-    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
-    return;
-  }
+                                  JSCContext* context, std::optional<std::string> body) {
   // The reply is built later, on the loop, in the JavaScript context the message arrived in:
   // creating a context per reply in this process corrupts the engine's heap.
-  auto pending = std::make_shared<PendingReply>(PendingReply{
-      ReplyPtr(webkit_script_message_reply_ref(reply)), GObjectPtr<JSCContext>::ref(context)});
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)), ref_object(context)});
   framework::Responder responder([this, pending](framework::Reply answer) {
     post([pending, answer = std::move(answer)] { pending->send(answer); });
   });
-  framework::PageMessage page_message{
-      window.label(), std::move(origin), message["key"].get<std::string>(),
-      message.contains("args") ? message["args"] : framework::Json::object()};
-  if (setup_.on_message) setup_.on_message(std::move(page_message), std::move(responder));
+  // The channel is open to whatever page the view shows: the framework decides what it may do.
+  framework::PostedMessage message{window.label(), window.page_url(), std::move(body)};
+  if (setup_.on_message) setup_.on_message(std::move(message), std::move(responder));
+}
+
+framework::PermissionAnswer GtkPlatform::decide_permission(
+    const framework::PermissionRequest& request) const {
+  if (!setup_.on_permission_request) return framework::PermissionAnswer::Deny;
+  return setup_.on_permission_request(request);
 }
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -326,9 +298,8 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto answer = platform->setup_.serve(path != nullptr ? path : "");
 
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  g_autoptr(GBytes) bytes = g_bytes_new(answer.body.data(), answer.body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),

@@ -33,31 +33,12 @@ const SecretSchema* credential_schema() {
   return &schema;
 }
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-struct ValueUnref {
-  // libsecret keeps the secret in non-pageable memory and wipes it when the last ref goes.
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
-
-struct TableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, TableUnref>;
-
-struct ItemListFree {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+using ErrorPtr = GLibPtr<GError, &g_error_free>;
+// libsecret keeps the secret in non-pageable memory and wipes it when the last ref goes.
+using ValuePtr = GLibPtr<SecretValue, &secret_value_unref>;
+using ServicePtr = GObjectPtr<SecretService>;
+using AttributesPtr = GLibPtr<GHashTable, &g_hash_table_unref>;
+using ItemListPtr = ObjectListPtr;
 
 // Errors of an operation on a reachable service that still mean the store is out of reach: the
 // service vanished or cannot be started, the default collection is missing or locked, or an
@@ -159,10 +140,7 @@ constexpr std::string_view kNoPromptPath = "/";
 constexpr const char* kDefaultAlias = "default";
 constexpr const char* kPromptAbandonedDetail = "the unlock prompt got no answer in time";
 
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using VariantPtr = GLibPtr<GVariant, &g_variant_unref>;
 
 struct PromptWait {
   GMainLoop* loop = nullptr;
@@ -191,15 +169,16 @@ gboolean on_prompt_cancelled(GCancellable* /*cancellable*/, gpointer data) {
 StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char* prompt,
                              GCancellable* cancellable) {
   // The answer is a signal: wait for it on a context of this thread's own.
-  GMainContext* context = g_main_context_new();
+  g_autoptr(GMainContext) context = g_main_context_new();
   g_main_context_push_thread_default(context);
+  g_autoptr(GMainLoop) loop = g_main_loop_new(context, FALSE);
   PromptWait wait;
-  wait.loop = g_main_loop_new(context, FALSE);
+  wait.loop = loop;
   // Subscribed before the prompt is shown, so a quick answer is not missed.
   const guint subscription = g_dbus_connection_signal_subscribe(
       bus, name, kPromptInterface, "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &on_prompt_completed, &wait, nullptr);
-  GSource* cancelled = g_cancellable_source_new(cancellable);
+  g_autoptr(GSource) cancelled = g_cancellable_source_new(cancellable);
   g_source_set_callback(cancelled, G_SOURCE_FUNC(&on_prompt_cancelled), &wait, nullptr);
   g_source_attach(cancelled, context);
 
@@ -213,10 +192,7 @@ StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char*
 
   g_dbus_connection_signal_unsubscribe(bus, subscription);
   g_source_destroy(cancelled);
-  g_source_unref(cancelled);
-  g_main_loop_unref(wait.loop);
   g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
 
   if (error) return map_error(*error);
   // Given up on: the prompt stays for the user to answer (see above).

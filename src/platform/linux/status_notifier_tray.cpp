@@ -75,7 +75,7 @@ GVariant* empty_pixmaps() {
 }  // namespace
 
 StatusNotifierTray::StatusNotifierTray(const framework::TrayConfig& config,
-                                   framework::TrayHandlers handlers)
+                                       framework::TrayHandlers handlers)
     : config_(config), handlers_(std::move(handlers)), bus_name_(next_bus_name()) {
   if (config_.icon) {
     // RGBA rows to the item's ARGB32 in network byte order.
@@ -87,7 +87,7 @@ StatusNotifierTray::StatusNotifierTray(const framework::TrayConfig& config,
     // The pixels now live here; the configuration's view of them is not kept.
     config_.icon->rgba = {};
   }
-  introspection_ = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  introspection_.reset(g_dbus_node_info_new_for_xml(kItemXml, nullptr));
   cancellable_.reset(g_cancellable_new());
   build_menu();
   owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -107,18 +107,18 @@ StatusNotifierTray::~StatusNotifierTray() {
   }
   menu_server_.reset();
   menu_root_.reset();
-  if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
 }
 
 void StatusNotifierTray::build_menu() {
   menu_root_.reset(dbusmenu_menuitem_new());
   for (const auto& entry : config_.menu) {
-    DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+    auto binding = std::make_unique<MenuBinding>(
+        MenuBinding{this, entry.id, GObjectPtr<DbusmenuMenuitem>(dbusmenu_menuitem_new())});
+    DbusmenuMenuitem* item = binding->item.get();
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.text.c_str());
     dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
                                         entry.enabled ? TRUE : FALSE);
     dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
-    auto binding = std::make_unique<MenuBinding>(MenuBinding{this, entry.id, GObjectPtr(item)});
     g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                      G_CALLBACK(&StatusNotifierTray::on_item_activated), binding.get());
     dbusmenu_menuitem_child_append(menu_root_.get(), item);
@@ -127,9 +127,9 @@ void StatusNotifierTray::build_menu() {
 }
 
 void StatusNotifierTray::on_bus_acquired(GDBusConnection* connection, const gchar* /*name*/,
-                                       gpointer self) {
+                                         gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
-  if (tray->introspection_ == nullptr) return;
+  if (!tray->introspection_) return;
   static const GDBusInterfaceVTable vtable{
       &StatusNotifierTray::on_method_call, &StatusNotifierTray::on_get_property, nullptr, {}};
   tray->connection_ = connection;
@@ -144,7 +144,7 @@ void StatusNotifierTray::on_bus_acquired(GDBusConnection* connection, const gcha
 }
 
 void StatusNotifierTray::on_name_acquired(GDBusConnection* connection, const gchar* /*name*/,
-                                        gpointer self) {
+                                          gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
   if (tray->watcher_id_ != 0) return;
   // Registers now if a host runs, and again whenever one (re)starts.
@@ -154,7 +154,7 @@ void StatusNotifierTray::on_name_acquired(GDBusConnection* connection, const gch
 }
 
 void StatusNotifierTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
-                                           const gchar* owner, gpointer self) {
+                                             const gchar* owner, gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
   g_dbus_connection_call(
       connection, owner, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
@@ -162,8 +162,8 @@ void StatusNotifierTray::on_watcher_appeared(GDBusConnection* connection, const 
       tray->cancellable_.get(),
       // A host that refuses the item leaves the program as it is.
       [](GObject* source, GAsyncResult* result, gpointer) {
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (reply != nullptr) g_variant_unref(reply);
+        g_autoptr(GVariant) reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
       },
       nullptr);
 }
@@ -173,9 +173,10 @@ void StatusNotifierTray::icon_event(TrayIconEvent event) const {
 }
 
 void StatusNotifierTray::on_method_call(GDBusConnection* /*connection*/, const gchar* /*sender*/,
-                                      const gchar* /*object_path*/, const gchar* /*interface_name*/,
-                                      const gchar* method_name, GVariant* /*parameters*/,
-                                      GDBusMethodInvocation* invocation, gpointer self) {
+                                        const gchar* /*object_path*/,
+                                        const gchar* /*interface_name*/, const gchar* method_name,
+                                        GVariant* /*parameters*/, GDBusMethodInvocation* invocation,
+                                        gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view method(method_name);
   // Answered first: a handler may end the process.
@@ -203,10 +204,10 @@ GVariant* StatusNotifierTray::icon_pixmaps() const {
 }
 
 GVariant* StatusNotifierTray::on_get_property(GDBusConnection* /*connection*/,
-                                            const gchar* /*sender*/, const gchar* /*object_path*/,
-                                            const gchar* /*interface_name*/,
-                                            const gchar* property_name, GError** error,
-                                            gpointer self) {
+                                              const gchar* /*sender*/, const gchar* /*object_path*/,
+                                              const gchar* /*interface_name*/,
+                                              const gchar* property_name, GError** error,
+                                              gpointer self) {
   const auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view property(property_name);
   const auto& config = tray->config_;
@@ -237,7 +238,7 @@ GVariant* StatusNotifierTray::on_get_property(GDBusConnection* /*connection*/,
 }
 
 void StatusNotifierTray::on_item_activated(DbusmenuMenuitem* /*item*/, guint /*timestamp*/,
-                                         gpointer binding) {
+                                           gpointer binding) {
   const auto* bound = static_cast<const MenuBinding*>(binding);
   if (bound->tray->handlers_.on_menu_event) {
     bound->tray->handlers_.on_menu_event(framework::TrayMenuEvent{bound->id});

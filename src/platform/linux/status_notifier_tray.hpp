@@ -63,7 +63,7 @@ class StatusNotifierTray final : public framework::Tray {
   framework::TrayHandlers handlers_;
   std::vector<std::uint8_t> argb_;  // the icon in the item's pixel order (ARGB, big-endian)
   std::string bus_name_;
-  GDBusNodeInfo* introspection_ = nullptr;
+  GLibPtr<GDBusNodeInfo, &g_dbus_node_info_unref> introspection_;
   GObjectPtr<DbusmenuServer> menu_server_;
   GObjectPtr<DbusmenuMenuitem> menu_root_;
   std::vector<std::unique_ptr<MenuBinding>> bindings_;
