@@ -164,7 +164,7 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
   }
 }
 
-void App::dispatch(PageMessage message, Responder responder) {
+void App::dispatch(PageMessage message, const Responder& responder) {
   if (message.key.size() > kMaxCommandKeyBytes) {
     responder.reject(std::string(kKeyTooLong));
     return;

@@ -76,7 +76,7 @@ class App {
   [[noreturn]] void run();
 
   // Routes one command call from a page (exposed for the IPC layer and tests).
-  void dispatch(PageMessage message, Responder responder);
+  void dispatch(PageMessage message, const Responder& responder);
 
  private:
   friend class Builder;
