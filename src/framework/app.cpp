@@ -79,8 +79,8 @@ Result<void> App::initialize() {
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };
-  setup.on_message = [this](PageMessage message, Responder responder) {
-    dispatch(std::move(message), std::move(responder));
+  setup.on_message = [this](PageMessage message, const Responder& responder) {
+    dispatch(std::move(message), responder);
   };
   setup.on_window_event = [this](Window& window, const WindowEvent& event) {
     on_window_event(window, event);
