@@ -90,7 +90,7 @@ class ProgramApp {
  public:
   ProgramApp()
       : http(std::make_shared<testing::FakeHttpClient>()),
-        ringtone_(std::make_shared<test_support::FakeSoundPlayer>(), auto_stop_.host()) {
+        ringtone_(std::make_shared<testing::FakeSoundPlayer>(), auto_stop_.host()) {
     Assembly assembly;
     assembly.make_platform = [this] {
       auto made = std::make_unique<testing::FakePlatform>();
@@ -138,8 +138,8 @@ class ProgramApp {
   std::unique_ptr<framework::App> app;
 
  private:
-  test_support::FakeCredentialStore credentials_;
-  test_support::ManualAutoStop auto_stop_;
+  testing::FakeCredentialStore credentials_;
+  testing::ManualAutoStop auto_stop_;
   ringtone::Ringtone ringtone_;
 };
 

@@ -15,7 +15,7 @@ using framework::Json;
 using framework::Reply;
 using framework::Responder;
 
-Reply from(Result<void> result) {
+Reply from(const Result<void>& result) {
   if (!result.ok()) return result.failure();
   return Json(nullptr);
 }
@@ -70,7 +70,7 @@ bool handle_command(const CommandServices& services, const framework::Invocation
   const auto& name = invocation.command;
   const auto& responder = invocation.responder;
   // A vault command that got as far as its worker is answered from there.
-  const auto queued_or_refused = [&](Result<void> queued) {
+  const auto queued_or_refused = [&](const Result<void>& queued) {
     if (!queued.ok()) responder.answer(queued.failure());
     return true;
   };

@@ -14,7 +14,7 @@
 
 #include "lib/credential_store.hpp"
 
-namespace tavlo::test_support {
+namespace tavlo::testing {
 
 inline constexpr const char* kFakeCancelledDetail = "the call was cancelled";
 
@@ -142,4 +142,4 @@ class FakeCredentialStore final : public CredentialStore {
   int held_ = 0;
 };
 
-}  // namespace tavlo::test_support
+}  // namespace tavlo::testing

@@ -24,7 +24,7 @@ using framework::Invocation;
 using framework::Json;
 using framework::Reply;
 using framework::Responder;
-using test_support::FakeCredentialStore;
+using testing::FakeCredentialStore;
 
 constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 const std::string kTarget = "primary-session.uz.tavlo.desktop";
@@ -359,8 +359,8 @@ TEST(VaultWorkerShutdown, AnswersWhatIsLeftAndCancelsTheRunningCall) {
 
 TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
   FakeCredentialStore store;
-  auto player = std::make_shared<test_support::FakeSoundPlayer>();
-  test_support::ManualAutoStop auto_stop;
+  auto player = std::make_shared<testing::FakeSoundPlayer>();
+  testing::ManualAutoStop auto_stop;
   {
     ringtone::Ringtone ringtone(player, auto_stop.host());
     auto handler = make_command_handler(store, ringtone);
