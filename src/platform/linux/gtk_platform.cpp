@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
+#include "framework/os_info.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -51,16 +51,6 @@ std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
     }
   }
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
-
-framework::OsDescription describe_os() {
-  framework::OsDescription os{"linux", "", "unix", ""};
-  utsname name{};
-  if (uname(&name) == 0) {
-    os.arch = name.machine;
-    os.version = name.release;
-  }
-  return os;
 }
 
 struct PostedTask {
@@ -139,7 +129,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
     return fail(std::string("cannot open display") +
                 (display != nullptr ? std::string(" ") + display : std::string()));
   }
-  os_ = describe_os();
+  os_ = framework::current_os();
 
   // Local storage and the network cache live under the application's own directories.
   auto data_dir = framework::app_data_dir(setup_.application_id);

@@ -108,7 +108,7 @@ class CallCancellable {
 };
 
 // The session bus's Secret Service; any failure to reach it is a lack of access.
-StoreResult<ServicePtr> connect(GCancellable* cancellable) {
+Result<ServicePtr, CredentialError> connect(GCancellable* cancellable) {
   GError* raw_error = nullptr;
   ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &raw_error));
   ErrorPtr error(raw_error);
@@ -166,8 +166,8 @@ gboolean on_prompt_cancelled(GCancellable* /*cancellable*/, gpointer data) {
 }
 
 // Shows the service's prompt at `prompt` and waits for the user's answer or the cancel.
-StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char* prompt,
-                             GCancellable* cancellable) {
+Result<void, CredentialError> run_prompt(GDBusConnection* bus, const char* name, const char* prompt,
+                                         GCancellable* cancellable) {
   // The answer is a signal: wait for it on a context of this thread's own.
   g_autoptr(GMainContext) context = g_main_context_new();
   g_main_context_push_thread_default(context);
@@ -198,12 +198,12 @@ StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char*
   // Given up on: the prompt stays for the user to answer (see above).
   if (!wait.completed) return CredentialError::no_storage_access(kPromptAbandonedDetail);
   if (wait.dismissed) return CredentialError::no_storage_access(kLockedDetail);
-  return Done{};
+  return {};
 }
 
 // Unlocks the objects at `paths`, prompting the user where the service asks to.
-StoreResult<Done> unlock(SecretService* service, const std::vector<std::string>& paths,
-                         GCancellable* cancellable) {
+Result<void, CredentialError> unlock(SecretService* service, const std::vector<std::string>& paths,
+                                     GCancellable* cancellable) {
   GDBusProxy* proxy = G_DBUS_PROXY(service);
   GDBusConnection* bus = g_dbus_proxy_get_connection(proxy);
   const char* name = g_dbus_proxy_get_name(proxy);
@@ -218,12 +218,12 @@ StoreResult<Done> unlock(SecretService* service, const std::vector<std::string>&
   if (error) return map_error(*error);
   const gchar* prompt = nullptr;
   g_variant_get(reply.get(), "(@ao&o)", nullptr, &prompt);
-  if (prompt == nullptr || kNoPromptPath == prompt) return Done{};
+  if (prompt == nullptr || kNoPromptPath == prompt) return {};
   return run_prompt(bus, name, prompt, cancellable);
 }
 
-StoreResult<ItemListPtr> search(SecretService* service, const std::string& target,
-                                SecretSearchFlags flags, GCancellable* cancellable) {
+Result<ItemListPtr, CredentialError> search(SecretService* service, const std::string& target,
+                                            SecretSearchFlags flags, GCancellable* cancellable) {
   auto attributes = target_attributes(target);
   GError* raw_error = nullptr;
   ItemListPtr items(secret_service_search_sync(service, nullptr, attributes.get(), flags,
@@ -246,8 +246,9 @@ std::vector<std::string> locked_paths(GList* items) {
 // The items stored under `target`, unlocked where the user allows it (it may prompt). Matched
 // by the target alone: gnome-keyring does not match the schema name of a locked item, and a
 // locked entry must read as "no access", not as "nothing stored".
-StoreResult<ItemListPtr> find_items(SecretService* service, const std::string& target,
-                                    SecretSearchFlags flags, GCancellable* cancellable) {
+Result<ItemListPtr, CredentialError> find_items(SecretService* service, const std::string& target,
+                                                SecretSearchFlags flags,
+                                                GCancellable* cancellable) {
   auto items = search(service, target, flags, cancellable);
   if (!items.ok()) return items;
   const auto locked = locked_paths(items.value().get());
@@ -266,13 +267,14 @@ StoreResult<ItemListPtr> find_items(SecretService* service, const std::string& t
 
 // Unlocks the default collection before a write, so libsecret never prompts by itself. Without a
 // default collection the write goes on and fails there, as it always has.
-StoreResult<Done> unlock_default_collection(SecretService* service, GCancellable* cancellable) {
+Result<void, CredentialError> unlock_default_collection(SecretService* service,
+                                                        GCancellable* cancellable) {
   GError* raw_error = nullptr;
   GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
       service, kDefaultAlias, SECRET_COLLECTION_NONE, cancellable, &raw_error));
   ErrorPtr error(raw_error);
   if (error) return map_error(*error);
-  if (!collection || !secret_collection_get_locked(collection.get())) return Done{};
+  if (!collection || !secret_collection_get_locked(collection.get())) return {};
   return unlock(service,
                 {std::string(g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get())))},
                 cancellable);
@@ -280,8 +282,8 @@ StoreResult<Done> unlock_default_collection(SecretService* service, GCancellable
 
 }  // namespace
 
-StoreResult<SecretBytes> SecretCredentialStore::read(std::string_view target_name,
-                                                     Cancellation& cancellation) {
+Result<SecretBytes, CredentialError> SecretCredentialStore::read(std::string_view target_name,
+                                                                 Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -297,9 +299,9 @@ StoreResult<SecretBytes> SecretCredentialStore::read(std::string_view target_nam
   return SecretBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes), length));
 }
 
-StoreResult<Done> SecretCredentialStore::write(const CredentialAttributes& attributes,
-                                               std::span<const std::uint8_t> secret,
-                                               Cancellation& cancellation) {
+Result<void, CredentialError> SecretCredentialStore::write(const CredentialAttributes& attributes,
+                                                           std::span<const std::uint8_t> secret,
+                                                           Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -322,11 +324,11 @@ StoreResult<Done> SecretCredentialStore::write(const CredentialAttributes& attri
   if (error) return map_error(*error);
   if (!stored)
     return CredentialError::platform_failure("the Secret Service did not store the item");
-  return Done{};
+  return {};
 }
 
-StoreResult<Done> SecretCredentialStore::remove(std::string_view target_name,
-                                                Cancellation& cancellation) {
+Result<void, CredentialError> SecretCredentialStore::remove(std::string_view target_name,
+                                                            Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -342,7 +344,7 @@ StoreResult<Done> SecretCredentialStore::remove(std::string_view target_name,
     if (error) return map_error(*error);
     if (!deleted) return CredentialError::platform_failure("the Secret Service kept the item");
   }
-  return Done{};
+  return {};
 }
 
 }  // namespace tavlo::platform
