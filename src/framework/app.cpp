@@ -77,6 +77,7 @@ Result<void> App::initialize() {
   }
   setup.application_name = context_.config.product_name;
   setup.application_version = context_.config.version;
+  setup.first_frame = first_frame_;
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };
@@ -249,9 +250,15 @@ Builder& Builder::invoke_handler(AppCommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::first_frame(FirstFrame frame) {
+  first_frame_ = std::move(frame);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(Context context) {
   auto app = std::make_unique<App>(std::move(context), make_platform_(), std::move(plugins_),
                                    std::move(setup_), std::move(on_event_), std::move(on_command_));
+  app->first_frame_ = std::move(first_frame_);
   TRY_VOID(app->initialize());
   return app;
 }

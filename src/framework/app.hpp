@@ -97,6 +97,7 @@ class App {
   SetupHook setup_;
   WindowEventHook on_event_;
   AppCommandHandler on_command_;
+  std::optional<FirstFrame> first_frame_;
   std::optional<int> exit_code_;
   bool exited_ = false;
 };
@@ -109,6 +110,7 @@ class Builder {
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
   Builder& invoke_handler(AppCommandHandler handler);
+  Builder& first_frame(FirstFrame frame);
 
   // Opens the platform and initialises the plugins in registration order.
   Result<std::unique_ptr<App>> build(Context context);
@@ -119,6 +121,7 @@ class Builder {
   SetupHook setup_;
   WindowEventHook on_event_;
   AppCommandHandler on_command_;
+  std::optional<FirstFrame> first_frame_;
 };
 
 }  // namespace tavlo::framework

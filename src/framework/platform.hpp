@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/automation.hpp"
 #include "framework/config.hpp"
+#include "framework/first_frame.hpp"
 #include "framework/instance_lock.hpp"
 #include "framework/invocation.hpp"
 #include "framework/page_message.hpp"
@@ -58,6 +60,8 @@ struct PlatformSetup {
   std::string automation_window;
   std::string application_name;
   SemanticVersion application_version;
+  // Drawn in every web window until its page paints; none leaves the window blank meanwhile.
+  std::optional<FirstFrame> first_frame;
 };
 
 class Platform {

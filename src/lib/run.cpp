@@ -5,6 +5,7 @@
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
+#include "lib/startup_frame.hpp"
 #include "lib/tray.hpp"
 #include "lib/window_events.hpp"
 #include "platform/linux/pulse_sound_player.hpp"
@@ -28,6 +29,7 @@ void run() {
   assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
   assembly.setup = &setup_tray;
+  assembly.first_frame = startup_first_frame();
   // The stop never fails; a failure would change nothing for a window that is going away.
   assembly.on_window_event =
       window_event_listener([&ringtone] { (void)ringtone.set_incoming_ringtone(false); });

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/os_info.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/linux/rendering_choice.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
 
@@ -42,14 +44,13 @@ constexpr std::string_view kEngineMissingError = "the WebKitGTK web process coul
 // it there; where a GPU exists the engine's default stays. Remove once the engine itself skips
 // compositing when its GL is software.
 std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
-  constexpr std::string_view kRenderNodePrefix = "renderD";
+  std::vector<DeviceNode> nodes;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    if (entry.path().filename().string().starts_with(kRenderNodePrefix) &&
-        access(entry.path().c_str(), R_OK | W_OK) == 0) {
-      return std::nullopt;
-    }
+    nodes.push_back(
+        {entry.path().filename().string(), access(entry.path().c_str(), R_OK | W_OK) == 0});
   }
+  if (choose_rendering(nodes) == Rendering::EngineDefault) return std::nullopt;
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
