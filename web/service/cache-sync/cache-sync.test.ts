@@ -1,11 +1,5 @@
 import { QueryClient, type QueryKey } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  COMMANDS,
-  installFakeShell,
-  type FakeShell,
-  NOTIFICATION_ACTION_EVENT,
-} from '../native/fake-shell.test-support';
 import type { MessageNewPayload } from '../realtime/payloads';
 import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
@@ -126,11 +120,7 @@ describe('event updates', () => {
 });
 
 describe('createCacheSync', () => {
-  let shell: FakeShell | null = null;
-
   afterEach(() => {
-    shell?.remove();
-    shell = null;
     vi.useRealTimers();
   });
 
@@ -151,7 +141,7 @@ describe('createCacheSync', () => {
 
   it('invalidates every key in order at each connection, then asks for the unread counters', () => {
     const { refresh, unreadRefresh } = fakeRefresh();
-    const sync = createCacheSync(client, { unreadRefresh });
+    const sync = createCacheSync(client, { announce: vi.fn(), unreadRefresh });
 
     sync.connected();
 
@@ -174,7 +164,7 @@ describe('createCacheSync', () => {
 
   it('asks for the unread counters when the window gains focus, and cancels them at close', () => {
     const { refresh, unreadRefresh } = fakeRefresh();
-    const sync = createCacheSync(client, { unreadRefresh });
+    const sync = createCacheSync(client, { announce: vi.fn(), unreadRefresh });
 
     sync.focused();
     sync.close();
@@ -190,21 +180,5 @@ describe('createCacheSync', () => {
     sync.event('message.new', payload);
 
     expect(announce).toHaveBeenCalledWith(payload, VIEWER_ID);
-  });
-
-  it('opens the conversation of a clicked desktop notification while the connection lives', () => {
-    shell = installFakeShell();
-    shell.on(COMMANDS.notification.registerListener, () => 1);
-    const sync = createCacheSync(client, { unreadRefresh: fakeRefresh().unreadRefresh });
-    expect(shell.callsOf(COMMANDS.notification.registerListener)).toEqual([
-      { command: COMMANDS.notification.registerListener, args: { event: 'actionPerformed' } },
-    ]);
-
-    shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c7' } });
-    expect(shell.callsOf(COMMANDS.window.show)).toHaveLength(1);
-
-    sync.close();
-    shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c8' } });
-    expect(shell.callsOf(COMMANDS.window.show)).toHaveLength(1);
   });
 });

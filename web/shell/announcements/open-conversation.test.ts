@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { workspaceStore } from '../../shell/workspace-store';
+import { workspaceStore } from '../workspace-store';
 import {
   COMMANDS,
   installFakeShell,
   NativeFailure,
   type FakeShell,
   NOTIFICATION_ACTION_EVENT,
-} from '../native/fake-shell.test-support';
+} from '../../service/native/fake-shell.test-support';
 import {
   notificationActionConversation,
   openConversationFromNotification,

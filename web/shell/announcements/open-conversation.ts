@@ -1,9 +1,9 @@
 // Opening a conversation from its announcement: the in-app toast or a click on the desktop
 // notification, which may come while the window is hidden or minimised.
 import { z } from 'zod';
-import { selectConversation, setRail } from '../../shell/workspace-store';
-import { onNotificationAction } from '../native/notifications';
-import { bringWindowToFront } from '../native/window';
+import { selectConversation, setRail } from '../workspace-store';
+import { onNotificationAction } from '../../service/native/notifications';
+import { bringWindowToFront } from '../../service/native/window';
 
 /** Shows the conversation in the messages rail and brings the window to the front. */
 export async function openConversationFromNotification(conversationId: string): Promise<void> {

@@ -1,9 +1,18 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { COMMANDS, installFakeShell, type FakeShell } from './native/fake-shell.test-support';
-import { envelope, installFakeService, type FakeReply, type FakeService } from './fake-service';
-import { bootstrapJson, sessionTokensJson } from './types/fixtures';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
+import {
+  envelope,
+  installFakeService,
+  type FakeReply,
+  type FakeService,
+} from '../../service/fake-service';
+import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures';
 
 let shell: FakeShell;
 let service: FakeService;
@@ -26,7 +35,7 @@ afterEach(() => {
 async function freshModules() {
   const [{ SessionProvider }, { sessionStore }] = await Promise.all([
     import('./session-provider'),
-    import('./session-store'),
+    import('../../service/session-store'),
   ]);
   return { SessionProvider, sessionStore };
 }

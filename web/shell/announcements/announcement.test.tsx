@@ -3,22 +3,22 @@ import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { workspaceStore } from '../../shell/workspace-store';
-import { forgetNotificationPermissionRequest } from '../native/notifications';
+import { workspaceStore } from '../workspace-store';
+import { forgetNotificationPermissionRequest } from '../../service/native/notifications';
 import {
   COMMANDS,
   installFakeShell,
   NativeFailure,
   type FakeShell,
-} from '../native/fake-shell.test-support';
-import { queryKeys } from '../query-keys';
+} from '../../service/native/fake-shell.test-support';
+import { queryKeys } from '../../service/query-keys';
 import { notifyNewMessage } from './announcement';
 
 const { isPermissionGranted: IS_PERMISSION_GRANTED, requestPermission: REQUEST_PERMISSION } =
   COMMANDS.notification;
 const NOTIFY = COMMANDS.notification.notify;
 import { dismissMessageToasts } from './message-toast';
-import { conversation, messageNew, VIEWER_ID } from './test-fixtures';
+import { conversation, messageNew, VIEWER_ID } from '../../service/cache-sync/test-fixtures';
 
 type Permission = NotificationPermission | 'absent';
 

@@ -1,10 +1,13 @@
 // Announcing a new message the user is not looking at: a toast inside the focused window, a
 // desktop notification through the shell otherwise.
 import type { QueryClient } from '@tanstack/react-query';
-import { workspaceStore } from '../../shell/workspace-store';
-import { showDesktopNotification, type DesktopNotification } from '../native/notifications';
-import { accountEpoch, isCurrentAccount, queryClient } from '../query-client';
-import type { MessageNewPayload } from '../realtime/payloads';
+import { workspaceStore } from '../workspace-store';
+import {
+  showDesktopNotification,
+  type DesktopNotification,
+} from '../../service/native/notifications';
+import { accountEpoch, isCurrentAccount, queryClient } from '../../service/query-client';
+import type { MessageNewPayload } from '../../service/realtime/payloads';
 import { showMessageToast } from './message-toast';
 import {
   isMutedConversation,
@@ -13,7 +16,7 @@ import {
   messageSenderName,
 } from './message-text';
 import { openConversationFromNotification } from './open-conversation';
-import { findCachedConversation } from './read-state';
+import { findCachedConversation } from '../../service/cache-sync/read-state';
 
 export const MESSAGE_NOTIFICATION_SUMMARY = 'Tavlo xabari';
 
