@@ -5,7 +5,7 @@ import { ExternalLink, Globe, RotateCw } from 'lucide-react';
 import { isDesktopShell } from '../../service/desktop-bridge';
 import { getMessageLinkPreviews } from '../../service/endpoints';
 import type { LinkPreview, Message } from '../../service/types';
-import { openWithSystem } from '../../shell/updates/updater';
+import { openWithSystem } from '../../shell/updates';
 
 export const MAX_LINK_PREVIEWS = 3;
 export const LINK_PREVIEWS_FRESH_MS = 60_000;

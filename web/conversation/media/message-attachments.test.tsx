@@ -84,7 +84,7 @@ describe('MessageImageGrid', () => {
       "Rasmni ko'rish 3/5",
       "Rasmni ko'rish 4/5",
     ]);
-    expect(tiles()[3]?.querySelector('.message-image-more')).toHaveTextContent('+1');
+    expect(tiles()[3]?.parentElement?.querySelector('.message-image-more')).toHaveTextContent('+1');
     expect(grid.querySelectorAll('.message-image-more')).toHaveLength(1);
   });
 
@@ -97,7 +97,7 @@ describe('MessageImageGrid', () => {
     expect(img).toHaveAttribute('src', 'https://storage.tavlo.uz/p1-thumb.jpg');
     expect(img).toHaveAttribute('loading', 'lazy');
     expect(tile).toHaveAttribute('aria-busy', 'true');
-    expect(tile).toHaveTextContent('Rasm yuklanmoqda…');
+    expect(tile?.parentElement).toHaveTextContent('Rasm yuklanmoqda…');
     fireEvent.load(img);
     expect(img).toHaveClass('is-loaded');
     expect(tile).toHaveAttribute('aria-busy', 'false');
@@ -110,12 +110,12 @@ describe('MessageImageGrid', () => {
     ['#a1b2c3;background:url(x)', ''],
   ])('takes the dominant colour %s only as six hex digits', (dominantColor, shown) => {
     render(<MessageAttachments attachments={[asset({ id: 'p1', dominantColor })]} />);
-    expect(tiles()[0]?.style.backgroundColor).toBe(shown);
+    expect(tiles()[0]?.parentElement?.style.backgroundColor).toBe(shown);
   });
 
   it('gives a lone picture its clamped ratio', () => {
     render(<MessageAttachments attachments={[asset({ id: 'p1', width: 4000, height: 1000 })]} />);
-    expect(tiles()[0]?.style.aspectRatio).toBe('1.9 / 1');
+    expect(tiles()[0]?.parentElement?.style.aspectRatio).toBe('1.9 / 1');
   });
 
   it('falls back to the full picture, then offers to load again (in a browser)', () => {

@@ -37,30 +37,32 @@ function ImageTile({ image, position, count, onOpen }: ImageTileProps) {
   const more = position === MAX_IMAGE_TILES ? count - MAX_IMAGE_TILES : 0;
   const place = `${position}/${count}`;
 
+  // The overlays sit beside the button, not in it: its name is the one the user hears.
   return (
-    <button
-      type="button"
-      className="message-image-tile"
-      style={style}
-      aria-label={`${picture.error ? IMAGE_TILE_TEXTS.reload : IMAGE_TILE_TEXTS.view} ${place}`}
-      title={picture.error ? IMAGE_TILE_TEXTS.reloadTip : IMAGE_TILE_TEXTS.view}
-      aria-busy={!picture.loaded && !picture.error}
-      onClick={(event) => {
-        if (picture.error) picture.retry();
-        else onOpen(event.currentTarget);
-      }}
-    >
-      {picture.source !== null && (
-        <img
-          className={picture.loaded ? 'is-loaded' : undefined}
-          src={picture.source}
-          alt={IMAGE_TILE_TEXTS.alt}
-          loading="lazy"
-          decoding="async"
-          onLoad={picture.onLoad}
-          onError={picture.onError}
-        />
-      )}
+    <div className="message-image-cell" style={style}>
+      <button
+        type="button"
+        className="message-image-tile"
+        aria-label={`${picture.error ? IMAGE_TILE_TEXTS.reload : IMAGE_TILE_TEXTS.view} ${place}`}
+        title={picture.error ? IMAGE_TILE_TEXTS.reloadTip : IMAGE_TILE_TEXTS.view}
+        aria-busy={!picture.loaded && !picture.error}
+        onClick={(event) => {
+          if (picture.error) picture.retry();
+          else onOpen(event.currentTarget);
+        }}
+      >
+        {picture.source !== null && (
+          <img
+            className={picture.loaded ? 'is-loaded' : undefined}
+            src={picture.source}
+            alt={IMAGE_TILE_TEXTS.alt}
+            loading="lazy"
+            decoding="async"
+            onLoad={picture.onLoad}
+            onError={picture.onError}
+          />
+        )}
+      </button>
       {picture.error ? (
         <span className="message-image-overlay">
           <RotateCw aria-hidden="true" /> {IMAGE_TILE_TEXTS.reloadTip}
@@ -73,7 +75,7 @@ function ImageTile({ image, position, count, onOpen }: ImageTileProps) {
         )
       )}
       {more > 0 && <span className="message-image-more">{`+${more}`}</span>}
-    </button>
+    </div>
   );
 }
 

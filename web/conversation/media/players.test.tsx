@@ -140,8 +140,8 @@ describe('VideoMessagePreview', () => {
   it('opens the viewer, which starts playing, and closes back to the tile', () => {
     render(<MessageAttachments attachments={[video]} />);
     const tile = screen.getByRole('button', { name: 'Videoni katta oynada ijro etish' });
-    expect(tile).toHaveTextContent("Katta oynada ko'rish 1:35");
-    expect(tile.style.aspectRatio).toBe(`${1280 / 720} / 1`);
+    expect(tile.parentElement).toHaveTextContent("Katta oynada ko'rish 1:35");
+    expect(tile.parentElement?.style.aspectRatio).toBe(`${1280 / 720} / 1`);
     fireEvent.click(tile);
     const viewer = screen.getByRole('dialog', { name: 'Video xabar' });
     expect(viewer).toHaveClass('video-viewer');

@@ -65,13 +65,16 @@ export function VideoMessagePreview({ attachment }: { readonly attachment: Media
   const posterSource = poster.error ? null : poster.source;
   const seconds = attachment.durationMs ? Math.round(attachment.durationMs / 1000) : null;
 
+  // The texts sit beside the button, not in it: its name is the one the user hears.
   return (
-    <div className="video-message-preview">
+    <div
+      className="video-message-preview"
+      style={{ aspectRatio: String(videoAspectRatio(attachment.width, attachment.height)) }}
+    >
       <button
         ref={tileRef}
         type="button"
         className="video-message-preview-button"
-        style={{ aspectRatio: String(videoAspectRatio(attachment.width, attachment.height)) }}
         aria-label={VIDEO_PREVIEW_TEXTS.open}
         title={VIDEO_PREVIEW_TEXTS.open}
         onClick={() => {
@@ -115,16 +118,16 @@ export function VideoMessagePreview({ attachment }: { readonly attachment: Media
         {!(posterSource !== null ? poster.loaded : frameLoaded) && (
           <Video className="video-message-preview-placeholder" aria-hidden="true" />
         )}
-        <span className="video-player-shade" aria-hidden="true" />
-        <span className="video-player-label">
-          <Video aria-hidden="true" /> {VIDEO_TEXTS.name}
-        </span>
-        <Play className="video-message-preview-play" aria-hidden="true" />
-        <span className="video-message-preview-caption">
-          {VIDEO_PREVIEW_TEXTS.caption}
-          {seconds !== null && <span> {formatMediaTime(seconds)}</span>}
-        </span>
       </button>
+      <span className="video-player-shade" aria-hidden="true" />
+      <span className="video-player-label">
+        <Video aria-hidden="true" /> {VIDEO_TEXTS.name}
+      </span>
+      <Play className="video-message-preview-play" aria-hidden="true" />
+      <span className="video-message-preview-caption">
+        {VIDEO_PREVIEW_TEXTS.caption}
+        {seconds !== null && <span> {formatMediaTime(seconds)}</span>}
+      </span>
       {viewerCreated && (
         <VideoViewerDialog
           attachment={attachment}

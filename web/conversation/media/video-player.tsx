@@ -328,7 +328,7 @@ function VideoSurface({
               onRateChange(next);
             }}
           >
-            {`${rate}×`}
+            {rate}
           </button>
           <button
             type="button"

@@ -178,7 +178,7 @@ export function VoicePlayer({
             setRate(next);
           }}
         >
-          {`${rate}×`}
+          {rate}
         </button>
       </div>
     </article>
