@@ -114,6 +114,11 @@ export class StandInControl {
     return this.call('POST', '/media/faults', fault);
   }
 
+  /** Starts the world afresh with demo media links that carry `query`. */
+  setMediaQuery(query: string): Promise<void> {
+    return this.call('POST', '/media/query', { query });
+  }
+
   /** The media host's requests since the last reset. */
   mediaRequests(): Promise<MediaRequest[]> {
     return this.call('GET', '/media/requests');

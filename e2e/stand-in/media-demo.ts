@@ -19,7 +19,7 @@ const VIEWER = 'u-aziz';
 const OILA = 'c-oila';
 const DM = 'c-dilnoza';
 
-function asset(origin: string, id: string, fields: Record<string, unknown>) {
+function asset(base: string, id: string, fields: Record<string, unknown>) {
   return {
     id,
     kind: 'IMAGE',
@@ -30,18 +30,23 @@ function asset(origin: string, id: string, fields: Record<string, unknown>) {
     height: null,
     durationMs: null,
     ...fields,
-    ...(typeof fields.url === 'string' ? { url: `${origin}${MEDIA_PATH}${fields.url}` } : {}),
-    ...(typeof fields.thumbUrl === 'string'
-      ? { thumbUrl: `${origin}${MEDIA_PATH}${fields.thumbUrl}` }
-      : {}),
+    ...(typeof fields.url === 'string' ? { url: link(base, fields.url) } : {}),
+    ...(typeof fields.thumbUrl === 'string' ? { thumbUrl: link(base, fields.thumbUrl) } : {}),
   };
+}
+
+// `base` is the origin and, after "|", a query for every link.
+function link(base: string, file: string): string {
+  const [origin = '', query = ''] = base.split('|');
+  return `${origin}${MEDIA_PATH}${file}${query === '' ? '' : `?${query}`}`;
 }
 
 const WAVEFORM = Array.from({ length: 48 }, (_, i) => Math.round(50 + 45 * Math.sin(i / 3)));
 
-export function mediaDemoMessages(origin: string): DemoMessage[] {
+export function mediaDemoMessages(origin: string, query = ''): DemoMessage[] {
+  const base = `${origin}|${query}`;
   const album = [1, 2, 3, 4, 5].map((n) =>
-    asset(origin, `demo-album-${n}`, {
+    asset(base, `demo-album-${n}`, {
       url: `album-${n}.${n % 2 === 1 ? 'png' : 'jpg'}`,
       thumbUrl: `album-${n}-thumb.jpg`,
       mimeType: n % 2 === 1 ? 'image/png' : 'image/jpeg',
@@ -64,7 +69,7 @@ export function mediaDemoMessages(origin: string): DemoMessage[] {
         type: 'VIDEO',
         body: null,
         attachments: [
-          asset(origin, 'demo-video', {
+          asset(base, 'demo-video', {
             kind: 'VIDEO',
             url: 'clip.mp4',
             thumbUrl: 'clip-poster.jpg',
@@ -83,7 +88,7 @@ export function mediaDemoMessages(origin: string): DemoMessage[] {
         type: 'VOICE',
         body: null,
         attachments: [
-          asset(origin, 'demo-voice', {
+          asset(base, 'demo-voice', {
             kind: 'AUDIO',
             url: 'voice.m4a',
             mimeType: 'audio/mp4',
@@ -100,7 +105,7 @@ export function mediaDemoMessages(origin: string): DemoMessage[] {
         type: 'FILE',
         body: null,
         attachments: [
-          asset(origin, 'demo-pdf', {
+          asset(base, 'demo-pdf', {
             kind: 'FILE',
             url: 'hujjat.pdf',
             mimeType: 'application/pdf',
@@ -126,7 +131,7 @@ export function mediaDemoMessages(origin: string): DemoMessage[] {
           currency: 'UZS',
           status: 'ACTIVE',
           sellerId: 'u-malika',
-          cover: asset(origin, 'demo-listing-cover', {
+          cover: asset(base, 'demo-listing-cover', {
             url: 'album-2.jpg',
             thumbUrl: 'album-2-thumb.jpg',
             mimeType: 'image/jpeg',
@@ -233,7 +238,7 @@ export function mediaDemoMessages(origin: string): DemoMessage[] {
         type: 'VOICE',
         body: null,
         attachments: [
-          asset(origin, 'demo-voice-ogg', {
+          asset(base, 'demo-voice-ogg', {
             kind: 'AUDIO',
             url: 'voice.ogg',
             mimeType: 'audio/ogg',

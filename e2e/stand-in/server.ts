@@ -477,6 +477,12 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
         media.arm(input as unknown as MediaFault);
         answer({ ok: true });
         return;
+      case 'POST /media/query':
+        // A fresh world whose demo media links carry this query (the host ignores it), so a page
+        // kept open across tests never shows a picture it saw before.
+        world = new World(origin, optionalText('query') ?? '');
+        answer({ ok: true });
+        return;
       case 'GET /media/requests':
         answer(media.requests);
         return;

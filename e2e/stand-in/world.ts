@@ -238,7 +238,10 @@ export class World {
   private nextId = 1;
 
   /** The stand-in's own origin, which the demo's media links name. */
-  constructor(readonly origin = '') {
+  constructor(
+    readonly origin = '',
+    mediaQuery = '',
+  ) {
     for (const user of USERS) this.users.set(user.id, { ...user });
     for (const conversation of CONVERSATIONS) {
       this.conversations.set(conversation.id, {
@@ -248,7 +251,7 @@ export class World {
       });
     }
     // Media demo: older than the text messages, so each chat's last message stays the same.
-    mediaDemoMessages(origin).forEach((demo, index) => {
+    mediaDemoMessages(origin, mediaQuery).forEach((demo, index) => {
       const message = this.addMessage(
         demo.conversationId,
         demo.senderId,

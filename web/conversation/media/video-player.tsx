@@ -320,6 +320,7 @@ function VideoSurface({
           <button
             type="button"
             className="video-attachment-speed"
+            data-rate={rate}
             aria-label={playbackRateLabel(rate)}
             title={VIDEO_TEXTS.speedTip}
             onClick={() => {
@@ -327,9 +328,7 @@ function VideoSurface({
               if (videoRef.current) videoRef.current.playbackRate = next;
               onRateChange(next);
             }}
-          >
-            {rate}
-          </button>
+          ></button>
           <button
             type="button"
             aria-label={fullscreen ? VIDEO_TEXTS.exitFullscreen : VIDEO_TEXTS.fullscreen}

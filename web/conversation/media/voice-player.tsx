@@ -171,15 +171,14 @@ export function VoicePlayer({
         <button
           type="button"
           className="voice-player-speed"
+          data-rate={rate}
           aria-label={playbackRateLabel(rate)}
           onClick={() => {
             const next = nextPlaybackRate(rate);
             if (audioRef.current) audioRef.current.playbackRate = next;
             setRate(next);
           }}
-        >
-          {rate}
-        </button>
+        ></button>
       </div>
     </article>
   );
