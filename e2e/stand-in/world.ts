@@ -2,6 +2,7 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import type {
@@ -71,6 +72,9 @@ interface MessageRecord {
   clientNonce: string | null;
   isPinned: boolean;
   createdAt: string;
+  /** Media demo: the message's type and card fields, over the plain text message's. */
+  cards?: MessageCards;
+  readyLinkPreviews?: MessageJson['linkPreviews'];
 }
 
 interface CallRecord {
@@ -233,7 +237,11 @@ export class World {
   };
   private nextId = 1;
 
-  constructor() {
+  /** The stand-in's own origin, which the demo's media links name. */
+  constructor(
+    readonly origin = '',
+    mediaQuery = '',
+  ) {
     for (const user of USERS) this.users.set(user.id, { ...user });
     for (const conversation of CONVERSATIONS) {
       this.conversations.set(conversation.id, {
@@ -242,6 +250,18 @@ export class World {
         lastReadSeq: 0,
       });
     }
+    // Media demo: older than the text messages, so each chat's last message stays the same.
+    mediaDemoMessages(origin, mediaQuery).forEach((demo, index) => {
+      const message = this.addMessage(
+        demo.conversationId,
+        demo.senderId,
+        demo.body ?? '',
+        null,
+        at(-300 + index),
+      );
+      message.cards = demo.cards;
+      message.readyLinkPreviews = demo.readyLinkPreviews;
+    });
     MESSAGES.forEach(([conversationId, senderId, body], index) => {
       this.addMessage(conversationId, senderId, body, null, at(index * 7));
     });
@@ -534,6 +554,8 @@ export class World {
       clientNonce: message.senderId === viewerId ? message.clientNonce : null,
       createdAt: message.createdAt,
       editedAt: null,
+      // Media demo
+      ...message.cards,
     };
   }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -131,6 +132,24 @@ TEST(Grants, OnlyTheFetchAndOpenerCommandsOfMainCarryScopes) {
   ASSERT_TRUE(fetch.ok());
   EXPECT_EQ(fetch->allow, (std::vector<Json>{{{"url", "https://storage.tavlo.uz/**"}},
                                              {{"url", "https://media.tavlo.uz/**"}}}));
+}
+
+// The web client's MEDIA_FETCH_HOSTS is read from the same file; the two must name the same hosts.
+TEST(FetchScope, IsMadeFromTheSharedMediaHostList) {
+  std::ifstream file(std::string(TAVLO_SOURCE_DIR) + "/config/media-fetch-hosts.json");
+  ASSERT_TRUE(file.good());
+  const auto hosts = Json::parse(file).at("hosts");
+  std::vector<Json> expected;
+  for (const auto& host : hosts) {
+    expected.push_back({{"url", "https://" + host.get<std::string>() + "/**"}});
+  }
+  ASSERT_EQ(expected.size(), 2U);
+  for (const auto* key : {"plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body",
+                          "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body"}) {
+    const auto scope = check("main", key);
+    ASSERT_TRUE(scope.ok()) << key;
+    EXPECT_EQ(scope->allow, expected) << key;
+  }
 }
 
 TEST(FetchScope, AdmitsHttpsOnTheTwoMediaHostsAndNothingElse) {
