@@ -1,5 +1,4 @@
 // The people suggested for an "@name": a listbox under the caret's block.
-import { joinClassNames } from '../../shell/kit';
 import type { MentionCandidate, MentionSearch } from './use-mention-search';
 
 export const MENTION_LIST_LABEL = 'Eslatish uchun odamlar';
@@ -44,7 +43,7 @@ export function MentionList({ id, search, selected, onPick }: MentionListProps) 
             id={mentionOptionId(id, index)}
             role="option"
             aria-selected={index === selected}
-            className={joinClassNames(index === selected && 'selected')}
+            className={index === selected ? 'selected' : undefined}
             onMouseDown={(event) => {
               // Focus stays in the text.
               event.preventDefault();

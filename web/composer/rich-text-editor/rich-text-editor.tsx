@@ -67,7 +67,6 @@ export default function RichTextEditor(props: RichTextEditorProps) {
   useLayoutEffect(() => {
     keyState.current = { mention: activeMention, search, selected, expanded };
   });
-  const engine = useRef<Editor | null>(null);
 
   const refreshMention = (state: EditorState) => {
     const next = mentionQueryAt(state);
@@ -99,8 +98,9 @@ export default function RichTextEditor(props: RichTextEditorProps) {
         return true;
       }
       const candidate = candidates[index];
-      if (event.key === 'Enter' && candidate && engine.current) {
-        pick(engine.current, query, candidate);
+      if (event.key === 'Enter' && candidate) {
+        view.dispatch(view.state.tr.insertText(`@${candidate.username} `, query.from, query.to));
+        setMention(null);
         return true;
       }
     }
@@ -121,7 +121,7 @@ export default function RichTextEditor(props: RichTextEditorProps) {
       event.key === 'Enter' &&
       (event.ctrlKey || event.metaKey || (!event.shiftKey && !isExpanded))
     ) {
-      if (engine.current) latest.current.onSubmit?.(currentMessage(engine.current));
+      latest.current.onSubmit?.(messageFromEditorDoc(view.state.doc.toJSON() as EditorNode));
       return true;
     }
     return false;
@@ -131,6 +131,7 @@ export default function RichTextEditor(props: RichTextEditorProps) {
     extensions,
     content: initialEditorContent(body, format, schema),
     editable: !disabled,
+    autofocus: autoFocus && !disabled ? 'end' : false,
     editorProps: {
       attributes: (state: EditorState) => ({
         class: isEmptyDocument(state) ? 'is-empty-document' : '',
@@ -140,9 +141,6 @@ export default function RichTextEditor(props: RichTextEditorProps) {
         'data-placeholder': EDITOR_PLACEHOLDER_TEXT,
       }),
       handleKeyDown: (view, event) => handleKeyDown(view, event),
-    },
-    onCreate: ({ editor: current }) => {
-      engine.current = current;
     },
     onUpdate: ({ editor: current }) => {
       latest.current.onChange?.(currentMessage(current));
@@ -177,8 +175,8 @@ export default function RichTextEditor(props: RichTextEditorProps) {
 
   const rootRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    engine.current = editor;
-    editor.setEditable(!disabled);
+    // Not an edit of the document: no change is reported for it.
+    editor.setEditable(!disabled, false);
     const onEditable = latest.current.onEditable;
     const root = rootRef.current;
     if (disabled || !onEditable || !root) return undefined;
@@ -200,32 +198,47 @@ export default function RichTextEditor(props: RichTextEditorProps) {
     };
   }, [editor, disabled]);
 
-  useEffect(() => {
-    // The engine applies its attributes on its own updates; a new label must not wait for one.
-    editor.view.dom.setAttribute('aria-label', label);
-  }, [editor, label]);
-
-  useEffect(() => {
-    if (autoFocus && !disabled) editor.commands.focus('end');
-    // Only once the engine exists.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editor]);
-
   const listShown = activeMention !== null && search.phase !== 'hidden';
   const selectedOption =
     listShown && search.phase === 'ready' && search.candidates.length > 0
       ? mentionOptionId(listId, selected)
       : undefined;
 
+  useEffect(() => {
+    // The text box names the open list and its selected option for assistive technology.
+    const apply = () => {
+      const dom = editor.view.dom;
+      for (const [name, value] of [
+        ['aria-controls', listShown ? listId : undefined],
+        ['aria-activedescendant', selectedOption],
+      ] as const) {
+        if (value === undefined) dom.removeAttribute(name);
+        else dom.setAttribute(name, value);
+      }
+    };
+    if (editor.isInitialized) apply();
+    editor.on('create', apply);
+    return () => {
+      editor.off('create', apply);
+    };
+  }, [editor, listShown, listId, selectedOption]);
+
+  useEffect(() => {
+    // The engine applies its attributes on its own updates; a new label must not wait for one.
+    const apply = () => {
+      editor.view.dom.setAttribute('aria-label', label);
+    };
+    if (editor.isInitialized) apply();
+    editor.on('create', apply);
+    return () => {
+      editor.off('create', apply);
+    };
+  }, [editor, label]);
+
   return (
     <div className="rich-editor" ref={rootRef} onPasteCapture={props.onPaste}>
       {expanded && <FormatToolbar editor={editor} disabled={disabled} />}
-      <EditorContent
-        editor={editor}
-        className="rich-editor-content"
-        aria-controls={listShown ? listId : undefined}
-        aria-activedescendant={selectedOption}
-      />
+      <EditorContent editor={editor} className="rich-editor-content" />
       {listShown && (
         <MentionList
           id={listId}

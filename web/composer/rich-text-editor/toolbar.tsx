@@ -15,7 +15,6 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { Fragment } from 'react';
-import { joinClassNames } from '../../shell/kit';
 
 export const TOOLBAR_LABEL = 'Matnni formatlash';
 const TOOLBAR_VISUAL_LABEL = 'Format';
@@ -114,7 +113,7 @@ export function FormatToolbar({ editor, disabled }: { editor: Editor; disabled: 
             )}
             <button
               type="button"
-              className={joinClassNames(pressed && 'active')}
+              className={pressed ? 'active' : undefined}
               title={action.label}
               aria-label={action.label}
               aria-pressed={pressed}

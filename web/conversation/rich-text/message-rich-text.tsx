@@ -2,7 +2,6 @@
 // as elements from the text; no markup is ever parsed from it.
 import { useMemo, useState, type ReactNode } from 'react';
 import type { MessageFormat } from '../../service/types/message-format';
-import { joinClassNames } from '../../shell/kit';
 import {
   IMAGE_BLOCK_TYPE,
   layoutMessageBlocks,
@@ -53,22 +52,26 @@ function RunView({
   revealed: boolean;
   onReveal: (offset: number) => void;
 }) {
-  const className = joinClassNames(
-    run.types.includes('underline') && 'message-run-underline',
-    run.types.includes('strike') && 'message-run-strike',
-  );
+  const lines = [
+    run.types.includes('underline') ? 'message-run-underline' : '',
+    run.types.includes('strike') ? 'message-run-strike' : '',
+  ];
+  const className = lines.filter((name) => name !== '').join(' ');
   const hidden = run.types.includes('spoiler') && !revealed;
   if (hidden) {
     return (
       <button
         type="button"
-        className={joinClassNames('message-run-spoiler', className)}
+        className={`message-run-spoiler ${className}`.trim()}
         aria-label={SPOILER_REVEAL_LABEL}
         onClick={() => {
           onReveal(run.offset);
         }}
       >
-        <RunContent run={run} inCode={inCode} hidden />
+        {/* The covered words are not read out before the reader asks for them. */}
+        <span aria-hidden="true">
+          <RunContent run={run} inCode={inCode} hidden />
+        </span>
       </button>
     );
   }
