@@ -1,6 +1,6 @@
 // Runs the window's session start-up when the root first shows, and renders its children.
 import { useEffect, type ReactNode } from 'react';
-import { applyStartupOutcome, startSession } from './bootstrap';
+import { applyStartupOutcome, startSession } from '../../service/bootstrap';
 
 export function SessionProvider({ children }: { readonly children?: ReactNode }) {
   useEffect(() => {

@@ -1,5 +1,5 @@
 // The words a new message is announced with: who sent it and a short preview of what it holds.
-import type { Conversation, Message } from '../types';
+import type { Conversation, Message } from '../../service/types';
 
 export const PREVIEW_MAX_LENGTH = 140;
 const ELLIPSIS = '…';

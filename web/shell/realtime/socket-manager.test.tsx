@@ -2,10 +2,10 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, render } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appConfig } from '../config';
-import { sessionStore } from '../session-store';
-import { BootstrapSchema, type Bootstrap } from '../types';
-import { bootstrapJson } from '../types/fixtures';
+import { appConfig } from '../../service/config';
+import { sessionStore } from '../../service/session-store';
+import { BootstrapSchema, type Bootstrap } from '../../service/types';
+import { bootstrapJson } from '../../service/types/fixtures';
 import { SocketManager } from './socket-manager';
 
 interface CreatedSocket {

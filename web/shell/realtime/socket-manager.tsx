@@ -1,9 +1,9 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import { appConfig } from '../config';
-import { useSessionStore } from '../session-store';
-import { createChatSync } from './chat-sync';
-import { startRealtimeConnection } from './connection';
+import { appConfig } from '../../service/config';
+import { useSessionStore } from '../../service/session-store';
+import { startRealtimeConnection } from '../../service/realtime/connection';
+import { createMainWindowSync } from './main-window-sync';
 
 export interface SocketManagerProps {
   /** A call window's connection: events go to the bus, and only the call queries refresh. */
@@ -26,7 +26,7 @@ export function SocketManager({ callOnly = false }: SocketManagerProps) {
       path: realtimePath,
       callOnly,
       queryClient,
-      chatSync: createChatSync,
+      chatSync: createMainWindowSync,
     });
     return () => {
       connection.close();

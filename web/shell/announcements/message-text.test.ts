@@ -5,7 +5,12 @@ import {
   messagePreviewText,
   messageSenderName,
 } from './message-text';
-import { attachment, conversation, message, VIEWER_ID } from './test-fixtures';
+import {
+  attachment,
+  conversation,
+  message,
+  VIEWER_ID,
+} from '../../service/cache-sync/test-fixtures';
 
 const STICKER = {
   id: 's1',

@@ -1,7 +1,7 @@
 import { MessageCircle, X } from 'lucide-react';
 import { toast } from 'sonner';
-import { Avatar } from '../../shell/avatars';
-import type { MessageNewPayload } from '../realtime/payloads';
+import { Avatar } from '../avatars';
+import type { MessageNewPayload } from '../../service/realtime/payloads';
 import { messagePreviewText, messageSenderName } from './message-text';
 
 export const MESSAGE_TOAST_DURATION_MS = 5_200;
