@@ -1,8 +1,8 @@
 // Web addresses found in message text become links; nothing else does (no mail, phone or script
 // addresses, whatever the opener would accept).
 import type { MouseEvent, ReactNode } from 'react';
-import { isDesktopShell } from '../../service/desktop-bridge';
-import { openExternalUrl } from './open-external-url';
+import { isDesktopShell } from '../../service/native/bridge';
+import { openExternally } from '../../service/native/opener';
 
 const LINK_CANDIDATE = /https?:\/\/[^\s<>"']+/gi;
 const TRAILING_PUNCTUATION = /[.,!?;:)\]]+$/;
@@ -37,7 +37,7 @@ function handleLinkClick(event: MouseEvent<HTMLAnchorElement>, href: string): vo
   if (!isDesktopShell()) return;
   // Cancelled here, the shell's own link interception leaves the click alone: it opens once.
   event.preventDefault();
-  openExternalUrl(href).catch(() => undefined);
+  openExternally(href).catch(() => undefined);
 }
 
 /** The text itself when it holds no link, else its pieces with each link as an anchor. */
