@@ -1,6 +1,10 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from '../../service/native/fake-shell.test-support';
+import {
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import { findLinks, linkifyText } from './linkify';
 
 /** The text cut into pieces, each link in square brackets. */
