@@ -19,8 +19,8 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils x11-apps xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils clang libclang-rt-14-dev \
-  chromium fonts-dejavu-core minisign curl ca-certificates webkit2gtk-driver iproute2 \
-  clang-format-14 clang-tidy-14 librsvg2-common ffmpeg
+  chromium fonts-dejavu-core fonts-noto-color-emoji minisign curl ca-certificates webkit2gtk-driver \
+  iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench clean format format-check tidy
@@ -143,6 +143,7 @@ webdriver:
 bench: deps web native
 	$(BUILD)/tavlo_benchmarks
 	node --import tsx tools/bench-window/main.ts --program $(BUILD)/tavlo
+	node --import tsx e2e/bench/rich-text.bench.ts
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist
