@@ -41,10 +41,7 @@ run: deps web native
 	  $(BUILD)/tavlo; \
 	fi
 
-# The native formatting check joins `make test` once the tree has been formatted: run
-# `make format`, commit the result, then uncomment the next line.
-# test: format-check
-test: deps web web-check native tidy native-unit asan native-asan fuzz native-integration webdriver e2e
+test: deps format-check web web-check native tidy native-unit asan native-asan fuzz native-integration webdriver e2e
 	@echo "All suites passed."
 
 deps: apt-deps npm-deps

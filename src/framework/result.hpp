@@ -15,14 +15,17 @@ struct Failure {
   std::string text;
 };
 
-[[nodiscard]] inline Failure fail(std::string text) { return Failure{std::move(text)}; }
+[[nodiscard]] inline Failure fail(std::string text) {
+  return Failure{std::move(text)};
+}
 
 // A value of T or an error of E. With the default E the error is a failure text; a port whose
 // callers must tell errors apart (the credential store) gives its own error type.
 template <typename T, typename E = Failure>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value)
+      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
   Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }

@@ -140,9 +140,8 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                           framework::kWebEngineDataDir)
                              .string();
   rendering_policy_ = choose_rendering_policy();
-  GObjectPtr<WebKitWebsiteDataManager> data_manager(
-      webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
-                                      "base-cache-directory", web_cache.c_str(), nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   // The engine's memory-pressure defaults stay: a tighter limit checked every few seconds gave back
   // nothing measurable of an idle window and doubled its idle CPU.
@@ -224,8 +223,8 @@ void GtkPlatform::post(std::function<void()> task) {
 }
 
 void GtkPlatform::show_error_dialog(std::string_view title, std::string_view text) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_OK, nullptr);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), std::string(text).c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
@@ -250,8 +249,7 @@ std::vector<std::string> GtkPlatform::command_line() {
   return args;
 }
 
-void GtkPlatform::deliver_window_event(GtkWebWindow& window,
-                                       const framework::WindowEvent& event) {
+void GtkPlatform::deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event) {
   if (setup_.on_window_event) setup_.on_window_event(window, event);
 }
 
@@ -293,8 +291,7 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
-                                        nullptr);
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), answer.mime_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {

@@ -21,7 +21,9 @@ constexpr const char* kMessageHandler = "tavlo";
 constexpr std::string_view kTransport =
     "((handler) => (message) => handler.postMessage(message))(window.webkit.messageHandlers.tavlo)";
 
-Result<void> ok() { return {}; }
+Result<void> ok() {
+  return {};
+}
 
 framework::PermissionKind permission_kind(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return framework::PermissionKind::UserMedia;
@@ -117,8 +119,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWebWindow::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkWebWindow::on_configure), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state),
-                   this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkWebWindow::on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWebWindow::on_focus_out), this);
 }

@@ -69,10 +69,10 @@ class GtkWebWindow final : public framework::Window {
   std::string label_;
   std::string bridge_script_;
   framework::LogicalSize min_size_;
-  GtkWindow* window_ = nullptr;          // owned by GTK's toplevel list until destroyed
-  WebKitWebView* web_view_ = nullptr;    // owned by window_
+  GtkWindow* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
+  WebKitWebView* web_view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
-  framework::WindowGeometry normal_;     // last geometry while neither maximised nor fullscreen
+  framework::WindowGeometry normal_;  // last geometry while neither maximised nor fullscreen
   bool maximized_ = false;
   bool minimized_ = false;
   bool fullscreen_ = false;

@@ -62,7 +62,6 @@ std::filesystem::path hand_off_socket() {
 
 class ShellLifecycleTest : public ::testing::Test {
  protected:
-
   std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
     return std::make_unique<ChildProcess>(
         TAVLO_BINARY, args,

@@ -144,8 +144,9 @@ TEST(FetchScope, IsMadeFromTheSharedMediaHostList) {
     expected.push_back({{"url", "https://" + host.get<std::string>() + "/**"}});
   }
   ASSERT_EQ(expected.size(), 2U);
-  for (const auto* key : {"plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body",
-                          "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body"}) {
+  for (const auto* key :
+       {"plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body",
+        "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body"}) {
     const auto scope = check("main", key);
     ASSERT_TRUE(scope.ok()) << key;
     EXPECT_EQ(scope->allow, expected) << key;
