@@ -43,6 +43,8 @@ start_stand_in() {
   return 1
 }
 
+# The stand-in's media files (made once with ffmpeg, then reused).
+node --import tsx e2e/stand-in/media-files.ts
 start_stand_in "$work/stand-in-url"
 start_stand_in "$work/app-url" --static dist
 export TAVLO_STAND_IN_URL=$(cat "$work/stand-in-url")

@@ -1,3 +1,5 @@
 #include "lib/run.hpp"
 
-int main() { tavlo::run(); }
+int main() {
+  tavlo::run();
+}

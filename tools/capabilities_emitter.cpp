@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "cpp_literal.hpp"
@@ -15,6 +16,7 @@
 namespace tavlo::tools {
 namespace {
 
+constexpr std::string_view kHostPlaceholder = "{host}";
 
 struct Capability {
   std::string identifier;
@@ -56,7 +58,49 @@ std::vector<std::string> labels(const Json& file, const char* key, bool required
   return out;
 }
 
+// A host name as a URL pattern may hold it: lower-case labels of letters, digits and "-".
+bool valid_host(const std::string& host) {
+  if (host.empty() || host.front() == '.' || host.back() == '.' ||
+      host.find("..") != std::string::npos) {
+    return false;
+  }
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  });
+}
+
+// An entry {"url": "…{host}…", "forEachHostIn": "file.json"} stands for one {"url"} entry per
+// host of that file's `hosts` list (the path is relative to the capability file), so a host list
+// the web client also reads is written once.
+void expand_host_entry(const Json& item, const std::filesystem::path& base,
+                       const std::string& where, std::vector<std::string>& out) {
+  const auto& list = item["forEachHostIn"];
+  const auto url = item.find("url");
+  if (!list.is_string() || url == item.end() || !url->is_string() ||
+      url->get<std::string>().find(kHostPlaceholder) == std::string::npos || item.size() != 2) {
+    throw std::runtime_error(where + ": `forEachHostIn` needs a file name and a `url` with " +
+                             std::string(kHostPlaceholder));
+  }
+  const auto file = base / list.get<std::string>();
+  const auto listed = read_json(file);
+  const auto hosts = listed.is_object() ? listed.find("hosts") : listed.end();
+  const auto named = where + ": " + file.filename().string();
+  if (hosts == listed.end() || !hosts->is_array() || hosts->empty()) {
+    throw std::runtime_error(named + " needs a non-empty list `hosts`");
+  }
+  for (const auto& host : *hosts) {
+    if (!host.is_string() || !valid_host(host.get<std::string>())) {
+      throw std::runtime_error(named + ": " + host.dump() + " is not a lower-case host name");
+    }
+    auto pattern = url->get<std::string>();
+    pattern.replace(pattern.find(kHostPlaceholder), kHostPlaceholder.size(),
+                    host.get<std::string>());
+    out.push_back(Json{{"url", pattern}}.dump());
+  }
+}
+
 std::vector<std::string> scope_entries(const Json& scope, const char* key,
+                                       const std::filesystem::path& base,
                                        const std::string& where) {
   const auto found = scope.find(key);
   if (found == scope.end()) return {};
@@ -64,7 +108,11 @@ std::vector<std::string> scope_entries(const Json& scope, const char* key,
   std::vector<std::string> out;
   for (const auto& item : *found) {
     if (!item.is_object()) throw std::runtime_error(where + ": scope entries must be objects");
-    out.push_back(item.dump());
+    if (item.contains("forEachHostIn")) {
+      expand_host_entry(item, base, where, out);
+    } else {
+      out.push_back(item.dump());
+    }
   }
   return out;
 }
@@ -115,8 +163,9 @@ CapabilitySourceText emit_capabilities(const std::filesystem::path& capabilities
         const auto scope_where = where + ": scope `" + name + "`";
         if (!scope.is_object()) throw std::runtime_error(scope_where + " must be an object");
         scope_ids[name] = scopes.size();
-        scopes.push_back({scope_entries(scope, "allow", scope_where),
-                          scope_entries(scope, "deny", scope_where)});
+        const auto base = path.parent_path();
+        scopes.push_back({scope_entries(scope, "allow", base, scope_where),
+                          scope_entries(scope, "deny", base, scope_where)});
       }
     }
 

@@ -13,7 +13,6 @@
 namespace tavlo::tools {
 namespace {
 
-
 constexpr int kIconSide = 32;
 
 std::string text_at(const Json& object, const char* key, const std::string& where) {
@@ -24,12 +23,15 @@ std::string text_at(const Json& object, const char* key, const std::string& wher
   return it->get<std::string>();
 }
 
-std::string quoted(const std::string& text) { return string_literal(text); }
+std::string quoted(const std::string& text) {
+  return string_literal(text);
+}
 
 std::string flag(const Json& window, const char* key, bool fallback) {
   const auto it = window.find(key);
   if (it == window.end()) return fallback ? "true" : "false";
-  if (!it->is_boolean()) throw std::runtime_error(std::string("window `") + key + "` must be a boolean");
+  if (!it->is_boolean())
+    throw std::runtime_error(std::string("window `") + key + "` must be a boolean");
   return it->get<bool>() ? "true" : "false";
 }
 

@@ -9,11 +9,20 @@ constexpr std::size_t kBytesPerLine = 96;
 
 void append_escaped(std::string& out, std::uint8_t byte) {
   switch (byte) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\n': out += "\\n"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
   }
   // '?' is escaped so no sequence can read as a trigraph under older dialects.
   if (byte >= 0x20 && byte < 0x7F && byte != '?') {

@@ -80,9 +80,21 @@ function messagePage(context: ApiContext, conversationId: string) {
   const afterSeq = query.get('afterSeq');
   const beforeSeq = query.get('beforeSeq');
   let chosen = all;
-  if (afterSeq !== null)
-    chosen = all.filter((message) => message.seq > Number(afterSeq)).slice(0, limit);
-  else {
+  if (afterSeq !== null) {
+    // Sequences are compared as integers of any size, as the service does.
+    const after = /^[0-9]+$/.test(afterSeq) ? BigInt(afterSeq) : 0n;
+    chosen = all.filter((message) => BigInt(message.seq) > after).slice(0, limit);
+    // Media demo: previews the service finished meanwhile come with this list.
+    for (const message of chosen) {
+      if (message.readyLinkPreviews === undefined) continue;
+      message.cards = {
+        ...message.cards,
+        linkPreviewState: 'ready',
+        linkPreviews: message.readyLinkPreviews,
+      };
+      message.readyLinkPreviews = undefined;
+    }
+  } else {
     if (beforeSeq !== null) chosen = all.filter((message) => message.seq < Number(beforeSeq));
     chosen = chosen.slice(-limit);
   }

@@ -1,5 +1,6 @@
 // The tests' handle on a running stand-in: each method is one call of its control interface.
 
+import type { MediaFault, MediaRequest } from './media-host';
 import type { ClientEvent, LoggedRequest, Script } from './server';
 import type { Compatibility, SessionTokens, Viewer } from '../../web/service/types';
 
@@ -106,6 +107,21 @@ export class StandInControl {
   /** Cuts the connections of `userId`'s sockets (or every socket) as a lost network would. */
   dropSockets(userId?: string): Promise<{ dropped: number }> {
     return this.call('POST', '/sockets/drop', { userId });
+  }
+
+  /** Arms a fault of one media file until the next reset. */
+  mediaFault(fault: MediaFault): Promise<void> {
+    return this.call('POST', '/media/faults', fault);
+  }
+
+  /** Starts the world afresh with demo media links that carry `query`. */
+  setMediaQuery(query: string): Promise<void> {
+    return this.call('POST', '/media/query', { query });
+  }
+
+  /** The media host's requests since the last reset. */
+  mediaRequests(): Promise<MediaRequest[]> {
+    return this.call('GET', '/media/requests');
   }
 }
 

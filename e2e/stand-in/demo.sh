@@ -3,4 +3,5 @@
 # seeded data, and every desktop pairing is approved by itself after a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+node --import tsx e2e/stand-in/media-files.ts
 exec node --import tsx e2e/stand-in/main.ts --port 8090 --demo "$@"

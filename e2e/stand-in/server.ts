@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { failure, findRoute, ok, ringViewer, type Reply } from './api';
+import { MediaHost, type MediaFault } from './media-host';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
@@ -176,6 +177,7 @@ async function describeBody(
 export async function startStandIn(options: StandInOptions = {}): Promise<StandIn> {
   const log = options.log ?? (() => undefined);
   let world = new World();
+  const media = new MediaHost();
   let scripts: { script: Script; left: number }[] = [];
   let requests: LoggedRequest[] = [];
   let clientEvents: ClientEvent[] = [];
@@ -361,7 +363,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       case 'POST /reset':
         for (const timer of timers) clearTimeout(timer);
         timers.clear();
-        world = new World();
+        world = new World(origin);
+        media.reset();
         scripts = [];
         requests = [];
         clientEvents = [];
@@ -466,6 +469,23 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
         answer({ dropped });
         return;
       }
+      case 'POST /media/faults':
+        if (typeof input.file !== 'string') {
+          send(response, failure(400, 'A media fault needs a file', 'VALIDATION_FAILED'));
+          return;
+        }
+        media.arm(input as unknown as MediaFault);
+        answer({ ok: true });
+        return;
+      case 'POST /media/query':
+        // A fresh world whose demo media links carry this query (the host ignores it), so a page
+        // kept open across tests never shows a picture it saw before.
+        world = new World(origin, optionalText('query') ?? '');
+        answer({ ok: true });
+        return;
+      case 'GET /media/requests':
+        answer(media.requests);
+        return;
       default:
         send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
     }
@@ -523,6 +543,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       await handleApi(request, response, url, api[1]);
       return;
     }
+    if (await media.handle(request, response, url.pathname)) return;
     const uploaded = /^\/files\/([^/]+)$/.exec(url.pathname);
     if (uploaded?.[1] !== undefined) {
       const stored = world.uploads.get(uploaded[1]);
@@ -551,6 +572,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const address = http.address() as AddressInfo;
   const host = address.family === 'IPv6' ? `[${address.address}]` : address.address;
   origin = `http://${host}:${address.port}`;
+  // The demo's media links name the address the stand-in listens on.
+  world = new World(origin);
 
   return {
     url: origin,

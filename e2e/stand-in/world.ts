@@ -2,6 +2,7 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import type {
@@ -10,6 +11,7 @@ import type {
   Compatibility,
   ConversationSchema,
   MediaAssetSchema,
+  MessageFormatSchema,
   MessageSchema,
   NotificationSchema,
   PairingTicket,
@@ -28,6 +30,7 @@ export type MessageJson = z.input<typeof MessageSchema>;
 export type NotificationJson = z.input<typeof NotificationSchema>;
 export type CallJson = z.input<typeof CallSchema>;
 export type MediaAssetJson = z.input<typeof MediaAssetSchema>;
+export type MessageFormatJson = z.input<typeof MessageFormatSchema>;
 
 export const VIEWER_ID = 'u-aziz';
 export const REALTIME_PATH = '/realtime';
@@ -71,6 +74,10 @@ interface MessageRecord {
   clientNonce: string | null;
   isPinned: boolean;
   createdAt: string;
+  /** Media demo: the message's type and card fields, over the plain text message's. */
+  cards?: MessageCards;
+  readyLinkPreviews?: MessageJson['linkPreviews'];
+  format?: MessageFormatJson | null;
 }
 
 interface CallRecord {
@@ -215,6 +222,105 @@ const MESSAGES: readonly (readonly [string, string, string])[] = [
   ['c-saved', VIEWER_ID, 'Eslatma: hujjatlarni yuborish'],
 ];
 
+// Rich text: people to mention (some without a username, who are never suggested) and
+// formatted demo messages in "Oila" and the DM.
+const RICH_TEXT_PEOPLE: readonly UserRecord[] = [
+  ['u-vali', 'vali', 'Vali Alimov'],
+  ['u-aliya', 'aliya', 'Aliya Qodirova'],
+  ['u-alisher', null, 'Alisher Soliyev'],
+  ['u-kamola', null, 'Kamola Aliyeva'],
+  ['u-otabek', 'otabek', 'Otabek Ergashev'],
+  ['u-nodira', 'nodira', 'Nodira Xolmatova'],
+  ['u-sardor', 'sardor', 'Sardor Umarov'],
+  ['u-shahlo', 'shahlo', 'Shahlo Rustamova'],
+].map(([id, username, displayName], index): UserRecord => ({
+  id: id ?? '',
+  phone: `+99893555000${index}`,
+  username: username ?? null,
+  displayName: displayName ?? '',
+  bio: null,
+  avatarUrl: null,
+  avatarBlurhash: null,
+  locale: 'UZ',
+  profileVisibility: 'PUBLIC',
+  isVerified: false,
+  isOfficial: false,
+  isModerator: false,
+  isSuperAdmin: false,
+  lastSeenAt: at(-90),
+}));
+
+interface FormattedDemoMessage {
+  readonly conversationId: string;
+  readonly senderId: string;
+  readonly body: string;
+  readonly format: MessageFormatJson | null;
+}
+
+const range = (type: string, offset: number, length: number) => ({ type, offset, length });
+const RICH_TEXT_MENU = 'Shanba rejasi\nMenyu\nPalov\nSomsa\nChoy\nNon\nMeva';
+const RICH_TEXT_CODE =
+  'Manzil:\nconst manzil = "https://tavlo.uz/oila";\nXarita (https://tavlo.uz/xarita).';
+
+const RICH_TEXT_MESSAGES: readonly FormattedDemoMessage[] = [
+  {
+    conversationId: 'c-oila',
+    senderId: 'u-jasur',
+    body: RICH_TEXT_MENU,
+    format: {
+      blocks: [
+        range('heading1', 0, 13),
+        range('heading2', 14, 5),
+        range('ordered', 20, 5),
+        range('ordered', 26, 5),
+        range('ordered', 32, 4),
+        range('bullet', 37, 3),
+        range('bullet', 41, 4),
+      ],
+      entities: [],
+    },
+  },
+  {
+    conversationId: 'c-oila',
+    senderId: 'u-malika',
+    body: 'Qalin, qiya, tagiga chizilgan, ustidan chizilgan, kod va sir: kalit 1234',
+    format: {
+      blocks: [],
+      entities: [
+        range('bold', 0, 5),
+        range('italic', 7, 4),
+        range('underline', 13, 16),
+        range('strike', 31, 17),
+        range('mono', 50, 3),
+        range('spoiler', 62, 10),
+      ],
+    },
+  },
+  {
+    conversationId: 'c-oila',
+    senderId: 'u-dilnoza',
+    body: 'Ilm olish — bu baxt kaliti.',
+    format: { blocks: [range('quote', 0, 27)], entities: [] },
+  },
+  {
+    conversationId: 'c-oila',
+    senderId: 'u-jasur',
+    body: RICH_TEXT_CODE,
+    format: {
+      blocks: [range('paragraph', 0, 7), range('code', 8, 39), range('paragraph', 48, 33)],
+      entities: [],
+    },
+  },
+  { conversationId: 'c-oila', senderId: 'u-malika', body: '🎉👍🏽🇺🇿', format: null },
+  {
+    conversationId: 'c-dilnoza',
+    senderId: 'u-dilnoza',
+    body: 'Havola: https://tavlo.uz/yordam). Bu esa havola emas: javascript:alert(1)',
+    format: null,
+  },
+  { conversationId: 'c-dilnoza', senderId: 'u-dilnoza', body: '😀', format: null },
+];
+
 export class World {
   readonly users = new Map<string, UserRecord>();
   readonly sessions: Session[] = [];
@@ -233,8 +339,13 @@ export class World {
   };
   private nextId = 1;
 
-  constructor() {
+  /** The stand-in's own origin, which the demo's media links name. */
+  constructor(
+    readonly origin = '',
+    mediaQuery = '',
+  ) {
     for (const user of USERS) this.users.set(user.id, { ...user });
+    for (const user of RICH_TEXT_PEOPLE) this.users.set(user.id, { ...user });
     for (const conversation of CONVERSATIONS) {
       this.conversations.set(conversation.id, {
         ...conversation,
@@ -242,8 +353,29 @@ export class World {
         lastReadSeq: 0,
       });
     }
+    // Media demo: older than the text messages, so each chat's last message stays the same.
+    mediaDemoMessages(origin, mediaQuery).forEach((demo, index) => {
+      const message = this.addMessage(
+        demo.conversationId,
+        demo.senderId,
+        demo.body ?? '',
+        null,
+        at(-300 + index),
+      );
+      message.cards = demo.cards;
+      message.readyLinkPreviews = demo.readyLinkPreviews;
+    });
     MESSAGES.forEach(([conversationId, senderId, body], index) => {
       this.addMessage(conversationId, senderId, body, null, at(index * 7));
+    });
+    RICH_TEXT_MESSAGES.forEach(({ conversationId, senderId, body, format }, index) => {
+      this.addMessage(
+        conversationId,
+        senderId,
+        body,
+        null,
+        at(MESSAGES.length * 7 + index),
+      ).format = format;
     });
     // The viewer has read everything but the last message of each group chat and the DM.
     for (const conversation of this.conversations.values()) {
@@ -520,6 +652,7 @@ export class World {
       seq: String(message.seq),
       type: 'TEXT',
       body: message.body,
+      format: message.format ?? null,
       sender: this.summary(message.senderId, viewerId),
       senderBusiness: null,
       attachments: [],
@@ -534,6 +667,8 @@ export class World {
       clientNonce: message.senderId === viewerId ? message.clientNonce : null,
       createdAt: message.createdAt,
       editedAt: null,
+      // Media demo
+      ...message.cards,
     };
   }
 

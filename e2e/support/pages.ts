@@ -2,6 +2,7 @@
 // own modules unbuilt; nothing here reaches dist/. The client inside is configured with the
 // stand-in's address.
 import { fileURLToPath } from 'node:url';
+import tailwindcss from '@tailwindcss/vite';
 import { createServer, type ViteDevServer } from 'vite';
 
 const pagesRoot = fileURLToPath(new URL('../pages', import.meta.url));
@@ -20,6 +21,8 @@ export async function serveTestPages(standInUrl: string): Promise<TestPages> {
     cacheDir: fileURLToPath(new URL('../../node_modules/.vite-e2e', import.meta.url)),
     envDir: false,
     logLevel: 'warn',
+    // Pages that draw the client's screens take its stylesheet, which Tailwind compiles.
+    plugins: [tailwindcss()],
     define: {
       'import.meta.env.API_BASE_URL': JSON.stringify(`${standInUrl}/api/v1/development`),
       'import.meta.env.SOCKET_ORIGIN': JSON.stringify(standInUrl),

@@ -20,8 +20,8 @@ struct OsDescription {
 // `transport` is a JavaScript expression evaluating to a function that takes one string (the
 // JSON message {key, args}) and returns a promise of the JSON text of the answer, rejected with
 // an Error whose message is the failure text.
-[[nodiscard]] std::string page_bridge_script(std::string_view window_label,
-                                             const OsDescription& os, std::string_view transport);
+[[nodiscard]] std::string page_bridge_script(std::string_view window_label, const OsDescription& os,
+                                             std::string_view transport);
 
 // The script that delivers an event to the page's listeners.
 [[nodiscard]] std::string page_event_script(std::string_view event, const Json& payload);

@@ -43,7 +43,9 @@ std::strong_ordering compare_identifier(std::string_view left, std::string_view 
 }  // namespace
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text) {
-  const auto invalid = [&] { return fail("invalid semantic version \"" + std::string(text) + "\""); };
+  const auto invalid = [&] {
+    return fail("invalid semantic version \"" + std::string(text) + "\"");
+  };
   std::string_view rest = text.substr(0, text.find('+'));
   SemanticVersion version;
   if (const auto dash = rest.find('-'); dash != std::string_view::npos) {

@@ -62,10 +62,14 @@ std::string serialize_window_states(const SavedWindowStates& states) {
   Json root = Json::object();
   for (const auto& [label, state] : states) {
     if (!plausible(state)) continue;
-    root[label] = {{"width", state.width},         {"height", state.height},
-                   {"x", state.x},                 {"y", state.y},
-                   {"maximized", state.maximized}, {"visible", state.visible},
-                   {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
+    root[label] = {{"width", state.width},
+                   {"height", state.height},
+                   {"x", state.x},
+                   {"y", state.y},
+                   {"maximized", state.maximized},
+                   {"visible", state.visible},
+                   {"decorated", state.decorated},
+                   {"fullscreen", state.fullscreen}};
   }
   return root.dump(2);
 }
@@ -169,7 +173,9 @@ void WindowStatePlugin::on_window_event(App& /*app*/, Window& window, const Wind
   if (event.kind == WindowEventKind::CloseRequested) remember(window);
 }
 
-void WindowStatePlugin::on_exit(App& app) { (void)save(app); }
+void WindowStatePlugin::on_exit(App& app) {
+  (void)save(app);
+}
 
 bool WindowStatePlugin::handle(App& app, const Invocation& invocation) {
   const auto flags_of = [&]() -> Result<std::uint32_t> {

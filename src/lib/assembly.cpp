@@ -21,9 +21,10 @@ using framework::fatal;
 framework::Builder assemble(Assembly& assembly) {
   framework::Builder builder(assembly.make_platform);
   builder.plugin(std::make_unique<framework::SingleInstancePlugin>(assembly.on_second_instance))
-      .plugin(std::make_unique<framework::WindowStatePlugin>(framework::WindowStateOptions{
-          framework::kAllStateFlags, {std::string(kWindowStateDenied)},
-          std::string(framework::kWindowStateFile)}))
+      .plugin(std::make_unique<framework::WindowStatePlugin>(
+          framework::WindowStateOptions{framework::kAllStateFlags,
+                                        {std::string(kWindowStateDenied)},
+                                        std::string(framework::kWindowStateFile)}))
       .plugin(std::make_unique<framework::StorePlugin>())
       .plugin(std::make_unique<framework::OsInfoPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(assembly.notifier))
@@ -35,15 +36,16 @@ framework::Builder assemble(Assembly& assembly) {
   builder.setup(assembly.setup)
       .on_window_event(assembly.on_window_event)
       .invoke_handler(assembly.on_command);
+  if (assembly.first_frame) builder.first_frame(*assembly.first_frame);
   return builder;
 }
 
 void run_with(Assembly assembly) {
   auto builder = assemble(assembly);
 
-  auto outcome = assembly.spawn_startup_thread(
-      kStartupThreadName, kStartupStackBytes,
-      [&assembly] { return assembly.build_context(assembly.assets); });
+  auto outcome = assembly.spawn_startup_thread(kStartupThreadName, kStartupStackBytes, [&assembly] {
+    return assembly.build_context(assembly.assets);
+  });
   if (!outcome) fatal(std::string(kThreadFailure) + ": " + outcome.error());
   if (!outcome->context) {
     if (!outcome->panic_report.empty()) {

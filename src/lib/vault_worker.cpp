@@ -53,14 +53,14 @@ VaultWorker::~VaultWorker() {
   for (const auto& task : waiting)
     task->responder.answer(no_access(std::string(kVaultClosingDetail)));
   if (running) {
-    running->responder.answer(no_access(std::string(kVaultClosingDetail)));
     running->cancellation.cancel();
+    running->responder.answer(no_access(std::string(kVaultClosingDetail)));
   }
   if (worker_.joinable()) worker_.join();
   if (watchdog_.joinable()) watchdog_.join();
 }
 
-void VaultWorker::submit(Job job, framework::Responder responder) {
+void VaultWorker::submit(Job job, const framework::Responder& responder) {
   auto task = std::make_shared<Task>(std::move(job), responder,
                                      std::chrono::steady_clock::now() + timeout_);
   {
@@ -97,7 +97,8 @@ void VaultWorker::work() {
     running_ = task;
     lock.unlock();
     auto reply = task->job(task->cancellation);
-    task->responder.answer(std::move(reply));
+    // A cancelled call is answered by whoever cancelled it, with the reason it was given up.
+    if (!task->cancellation.cancelled()) task->responder.answer(std::move(reply));
     lock.lock();
     running_.reset();
   }
@@ -133,12 +134,12 @@ void VaultWorker::watch() {
       expired.push_back(task);
       return true;
     });
+    // Cancelled before the page hears of the timeout: once it has, a store that wakes up late
+    // must not carry out the call after all (a late clear would delete a session the page kept).
+    for (const auto& task : expired) task->cancellation.cancel();
     lock.unlock();
-    // The timeout is the answer; the cancelled call's own failure comes after it and is ignored.
-    for (const auto& task : expired) {
+    for (const auto& task : expired)
       task->responder.answer(no_access(vault_timeout_detail(timeout_)));
-      task->cancellation.cancel();
-    }
     lock.lock();
   }
 }

@@ -1,6 +1,6 @@
 // The start-up of a window's session: read the stored session, fetch the desktop bootstrap with a
 // fresh device context, and decide between signed in, signed out, offline and a secret store that
-// cannot be read. It runs once per window (`SessionProvider` applies its outcome to the session
+// cannot be read. It runs once per window (the shell's root applies its outcome to the session
 // store), and again for each retry of the offline and locked-store screens.
 import type { StoreApi } from 'zustand/vanilla';
 import { ApiError } from './api-error';

@@ -1,9 +1,13 @@
 import { MutationObserver } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { workspaceStore } from '../shell/workspace-store';
 import { getUnreadCounts } from './endpoints/conversations';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -23,6 +27,7 @@ let shell: FakeShell;
 let service: FakeService;
 let vault: string | null;
 let warning: ReturnType<typeof vi.spyOn>;
+let resetAccount: ReturnType<typeof vi.fn<() => void>>;
 
 function isLogout(request: SentRequest): boolean {
   return request.path === '/identity/logout';
@@ -31,8 +36,8 @@ function isLogout(request: SentRequest): boolean {
 beforeEach(() => {
   vault = JSON.stringify(sessionTokensJson());
   shell = installFakeShell();
-  shell.on('read_session', () => vault);
-  shell.on('clear_session', () => {
+  shell.on(COMMANDS.vault.read, () => vault);
+  shell.on(COMMANDS.vault.clear, () => {
     vault = null;
     return null;
   });
@@ -40,7 +45,7 @@ beforeEach(() => {
   warning = vi.spyOn(toast, 'warning');
   sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrapJson()));
   queryClient.setQueryData(queryKeys.activity.all, { items: ['old account'] });
-  workspaceStore.getState().selectConversation('c1');
+  resetAccount = vi.fn<() => void>();
 });
 
 afterEach(() => {
@@ -58,12 +63,12 @@ function expectSignedOut() {
     viewer: null,
     bootstrap: null,
   });
-  expect(workspaceStore.getState().conversationId).toBeNull();
+  expect(resetAccount).toHaveBeenCalledOnce();
 }
 
 describe('signOut', () => {
   it('tells the service, then empties the vault, the cache and the account state', async () => {
-    await signOut();
+    await signOut({ resetAccount });
     expect(service.requests.filter(isLogout)).toHaveLength(1);
     expect(service.requests[0]?.headers.get('Authorization')).toBe('Bearer a');
     expectSignedOut();
@@ -75,27 +80,28 @@ describe('signOut', () => {
     ['answers with an error', json(500, { message: 'Server xatosi' })],
   ])('signs out and warns when the service %s', async (_, reply) => {
     service.answer(() => reply);
-    await signOut();
+    await signOut({ resetAccount });
     expectSignedOut();
     expect(warning).toHaveBeenCalledWith(SIGNED_OUT_LOCALLY_TEXT);
   });
 
   it('forgets the session without a request when told to skip the service, and warns', async () => {
-    await signOut({ skipServer: true });
+    await signOut({ skipServer: true, resetAccount });
     expect(service.requests).toEqual([]);
     expectSignedOut();
     expect(warning).toHaveBeenCalledWith(SIGNED_OUT_LOCALLY_TEXT);
   });
 
   it('stays signed in with its cache when the vault cannot be cleared', async () => {
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       throw new NativeFailure('Credential Manager is unavailable');
     });
-    await expect(signOut({ skipServer: true })).rejects.toThrow(
+    await expect(signOut({ skipServer: true, resetAccount })).rejects.toThrow(
       'Credential Manager is unavailable',
     );
     expect(sessionStore.getState().status).toBe('signed-in');
     expect(queryClient.getQueryData(queryKeys.activity.all)).toEqual({ items: ['old account'] });
+    expect(resetAccount).not.toHaveBeenCalled();
     expect(warning).not.toHaveBeenCalled();
   });
 
@@ -117,7 +123,7 @@ describe('signOut', () => {
     });
     const changed = change.mutate().catch(() => undefined);
 
-    await signOut();
+    await signOut({ resetAccount });
     answerChange(envelope({ conversations: 1, messages: 4, mentions: 0, requests: 0 }));
     await changed;
 

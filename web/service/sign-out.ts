@@ -1,7 +1,7 @@
 // Ends the session on this device: the service is told when it can be, the vault and the query
-// cache are emptied, and the window returns to the pairing screen.
+// cache are emptied, what the screens keep per account is reset, and the window returns to the
+// pairing screen.
 import { toast } from 'sonner';
-import { resetAccountState } from '../shell/workspace-store';
 import { logout } from './endpoints/identity';
 import { resetQueryCache } from './query-client';
 import { clearStoredSession } from './session-bridge';
@@ -14,13 +14,15 @@ export const SIGNED_OUT_LOCALLY_TEXT =
 export interface SignOutOptions {
   /** Forget the session here without telling the service. */
   readonly skipServer?: boolean;
+  /** Resets what the screens keep per account, once the vault is empty. */
+  readonly resetAccount: () => void;
 }
 
 /**
  * Signs this window out. A failed logout does not stop it; a failure to clear the vault does,
  * before anything else changes (the window stays signed in).
  */
-export async function signOut({ skipServer = false }: SignOutOptions = {}): Promise<void> {
+export async function signOut({ skipServer = false, resetAccount }: SignOutOptions): Promise<void> {
   let serviceTold = !skipServer;
   if (!skipServer) {
     try {
@@ -31,7 +33,7 @@ export async function signOut({ skipServer = false }: SignOutOptions = {}): Prom
   }
   await clearStoredSession();
   resetQueryCache();
-  resetAccountState();
+  resetAccount();
   sessionStore.getState().setSignedOut();
   if (!serviceTold) toast.warning(SIGNED_OUT_LOCALLY_TEXT);
 }

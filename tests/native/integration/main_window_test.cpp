@@ -55,7 +55,6 @@ std::vector<std::string> tavlo_windows() {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-
   std::unique_ptr<ChildProcess> start(std::map<std::string, std::string> env = {}) {
     env["XDG_DATA_HOME"] = data_home_.string();
     return std::make_unique<ChildProcess>(TAVLO_BINARY, std::vector<std::string>{}, env);

@@ -48,24 +48,29 @@ TEST(FirstStart, PairsInTheRealWindowAndKeepsTheSessionInTheSecretService) {
 
   ChildProcess program(TAVLO_BINARY, {});
   // The pairing screen asked the service for a ticket, from the embedded page's own origin.
-  ASSERT_TRUE(eventually([] {
-    const auto tickets = logged_requests("/identity/desktop-pairing");
-    return tickets.is_array() && !tickets.empty();
-  }, 30s)) << program.stderr_text();
+  ASSERT_TRUE(eventually(
+      [] {
+        const auto tickets = logged_requests("/identity/desktop-pairing");
+        return tickets.is_array() && !tickets.empty();
+      },
+      30s))
+      << program.stderr_text();
   const auto first = logged_requests("/identity/desktop-pairing").front();
   EXPECT_EQ(first["method"], "POST");
   EXPECT_EQ(first["headers"]["origin"], "tavlo://localhost");
 
   // The demo service approves; the window stores the tokens and boots with them.
   ASSERT_TRUE(eventually(vault_holds_session, 30s)) << program.stderr_text();
-  ASSERT_TRUE(eventually([] {
-    const auto boots = logged_requests("/desktop/bootstrap");
-    if (!boots.is_array()) return false;
-    for (const auto& boot : boots) {
-      if (boot["headers"]["authorization"].is_string() && boot["status"] == 200) return true;
-    }
-    return false;
-  }, 30s));
+  ASSERT_TRUE(eventually(
+      [] {
+        const auto boots = logged_requests("/desktop/bootstrap");
+        if (!boots.is_array()) return false;
+        for (const auto& boot : boots) {
+          if (boot["headers"]["authorization"].is_string() && boot["status"] == 200) return true;
+        }
+        return false;
+      },
+      30s));
 
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_for(10s), 0);

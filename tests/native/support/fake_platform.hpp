@@ -31,14 +31,24 @@ class FakeWindow final : public framework::Window {
   [[nodiscard]] const std::string& label() const override { return config.label; }
   [[nodiscard]] framework::WindowGeometry geometry() const override { return state; }
 
-  Result<void> show() override { return record("show", [&] { state.visible = true; }); }
-  Result<void> hide() override { return record("hide", [&] { state.visible = false; }); }
-  Result<void> set_focus() override { return record("set_focus", [&] { state.focused = true; }); }
-  Result<void> minimize() override { return record("minimize", [&] { state.minimized = true; }); }
+  Result<void> show() override {
+    return record("show", [&] { state.visible = true; });
+  }
+  Result<void> hide() override {
+    return record("hide", [&] { state.visible = false; });
+  }
+  Result<void> set_focus() override {
+    return record("set_focus", [&] { state.focused = true; });
+  }
+  Result<void> minimize() override {
+    return record("minimize", [&] { state.minimized = true; });
+  }
   Result<void> unminimize() override {
     return record("unminimize", [&] { state.minimized = false; });
   }
-  Result<void> maximize() override { return record("maximize", [&] { state.maximized = true; }); }
+  Result<void> maximize() override {
+    return record("maximize", [&] { state.maximized = true; });
+  }
   Result<void> unmaximize() override {
     return record("unmaximize", [&] { state.maximized = false; });
   }
@@ -48,7 +58,9 @@ class FakeWindow final : public framework::Window {
   Result<void> set_decorations(bool on) override {
     return record("set_decorations", [&] { state.decorated = on; });
   }
-  Result<void> set_always_on_top(bool) override { return record("set_always_on_top", [] {}); }
+  Result<void> set_always_on_top(bool) override {
+    return record("set_always_on_top", [] {});
+  }
   Result<void> set_position(framework::LogicalPosition position) override {
     return record("set_position", [&] { state.position = position; });
   }
@@ -58,8 +70,12 @@ class FakeWindow final : public framework::Window {
       state.height = height;
     });
   }
-  Result<void> center() override { return record("center", [] {}); }
-  Result<void> start_dragging() override { return record("start_dragging", [] {}); }
+  Result<void> center() override {
+    return record("center", [] {});
+  }
+  Result<void> start_dragging() override {
+    return record("start_dragging", [] {});
+  }
   Result<void> request_user_attention() override {
     return record("request_user_attention", [] {});
   }
@@ -128,7 +144,8 @@ struct FakeLockWorld {
   // What this process saw.
   std::string acquired_name;
   std::optional<framework::HandOffEndpoint> listening_on;
-  std::vector<std::tuple<std::string, std::uint32_t, std::string>> sent;  // endpoint title, id, data
+  std::vector<std::tuple<std::string, std::uint32_t, std::string>>
+      sent;  // endpoint title, id, data
   framework::HandOffReceiver receiver;
   int released = 0;
 };

@@ -101,8 +101,8 @@ TEST(AppConfig, BuildAndBundleSettings) {
   EXPECT_EQ(config.build.frontend_dist, "../dist");
   EXPECT_EQ(config.build.dev_url, "http://localhost:1420");
   EXPECT_THAT(config.bundle.icons,
-              ::testing::ElementsAre("icons/32x32.png", "icons/128x128.png",
-                                     "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"));
+              ::testing::ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                     "icons/icon.icns", "icons/icon.ico"));
 }
 
 TEST(AppConfig, DefaultWindowIconIs32By32Rgba) {

@@ -77,8 +77,9 @@ TEST(Startup, StartupThreadHasAnEightMebibyteStackAndItsName) {
 }
 
 TEST(Startup, AContextThatThrowsEndsTheThreadWithAPanicReport) {
-  auto outcome = spawn_and_join(kStartupThreadName, kStartupStackBytes,
-                                []() -> framework::Context { throw std::runtime_error("bad icon"); });
+  auto outcome = spawn_and_join(kStartupThreadName, kStartupStackBytes, []() -> framework::Context {
+    throw std::runtime_error("bad icon");
+  });
   ASSERT_TRUE(outcome.ok());
   EXPECT_FALSE(outcome->context.has_value());
   EXPECT_EQ(outcome->panic_report, "thread 'context-builder' panicked: bad icon");

@@ -54,8 +54,8 @@ class WindowStateTest : public ::testing::Test {
       platform_ = made.get();
       return made;
     });
-    builder.plugin(std::make_unique<framework::WindowStatePlugin>(
-        framework::WindowStateOptions{framework::kAllStateFlags, {"person-call"}, ".window-state.json"}));
+    builder.plugin(std::make_unique<framework::WindowStatePlugin>(framework::WindowStateOptions{
+        framework::kAllStateFlags, {"person-call"}, ".window-state.json"}));
     auto app = builder.build(std::move(context));
     EXPECT_TRUE(app.ok());
     return std::move(app.value());

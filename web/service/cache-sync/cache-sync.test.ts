@@ -1,13 +1,11 @@
 import { QueryClient, type QueryKey } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../fake-desktop-shell';
 import type { MessageNewPayload } from '../realtime/payloads';
 import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
 import { BootstrapSchema, type Conversation } from '../types';
 import { bootstrapJson } from '../types/fixtures';
 import { applyEventUpdates, CONNECT_KEYS, createCacheSync } from './cache-sync';
-import { NOTIFICATION_ACTION_EVENT } from './open-conversation';
 import { conversation, conversationPages, messageNew, VIEWER_ID } from './test-fixtures';
 
 const MESSAGE_KEYS = [
@@ -122,11 +120,7 @@ describe('event updates', () => {
 });
 
 describe('createCacheSync', () => {
-  let shell: FakeShell | null = null;
-
   afterEach(() => {
-    shell?.remove();
-    shell = null;
     vi.useRealTimers();
   });
 
@@ -147,7 +141,7 @@ describe('createCacheSync', () => {
 
   it('invalidates every key in order at each connection, then asks for the unread counters', () => {
     const { refresh, unreadRefresh } = fakeRefresh();
-    const sync = createCacheSync(client, { unreadRefresh });
+    const sync = createCacheSync(client, { announce: vi.fn(), unreadRefresh });
 
     sync.connected();
 
@@ -170,7 +164,7 @@ describe('createCacheSync', () => {
 
   it('asks for the unread counters when the window gains focus, and cancels them at close', () => {
     const { refresh, unreadRefresh } = fakeRefresh();
-    const sync = createCacheSync(client, { unreadRefresh });
+    const sync = createCacheSync(client, { announce: vi.fn(), unreadRefresh });
 
     sync.focused();
     sync.close();
@@ -186,21 +180,5 @@ describe('createCacheSync', () => {
     sync.event('message.new', payload);
 
     expect(announce).toHaveBeenCalledWith(payload, VIEWER_ID);
-  });
-
-  it('opens the conversation of a clicked desktop notification while the connection lives', () => {
-    shell = installFakeShell();
-    shell.on('plugin:notification|register_listener', () => 1);
-    const sync = createCacheSync(client, { unreadRefresh: fakeRefresh().unreadRefresh });
-    expect(shell.callsOf('plugin:notification|register_listener')).toEqual([
-      { command: 'plugin:notification|register_listener', args: { event: 'actionPerformed' } },
-    ]);
-
-    shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c7' } });
-    expect(shell.callsOf('plugin:window|show')).toHaveLength(1);
-
-    sync.close();
-    shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c8' } });
-    expect(shell.callsOf('plugin:window|show')).toHaveLength(1);
   });
 });

@@ -1,17 +1,16 @@
 // The main window's cache synchronisation: which query keys each real-time event makes stale,
-// the read changes written straight into the cache, the merged unread refresh, and the
-// announcement of new messages. The socket connection runs it after every bus dispatch.
+// the read changes written straight into the cache, and the merged unread refresh. New messages
+// go to the announcement the shell passes in. The socket connection runs it after every bus
+// dispatch.
 import type { QueryClient, QueryKey } from '@tanstack/react-query';
 import { queryKeys } from '../query-keys';
-import type { ChatSync } from '../realtime/chat-sync';
+import type { ChatSync } from '../realtime/connection';
 import {
   MessageNewPayloadSchema,
   ReadChangePayloadSchema,
   type MessageNewPayload,
 } from '../realtime/payloads';
 import { sessionStore } from '../session-store';
-import { notifyNewMessage } from './announcement';
-import { startNotificationActions } from './open-conversation';
 import { applyViewerReadChange } from './read-state';
 import { createMergedUnreadRefresh, type MergedUnreadRefresh } from './unread-refresh';
 
@@ -130,23 +129,19 @@ export function applyEventUpdates(
 }
 
 export interface CacheSyncOptions {
+  /** Announces a new message of someone else to the viewer. */
+  readonly announce: EventUpdateContext['announce'];
   readonly unreadRefresh?: MergedUnreadRefresh;
-  readonly announce?: EventUpdateContext['announce'];
   readonly viewerId?: () => string | null;
 }
 
 const currentViewerId = () => sessionStore.getState().viewer?.id ?? null;
 
-const announceNewMessage: EventUpdateContext['announce'] = (payload, viewerId) => {
-  void notifyNewMessage(payload, viewerId);
-};
-
 /** The synchronisation of one connection of the main window. */
-export function createCacheSync(client: QueryClient, options: CacheSyncOptions = {}): ChatSync {
+export function createCacheSync(client: QueryClient, options: CacheSyncOptions): ChatSync {
   const unreadRefresh = options.unreadRefresh ?? createMergedUnreadRefresh();
-  const stopNotificationActions = startNotificationActions();
   const viewerId = options.viewerId ?? currentViewerId;
-  const announce = options.announce ?? announceNewMessage;
+  const { announce } = options;
   const requestUnreadRefresh = () => {
     unreadRefresh.request();
   };
@@ -167,7 +162,6 @@ export function createCacheSync(client: QueryClient, options: CacheSyncOptions =
       requestUnreadRefresh();
     },
     close() {
-      stopNotificationActions();
       unreadRefresh.cancel();
     },
   };

@@ -1,11 +1,4 @@
 export {
-  forgetNotificationPermissionRequest,
-  MESSAGE_NOTIFICATION_SUMMARY,
-  messageNotificationOptions,
-  notifyNewMessage,
-  type MessageNotificationOptions,
-} from './announcement';
-export {
   applyEventUpdates,
   CHAT_REALTIME_EVENTS,
   CONNECT_KEYS,
@@ -13,25 +6,6 @@ export {
   type CacheSyncOptions,
   type EventUpdateContext,
 } from './cache-sync';
-export {
-  isMutedConversation,
-  isNotifiableMessage,
-  messagePreviewText,
-  messageSenderName,
-  PREVIEW_MAX_LENGTH,
-} from './message-text';
-export {
-  dismissMessageToasts,
-  MESSAGE_TOAST_DURATION_MS,
-  messageToastId,
-  showMessageToast,
-} from './message-toast';
-export {
-  NOTIFICATION_ACTION_EVENT,
-  notificationActionConversation,
-  openConversationFromNotification,
-  startNotificationActions,
-} from './open-conversation';
 export {
   applyReadStateToCaches,
   applyViewerReadChange,

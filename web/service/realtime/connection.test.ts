@@ -3,9 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RefreshOutcome } from '../http';
 import { clearStoredSession, storeSession } from '../session-bridge';
 import type { SessionTokens } from '../types';
-import type { ChatSync } from './chat-sync';
 import {
   socketClientOptions,
+  type ChatSync,
   startRealtimeConnection,
   type ManagedSocket,
   type RealtimeConnection,

@@ -1,13 +1,12 @@
 // One real-time connection of a signed-in window: a Socket.IO socket whose events go to the
-// local bus (and, in the main window, to the cache synchronisation). Framework-free;
-// SocketManager starts one when the window is signed in and closes it when that ends.
+// local bus (and, in the main window, to its synchronisation). Framework-free; the shell starts
+// one when the window is signed in and closes it when that ends.
 import type { QueryClient } from '@tanstack/react-query';
 import { io, type ManagerOptions, type SocketOptions } from 'socket.io-client';
 import { refreshSession as sharedRefreshSession, type RefreshOutcome } from '../http';
 import { randomUuid } from '../installation';
 import { queryKeys } from '../query-keys';
 import { readStoredSession } from '../session-bridge';
-import type { ChatSync, ChatSyncFactory } from './chat-sync';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from './event-bus';
 import { REALTIME_CONNECTED_EVENT, type RealtimeConnectedPayload } from './payloads';
 
@@ -17,6 +16,25 @@ export const RECONNECT_RANDOMISATION = 0.4;
 export const CONNECT_TIMEOUT_MS = 20_000;
 
 export type SocketClientOptions = Partial<ManagerOptions & SocketOptions>;
+
+/**
+ * What the main window does with real-time events beyond the bus: keeping the query cache
+ * current and announcing new messages. The connection runs it after every dispatch, so a failing
+ * subscriber cannot keep the cache from being updated. Call windows run none of it.
+ */
+export interface ChatSync {
+  /** After "realtime.connected" has been dispatched for a connection or reconnection. */
+  connected(): void;
+  /** After a service event has been dispatched on the bus. */
+  event(name: string, payload: unknown): void;
+  /** When the window gains focus, before the socket is reconnected. */
+  focused(): void;
+  /** When the connection is torn down: cancels anything still pending. */
+  close(): void;
+}
+
+/** Starts the synchronisation of one connection of the main window. */
+export type ChatSyncFactory = (client: QueryClient) => ChatSync;
 
 /** The part of a Socket.IO client socket the connection uses. */
 export interface ManagedSocket extends RealtimeSocket {

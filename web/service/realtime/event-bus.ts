@@ -1,5 +1,5 @@
-// The window's local bus of real-time events. SocketManager dispatches every event of the
-// service here, and the screens subscribe by event name. Framework-free.
+// The window's local bus of real-time events. The window's connection dispatches every event
+// of the service here, and the screens subscribe by event name. Framework-free.
 import type { z } from 'zod';
 import { CALL_RING_ACK_EVENT, type RingAckPayload } from './payloads';
 
@@ -90,7 +90,7 @@ export function isRealtimeConnected(): boolean {
   return currentSocket?.connected === true;
 }
 
-/** Used only by SocketManager. */
+/** Used only by the window's connection. */
 export function setRealtimeSocket(socket: RealtimeSocket | null): void {
   currentSocket = socket;
 }

@@ -10,5 +10,4 @@ export {
   type RealtimeHandler,
   type RealtimeSocket,
 } from './event-bus';
-export { type ChatSync, type ChatSyncFactory } from './chat-sync';
-export { SocketManager, type SocketManagerProps } from './socket-manager';
+export { type ChatSync, type ChatSyncFactory } from './connection';

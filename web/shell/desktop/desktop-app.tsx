@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
 import { GroupCallWindowLauncher } from '../../calls/group-call-window-launcher';
 import { PersonCallWindowManager } from '../../calls/person-call-window-manager';
-import { dismissMessageToasts } from '../../service/cache-sync';
-import { SocketManager } from '../../service/realtime';
+import { dismissMessageToasts } from '../announcements';
+import { SocketManager } from '../realtime/socket-manager';
 import { CompatibilityHeartbeat, UpdateNotice } from '../updates';
 import { DesktopShell } from './desktop-shell';
 

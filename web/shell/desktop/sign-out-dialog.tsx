@@ -10,6 +10,7 @@ import {
 import { toast } from 'sonner';
 import { signOut } from '../../service/sign-out';
 import { Button, useModalDialog } from '../kit';
+import { resetAccountState } from '../workspace-store';
 
 export const SIGN_OUT_TITLE = 'Hisobdan chiqasizmi?';
 export const SIGN_OUT_TEXT =
@@ -71,7 +72,7 @@ function SignOutConfirmation({ onClose }: { readonly onClose: () => void }) {
     busyRef.current = true;
     setBusy(true);
     try {
-      await signOut();
+      await signOut({ resetAccount: resetAccountState });
     } catch {
       toast.error(SIGN_OUT_FAILED_TEXT);
       busyRef.current = false;

@@ -1,9 +1,9 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { Toaster } from 'sonner';
 import { queryClient } from '../../service/query-client';
-import { SessionProvider } from '../../service/session-provider';
 import { useResolvedTheme } from '../color-mode-store';
 import { AppErrorBoundary } from './app-error-boundary';
+import { SessionProvider } from './session-provider';
 import { StartupGate } from './startup-gate';
 import { ThemeProvider } from './theme-provider';
 

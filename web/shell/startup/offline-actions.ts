@@ -3,11 +3,12 @@
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
 import { signOut } from '../../service/sign-out';
+import { resetAccountState } from '../workspace-store';
 
 /** Forgets the stored session without asking the service, and returns to pairing. */
 export async function signInWithAnotherAccount(): Promise<void> {
   try {
-    await signOut({ skipServer: true });
+    await signOut({ skipServer: true, resetAccount: resetAccountState });
   } catch (failure: unknown) {
     // The vault could not be cleared: the window stays where it is, and says why.
     toast.error(errorMessage(failure));

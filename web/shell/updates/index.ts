@@ -15,3 +15,5 @@ export {
   type UpdateState,
   type UpdateStatus,
 } from './update-store';
+// Until the bridge has its opener module, other screens open links with the system through here.
+export { openWithSystem } from './updater';

@@ -1,0 +1,3 @@
+export { LazyRichTextEditor } from './lazy-rich-text-editor';
+export { RichEditorLoading } from './rich-editor-loading';
+export type { RichTextEditorHandle, RichTextEditorProps } from './types';

@@ -1,0 +1,38 @@
+// Whether a message is made of one to three emoji alone, which the timeline draws large.
+
+/** Bodies longer than this are never emoji-only; they are not segmented at all. */
+export const EMOJI_ONLY_MAX_UNITS = 128;
+const EMOJI_ONLY_MAX_CLUSTERS = 3;
+
+const PICTOGRAPH = String.raw`\p{Extended_Pictographic}(?:\uFE0F|\p{Emoji_Modifier})?`;
+
+/** One emoji as a whole grapheme cluster: a pictograph sequence, a flag or a keycap. */
+export const EMOJI_ONLY_PATTERN = new RegExp(
+  String.raw`^(?:${PICTOGRAPH}(?:\u200D${PICTOGRAPH})*|\p{Regional_Indicator}{2}|[0-9#*]\uFE0F?\u20E3)$`,
+  'u',
+);
+
+let segmenter: Intl.Segmenter | null | undefined;
+
+function graphemeSegmenter(): Intl.Segmenter | null {
+  if (segmenter === undefined) {
+    segmenter =
+      typeof Intl.Segmenter === 'function'
+        ? new Intl.Segmenter(undefined, { granularity: 'grapheme' })
+        : null;
+  }
+  return segmenter;
+}
+
+export function isEmojiOnly(body: string): boolean {
+  if (body.length === 0 || body.length > EMOJI_ONLY_MAX_UNITS) return false;
+  const graphemes = graphemeSegmenter();
+  if (!graphemes) return false;
+  const clusters: string[] = [];
+  for (const { segment } of graphemes.segment(body.trim())) {
+    if (segment.trim().length === 0) continue;
+    clusters.push(segment);
+    if (clusters.length > EMOJI_ONLY_MAX_CLUSTERS) return false;
+  }
+  return clusters.length > 0 && clusters.every((cluster) => EMOJI_ONLY_PATTERN.test(cluster));
+}

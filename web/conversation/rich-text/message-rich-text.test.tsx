@@ -1,0 +1,113 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { MessageFormat } from '../../service/types/message-format';
+import { MessageRichText, SPOILER_REVEAL_LABEL } from './message-rich-text';
+
+afterEach(cleanup);
+
+function draw(body: string, format: MessageFormat | null = null): HTMLElement {
+  const { container } = render(<MessageRichText body={body} format={format} />);
+  const root = container.querySelector('.message-rich-body');
+  if (!(root instanceof HTMLElement)) throw new Error('no message body drawn');
+  return root;
+}
+
+/** The drawn tree as tag names and classes, text as quoted strings. */
+function shape(node: Node): string {
+  if (node.nodeType === Node.TEXT_NODE) return JSON.stringify(node.textContent);
+  if (!(node instanceof Element)) return '';
+  const name = node.className
+    ? `${node.localName}.${node.className.replace(/ /g, '.')}`
+    : node.localName;
+  const children = [...node.childNodes].map(shape).join(' ');
+  return children ? `${name}(${children})` : name;
+}
+
+const range = (type: string, offset: number, length: number) => ({ type, offset, length });
+
+describe('MessageRichText', () => {
+  it.each<[string, string, MessageFormat | null, string]>([
+    ['plain text is one paragraph', 'Salom', null, 'p(span("Salom"))'],
+    ['an empty body draws nothing', '', null, ''],
+    [
+      'each block type has its element',
+      'H1\nH2\nq\nc\nb\no\nx',
+      {
+        blocks: [
+          range('heading1', 0, 2),
+          range('heading2', 3, 2),
+          range('quote', 6, 1),
+          range('code', 8, 1),
+          range('bullet', 10, 1),
+          range('ordered', 12, 1),
+          range('mystery', 14, 1),
+        ],
+        entities: [],
+      },
+      [
+        'h2(span("H1"))',
+        'h3(span("H2"))',
+        'blockquote(span("q"))',
+        'pre(code(span("c")))',
+        'div.message-rich-list-row(span.message-rich-list-marker("•") p(span("b")))',
+        'div.message-rich-list-row(span.message-rich-list-marker("1.") p(span("o")))',
+        'p(span("x"))',
+      ].join(' '),
+    ],
+    [
+      'marks nest mono, bold, italic, then the underline and strike span',
+      'abc',
+      {
+        blocks: [],
+        entities: [
+          range('italic', 0, 3),
+          range('strike', 0, 3),
+          range('mono', 0, 3),
+          range('bold', 0, 3),
+          range('underline', 0, 3),
+        ],
+      },
+      'p(span.message-run-underline.message-run-strike(em(strong(code("abc")))))',
+    ],
+    [
+      'no link inside mono or a code block',
+      'https://a.uz\nhttps://b.uz',
+      {
+        blocks: [range('paragraph', 0, 12), range('code', 13, 12)],
+        entities: [range('mono', 0, 12)],
+      },
+      'p(span(code("https://a.uz"))) pre(code(span("https://b.uz")))',
+    ],
+    ['a link elsewhere', 'bu https://a.uz.', null, 'p(span("bu " a("https://a.uz") "."))'],
+    [
+      'an image block is not drawn',
+      'a',
+      { blocks: [{ type: 'image', offset: 0, length: 0, mediaId: 'm' }], entities: [] },
+      'p(span("a"))',
+    ],
+  ])('%s', (_name, body, format, expected) => {
+    expect([...draw(body, format).childNodes].map(shape).join(' ')).toBe(expected);
+  });
+
+  it('draws markup in the body as text', () => {
+    const root = draw('<img src=x onerror="window.hacked=1"><a href="javascript:alert(1)">x</a>');
+    expect(root.querySelector('img, a')).toBeNull();
+    expect(root).toHaveTextContent('<img src=x onerror="window.hacked=1">');
+  });
+
+  it('a spoiler is covered until pressed, then only that run shows', () => {
+    draw('sir https://a.uz va yana sir', {
+      blocks: [],
+      entities: [range('spoiler', 0, 16), range('spoiler', 24, 3)],
+    });
+    const covers = screen.getAllByRole('button', { name: SPOILER_REVEAL_LABEL });
+    expect(covers).toHaveLength(2);
+    // A covered address cannot be followed through the cover.
+    expect(screen.queryByRole('link')).toBeNull();
+    const [first] = covers;
+    if (!first) throw new Error('no spoiler');
+    fireEvent.click(first);
+    expect(screen.getAllByRole('button', { name: SPOILER_REVEAL_LABEL })).toHaveLength(1);
+    expect(screen.getByRole('link', { name: 'https://a.uz' })).toBeInTheDocument();
+  });
+});

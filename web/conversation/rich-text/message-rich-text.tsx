@@ -1,0 +1,142 @@
+// A message body drawn with its blocks, marks, spoilers and automatic links. Everything is built
+// as elements from the text; no markup is ever parsed from it.
+import { useMemo, useState, type ReactNode } from 'react';
+import type { MessageFormat } from '../../service/types/message-format';
+import {
+  IMAGE_BLOCK_TYPE,
+  layoutMessageBlocks,
+  splitBlockRuns,
+  type RenderBlock,
+  type Run,
+} from './layout';
+import { linkifyText } from './linkify';
+
+export const SPOILER_REVEAL_LABEL = "Yashirilgan matnni ko'rsatish";
+
+export interface MessageRichTextProps {
+  readonly body: string;
+  readonly format: MessageFormat | null;
+}
+
+interface DrawnBlock {
+  readonly block: RenderBlock;
+  readonly runs: readonly Run[];
+}
+
+function RunContent({
+  run,
+  inCode,
+  hidden,
+}: {
+  run: Run;
+  inCode: boolean;
+  hidden: boolean;
+}): ReactNode {
+  const has = (type: string) => run.types.includes(type);
+  // A covered spoiler links nothing: no hidden address can be clicked through its cover.
+  let content: ReactNode = inCode || has('mono') || hidden ? run.text : linkifyText(run.text);
+  if (has('mono')) content = <code>{content}</code>;
+  if (has('bold')) content = <strong>{content}</strong>;
+  if (has('italic')) content = <em>{content}</em>;
+  return content;
+}
+
+function RunView({
+  run,
+  inCode,
+  revealed,
+  onReveal,
+}: {
+  run: Run;
+  inCode: boolean;
+  revealed: boolean;
+  onReveal: (offset: number) => void;
+}) {
+  const lines = [
+    run.types.includes('underline') ? 'message-run-underline' : '',
+    run.types.includes('strike') ? 'message-run-strike' : '',
+  ];
+  const className = lines.filter((name) => name !== '').join(' ');
+  const hidden = run.types.includes('spoiler') && !revealed;
+  if (hidden) {
+    return (
+      <button
+        type="button"
+        className={`message-run-spoiler ${className}`.trim()}
+        aria-label={SPOILER_REVEAL_LABEL}
+        onClick={() => {
+          onReveal(run.offset);
+        }}
+      >
+        {/* The covered words are not read out before the reader asks for them. */}
+        <span aria-hidden="true">
+          <RunContent run={run} inCode={inCode} hidden />
+        </span>
+      </button>
+    );
+  }
+  return (
+    <span className={className || undefined}>
+      <RunContent run={run} inCode={inCode} hidden={false} />
+    </span>
+  );
+}
+
+export function MessageRichText({ body, format }: MessageRichTextProps) {
+  const drawn = useMemo<DrawnBlock[]>(
+    () =>
+      layoutMessageBlocks(body, format)
+        .filter((block) => block.type !== IMAGE_BLOCK_TYPE)
+        .map((block) => ({ block, runs: splitBlockRuns(block, format?.entities ?? []) })),
+    [body, format],
+  );
+  const [revealed, setRevealed] = useState<ReadonlySet<number>>(() => new Set());
+  const reveal = (offset: number) => {
+    setRevealed((current) => new Set(current).add(offset));
+  };
+
+  return (
+    <div className="message-rich-body">
+      {drawn.map(({ block, runs }, index) => {
+        const inCode = block.type === 'code';
+        const content = runs.map((run) => (
+          <RunView
+            key={run.offset}
+            run={run}
+            inCode={inCode}
+            revealed={revealed.has(run.offset)}
+            onReveal={reveal}
+          />
+        ));
+        // Blocks of a received format may overlap or repeat an offset; their order is their identity.
+        const key = index;
+        switch (block.type) {
+          case 'heading1':
+            return <h2 key={key}>{content}</h2>;
+          case 'heading2':
+            return <h3 key={key}>{content}</h3>;
+          case 'quote':
+            return <blockquote key={key}>{content}</blockquote>;
+          case 'code':
+            return (
+              <pre key={key}>
+                <code>{content}</code>
+              </pre>
+            );
+          case 'bullet':
+          case 'ordered':
+            return (
+              <div key={key} className="message-rich-list-row">
+                <span className="message-rich-list-marker" aria-hidden="true">
+                  {block.type === 'bullet' ? '•' : `${block.index ?? 1}.`}
+                </span>
+                <p>{content}</p>
+              </div>
+            );
+          default:
+            return <p key={key}>{content}</p>;
+        }
+      })}
+    </div>
+  );
+}
