@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { failure, findRoute, ok, ringViewer, type Reply } from './api';
+import { businessControl } from './business';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
@@ -466,8 +467,14 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
         answer({ dropped });
         return;
       }
-      default:
+      default: {
+        const handled = businessControl(world.business, world.users, route, input, VIEWER_ID);
+        if (handled !== undefined) {
+          answer(handled);
+          return;
+        }
         send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
+      }
     }
   }
 

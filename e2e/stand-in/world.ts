@@ -4,6 +4,7 @@
 
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
+import { BusinessBook } from './business';
 import type {
   Bootstrap,
   CallSchema,
@@ -224,6 +225,7 @@ export class World {
   readonly notifications: NotificationJson[] = [];
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
+  readonly business = new BusinessBook(VIEWER_ID);
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -235,6 +237,11 @@ export class World {
 
   constructor() {
     for (const user of USERS) this.users.set(user.id, { ...user });
+    // The demo viewer also dispatches deliveries and taxis.
+    this.users.set(VIEWER_ID, {
+      ...(this.users.get(VIEWER_ID) as UserRecord),
+      operationsRole: 'BOTH',
+    });
     for (const conversation of CONVERSATIONS) {
       this.conversations.set(conversation.id, {
         ...conversation,
