@@ -13,15 +13,17 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Debian packages the build, the program and the tests need.
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libayatana-appindicator3-dev libnotify-dev \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libnotify-dev \
   libpulse-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev libssl-dev nlohmann-json3-dev \
+  libarchive-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils x11-apps xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils clang libclang-rt-14-dev \
-  chromium fonts-dejavu-core minisign curl ca-certificates webkit2gtk-driver iproute2
+  chromium fonts-dejavu-core minisign curl ca-certificates webkit2gtk-driver iproute2 \
+  clang-format-14 clang-tidy-14 librsvg2-common
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e fuzz webdriver bench clean
+        native-integration e2e fuzz webdriver bench clean format format-check tidy
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
@@ -39,7 +41,10 @@ run: deps web native
 	  $(BUILD)/tavlo; \
 	fi
 
-test: deps web web-check native native-unit asan native-asan fuzz native-integration webdriver e2e
+# The native formatting check joins `make test` once the tree has been formatted: run
+# `make format`, commit the result, then uncomment the next line.
+# test: format-check
+test: deps web web-check native tidy native-unit asan native-asan fuzz native-integration webdriver e2e
 	@echo "All suites passed."
 
 deps: apt-deps npm-deps
@@ -62,6 +67,34 @@ node_modules/.package-lock.json: package-lock.json package.json
 
 web:
 	npm run build
+
+# Native formatting is pinned to one clang-format release, so every machine agrees on the layout.
+CLANG_FORMAT := clang-format-14
+CLANG_TIDY := clang-tidy-14
+# Every C and C++ file in the repository (generated files live in the build directories).
+NATIVE_FILES = git ls-files -z -- src tools tests fuzz benchmarks | grep -zE '\.(c|cc|cpp|h|hpp)$$'
+
+# Lists the files that differ from their formatted form; `make format` rewrites them.
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "$(CLANG_FORMAT) is missing: make apt-deps"; exit 1; }
+	@out=$$($(NATIVE_FILES) | xargs -0 -r -n 40 -P $(JOBS) $(CLANG_FORMAT) --dry-run -Werror 2>&1) \
+	  && exit 0; \
+	unformatted=$$(sed -nE 's/^(.+):[0-9]+:[0-9]+: error: code should be clang-formatted.*/\1/p' \
+	  <<<"$$out" | sort -u); \
+	if [ -z "$$unformatted" ]; then echo "$$out"; exit 1; fi; \
+	echo "$$(wc -l <<<"$$unformatted") files are not formatted with $(CLANG_FORMAT) (make format):"; \
+	echo "$$unformatted"; exit 1
+
+format:
+	$(NATIVE_FILES) | xargs -0 -r $(CLANG_FORMAT) -i
+
+# The checks named in .clang-tidy, on the shell's and the generators' sources, with the build's
+# compile commands; findings in our own headers count, those in system headers do not.
+tidy:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	git ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | xargs -0 -r -n 1 -P $(JOBS) \
+	  $(CLANG_TIDY) -p $(BUILD) --quiet --header-filter='^$(CURDIR)/(src|tools)/' 2>&1 | \
+	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
 # The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build.
 web-check:

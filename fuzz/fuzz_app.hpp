@@ -21,7 +21,6 @@
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
-#include "lib/vault_worker.hpp"
 #include "lib/window_events.hpp"
 #include "ringtone/ringtone.hpp"
 #include "support/fake_credential_store.hpp"
@@ -91,7 +90,7 @@ class ProgramApp {
  public:
   ProgramApp()
       : http(std::make_shared<testing::FakeHttpClient>()),
-        ringtone_(std::make_shared<test_support::FakeSoundPlayer>(), auto_stop_.host()) {
+        ringtone_(std::make_shared<testing::FakeSoundPlayer>(), auto_stop_.host()) {
     Assembly assembly;
     assembly.make_platform = [this] {
       auto made = std::make_unique<testing::FakePlatform>();
@@ -104,12 +103,7 @@ class ProgramApp {
     assembly.on_second_instance = &handle_second_instance;
     assembly.on_window_event =
         window_event_listener([this] { (void)ringtone_.set_incoming_ringtone(false); });
-    assembly.on_command = [this](framework::App& app, const framework::Invocation& invocation) {
-      const CommandServices services{
-          credentials_, vault_, app.config().identifier,
-          [this](bool playing) { return ringtone_.set_incoming_ringtone(playing); }};
-      return handle_command(services, invocation);
-    };
+    assembly.on_command = make_command_handler(credentials_, ringtone_);
     auto built = assemble(assembly).build(program_context());
     if (!built) {
       std::fprintf(stderr, "the application did not build: %s\n", built.error().c_str());
@@ -120,7 +114,8 @@ class ProgramApp {
   ProgramApp(const ProgramApp&) = delete;
   ProgramApp& operator=(const ProgramApp&) = delete;
   ~ProgramApp() {
-    // Plugins join their workers here, before the fakes they use go away.
+    // Plugins and the command handler's vault join their workers here, before the fakes they use
+    // go away.
     app.reset();
     auto_stop_.finish();
   }
@@ -143,9 +138,8 @@ class ProgramApp {
   std::unique_ptr<framework::App> app;
 
  private:
-  test_support::FakeCredentialStore credentials_;
-  VaultWorker vault_;
-  test_support::ManualAutoStop auto_stop_;
+  testing::FakeCredentialStore credentials_;
+  testing::ManualAutoStop auto_stop_;
   ringtone::Ringtone ringtone_;
 };
 

@@ -1,8 +1,8 @@
 // The page's command channel. Each line of the input is one message body as a page posts it,
-// decoded as the platform decodes it and routed through the program's application: the grants,
-// every plugin and the application's own commands. A line that starts with "call:" comes from the
-// one-to-one call window, every other line from the main window. Every answer is printed as the
-// platform prints it for the page.
+// handed to the program's application as the platform hands it over: decoded, then routed through
+// the grants, every plugin and the application's own commands. A line that starts with "call:"
+// comes from the one-to-one call window, every other line from the main window. Every answer is
+// printed as the platform prints it for the page.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "framework/app.hpp"
-#include "framework/json_input.hpp"
 #include "fuzz_app.hpp"
 
 namespace {
@@ -20,23 +19,17 @@ using tavlo::framework::Json;
 constexpr std::string_view kCallPrefix = "call:";
 constexpr std::string_view kCallWindow = "person-call";
 constexpr std::string_view kMainWindow = "main";
+const std::string kPageUrl = tavlo::framework::app_url("index.html");
 
 void send(tavlo::fuzz::ProgramApp& program, std::string_view label, std::string_view body) {
-  // As the platform decodes a message: JSON within the nesting limit, an object with a string key.
-  auto parsed = tavlo::framework::parse_json_input(body);
-  if (!parsed || !parsed->is_object()) return;
-  const auto key = parsed->find("key");
-  if (key == parsed->end() || !key->is_string()) return;
-  const auto args = parsed->find("args");
-  tavlo::framework::PageMessage message{
-      std::string(label), std::string(tavlo::framework::kAppOrigin), key->get<std::string>(),
-      args != parsed->end() ? *args : Json::object()};
-  program.app->dispatch(
-      std::move(message), tavlo::framework::Responder([](tavlo::framework::Reply reply) {
-        if (reply.ok()) {
-          (void)reply.value().dump(-1, ' ', false, Json::error_handler_t::replace);
-        }
-      }));
+  // As the platform hands over a message posted by the application's own page.
+  tavlo::framework::PostedMessage message{std::string(label), kPageUrl, std::string(body)};
+  program.app->receive(std::move(message),
+                       tavlo::framework::Responder([](tavlo::framework::Reply reply) {
+                         if (reply.ok()) {
+                           (void)reply.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+                         }
+                       }));
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ std::vector<std::uint8_t> compress(const Asset& asset) {
 // largest one.
 void compress_all(std::vector<Asset>& assets) {
   std::vector<Asset*> queue;
+  queue.reserve(assets.size());
   for (auto& asset : assets) queue.push_back(&asset);
   std::sort(queue.begin(), queue.end(),
             [](const Asset* a, const Asset* b) { return a->content.size() > b->content.size(); });
@@ -185,8 +186,8 @@ std::string policy_hash(std::string_view bytes) {
     throw std::runtime_error("SHA-256 failed");
   }
   std::string base64(4 * ((digest_size + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, digest_size);
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest,
+                                      static_cast<int>(digest_size));
   base64.resize(static_cast<std::size_t>(written));
   return "'sha256-" + base64 + "'";
 }
@@ -216,6 +217,7 @@ AssetSourceText emit_assets(const std::filesystem::path& dist_dir) {
   compress_all(assets);
 
   std::vector<std::string_view> paths;
+  paths.reserve(assets.size());
   for (const auto& asset : assets) paths.push_back(asset.path);
   const auto table = framework::build_perfect_hash(paths);
   if (!table) throw std::runtime_error("two assets share a path");

@@ -8,6 +8,7 @@
 #include "framework/asset_protocol.hpp"
 #include "framework/capabilities.hpp"
 #include "framework/fatal.hpp"
+#include "framework/page_permissions.hpp"
 #include "framework/resources.hpp"
 #include "framework/window_commands.hpp"
 
@@ -76,12 +77,14 @@ Result<void> App::initialize() {
   }
   setup.application_name = context_.config.product_name;
   setup.application_version = context_.config.version;
+  setup.first_frame = first_frame_;
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };
-  setup.on_message = [this](PageMessage message, Responder responder) {
-    dispatch(std::move(message), std::move(responder));
+  setup.on_message = [this](PostedMessage message, Responder responder) {
+    receive(std::move(message), std::move(responder));
   };
+  setup.on_permission_request = &decide_permission;
   setup.on_window_event = [this](Window& window, const WindowEvent& event) {
     on_window_event(window, event);
   };
@@ -164,22 +167,37 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
   }
 }
 
+void App::receive(PostedMessage message, Responder responder) {
+  if (!message.body) {
+    responder.reject(std::string(kMalformedMessageText));
+    return;
+  }
+  auto content = decode_page_message(*message.body);
+  if (!content) {
+    responder.reject(content.error());
+    return;
+  }
+  dispatch(PageMessage{std::move(message.window_label), std::move(message.page_url),
+                       std::move(content->key), std::move(content->args)},
+           std::move(responder));
+}
+
 void App::dispatch(PageMessage message, Responder responder) {
   if (message.key.size() > kMaxCommandKeyBytes) {
     responder.reject(std::string(kKeyTooLong));
     return;
   }
-  const auto key = split_key(message.key);
-  Invocation invocation{std::string(key.command), std::move(message.args), message.window_label,
-                        responder, {}};
-  if (!invocation.args.is_object()) invocation.args = Json::object();
   // Only the application's own pages may reach the shell at all: a page the web view reached by
   // navigation must not read the session, whatever the command.
-  const bool local_page = message.origin == kAppOrigin;
+  const bool local_page = is_app_page(message.page_url);
   if (!local_page) {
-    responder.reject("Command " + message.key + " not allowed by ACL");
+    responder.reject(not_allowed_text(message.key));
     return;
   }
+  const auto key = split_key(message.key);
+  Invocation invocation{
+      std::string(key.command), std::move(message.args), message.window_label, responder, {}};
+  if (!invocation.args.is_object()) invocation.args = Json::object();
   if (!key.plugin_key) {
     if (!on_command_ || !on_command_(*this, invocation)) {
       responder.reject("Command " + std::string(key.command) + " not found");
@@ -232,9 +250,15 @@ Builder& Builder::invoke_handler(AppCommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::first_frame(FirstFrame frame) {
+  first_frame_ = std::move(frame);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(Context context) {
   auto app = std::make_unique<App>(std::move(context), make_platform_(), std::move(plugins_),
                                    std::move(setup_), std::move(on_event_), std::move(on_command_));
+  app->first_frame_ = std::move(first_frame_);
   TRY_VOID(app->initialize());
   return app;
 }

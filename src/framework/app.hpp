@@ -11,15 +11,14 @@
 
 #include "framework/context.hpp"
 #include "framework/invocation.hpp"
+#include "framework/page_message.hpp"
+#include "framework/page_origin.hpp"
 #include "framework/platform.hpp"
 #include "framework/plugin.hpp"
 #include "framework/result.hpp"
 #include "framework/tray.hpp"
 
 namespace tavlo::framework {
-
-inline constexpr std::string_view kAppScheme = "tavlo";
-inline constexpr std::string_view kAppOrigin = "tavlo://localhost";
 
 class App;
 
@@ -75,7 +74,10 @@ class App {
   // dispatches events. Never returns.
   [[noreturn]] void run();
 
-  // Routes one command call from a page (exposed for the IPC layer and tests).
+  // Reads one message a page posted and routes the call it makes (the platform's entry).
+  void receive(PostedMessage message, Responder responder);
+  // Routes one command call from a page: only the application's own pages reach anything, and a
+  // "plugin:" key only what the calling window is granted.
   void dispatch(PageMessage message, Responder responder);
 
  private:
@@ -95,6 +97,7 @@ class App {
   SetupHook setup_;
   WindowEventHook on_event_;
   AppCommandHandler on_command_;
+  std::optional<FirstFrame> first_frame_;
   std::optional<int> exit_code_;
   bool exited_ = false;
 };
@@ -107,6 +110,7 @@ class Builder {
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
   Builder& invoke_handler(AppCommandHandler handler);
+  Builder& first_frame(FirstFrame frame);
 
   // Opens the platform and initialises the plugins in registration order.
   Result<std::unique_ptr<App>> build(Context context);
@@ -117,6 +121,7 @@ class Builder {
   SetupHook setup_;
   WindowEventHook on_event_;
   AppCommandHandler on_command_;
+  std::optional<FirstFrame> first_frame_;
 };
 
 }  // namespace tavlo::framework

@@ -9,34 +9,21 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "framework/file_descriptor.hpp"
+#include "framework/system_error.hpp"
+
 namespace tavlo::framework {
 namespace {
 
-std::string errno_text(std::string_view what, const std::filesystem::path& path) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+// "<what> <path>: <the reason errno gives>".
+std::string os_failure(std::string_view what, const std::filesystem::path& path) {
+  return std::string(what) + " " + path.string() + ": " + errno_text(errno);
 }
-
-// Owns a file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // mkstemp's replacement for the trailing XXXXXX: letters and digits.
 constexpr std::size_t kTemporaryUniqueLength = 6;
@@ -80,25 +67,25 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   std::string temp =
       path.string() + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-XXXXXX";
   FileDescriptor fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return fail(errno_text("cannot create a file beside", path));
+  if (fd.get() < 0) return fail(os_failure("cannot create a file beside", path));
   std::string_view rest = content;
   while (!rest.empty()) {
     const auto written = ::write(fd.get(), rest.data(), rest.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      const auto text = errno_text("cannot write", temp);
+      const auto text = os_failure("cannot write", temp);
       ::unlink(temp.c_str());
       return fail(text);
     }
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
   if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-    const auto text = errno_text("cannot write", temp);
+    const auto text = os_failure("cannot write", temp);
     ::unlink(temp.c_str());
     return fail(text);
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const auto text = errno_text("cannot replace", path);
+    const auto text = os_failure("cannot replace", path);
     ::unlink(temp.c_str());
     return fail(text);
   }
@@ -152,7 +139,7 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& data_dir) {
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(errno_text("cannot read", path));
+  if (!in) return fail(os_failure("cannot read", path));
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/utf8.hpp"
+
 namespace tavlo::framework {
 namespace {
 
@@ -19,7 +21,6 @@ constexpr int kErrorStatus = 500;
 constexpr std::string_view kSelfSource = "'self'";
 constexpr std::string_view kScriptDirective = "script-src";
 constexpr std::string_view kStyleDirective = "style-src";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // How far into a text asset the sniffer looks for an SVG root after an XML declaration.
 constexpr std::size_t kSniffWindow = 1024;
 
@@ -98,57 +99,6 @@ std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-// The bytes of `bytes` with every ill-formed UTF-8 sequence (each maximal subpart) replaced.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out += kReplacementCharacter;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool complete = true;
-    for (std::size_t k = 0; k < needed; ++k, ++j) {
-      const auto next = j < bytes.size() ? static_cast<unsigned char>(bytes[j]) : 0;
-      if (j >= bytes.size() || next < low || next > high) {
-        complete = false;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-    }
-    if (complete) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      out += kReplacementCharacter;
-    }
-    i = j;
-  }
   return out;
 }
 

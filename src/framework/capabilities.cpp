@@ -8,6 +8,9 @@
 namespace tavlo::framework {
 namespace {
 
+constexpr std::string_view kNotAllowedPrefix = "Command ";
+constexpr std::string_view kNotAllowedSuffix = " not allowed by ACL";
+
 bool any_matches(std::span<const std::string_view> patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [label](std::string_view pattern) { return glob_match(pattern, label); });
@@ -51,10 +54,12 @@ Result<CommandScope> authorize(const CapabilitySet& capabilities, std::string_vi
       append_entries(scope.deny, entries.deny);
     }
   }
-  if (!admitted) {
-    return fail(std::string(kNotAllowedPrefix) + std::string(key) + std::string(kNotAllowedSuffix));
-  }
+  if (!admitted) return fail(not_allowed_text(key));
   return scope;
+}
+
+std::string not_allowed_text(std::string_view key) {
+  return std::string(kNotAllowedPrefix) + std::string(key) + std::string(kNotAllowedSuffix);
 }
 
 }  // namespace tavlo::framework

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/invocation.hpp"
@@ -45,8 +46,8 @@ struct CapabilitySet {
   std::span<const ScopeEntries> scopes;
 };
 
-inline constexpr std::string_view kNotAllowedPrefix = "Command ";
-inline constexpr std::string_view kNotAllowedSuffix = " not allowed by ACL";
+// The refusal of a command the caller may not reach: "Command KEY not allowed by ACL".
+[[nodiscard]] std::string not_allowed_text(std::string_view key);
 
 // Checks a command key for the calling window: a "plugin:" key must be granted to the window's
 // label for a page of the application's own origin (`local_page`), and the answer is the scope of

@@ -16,6 +16,7 @@
 #include "framework/base64.hpp"
 #include "framework/command_args.hpp"
 #include "framework/resources.hpp"
+#include "framework/utf8.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -70,15 +71,7 @@ bool header_value_char(char c) {
 std::string latin1_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xc0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3f));
-    }
-  }
+  for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
   return out;
 }
 

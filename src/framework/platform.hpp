@@ -7,14 +7,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/automation.hpp"
 #include "framework/config.hpp"
+#include "framework/first_frame.hpp"
 #include "framework/instance_lock.hpp"
 #include "framework/invocation.hpp"
+#include "framework/page_message.hpp"
+#include "framework/page_permissions.hpp"
 #include "framework/result.hpp"
 #include "framework/tray.hpp"
 #include "framework/window.hpp"
@@ -32,14 +36,10 @@ struct SchemeResponse {
 // A request from a page for `path` under the application's origin.
 using SchemeHandler = std::function<SchemeResponse(std::string_view path)>;
 
-// A command call from a page. `origin` is the calling page's origin as the web view reports it.
-struct PageMessage {
-  std::string window_label;
-  std::string origin;
-  std::string key;
-  Json args;
-};
-using MessageHandler = std::function<void(PageMessage, Responder)>;
+// Every message a page posts goes here as it came; the framework reads, checks and answers it.
+using MessageHandler = std::function<void(PostedMessage, Responder)>;
+// Answers what a page asks the web view for (camera, microphone, notifications).
+using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest&)>;
 
 using WindowEventSink = std::function<void(Window&, const WindowEvent&)>;
 
@@ -47,6 +47,7 @@ struct PlatformSetup {
   std::string scheme;  // e.g. "tavlo": pages load from scheme + "://localhost/"
   SchemeHandler serve;
   MessageHandler on_message;
+  PermissionHandler on_permission_request;
   WindowEventSink on_window_event;
   // The session asks the process to end (a termination signal): exit cleanly, saving state.
   std::function<void()> on_terminate;
@@ -59,6 +60,8 @@ struct PlatformSetup {
   std::string automation_window;
   std::string application_name;
   SemanticVersion application_version;
+  // Drawn in every web window until its page paints; none leaves the window blank meanwhile.
+  std::optional<FirstFrame> first_frame;
 };
 
 class Platform {

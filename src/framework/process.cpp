@@ -4,19 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "framework/app.hpp"
+#include "framework/system_error.hpp"
 
 namespace tavlo::framework {
 namespace {
 
 constexpr std::string_view kSelfLink = "/proc/self/exe";
-
-std::string system_error_text(int error) {
-  return std::generic_category().message(error);
-}
 
 }  // namespace
 
@@ -39,7 +35,7 @@ Result<void> exec_program(const std::filesystem::path& program,
   (void)::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   std::fflush(nullptr);
   ::execv(program.c_str(), argv.data());
-  return fail("cannot start " + program.string() + ": " + system_error_text(errno));
+  return fail("cannot start " + program.string() + ": " + errno_text(errno));
 }
 
 Result<void> ProcessPlugin::initialize(App& /*app*/) {
@@ -60,8 +56,7 @@ bool ProcessPlugin::handle(App& app, const Invocation& invocation) {
     invocation.responder.reject(program_error_);
   } else if (::access(program_.c_str(), X_OK) != 0) {
     // Checked before the exit starts, so a restart that cannot happen leaves the program running.
-    invocation.responder.reject("cannot restart " + program_.string() + ": " +
-                                system_error_text(errno));
+    invocation.responder.reject("cannot restart " + program_.string() + ": " + errno_text(errno));
   } else {
     // The page gets no answer: the process it belongs to ends.
     restart_requested_ = true;

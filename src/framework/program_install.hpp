@@ -10,8 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/config.hpp"
+#include "framework/file_descriptor.hpp"
 #include "framework/result.hpp"
 
 namespace tavlo::framework {
@@ -48,11 +50,6 @@ struct ArchiveExpectation {
 class ArchiveFile {
  public:
   [[nodiscard]] static Result<ArchiveFile> create();
-  ArchiveFile(ArchiveFile&& other) noexcept;
-  ArchiveFile& operator=(ArchiveFile&& other) noexcept;
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
-  ~ArchiveFile();
 
   [[nodiscard]] Result<void> append(std::span<const std::uint8_t> bytes);
   // Reads up to `out.size()` bytes at `offset`; the count read (0 at the end).
@@ -61,14 +58,14 @@ class ArchiveFile {
   [[nodiscard]] std::uint64_t size() const { return size_; }
 
  private:
-  explicit ArchiveFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit ArchiveFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
   std::uint64_t size_ = 0;
 };
 
 // Extracts a tar (ustar, with pax and GNU long names) into the existing directory `into`. Only
 // regular files and directories under relative paths are accepted; links, devices, absolute paths
-// and ".." are refused.
+// and ".." are refused, and set-id, sticky and others' write bits are dropped.
 [[nodiscard]] Result<void> extract_tar(const ArchiveFile& archive,
                                        const std::filesystem::path& into);
 

@@ -17,11 +17,13 @@ struct Failure {
 
 [[nodiscard]] inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
-template <typename T>
+// A value of T or an error of E. With the default E the error is a failure text; a port whose
+// callers must tell errors apart (the credential store) gives its own error type.
+template <typename T, typename E = Failure>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -43,32 +45,47 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  [[nodiscard]] const std::string& error() const {
+  // The failure text, or the error itself for another error type.
+  [[nodiscard]] const auto& error() const {
     assert(!ok());
-    return std::get<1>(state_).text;
+    if constexpr (std::is_same_v<E, Failure>) {
+      return std::get<1>(state_).text;
+    } else {
+      return std::get<1>(state_);
+    }
   }
-  [[nodiscard]] Failure failure() const { return std::get<1>(state_); }
+  [[nodiscard]] E failure() const {
+    assert(!ok());
+    return std::get<1>(state_);
+  }
 
  private:
-  std::variant<T, Failure> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Failure failure) : failure_(std::move(failure)), ok_(false) {}  // NOLINT
+  Result(E error) : error_(std::move(error)), ok_(false) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  [[nodiscard]] const std::string& error() const {
+  [[nodiscard]] const auto& error() const {
     assert(!ok_);
-    return failure_.text;
+    if constexpr (std::is_same_v<E, Failure>) {
+      return error_.text;
+    } else {
+      return error_;
+    }
   }
-  [[nodiscard]] Failure failure() const { return failure_; }
+  [[nodiscard]] E failure() const {
+    assert(!ok_);
+    return error_;
+  }
 
  private:
-  Failure failure_{};
+  E error_{};
   bool ok_ = true;
 };
 
@@ -76,19 +93,19 @@ class [[nodiscard]] Result<void> {
 
 // Propagates a failure to the caller; yields the value otherwise (GNU statement expression,
 // supported by both GCC and Clang).
-#define TRY(expr)                                         \
-  ({                                                      \
-    auto tavlo_try_result_ = (expr);                      \
-    if (!tavlo_try_result_.ok()) {                        \
-      return ::tavlo::Failure{tavlo_try_result_.error()}; \
-    }                                                     \
-    std::move(tavlo_try_result_).value();                 \
+#define TRY(expr)                         \
+  ({                                      \
+    auto tavlo_try_result_ = (expr);      \
+    if (!tavlo_try_result_.ok()) {        \
+      return tavlo_try_result_.failure(); \
+    }                                     \
+    std::move(tavlo_try_result_).value(); \
   })
 
-#define TRY_VOID(expr)                                    \
-  do {                                                    \
-    auto tavlo_try_result_ = (expr);                      \
-    if (!tavlo_try_result_.ok()) {                        \
-      return ::tavlo::Failure{tavlo_try_result_.error()}; \
-    }                                                     \
+#define TRY_VOID(expr)                    \
+  do {                                    \
+    auto tavlo_try_result_ = (expr);      \
+    if (!tavlo_try_result_.ok()) {        \
+      return tavlo_try_result_.failure(); \
+    }                                     \
   } while (false)

@@ -128,8 +128,8 @@ Result<void> SingleInstancePlugin::initialize(App& app) {
   // Without an endpoint the lock is still kept: later starts then find no endpoint and go on as
   // ordinary instances, which releasing the lock would not change.
   if (auto listening = lock->listen(endpoint,
-                                    [this, &app](std::uint32_t data_id, std::string data) {
-                                      receive(app, data_id, std::move(data));
+                                    [this, &app](std::uint32_t data_id, const std::string& data) {
+                                      receive(app, data_id, data);
                                     });
       !listening) {
     report(kEndpointUnavailable, listening.error());
@@ -138,7 +138,7 @@ Result<void> SingleInstancePlugin::initialize(App& app) {
   return {};
 }
 
-void SingleInstancePlugin::receive(App& app, std::uint32_t data_id, std::string data) {
+void SingleInstancePlugin::receive(App& app, std::uint32_t data_id, std::string_view data) {
   if (data_id != kHandOffDataId) return;
   auto state = state_;
   std::uint64_t ticket = 0;

@@ -66,7 +66,7 @@ class SingleInstancePlugin final : public Plugin {
   [[nodiscard]] bool is_first_instance() const { return lock_ != nullptr; }
 
  private:
-  void receive(App& app, std::uint32_t data_id, std::string data);
+  void receive(App& app, std::uint32_t data_id, std::string_view data);
 
   SecondInstanceHandler on_second_instance_;
   std::shared_ptr<HandOffState> state_;

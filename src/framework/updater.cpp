@@ -183,7 +183,7 @@ void UpdaterPlugin::download(App& app, const Invocation& invocation, bool instal
 
   // Events go to the calling window only, through the event loop, ahead of the answer.
   Emit emit = [&app, label = invocation.window_label,
-               event = channel_event_name(*channel)](Json message) {
+               event = channel_event_name(*channel)](const Json& message) {
     app.platform().post([&app, label, script = page_event_script(event, message)] {
       if (auto* window = app.window(label)) window->evaluate_script(script);
     });

@@ -53,9 +53,8 @@ bool contains(std::span<const std::string_view> list, std::string_view value) {
 }
 
 std::string refusal(std::string_view command) {
-  return std::string(kNotAllowedPrefix) + std::string(kPluginKeyPrefix) +
-         std::string(kWindowPluginName) + "|" + std::string(command) +
-         std::string(kNotAllowedSuffix);
+  return not_allowed_text(std::string(kPluginKeyPrefix) + std::string(kWindowPluginName) + "|" +
+                          std::string(command));
 }
 
 using Action = std::function<Result<Json>(App&, Window&, const Json& args, std::string_view)>;

@@ -35,6 +35,7 @@ framework::Builder assemble(Assembly& assembly) {
   builder.setup(assembly.setup)
       .on_window_event(assembly.on_window_event)
       .invoke_handler(assembly.on_command);
+  if (assembly.first_frame) builder.first_frame(*assembly.first_frame);
   return builder;
 }
 

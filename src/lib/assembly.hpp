@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
@@ -36,6 +37,8 @@ struct Assembly {
   framework::SetupHook setup;
   framework::WindowEventHook on_window_event;
   framework::AppCommandHandler on_command;
+  // What each window shows until its page paints.
+  std::optional<framework::FirstFrame> first_frame;
 
   // Outside services of the plugins; empty ones leave the plugin without that service.
   std::shared_ptr<framework::HttpClient> http_client;

@@ -15,7 +15,7 @@ using framework::Json;
 using framework::Reply;
 using framework::Responder;
 
-Reply from(Result<void> result) {
+Reply from(const Result<void>& result) {
   if (!result.ok()) return result.failure();
   return Json(nullptr);
 }
@@ -70,7 +70,7 @@ bool handle_command(const CommandServices& services, const framework::Invocation
   const auto& name = invocation.command;
   const auto& responder = invocation.responder;
   // A vault command that got as far as its worker is answered from there.
-  const auto queued_or_refused = [&](Result<void> queued) {
+  const auto queued_or_refused = [&](const Result<void>& queued) {
     if (!queued.ok()) responder.answer(queued.failure());
     return true;
   };
@@ -86,26 +86,20 @@ bool handle_command(const CommandServices& services, const framework::Invocation
   return false;
 }
 
-framework::CommandHandler make_command_handler(CommandServices services) {
-  return [services = std::move(services)](const framework::Invocation& invocation) {
+framework::AppCommandHandler make_command_handler(CredentialStore& credentials,
+                                                  ringtone::Ringtone& ringtone) {
+  auto vault = std::make_shared<VaultWorker>();
+  return [vault, &credentials, &ringtone](framework::App& app,
+                                          const framework::Invocation& invocation) {
+    const CommandServices services{
+        .credentials = credentials,
+        .vault = *vault,
+        .identifier = app.config().identifier,
+        .set_incoming_ringtone =
+            [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); },
+    };
     return handle_command(services, invocation);
   };
-}
-
-framework::CommandHandler make_command_handler(std::string_view identifier,
-                                               CredentialStore& credentials,
-                                               ringtone::Ringtone& ringtone) {
-  auto vault = std::make_shared<VaultWorker>();
-  return
-      [vault, services = CommandServices{
-                  .credentials = credentials,
-                  .vault = *vault,
-                  .identifier = std::string(identifier),
-                  .set_incoming_ringtone =
-                      [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); },
-              }](const framework::Invocation& invocation) {
-        return handle_command(services, invocation);
-      };
 }
 
 }  // namespace tavlo

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/app.hpp"
 #include "framework/invocation.hpp"
 #include "framework/result.hpp"
 #include "lib/credential_store.hpp"
@@ -49,11 +50,10 @@ struct CommandServices {
 [[nodiscard]] bool handle_command(const CommandServices& services,
                                   const framework::Invocation& invocation);
 
-[[nodiscard]] framework::CommandHandler make_command_handler(CommandServices services);
-
-// A handler with a vault worker of its own. `credentials` and `ringtone` must outlive it.
-[[nodiscard]] framework::CommandHandler make_command_handler(std::string_view identifier,
-                                                             CredentialStore& credentials,
-                                                             ringtone::Ringtone& ringtone);
+// The application's command handler, as the program installs it: the vault's entry is named
+// after the calling application's identifier, and the vault's calls run on a worker the handler
+// owns. `credentials` and `ringtone` must outlive it.
+[[nodiscard]] framework::AppCommandHandler make_command_handler(CredentialStore& credentials,
+                                                                ringtone::Ringtone& ringtone);
 
 }  // namespace tavlo

@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "framework/result.hpp"
 
 namespace tavlo {
 
@@ -109,25 +110,6 @@ struct CredentialAttributes {
   std::string comment;
 };
 
-// The outcome of a store operation: a value or a CredentialError.
-template <typename T>
-class [[nodiscard]] StoreResult {
- public:
-  StoreResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  StoreResult(CredentialError error)                                          // NOLINT
-      : state_(std::in_place_index<1>, std::move(error)) {}
-
-  [[nodiscard]] bool ok() const { return state_.index() == 0; }
-  T& value() & { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  [[nodiscard]] const CredentialError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, CredentialError> state_;
-};
-
-struct Done {};
-
 // Lets another thread abandon a store call that may block (a keyring waiting at its unlock
 // prompt, a service that never answers). While its call runs the back-end says how to interrupt
 // it; cancel() does so, and a call that starts after cancel() is interrupted at once. An
@@ -157,15 +139,15 @@ class CredentialStore {
   virtual ~CredentialStore() = default;
 
   // The stored secret of the credential named `target_name`; kNoEntry when there is none.
-  [[nodiscard]] virtual StoreResult<SecretBytes> read(std::string_view target_name,
-                                                      Cancellation& cancellation) = 0;
+  [[nodiscard]] virtual Result<SecretBytes, CredentialError> read(std::string_view target_name,
+                                                                  Cancellation& cancellation) = 0;
   // Creates the credential or replaces the one with the same target name.
-  [[nodiscard]] virtual StoreResult<Done> write(const CredentialAttributes& attributes,
-                                                std::span<const std::uint8_t> secret,
-                                                Cancellation& cancellation) = 0;
+  [[nodiscard]] virtual Result<void, CredentialError> write(const CredentialAttributes& attributes,
+                                                            std::span<const std::uint8_t> secret,
+                                                            Cancellation& cancellation) = 0;
   // Deletes the credential; kNoEntry when there was none.
-  [[nodiscard]] virtual StoreResult<Done> remove(std::string_view target_name,
-                                                 Cancellation& cancellation) = 0;
+  [[nodiscard]] virtual Result<void, CredentialError> remove(std::string_view target_name,
+                                                             Cancellation& cancellation) = 0;
 };
 
 }  // namespace tavlo

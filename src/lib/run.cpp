@@ -5,8 +5,8 @@
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
+#include "lib/startup_frame.hpp"
 #include "lib/tray.hpp"
-#include "lib/vault_worker.hpp"
 #include "lib/window_events.hpp"
 #include "platform/linux/pulse_sound_player.hpp"
 #include "platform/linux/secret_credential_store.hpp"
@@ -17,7 +17,6 @@ namespace tavlo {
 void run() {
   // run() never returns, so these live as long as the process and outlive every handler.
   platform::SecretCredentialStore credentials;
-  VaultWorker vault;
   ringtone::Ringtone ringtone(std::make_shared<platform::PulseSoundPlayer>("Tavlo"));
 
   Assembly assembly;
@@ -30,15 +29,11 @@ void run() {
   assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
   assembly.setup = &setup_tray;
+  assembly.first_frame = startup_first_frame();
   // The stop never fails; a failure would change nothing for a window that is going away.
   assembly.on_window_event =
       window_event_listener([&ringtone] { (void)ringtone.set_incoming_ringtone(false); });
-  assembly.on_command = [&](framework::App& app, const framework::Invocation& invocation) {
-    const CommandServices services{
-        credentials, vault, app.config().identifier,
-        [&ringtone](bool playing) { return ringtone.set_incoming_ringtone(playing); }};
-    return handle_command(services, invocation);
-  };
+  assembly.on_command = make_command_handler(credentials, ringtone);
   run_with(std::move(assembly));
 }
 

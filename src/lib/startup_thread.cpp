@@ -2,10 +2,11 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "framework/system_error.hpp"
 
 namespace tavlo {
 namespace {
@@ -30,7 +31,7 @@ void* thread_main(void* raw) {
 }
 
 std::string os_error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+  return framework::errno_text(code) + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace

@@ -2,76 +2,18 @@
 
 #include <utility>
 
+#include "framework/utf8.hpp"
+
 namespace tavlo {
 
 namespace {
 
 constexpr std::string_view kNoEntryText = "No matching entry found in secure storage";
 
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
 constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kLowSurrogateFirst = 0xDC00;
 constexpr char32_t kSurrogateLast = 0xDFFF;
-constexpr char32_t kFirstSupplementary = 0x10000;
-
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-struct LeadByte {
-  std::size_t length;
-  char32_t bits;
-  char32_t smallest;  // anything below is an overlong form
-};
-
-std::optional<LeadByte> classify(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0) return LeadByte{2, lead & 0x1Fu, 0x80};
-  if ((lead & 0xF0) == 0xE0) return LeadByte{3, lead & 0x0Fu, 0x800};
-  if ((lead & 0xF8) == 0xF0) return LeadByte{4, lead & 0x07u, kFirstSupplementary};
-  return std::nullopt;
-}
-
-// Decodes the code point at `pos` and moves past it; nullopt for anything that is not strict
-// UTF-8 (overlong forms, surrogates, values beyond U+10FFFF, truncated sequences).
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
-  const auto first = static_cast<unsigned char>(text[pos]);
-  if (first < 0x80) {
-    ++pos;
-    return first;
-  }
-  const auto lead = classify(first);
-  if (!lead || text.size() - pos < lead->length) return std::nullopt;
-  char32_t code_point = lead->bits;
-  for (std::size_t i = 1; i < lead->length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if (!is_continuation(byte)) return std::nullopt;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  if (code_point < lead->smallest || code_point > kMaxCodePoint ||
-      (code_point >= kSurrogateFirst && code_point <= kSurrogateLast)) {
-    return std::nullopt;
-  }
-  pos += lead->length;
-  return code_point;
-}
-
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < kFirstSupplementary) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
-}
+using framework::kFirstSupplementary;
 
 void append_unit(SecretBytes& out, char32_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -131,21 +73,24 @@ std::string session_target_name(std::string_view identifier) {
 
 std::optional<std::size_t> utf16_length(std::string_view text) {
   std::size_t units = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    auto code_point = next_code_point(text, pos);
-    if (!code_point) return std::nullopt;
-    units += *code_point >= kFirstSupplementary ? 2 : 1;
+  for (auto rest = text; !rest.empty();) {
+    const auto decoded = framework::decode_utf8(rest);
+    if (!decoded.code_point) return std::nullopt;
+    units += *decoded.code_point >= kFirstSupplementary ? 2 : 1;
+    rest.remove_prefix(decoded.length);
   }
   return units;
 }
 
-StoreResult<SecretBytes> encode_utf16le(std::string_view text) {
+Result<SecretBytes, CredentialError> encode_utf16le(std::string_view text) {
   auto units = utf16_length(text);
   if (!units) return CredentialError::bad_encoding();
   SecretBytes out;
   out.reserve(*units * 2);
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t code_point = *next_code_point(text, pos);
+  for (auto rest = text; !rest.empty();) {
+    const auto decoded = framework::decode_utf8(rest);
+    rest.remove_prefix(decoded.length);
+    const char32_t code_point = decoded.code_point.value_or(0);  // well-formed: measured above
     if (code_point < kFirstSupplementary) {
       append_unit(out, code_point);
     } else {
@@ -157,7 +102,7 @@ StoreResult<SecretBytes> encode_utf16le(std::string_view text) {
   return out;
 }
 
-StoreResult<std::string> decode_utf16le(std::span<const std::uint8_t> bytes) {
+Result<std::string, CredentialError> decode_utf16le(std::span<const std::uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return CredentialError::bad_encoding();
   const std::size_t count = bytes.size() / 2;
   auto unit_at = [&](std::size_t i) -> char32_t {
@@ -169,13 +114,13 @@ StoreResult<std::string> decode_utf16le(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < count; ++i) {
     const char32_t unit = unit_at(i);
     if (unit < kSurrogateFirst || unit > kSurrogateLast) {
-      append_utf8(out, unit);
+      framework::append_utf8(out, unit);
       continue;
     }
     if (unit >= kLowSurrogateFirst || i + 1 == count) return CredentialError::bad_encoding();
     const char32_t low = unit_at(++i);
     if (low < kLowSurrogateFirst || low > kSurrogateLast) return CredentialError::bad_encoding();
-    append_utf8(
+    framework::append_utf8(
         out, kFirstSupplementary + ((unit - kSurrogateFirst) << 10) + (low - kLowSurrogateFirst));
   }
   return out;

@@ -48,11 +48,12 @@ inline constexpr std::string_view kBadEncodingText = "Data is not UTF-8 encoded"
 [[nodiscard]] std::string session_target_name(std::string_view identifier);
 
 // UTF-8 text as UTF-16LE without a terminator; kBadEncoding when the text is not valid UTF-8.
-[[nodiscard]] StoreResult<SecretBytes> encode_utf16le(std::string_view text);
+[[nodiscard]] Result<SecretBytes, CredentialError> encode_utf16le(std::string_view text);
 // The number of UTF-16 code units of UTF-8 text; nullopt when the text is not valid UTF-8.
 [[nodiscard]] std::optional<std::size_t> utf16_length(std::string_view text);
 // UTF-16LE back to UTF-8; kBadEncoding for an odd byte count or an unpaired surrogate.
-[[nodiscard]] StoreResult<std::string> decode_utf16le(std::span<const std::uint8_t> bytes);
+[[nodiscard]] Result<std::string, CredentialError> decode_utf16le(
+    std::span<const std::uint8_t> bytes);
 
 enum class Removal { kDeleted, kNothingStored };
 

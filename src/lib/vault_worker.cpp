@@ -60,7 +60,7 @@ VaultWorker::~VaultWorker() {
   if (watchdog_.joinable()) watchdog_.join();
 }
 
-void VaultWorker::submit(Job job, framework::Responder responder) {
+void VaultWorker::submit(Job job, const framework::Responder& responder) {
   auto task = std::make_shared<Task>(std::move(job), responder,
                                      std::chrono::steady_clock::now() + timeout_);
   {

@@ -42,7 +42,7 @@ class VaultWorker {
 
   // Queues `job`; `responder` gets its reply, or the no-access failure at the deadline. The answer
   // comes from the worker's threads, never from within submit() unless the job cannot be queued.
-  void submit(Job job, framework::Responder responder);
+  void submit(Job job, const framework::Responder& responder);
 
  private:
   struct Task;

@@ -2,17 +2,14 @@
 
 #include <gio/gio.h>
 
-#include <memory>
 #include <string>
+
+#include "platform/linux/gobject_ptr.hpp"
 
 namespace tavlo::platform {
 namespace {
 
 constexpr std::string_view kDesktopSuffix = ".desktop";
-
-struct ListDeleter {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
 
 std::string error_text(std::string_view url, GError* error) {
   std::string text = "cannot open " + std::string(url);
@@ -36,7 +33,7 @@ Result<void> GioOpener::open(std::string_view url, const std::optional<std::stri
   }
   std::string wanted = *application;
   if (!wanted.ends_with(kDesktopSuffix)) wanted += kDesktopSuffix;
-  std::unique_ptr<GList, ListDeleter> all(g_app_info_get_all());
+  ObjectListPtr all(g_app_info_get_all());
   for (GList* item = all.get(); item != nullptr; item = item->next) {
     auto* info = G_APP_INFO(item->data);
     const char* id = g_app_info_get_id(info);

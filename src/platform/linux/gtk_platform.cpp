@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,13 +10,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
-#include "framework/capabilities.hpp"
-#include "framework/json_input.hpp"
-#include "platform/linux/appindicator_tray.hpp"
+#include "framework/os_info.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/linux/rendering_choice.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
 
 namespace tavlo::platform {
@@ -44,34 +44,14 @@ constexpr std::string_view kEngineMissingError = "the WebKitGTK web process coul
 // it there; where a GPU exists the engine's default stays. Remove once the engine itself skips
 // compositing when its GL is software.
 std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
-  constexpr std::string_view kRenderNodePrefix = "renderD";
+  std::vector<DeviceNode> nodes;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    if (entry.path().filename().string().starts_with(kRenderNodePrefix) &&
-        access(entry.path().c_str(), R_OK | W_OK) == 0) {
-      return std::nullopt;
-    }
+    nodes.push_back(
+        {entry.path().filename().string(), access(entry.path().c_str(), R_OK | W_OK) == 0});
   }
+  if (choose_rendering(nodes) == Rendering::EngineDefault) return std::nullopt;
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
-
-framework::OsDescription describe_os() {
-  framework::OsDescription os{"linux", "", "unix", ""};
-  utsname name{};
-  if (uname(&name) == 0) {
-    os.arch = name.machine;
-    os.version = name.release;
-  }
-  return os;
-}
-
-std::string origin_of(const char* uri) {
-  if (uri == nullptr) return {};
-  const std::string_view text(uri);
-  const auto scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  const auto path_start = text.find('/', scheme_end + 3);
-  return std::string(text.substr(0, path_start));
 }
 
 struct PostedTask {
@@ -84,12 +64,7 @@ gboolean run_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-struct ReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const {
-    webkit_script_message_reply_unref(reply);
-  }
-};
-using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+using ReplyPtr = GLibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
 
 // A page's command waiting for its answer, with the context its value is made in.
 struct PendingReply {
@@ -121,7 +96,6 @@ GtkPlatform::GtkPlatform() = default;
 GtkPlatform::~GtkPlatform() {
   windows_.clear();
   retired_.clear();
-  if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
 namespace {
@@ -156,7 +130,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
     return fail(std::string("cannot open display") +
                 (display != nullptr ? std::string(" ") + display : std::string()));
   }
-  os_ = describe_os();
+  os_ = framework::current_os();
 
   // Local storage and the network cache live under the application's own directories.
   auto data_dir = framework::app_data_dir(setup_.application_id);
@@ -184,7 +158,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                      this);
   }
 
-  loop_ = g_main_loop_new(nullptr, FALSE);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);
   g_unix_signal_add(SIGINT, &on_terminate_signal, this);
   g_unix_signal_add(SIGHUP, &on_terminate_signal, this);
@@ -232,13 +206,13 @@ std::vector<framework::LogicalRect> GtkPlatform::monitor_areas() {
 }
 
 void GtkPlatform::run() {
-  if (quit_requested_ || loop_ == nullptr) return;
-  g_main_loop_run(loop_);
+  if (quit_requested_ || !loop_) return;
+  g_main_loop_run(loop_.get());
 }
 
 void GtkPlatform::quit() {
   quit_requested_ = true;
-  if (loop_ != nullptr) g_main_loop_quit(loop_);
+  if (loop_) g_main_loop_quit(loop_.get());
 }
 
 void GtkPlatform::post(std::function<void()> task) {
@@ -261,7 +235,7 @@ void GtkPlatform::show_error_dialog(std::string_view title, std::string_view tex
 Result<std::unique_ptr<framework::Tray>> GtkPlatform::create_tray(
     const framework::TrayConfig& config, framework::TrayHandlers handlers) {
   return std::unique_ptr<framework::Tray>(
-      std::make_unique<AppIndicatorTray>(config, std::move(handlers)));
+      std::make_unique<StatusNotifierTray>(config, std::move(handlers)));
 }
 
 std::unique_ptr<framework::InstanceLock> GtkPlatform::create_instance_lock() {
@@ -291,34 +265,23 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 }
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
-                                  JSCContext* context, std::string_view body) {
-  auto parsed = framework::parse_json_input(body);
-  const auto message = parsed ? std::move(parsed.value()) : framework::Json();
-  if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed command message");
-    return;
-  }
-  // The channel is open to whatever page the view shows; only the application's own pages may
-  // use it, for its own commands as for the plugins'.
-  auto origin = origin_of(webkit_web_view_get_uri(window.web_view()));
-  if (origin != framework::kAppOrigin) {
-    const auto refusal = std::string(framework::kNotAllowedPrefix) +
-                         message["key"].get<std::string>() +
-                         std::string(framework::kNotAllowedSuffix);
-    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
-    return;
-  }
+                                  JSCContext* context, std::optional<std::string> body) {
   // The reply is built later, on the loop, in the JavaScript context the message arrived in:
   // creating a context per reply in this process corrupts the engine's heap.
-  auto pending = std::make_shared<PendingReply>(PendingReply{
-      ReplyPtr(webkit_script_message_reply_ref(reply)), GObjectPtr<JSCContext>::ref(context)});
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)), ref_object(context)});
   framework::Responder responder([this, pending](framework::Reply answer) {
     post([pending, answer = std::move(answer)] { pending->send(answer); });
   });
-  framework::PageMessage page_message{
-      window.label(), std::move(origin), message["key"].get<std::string>(),
-      message.contains("args") ? message["args"] : framework::Json::object()};
-  if (setup_.on_message) setup_.on_message(std::move(page_message), std::move(responder));
+  // The channel is open to whatever page the view shows: the framework decides what it may do.
+  framework::PostedMessage message{window.label(), window.page_url(), std::move(body)};
+  if (setup_.on_message) setup_.on_message(std::move(message), std::move(responder));
+}
+
+framework::PermissionAnswer GtkPlatform::decide_permission(
+    const framework::PermissionRequest& request) const {
+  if (!setup_.on_permission_request) return framework::PermissionAnswer::Deny;
+  return setup_.on_permission_request(request);
 }
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -326,9 +289,8 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto answer = platform->setup_.serve(path != nullptr ? path : "");
 
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  g_autoptr(GBytes) bytes = g_bytes_new(answer.body.data(), answer.body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),

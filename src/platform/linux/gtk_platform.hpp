@@ -42,8 +42,12 @@ class GtkPlatform final : public framework::Platform {
   // Called by windows.
   void deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event);
   void forget_window(GtkWebWindow& window);
+  // Hands a posted message to the framework, with the means to answer it. `body` is empty when
+  // the page posted no text.
   void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, JSCContext* context,
-                       std::string_view body);
+                       std::optional<std::string> body);
+  [[nodiscard]] framework::PermissionAnswer decide_permission(
+      const framework::PermissionRequest& request) const;
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
   [[nodiscard]] const framework::OsDescription& os() const { return os_; }
@@ -62,7 +66,7 @@ class GtkPlatform final : public framework::Platform {
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   // Windows whose GTK widget is gone but whose object is still on the stack of a signal.
   std::vector<std::unique_ptr<GtkWebWindow>> retired_;
-  GMainLoop* loop_ = nullptr;
+  GLibPtr<GMainLoop, &g_main_loop_unref> loop_;
   bool quit_requested_ = false;
 };
 

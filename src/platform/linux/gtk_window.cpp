@@ -1,10 +1,13 @@
 #include "platform/linux/gtk_window.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/app.hpp"
 #include "framework/page_bridge.hpp"
+#include "platform/linux/first_frame_painter.hpp"
 #include "platform/linux/gtk_platform.hpp"
 
 namespace tavlo::platform {
@@ -19,6 +22,17 @@ constexpr std::string_view kTransport =
     "((handler) => (message) => handler.postMessage(message))(window.webkit.messageHandlers.tavlo)";
 
 Result<void> ok() { return {}; }
+
+framework::PermissionKind permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return framework::PermissionKind::UserMedia;
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    return framework::PermissionKind::DeviceInfo;
+  }
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return framework::PermissionKind::Notifications;
+  }
+  return framework::PermissionKind::Other;
+}
 
 }  // namespace
 
@@ -60,7 +74,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   normal_.decorated = config.decorations;
   normal_.visible = false;
 
-  content_ = webkit_user_content_manager_new();
+  content_.reset(webkit_user_content_manager_new());
   const auto& setup = platform_.setup();
   const std::string own_pages = std::string(framework::kAppOrigin) + "/*";
   const char* allow_list[] = {own_pages.c_str(), nullptr};
@@ -68,22 +82,21 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   std::vector<std::string> scripts{bridge_script_};
   scripts.insert(scripts.end(), setup.init_scripts.begin(), setup.init_scripts.end());
   for (const auto& source : scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kMessageHandler,
-                                                                         nullptr);
-  g_signal_connect(content_, "script-message-with-reply-received::tavlo",
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
+                                                                         kMessageHandler, nullptr);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::tavlo",
                    G_CALLBACK(&GtkWebWindow::on_script_message), this);
 
   // Only a view made for automation can be handed to a WebDriver session.
   const gboolean automated = setup.automation == framework::Automation::On ? TRUE : FALSE;
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(), "user-content-manager",
-      content_, "is-controlled-by-automation", automated, nullptr));
+      content_.get(), "is-controlled-by-automation", automated, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -93,6 +106,11 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   }
   g_signal_connect(web_view_, "permission-request",
                    G_CALLBACK(&GtkWebWindow::on_permission_request), this);
+  if (setup.first_frame) {
+    auto image = setup.serve(setup.first_frame->image_path);
+    paint_first_frame_beneath(web_view_, *setup.first_frame,
+                              image.status == 200 ? std::move(image.body) : decltype(image.body)());
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
 
@@ -110,14 +128,16 @@ GtkWebWindow::~GtkWebWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
-  if (content_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_object_unref(content_);
-  }
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
 void GtkWebWindow::load(std::string_view url) {
   webkit_web_view_load_uri(web_view_, std::string(url).c_str());
+}
+
+std::string GtkWebWindow::page_url() const {
+  const char* uri = web_view_ != nullptr ? webkit_web_view_get_uri(web_view_) : nullptr;
+  return uri != nullptr ? std::string(uri) : std::string();
 }
 
 framework::WindowGeometry GtkWebWindow::geometry() const {
@@ -260,12 +280,11 @@ Result<void> GtkWebWindow::request_user_attention() {
 Result<void> GtkWebWindow::close() {
   TRY_VOID(require_alive());
   // Same path as the window manager's close button: the close request may be prevented.
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  g_autoptr(GdkEvent) event = gdk_event_new(GDK_DELETE);
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
   event->any.window = gdk_window != nullptr ? GDK_WINDOW(g_object_ref(gdk_window)) : nullptr;
   event->any.send_event = TRUE;
   if (!on_delete(GTK_WIDGET(window_), event, this)) gtk_widget_destroy(GTK_WIDGET(window_));
-  gdk_event_free(event);
   return ok();
 }
 
@@ -345,26 +364,20 @@ gboolean GtkWebWindow::on_focus_out(GtkWidget* /*widget*/, GdkEvent* /*event*/, 
 void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  if (!jsc_value_is_string(value)) {
-    webkit_script_message_reply_return_error_message(reply, "malformed command message");
-    return;
+  std::optional<std::string> body;
+  if (jsc_value_is_string(value)) {
+    g_autofree char* text = jsc_value_to_string(value);
+    body = text;
   }
-  g_autofree char* body = jsc_value_to_string(value);
-  window->platform_.deliver_message(*window, reply, jsc_value_get_context(value), body);
+  window->platform_.deliver_message(*window, reply, jsc_value_get_context(value), std::move(body));
 }
 
 gboolean GtkWebWindow::on_permission_request(WebKitWebView* /*view*/,
                                              WebKitPermissionRequest* request, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  // Only the application's own pages get the camera, microphone and notifications.
-  const char* uri = window->web_view_ != nullptr ? webkit_web_view_get_uri(window->web_view_)
-                                                 : nullptr;
-  const bool own_page =
-      uri != nullptr && std::string_view(uri).starts_with(std::string(framework::kAppOrigin) + "/");
-  const bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-                     WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ||
-                     WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
-  if (own_page && media) {
+  const framework::PermissionRequest asked{window->label_, window->page_url(),
+                                           permission_kind(request)};
+  if (window->platform_.decide_permission(asked) == framework::PermissionAnswer::Allow) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);

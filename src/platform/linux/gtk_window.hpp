@@ -9,6 +9,7 @@
 
 #include "framework/config.hpp"
 #include "framework/window.hpp"
+#include "platform/linux/gobject_ptr.hpp"
 
 namespace tavlo::platform {
 
@@ -47,6 +48,8 @@ class GtkWebWindow final : public framework::Window {
 
   [[nodiscard]] bool alive() const { return window_ != nullptr; }
   [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
+  // The URL of the page the view shows; empty once the window is gone.
+  [[nodiscard]] std::string page_url() const;
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -68,7 +71,7 @@ class GtkWebWindow final : public framework::Window {
   framework::LogicalSize min_size_;
   GtkWindow* window_ = nullptr;          // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;    // owned by window_
-  WebKitUserContentManager* content_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_;
   framework::WindowGeometry normal_;     // last geometry while neither maximised nor fullscreen
   bool maximized_ = false;
   bool minimized_ = false;

@@ -20,9 +20,9 @@ std::int32_t id_of(NotifyNotification* notification) {
   return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(notification), kIdKey));
 }
 
-struct CapsDeleter {
-  void operator()(GList* caps) const { g_list_free_full(caps, g_free); }
-};
+void free_text_list(GList* list) {
+  g_list_free_full(list, g_free);
+}
 
 GObjectPtr<GdkPixbuf> pixbuf_of(const framework::WindowIcon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
@@ -58,7 +58,7 @@ Result<void> LibnotifyNotifier::open(framework::NotifierSetup setup) {
 
 bool LibnotifyNotifier::body_is_markup() {
   if (!body_markup_) {
-    std::unique_ptr<GList, CapsDeleter> caps(notify_get_server_caps());
+    GLibPtr<GList, &free_text_list> caps(notify_get_server_caps());
     if (!caps) return true;  // no answer yet: assume the common case, and ask again next time
     bool markup = false;
     for (GList* item = caps.get(); item != nullptr; item = item->next) {

@@ -33,31 +33,12 @@ const SecretSchema* credential_schema() {
   return &schema;
 }
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-struct ValueUnref {
-  // libsecret keeps the secret in non-pageable memory and wipes it when the last ref goes.
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
-
-struct TableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, TableUnref>;
-
-struct ItemListFree {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+using ErrorPtr = GLibPtr<GError, &g_error_free>;
+// libsecret keeps the secret in non-pageable memory and wipes it when the last ref goes.
+using ValuePtr = GLibPtr<SecretValue, &secret_value_unref>;
+using ServicePtr = GObjectPtr<SecretService>;
+using AttributesPtr = GLibPtr<GHashTable, &g_hash_table_unref>;
+using ItemListPtr = ObjectListPtr;
 
 // Errors of an operation on a reachable service that still mean the store is out of reach: the
 // service vanished or cannot be started, the default collection is missing or locked, or an
@@ -127,7 +108,7 @@ class CallCancellable {
 };
 
 // The session bus's Secret Service; any failure to reach it is a lack of access.
-StoreResult<ServicePtr> connect(GCancellable* cancellable) {
+Result<ServicePtr, CredentialError> connect(GCancellable* cancellable) {
   GError* raw_error = nullptr;
   ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &raw_error));
   ErrorPtr error(raw_error);
@@ -159,10 +140,7 @@ constexpr std::string_view kNoPromptPath = "/";
 constexpr const char* kDefaultAlias = "default";
 constexpr const char* kPromptAbandonedDetail = "the unlock prompt got no answer in time";
 
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using VariantPtr = GLibPtr<GVariant, &g_variant_unref>;
 
 struct PromptWait {
   GMainLoop* loop = nullptr;
@@ -188,18 +166,19 @@ gboolean on_prompt_cancelled(GCancellable* /*cancellable*/, gpointer data) {
 }
 
 // Shows the service's prompt at `prompt` and waits for the user's answer or the cancel.
-StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char* prompt,
-                             GCancellable* cancellable) {
+Result<void, CredentialError> run_prompt(GDBusConnection* bus, const char* name, const char* prompt,
+                                         GCancellable* cancellable) {
   // The answer is a signal: wait for it on a context of this thread's own.
-  GMainContext* context = g_main_context_new();
+  g_autoptr(GMainContext) context = g_main_context_new();
   g_main_context_push_thread_default(context);
+  g_autoptr(GMainLoop) loop = g_main_loop_new(context, FALSE);
   PromptWait wait;
-  wait.loop = g_main_loop_new(context, FALSE);
+  wait.loop = loop;
   // Subscribed before the prompt is shown, so a quick answer is not missed.
   const guint subscription = g_dbus_connection_signal_subscribe(
       bus, name, kPromptInterface, "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &on_prompt_completed, &wait, nullptr);
-  GSource* cancelled = g_cancellable_source_new(cancellable);
+  g_autoptr(GSource) cancelled = g_cancellable_source_new(cancellable);
   g_source_set_callback(cancelled, G_SOURCE_FUNC(&on_prompt_cancelled), &wait, nullptr);
   g_source_attach(cancelled, context);
 
@@ -213,21 +192,18 @@ StoreResult<Done> run_prompt(GDBusConnection* bus, const char* name, const char*
 
   g_dbus_connection_signal_unsubscribe(bus, subscription);
   g_source_destroy(cancelled);
-  g_source_unref(cancelled);
-  g_main_loop_unref(wait.loop);
   g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
 
   if (error) return map_error(*error);
   // Given up on: the prompt stays for the user to answer (see above).
   if (!wait.completed) return CredentialError::no_storage_access(kPromptAbandonedDetail);
   if (wait.dismissed) return CredentialError::no_storage_access(kLockedDetail);
-  return Done{};
+  return {};
 }
 
 // Unlocks the objects at `paths`, prompting the user where the service asks to.
-StoreResult<Done> unlock(SecretService* service, const std::vector<std::string>& paths,
-                         GCancellable* cancellable) {
+Result<void, CredentialError> unlock(SecretService* service, const std::vector<std::string>& paths,
+                                     GCancellable* cancellable) {
   GDBusProxy* proxy = G_DBUS_PROXY(service);
   GDBusConnection* bus = g_dbus_proxy_get_connection(proxy);
   const char* name = g_dbus_proxy_get_name(proxy);
@@ -242,12 +218,12 @@ StoreResult<Done> unlock(SecretService* service, const std::vector<std::string>&
   if (error) return map_error(*error);
   const gchar* prompt = nullptr;
   g_variant_get(reply.get(), "(@ao&o)", nullptr, &prompt);
-  if (prompt == nullptr || kNoPromptPath == prompt) return Done{};
+  if (prompt == nullptr || kNoPromptPath == prompt) return {};
   return run_prompt(bus, name, prompt, cancellable);
 }
 
-StoreResult<ItemListPtr> search(SecretService* service, const std::string& target,
-                                SecretSearchFlags flags, GCancellable* cancellable) {
+Result<ItemListPtr, CredentialError> search(SecretService* service, const std::string& target,
+                                            SecretSearchFlags flags, GCancellable* cancellable) {
   auto attributes = target_attributes(target);
   GError* raw_error = nullptr;
   ItemListPtr items(secret_service_search_sync(service, nullptr, attributes.get(), flags,
@@ -270,8 +246,9 @@ std::vector<std::string> locked_paths(GList* items) {
 // The items stored under `target`, unlocked where the user allows it (it may prompt). Matched
 // by the target alone: gnome-keyring does not match the schema name of a locked item, and a
 // locked entry must read as "no access", not as "nothing stored".
-StoreResult<ItemListPtr> find_items(SecretService* service, const std::string& target,
-                                    SecretSearchFlags flags, GCancellable* cancellable) {
+Result<ItemListPtr, CredentialError> find_items(SecretService* service, const std::string& target,
+                                                SecretSearchFlags flags,
+                                                GCancellable* cancellable) {
   auto items = search(service, target, flags, cancellable);
   if (!items.ok()) return items;
   const auto locked = locked_paths(items.value().get());
@@ -290,13 +267,14 @@ StoreResult<ItemListPtr> find_items(SecretService* service, const std::string& t
 
 // Unlocks the default collection before a write, so libsecret never prompts by itself. Without a
 // default collection the write goes on and fails there, as it always has.
-StoreResult<Done> unlock_default_collection(SecretService* service, GCancellable* cancellable) {
+Result<void, CredentialError> unlock_default_collection(SecretService* service,
+                                                        GCancellable* cancellable) {
   GError* raw_error = nullptr;
   GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
       service, kDefaultAlias, SECRET_COLLECTION_NONE, cancellable, &raw_error));
   ErrorPtr error(raw_error);
   if (error) return map_error(*error);
-  if (!collection || !secret_collection_get_locked(collection.get())) return Done{};
+  if (!collection || !secret_collection_get_locked(collection.get())) return {};
   return unlock(service,
                 {std::string(g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get())))},
                 cancellable);
@@ -304,8 +282,8 @@ StoreResult<Done> unlock_default_collection(SecretService* service, GCancellable
 
 }  // namespace
 
-StoreResult<SecretBytes> SecretCredentialStore::read(std::string_view target_name,
-                                                     Cancellation& cancellation) {
+Result<SecretBytes, CredentialError> SecretCredentialStore::read(std::string_view target_name,
+                                                                 Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -321,9 +299,9 @@ StoreResult<SecretBytes> SecretCredentialStore::read(std::string_view target_nam
   return SecretBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes), length));
 }
 
-StoreResult<Done> SecretCredentialStore::write(const CredentialAttributes& attributes,
-                                               std::span<const std::uint8_t> secret,
-                                               Cancellation& cancellation) {
+Result<void, CredentialError> SecretCredentialStore::write(const CredentialAttributes& attributes,
+                                                           std::span<const std::uint8_t> secret,
+                                                           Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -346,11 +324,11 @@ StoreResult<Done> SecretCredentialStore::write(const CredentialAttributes& attri
   if (error) return map_error(*error);
   if (!stored)
     return CredentialError::platform_failure("the Secret Service did not store the item");
-  return Done{};
+  return {};
 }
 
-StoreResult<Done> SecretCredentialStore::remove(std::string_view target_name,
-                                                Cancellation& cancellation) {
+Result<void, CredentialError> SecretCredentialStore::remove(std::string_view target_name,
+                                                            Cancellation& cancellation) {
   const CallCancellable cancellable(cancellation);
   auto service = connect(cancellable.get());
   if (!service.ok()) return service.error();
@@ -366,7 +344,7 @@ StoreResult<Done> SecretCredentialStore::remove(std::string_view target_name,
     if (error) return map_error(*error);
     if (!deleted) return CredentialError::platform_failure("the Secret Service kept the item");
   }
-  return Done{};
+  return {};
 }
 
 }  // namespace tavlo::platform

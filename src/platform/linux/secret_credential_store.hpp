@@ -11,13 +11,13 @@ namespace tavlo::platform {
 
 class SecretCredentialStore final : public CredentialStore {
  public:
-  [[nodiscard]] StoreResult<SecretBytes> read(std::string_view target_name,
-                                              Cancellation& cancellation) override;
-  [[nodiscard]] StoreResult<Done> write(const CredentialAttributes& attributes,
-                                        std::span<const std::uint8_t> secret,
-                                        Cancellation& cancellation) override;
-  [[nodiscard]] StoreResult<Done> remove(std::string_view target_name,
-                                         Cancellation& cancellation) override;
+  [[nodiscard]] Result<SecretBytes, CredentialError> read(std::string_view target_name,
+                                                          Cancellation& cancellation) override;
+  [[nodiscard]] Result<void, CredentialError> write(const CredentialAttributes& attributes,
+                                                    std::span<const std::uint8_t> secret,
+                                                    Cancellation& cancellation) override;
+  [[nodiscard]] Result<void, CredentialError> remove(std::string_view target_name,
+                                                     Cancellation& cancellation) override;
 };
 
 }  // namespace tavlo::platform

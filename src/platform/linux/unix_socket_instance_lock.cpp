@@ -13,25 +13,23 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "framework/system_error.hpp"
 #include "platform/linux/instance_path_trust.hpp"
 
 namespace tavlo::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using framework::errno_text;
+using framework::FileDescriptor;
 
 // A frame: the data id and the data length as little-endian 32-bit words, then the data. The
 // listener answers one byte once the message was handled.
 constexpr std::size_t kHeaderBytes = 8;
 constexpr char kHandledReply = 1;
 constexpr int kBacklog = 8;
-
-std::string system_error_text(int error) {
-  return std::generic_category().message(error);
-}
 
 void put_u32(char* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8U * i)) & 0xFFU);
@@ -91,7 +89,7 @@ bool write_fully(int fd, const char* data, std::size_t size) {
 Result<PathFacts> facts_of(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    return fail("cannot inspect " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot inspect " + path.string() + ": " + errno_text(errno));
   }
   return PathFacts{info.st_uid, info.st_mode};
 }
@@ -99,35 +97,18 @@ Result<PathFacts> facts_of(const std::filesystem::path& path) {
 // A directory of this user's alone, made if missing; another user's or a link there is refused.
 Result<void> private_directory(const std::filesystem::path& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail("cannot create " + dir.string() + ": " + system_error_text(errno));
+    return fail("cannot create " + dir.string() + ": " + errno_text(errno));
   }
   const auto facts = TRY(facts_of(dir));
   const auto openness =
       TRY(check_instance_path(dir.string(), facts, geteuid(), InstancePath::SocketDirectory));
   if (openness != Openness::Private && chmod(dir.c_str(), 0700) != 0) {
-    return fail("cannot protect " + dir.string() + ": " + system_error_text(errno));
+    return fail("cannot protect " + dir.string() + ": " + errno_text(errno));
   }
   return {};
 }
 
 }  // namespace
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) reset(std::exchange(other.fd_, -1));
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  reset();
-}
-
-void FileDescriptor::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
 
 UnixSocketInstanceLock::UnixSocketInstanceLock(std::filesystem::path runtime_dir)
     : runtime_dir_(std::move(runtime_dir)) {}
@@ -155,24 +136,24 @@ Result<framework::LockOutcome> UnixSocketInstanceLock::acquire(std::string_view 
       path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
   if (!file) {
     if (errno == ELOOP) return fail(path.string() + " is a symbolic link");
-    return fail("cannot open " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot open " + path.string() + ": " + errno_text(errno));
   }
   // Another user's file says nothing about this user's instances: whoever holds its lock, a
   // start must not hand over because of it.
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) {
-    return fail("cannot inspect " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot inspect " + path.string() + ": " + errno_text(errno));
   }
   const auto openness = TRY(check_instance_path(path.string(), {info.st_uid, info.st_mode},
                                                 geteuid(), InstancePath::LockFile));
   // Anyone who may open it may hold its lock.
   if (openness != Openness::Private && ::fchmod(file.get(), 0600) != 0) {
-    return fail("cannot protect " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot protect " + path.string() + ": " + errno_text(errno));
   }
   while (flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return framework::LockOutcome::HeldElsewhere;
-    return fail("cannot lock " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot lock " + path.string() + ": " + errno_text(errno));
   }
   lock_file_ = std::move(file);
   return framework::LockOutcome::Acquired;
@@ -188,17 +169,17 @@ Result<void> UnixSocketInstanceLock::listen(const framework::HandOffEndpoint& en
   // Whatever is there was left by an earlier holder of the lock, which is gone.
   ::unlink(path.c_str());
   FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener) return fail("cannot create the hand-off socket: " + system_error_text(errno));
+  if (!listener) return fail("cannot create the hand-off socket: " + errno_text(errno));
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fail("cannot bind " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot bind " + path.string() + ": " + errno_text(errno));
   }
   bound_path_ = path;
   if (::listen(listener.get(), kBacklog) != 0) {
-    return fail("cannot listen on " + path.string() + ": " + system_error_text(errno));
+    return fail("cannot listen on " + path.string() + ": " + errno_text(errno));
   }
   std::array<int, 2> wake{-1, -1};
   if (::pipe2(wake.data(), O_CLOEXEC) != 0) {
-    return fail("cannot create the hand-off wake pipe: " + system_error_text(errno));
+    return fail("cannot create the hand-off wake pipe: " + errno_text(errno));
   }
   wake_read_.reset(wake[0]);
   wake_write_.reset(wake[1]);
@@ -254,7 +235,7 @@ Result<framework::SendOutcome> UnixSocketInstanceLock::send(
   struct stat info {};
   if (::lstat(dir.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return framework::SendOutcome::NoEndpoint;
-    return fail("cannot inspect " + dir.string() + ": " + system_error_text(errno));
+    return fail("cannot inspect " + dir.string() + ": " + errno_text(errno));
   }
   const auto openness = TRY(check_instance_path(dir.string(), {info.st_uid, info.st_mode},
                                                 geteuid(), InstancePath::SocketDirectory));
@@ -262,19 +243,19 @@ Result<framework::SendOutcome> UnixSocketInstanceLock::send(
     return fail(dir.string() + " may be written by other users");
   }
   FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return fail("cannot create a socket: " + system_error_text(errno));
+  if (!socket) return fail("cannot create a socket: " + errno_text(errno));
   while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
          0) {
     if (errno == EINTR) continue;
     if (errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR) {
       return framework::SendOutcome::NoEndpoint;
     }
-    return fail("cannot reach the running instance: " + system_error_text(errno));
+    return fail("cannot reach the running instance: " + errno_text(errno));
   }
   ucred peer{};
   socklen_t peer_size = sizeof peer;
   if (getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0) {
-    return fail("cannot identify the running instance: " + system_error_text(errno));
+    return fail("cannot identify the running instance: " + errno_text(errno));
   }
   TRY_VOID(check_listener(path.string(), peer.uid, geteuid()));
   std::string frame(kHeaderBytes, '\0');

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "framework/file_descriptor.hpp"
 #include "framework/instance_lock.hpp"
 
 namespace tavlo::platform {
@@ -20,25 +21,6 @@ inline constexpr std::size_t kMaxHandOffBytes = std::size_t{8} << 20U;
 inline constexpr std::chrono::seconds kHandOffReadTimeout{5};
 // How long a second start waits for the running process to confirm it handled the hand-off.
 inline constexpr std::chrono::seconds kHandOffReplyTimeout{15};
-
-// An owned file descriptor.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  ~FileDescriptor();
-
-  [[nodiscard]] int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 class UnixSocketInstanceLock final : public framework::InstanceLock {
  public:
@@ -61,10 +43,10 @@ class UnixSocketInstanceLock final : public framework::InstanceLock {
   void serve_one(int connection);
 
   std::filesystem::path runtime_dir_;
-  FileDescriptor lock_file_;
-  FileDescriptor listener_;
-  FileDescriptor wake_read_;
-  FileDescriptor wake_write_;
+  framework::FileDescriptor lock_file_;
+  framework::FileDescriptor listener_;
+  framework::FileDescriptor wake_read_;
+  framework::FileDescriptor wake_write_;
   std::filesystem::path bound_path_;
   framework::HandOffReceiver receiver_;
   std::thread thread_;

@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "framework/app.hpp"
-#include "support/page_harness.hpp"
 #include "framework/context.hpp"
+#include "platform/linux/gobject_ptr.hpp"
+#include "support/page_harness.hpp"
 #include "support/process.hpp"
 
 namespace tavlo {
@@ -84,7 +85,7 @@ class NotificationServer {
   NotificationServer(const NotificationServer&) = delete;
   NotificationServer& operator=(const NotificationServer&) = delete;
   ~NotificationServer() {
-    if (loop_ != nullptr) g_main_loop_quit(loop_);
+    if (loop_) g_main_loop_quit(loop_.get());
     thread_.join();
   }
 
@@ -111,28 +112,30 @@ class NotificationServer {
   enum class State { Starting, Running, Failed };
 
   void serve() {
-    GMainContext* context = g_main_context_new();
+    g_autoptr(GMainContext) context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    loop_ = g_main_loop_new(context, FALSE);
+    // Kept until the server goes: its destructor quits the loop, whether or not it ever ran.
+    loop_.reset(g_main_loop_new(context, FALSE));
     bool ok = false;
     g_autofree char* address =
         g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (address != nullptr) {
-      connection_ = g_dbus_connection_new_for_address_sync(
+      connection_.reset(g_dbus_connection_new_for_address_sync(
           address,
           static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, nullptr);
+          nullptr, nullptr, nullptr));
     }
-    if (connection_ != nullptr) {
+    if (connection_) {
       g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(kServerXml, nullptr);
       static const GDBusInterfaceVTable vtable{&NotificationServer::on_call, nullptr, nullptr, {}};
       const auto registration = g_dbus_connection_register_object(
-          connection_, kServerPath, node->interfaces[0], &vtable, this, nullptr, nullptr);
+          connection_.get(), kServerPath, node->interfaces[0], &vtable, this, nullptr, nullptr);
       g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "RequestName", g_variant_new("(su)", kServerName, 4U /* do not queue */),
-          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+          connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+          "org.freedesktop.DBus", "RequestName",
+          g_variant_new("(su)", kServerName, 4U /* do not queue */), G_VARIANT_TYPE("(u)"),
+          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
       guint32 outcome = 0;
       if (reply != nullptr) g_variant_get(reply, "(u)", &outcome);
       ok = registration > 0 && outcome == 1 /* primary owner */;
@@ -142,20 +145,18 @@ class NotificationServer {
       state_ = ok ? State::Running : State::Failed;
     }
     changed_.notify_all();
-    if (ok) g_main_loop_run(loop_);
-    if (connection_ != nullptr) {
-      g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-      g_object_unref(connection_);
+    if (ok) g_main_loop_run(loop_.get());
+    if (connection_) {
+      g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+      connection_.reset();
     }
-    g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
   }
 
   void emit(const char* signal, GVariant* parameters) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kServerPath, kServerInterface, signal,
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kServerPath, kServerInterface, signal,
                                   parameters, nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
   }
 
   static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -221,8 +222,8 @@ class NotificationServer {
   }
 
   std::thread thread_;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
+  platform::GLibPtr<GMainLoop, &g_main_loop_unref> loop_;
+  platform::GObjectPtr<GDBusConnection> connection_;
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::Starting;

@@ -257,7 +257,7 @@ class PulseSoundPlayerOnAServer : public ::testing::Test {
 TEST_F(PulseSoundPlayerOnAServer, TheRecordedSinkCarriesTheRingtonesFirstSecond) {
   auto recording = record_monitor();
   ASSERT_TRUE(recording);
-  test_support::ManualAutoStop auto_stop;
+  testing::ManualAutoStop auto_stop;
   ringtone::Ringtone ringtone(std::make_shared<PulseSoundPlayer>("Tavlo test"), auto_stop.host());
   auto started = ringtone.set_incoming_ringtone(true);
   ASSERT_TRUE(started.ok()) << ringtone.last_start_failure();

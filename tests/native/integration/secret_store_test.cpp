@@ -217,10 +217,7 @@ class OwnDefaultCollection {
   }
 
  private:
-  struct VariantUnref {
-    void operator()(GVariant* variant) const { g_variant_unref(variant); }
-  };
-  using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+  using VariantPtr = GLibPtr<GVariant, &g_variant_unref>;
 
   // A "plain" session: the password travels as it is, on the private test bus.
   std::optional<std::string> open_session() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/gobject_ptr.hpp"
 #include "support/process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/x11_close.hpp"
@@ -32,6 +33,7 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::eventually;
 using testing::shell_output;
+using VariantPtr = platform::GLibPtr<GVariant, &g_variant_unref>;
 
 constexpr const char* kIdentifier = "uz.tavlo.desktop";
 
@@ -270,31 +272,26 @@ TEST_F(ShellLifecycleTest, AnotherUsersHandOffDirectoryIsNeitherListenedInNorSen
 class FakeStatusNotifierWatcher {
  public:
   FakeStatusNotifierWatcher() {
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (connection_ == nullptr) return;
-    info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!connection_) return;
+    info_.reset(g_dbus_node_info_new_for_xml(kXml, nullptr));
     static const GDBusInterfaceVTable vtable{&on_call, &on_property, nullptr, {}};
-    g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher", info_->interfaces[0],
-                                      &vtable, this, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    g_dbus_connection_register_object(connection_.get(), "/StatusNotifierWatcher",
+                                      info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0U), nullptr,
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
   }
   ~FakeStatusNotifierWatcher() {
-    if (connection_ != nullptr) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      if (reply != nullptr) g_variant_unref(reply);
-      g_object_unref(connection_);
-    }
-    if (info_ != nullptr) g_dbus_node_info_unref(info_);
+    if (!connection_) return;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   }
 
-  [[nodiscard]] GDBusConnection* connection() const { return connection_; }
+  [[nodiscard]] GDBusConnection* connection() const { return connection_.get(); }
   // Handles the calls that came in meanwhile.
   static void pump() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -304,21 +301,20 @@ class FakeStatusNotifierWatcher {
   std::vector<std::string> items;
 
   // One method call on the registered item; null on failure.
-  GVariant* call_item(const std::string& path, const char* interface, const char* method,
-                      GVariant* args) const {
-    return g_dbus_connection_call_sync(connection_, items.at(0).c_str(), path.c_str(), interface,
-                                       method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                       nullptr);
+  VariantPtr call_item(const std::string& path, const char* interface, const char* method,
+                       GVariant* args) const {
+    return VariantPtr(g_dbus_connection_call_sync(connection_.get(), items.at(0).c_str(),
+                                                  path.c_str(), interface, method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
   }
 
-  GVariant* item_property(const char* name) const {
-    GVariant* reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-    if (reply == nullptr) return nullptr;
+  VariantPtr item_property(const char* name) const {
+    const auto reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                 g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (!reply) return nullptr;
     GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    return value;
+    g_variant_get(reply.get(), "(v)", &value);
+    return VariantPtr(value);
   }
 
  private:
@@ -350,8 +346,8 @@ class FakeStatusNotifierWatcher {
     return g_variant_new_strv(nullptr, 0);
   }
 
-  GDBusConnection* connection_ = nullptr;
-  GDBusNodeInfo* info_ = nullptr;
+  platform::GObjectPtr<GDBusConnection> connection_;
+  platform::GLibPtr<GDBusNodeInfo, &g_dbus_node_info_unref> info_;
 };
 
 struct MenuEntry {
@@ -363,41 +359,32 @@ struct MenuEntry {
 std::vector<MenuEntry> menu_entries(const FakeStatusNotifierWatcher& host) {
   std::vector<MenuEntry> entries;
   const char* no_properties[] = {nullptr};
-  GVariant* reply = host.call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                   g_variant_new("(ii^as)", 0, -1, no_properties));
-  if (reply == nullptr) return entries;
+  const auto reply = host.call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                    g_variant_new("(ii^as)", 0, -1, no_properties));
+  if (!reply) return entries;
   guint revision = 0;
-  GVariant* root = nullptr;
-  g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
-  GVariant* children = g_variant_get_child_value(root, 2);
+  g_autoptr(GVariant) root = nullptr;
+  g_variant_get(reply.get(), "(u@(ia{sv}av))", &revision, &root);
+  g_autoptr(GVariant) children = g_variant_get_child_value(root, 2);
   for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
+    g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
+    g_autoptr(GVariant) child = g_variant_get_variant(boxed);
     gint32 id = 0;
-    GVariant* properties = nullptr;
-    GVariant* grandchildren = nullptr;
+    g_autoptr(GVariant) properties = nullptr;
+    g_autoptr(GVariant) grandchildren = nullptr;
     g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
     const gchar* label = "";
     gboolean enabled = TRUE;
     g_variant_lookup(properties, "label", "&s", &label);
     g_variant_lookup(properties, "enabled", "b", &enabled);
     entries.push_back({id, label, enabled != FALSE});
-    g_variant_unref(properties);
-    g_variant_unref(grandchildren);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
   }
-  g_variant_unref(children);
-  g_variant_unref(root);
-  g_variant_unref(reply);
   return entries;
 }
 
 void click_menu_entry(const FakeStatusNotifierWatcher& host, int id) {
-  GVariant* reply =
-      host.call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
-                     g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U));
-  if (reply != nullptr) g_variant_unref(reply);
+  (void)host.call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
+                       g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U));
 }
 
 TEST_F(ShellLifecycleTest, TrayItemRegistersWithAHostAndItsClickAndMenuWork) {
@@ -411,31 +398,26 @@ TEST_F(ShellLifecycleTest, TrayItemRegistersWithAHostAndItsClickAndMenuWork) {
     return !host.items.empty();
   })) << "the tray item never registered";
 
-  GVariant* id = host.item_property("Id");
-  ASSERT_NE(id, nullptr);
-  EXPECT_STREQ(g_variant_get_string(id, nullptr), "tavlo-main");
-  g_variant_unref(id);
-  GVariant* is_menu = host.item_property("ItemIsMenu");
-  ASSERT_NE(is_menu, nullptr);
-  EXPECT_FALSE(g_variant_get_boolean(is_menu)) << "the menu must open on a right click only";
-  g_variant_unref(is_menu);
-  GVariant* tooltip = host.item_property("ToolTip");
-  ASSERT_NE(tooltip, nullptr);
+  const auto id = host.item_property("Id");
+  ASSERT_TRUE(id);
+  EXPECT_STREQ(g_variant_get_string(id.get(), nullptr), "tavlo-main");
+  const auto is_menu = host.item_property("ItemIsMenu");
+  ASSERT_TRUE(is_menu);
+  EXPECT_FALSE(g_variant_get_boolean(is_menu.get())) << "the menu must open on a right click only";
+  const auto tooltip = host.item_property("ToolTip");
+  ASSERT_TRUE(tooltip);
   const gchar* tooltip_title = nullptr;
-  g_variant_get_child(tooltip, 2, "&s", &tooltip_title);
+  g_variant_get_child(tooltip.get(), 2, "&s", &tooltip_title);
   EXPECT_STREQ(tooltip_title, "Tavlo");
-  g_variant_unref(tooltip);
-  GVariant* pixmaps = host.item_property("IconPixmap");
-  ASSERT_NE(pixmaps, nullptr);
-  ASSERT_EQ(g_variant_n_children(pixmaps), 1U);
+  const auto pixmaps = host.item_property("IconPixmap");
+  ASSERT_TRUE(pixmaps);
+  ASSERT_EQ(g_variant_n_children(pixmaps.get()), 1U);
   gint32 width = 0;
   gint32 height = 0;
-  GVariant* bytes = nullptr;
-  g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+  g_autoptr(GVariant) bytes = nullptr;
+  g_variant_get_child(pixmaps.get(), 0, "(ii@ay)", &width, &height, &bytes);
   EXPECT_GT(width, 0);
   EXPECT_EQ(g_variant_n_children(bytes), static_cast<gsize>(width) * height * 4);
-  g_variant_unref(bytes);
-  g_variant_unref(pixmaps);
 
   const auto entries = menu_entries(host);
   ASSERT_EQ(entries.size(), 2U);
@@ -445,10 +427,9 @@ TEST_F(ShellLifecycleTest, TrayItemRegistersWithAHostAndItsClickAndMenuWork) {
 
   // A left click (the host's activation) brings the hidden window back.
   close_and_expect_hidden(window);
-  GVariant* activated = host.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                                       "Activate", g_variant_new("(ii)", 0, 0));
-  ASSERT_NE(activated, nullptr);
-  g_variant_unref(activated);
+  const auto activated = host.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                        "Activate", g_variant_new("(ii)", 0, 0));
+  ASSERT_TRUE(activated);
   EXPECT_TRUE(eventually([&] { return visible_tavlo_windows() == std::vector{window}; }, 10s));
 
   // So does "Tavloni ochish".

@@ -14,7 +14,7 @@
 
 #include "lib/credential_store.hpp"
 
-namespace tavlo::test_support {
+namespace tavlo::testing {
 
 inline constexpr const char* kFakeCancelledDetail = "the call was cancelled";
 
@@ -25,7 +25,8 @@ class FakeCredentialStore final : public CredentialStore {
     std::vector<std::uint8_t> secret;
   };
 
-  StoreResult<SecretBytes> read(std::string_view target_name, Cancellation& cancellation) override {
+  Result<SecretBytes, CredentialError> read(std::string_view target_name,
+                                            Cancellation& cancellation) override {
     std::unique_lock lock(mutex_);
     ++reads;
     if (auto stopped = pass_gate(lock, cancellation)) return *stopped;
@@ -35,24 +36,25 @@ class FakeCredentialStore final : public CredentialStore {
     return SecretBytes(it->second.secret);
   }
 
-  StoreResult<Done> write(const CredentialAttributes& attributes,
-                          std::span<const std::uint8_t> secret,
-                          Cancellation& cancellation) override {
+  Result<void, CredentialError> write(const CredentialAttributes& attributes,
+                                      std::span<const std::uint8_t> secret,
+                                      Cancellation& cancellation) override {
     std::unique_lock lock(mutex_);
     ++writes;
     if (auto stopped = pass_gate(lock, cancellation)) return *stopped;
     if (failure) return *failure;
     credentials[attributes.target_name] = Stored{attributes, {secret.begin(), secret.end()}};
-    return Done{};
+    return {};
   }
 
-  StoreResult<Done> remove(std::string_view target_name, Cancellation& cancellation) override {
+  Result<void, CredentialError> remove(std::string_view target_name,
+                                       Cancellation& cancellation) override {
     std::unique_lock lock(mutex_);
     ++removes;
     if (auto stopped = pass_gate(lock, cancellation)) return *stopped;
     if (failure) return *failure;
     if (credentials.erase(std::string(target_name)) == 0) return CredentialError::no_entry();
-    return Done{};
+    return {};
   }
 
   // Calls from now on wait at the gate until open_gate() or their cancellation.
@@ -142,4 +144,4 @@ class FakeCredentialStore final : public CredentialStore {
   int held_ = 0;
 };
 
-}  // namespace tavlo::test_support
+}  // namespace tavlo::testing

@@ -10,7 +10,7 @@
 
 #include "ringtone/sound_player.hpp"
 
-namespace tavlo::test_support {
+namespace tavlo::testing {
 
 class FakeSoundPlayer final : public ringtone::SoundPlayer {
  public:
@@ -49,4 +49,4 @@ class FakeSoundPlayer final : public ringtone::SoundPlayer {
   std::string refusal_;
 };
 
-}  // namespace tavlo::test_support
+}  // namespace tavlo::testing

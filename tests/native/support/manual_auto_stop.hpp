@@ -14,7 +14,7 @@
 
 #include "ringtone/ringtone.hpp"
 
-namespace tavlo::test_support {
+namespace tavlo::testing {
 
 class ManualAutoStop {
  public:
@@ -107,4 +107,4 @@ class ManualAutoStop {
   bool finishing_ = false;
 };
 
-}  // namespace tavlo::test_support
+}  // namespace tavlo::testing

@@ -313,9 +313,9 @@ class DispatchTest : public ::testing::Test {
   }
 
   framework::Reply call(std::string_view label, std::string_view key, Json args = Json::object(),
-                        std::string_view origin = "tavlo://localhost") {
+                        std::string_view page_url = "tavlo://localhost/index.html") {
     std::optional<framework::Reply> reply;
-    app_->dispatch({std::string(label), std::string(origin), std::string(key), std::move(args)},
+    app_->dispatch({std::string(label), std::string(page_url), std::string(key), std::move(args)},
                    framework::Responder([&](framework::Reply r) { reply = std::move(r); }));
     EXPECT_TRUE(reply.has_value()) << key << " was never answered";
     return reply.value_or(framework::Reply(Failure{"unanswered"}));
@@ -361,13 +361,33 @@ TEST_F(DispatchTest, TheFetchScopeReachesThePluginOnlyForMain) {
   EXPECT_EQ(call_window.error(), "Command plugin:http|fetch not allowed by ACL");
 }
 
-TEST_F(DispatchTest, APageOfAnotherOriginIsRefusedEveryPluginCommand) {
-  for (const auto origin : {"https://evil.example", "tavlo://localhost.evil.example", ""}) {
-    const auto reply = call("main", "plugin:updater|check", Json::object(), origin);
-    ASSERT_FALSE(reply.ok()) << origin;
-    EXPECT_EQ(reply.error(), "Command plugin:updater|check not allowed by ACL");
+// The one check of the calling page: the platform only reports the page's URL, so an application
+// command from a page the view navigated to must be refused here, as the plugins' are.
+TEST_F(DispatchTest, APageOfAnotherOriginIsRefusedEveryCommand) {
+  for (const auto page_url :
+       {"https://evil.example/", "https://evil.example/?next=tavlo://localhost/",
+        "tavlo://localhost.evil.example/", "tavlo://localhost:8080/", "tavlo://user@localhost/",
+        "TAVLO://LOCALHOST/", "blob:tavlo://localhost/1", "about:blank", "data:text/html,x", ""}) {
+    for (const auto key : {"plugin:updater|check", "read_session", "plugin:|read_session"}) {
+      const auto reply = call("main", key, Json::object(), page_url);
+      ASSERT_FALSE(reply.ok()) << page_url << " " << key;
+      EXPECT_EQ(reply.error(), "Command " + std::string(key) + " not allowed by ACL") << page_url;
+    }
   }
   EXPECT_EQ(reached_, 0);
+  EXPECT_EQ(application_reached_, 0);
+}
+
+TEST_F(DispatchTest, EveryPageOfTheApplicationsOriginReachesItsCommands) {
+  for (const auto page_url :
+       {"tavlo://localhost/index.html", "tavlo://localhost/", "tavlo://localhost",
+        "tavlo://localhost/?a=1#b", "tavlo://localhost#b"}) {
+    const auto reply = call("main", "read_session", Json::object(), page_url);
+    ASSERT_TRUE(reply.ok()) << page_url << ": " << reply.error();
+    EXPECT_EQ(reply.value(), "session for main") << page_url;
+  }
+  EXPECT_EQ(call("main", "plugin:updater|check", Json::object(), "tavlo://localhost/a").value(),
+            "updater|check");
 }
 
 TEST_F(DispatchTest, APluginKeyWithAnEmptyPluginNameNeverReachesTheApplicationCommands) {

@@ -12,6 +12,7 @@
 
 #include "lib/vault.hpp"
 #include "ringtone/ringtone.hpp"
+#include "support/fake_app.hpp"
 #include "support/fake_credential_store.hpp"
 #include "support/fake_sound_player.hpp"
 #include "support/manual_auto_stop.hpp"
@@ -23,7 +24,7 @@ using framework::Invocation;
 using framework::Json;
 using framework::Reply;
 using framework::Responder;
-using test_support::FakeCredentialStore;
+using testing::FakeCredentialStore;
 
 constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 const std::string kTarget = "primary-session.uz.tavlo.desktop";
@@ -358,20 +359,23 @@ TEST(VaultWorkerShutdown, AnswersWhatIsLeftAndCancelsTheRunningCall) {
 
 TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
   FakeCredentialStore store;
-  auto player = std::make_shared<test_support::FakeSoundPlayer>();
-  test_support::ManualAutoStop auto_stop;
+  auto player = std::make_shared<testing::FakeSoundPlayer>();
+  testing::ManualAutoStop auto_stop;
   {
     ringtone::Ringtone ringtone(player, auto_stop.host());
-    auto handler = make_command_handler(kIdentifier, store, ringtone);
+    auto handler = make_command_handler(store, ringtone);
+    // The vault's entry is named after the calling application's identifier.
+    const auto fake = testing::make_fake_app();
+    ASSERT_EQ(fake.app->config().identifier, kIdentifier);
     Answers answers;
     auto run = [&](std::string command, Json args) {
-      return handler(Invocation{
-          .command = std::move(command),
-          .args = std::move(args),
-          .window_label = "person-call",
-          .responder = answers.responder(),
-          .scope = {},
-      });
+      return handler(*fake.app, Invocation{
+                                    .command = std::move(command),
+                                    .args = std::move(args),
+                                    .window_label = "person-call",
+                                    .responder = answers.responder(),
+                                    .scope = {},
+                                });
     };
     EXPECT_TRUE(run("set_incoming_ringtone", {{"playing", true}}));
     EXPECT_TRUE(player->sounding);

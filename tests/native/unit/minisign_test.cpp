@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/context.hpp"
-#include "support/minisign_signer.hpp"
+#include "support/minisign_key_pair.hpp"
 
 namespace tavlo {
 namespace {

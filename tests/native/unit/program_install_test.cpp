@@ -19,6 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TarBuilder;
 
+std::string with_byte_flipped(std::string bytes, std::size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 1);
+  return bytes;
+}
+
 class UpdaterArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +79,7 @@ TEST_F(UpdaterArchiveTest, KeepsExecutableBitsButNeverSetIdOrWorldWritable) {
   ASSERT_TRUE(extract(TarBuilder()
                           .file("program", "x", 0755)
                           .file("setuid", "x", 04777)
+                          .file("setgid", "x", 02775)
                           .file("readonly", "x", 0400)
                           .directory("open", 01777)
                           .finish())
@@ -85,6 +91,7 @@ TEST_F(UpdaterArchiveTest, KeepsExecutableBitsButNeverSetIdOrWorldWritable) {
   };
   EXPECT_EQ(mode("program"), 0755U);
   EXPECT_EQ(mode("setuid"), 0755U);
+  EXPECT_EQ(mode("setgid"), 0755U);
   EXPECT_EQ(mode("readonly"), 0600U);
   EXPECT_EQ(mode("open"), 0755U);
 }
@@ -106,18 +113,37 @@ TEST_F(UpdaterArchiveTest, RefusesEntriesThatAreNotPlainFilesUnderTheRoot) {
        "the update archive holds an entry that is not a file or directory: lib"},
       {"hard link", TarBuilder().entry("hard", '1', {}, 0644, "/etc/passwd").finish(),
        "the update archive holds an entry that is not a file or directory: hard"},
-      {"device", TarBuilder().entry("disk", '4').finish(),
+      {"block device", TarBuilder().entry("disk", '4').finish(),
        "the update archive holds an entry that is not a file or directory: disk"},
+      {"character device", TarBuilder().entry("tty", '3').finish(),
+       "the update archive holds an entry that is not a file or directory: tty"},
       {"fifo", TarBuilder().entry("pipe", '6').finish(),
        "the update archive holds an entry that is not a file or directory: pipe"},
       {"the same file twice", TarBuilder().file("a", "1").file("./a", "2").finish(),
        "cannot create"},
+      {"the root as a file", TarBuilder().file("./", "x").finish(),
+       "the update archive is damaged"},
       {"no end marker", TarBuilder().file("a", "1").unfinished(),
        "the update archive is truncated"},
+      {"no end marker after a file filling its blocks",
+       TarBuilder().file("a", std::string(512, 'x')).unfinished(),
+       "the update archive is truncated"},
+      {"no end marker after a directory", TarBuilder().file("a", "1").directory("d").unfinished(),
+       "the update archive is truncated"},
+      {"cut inside a header",
+       TarBuilder().file("a", "1").file("b", "2").unfinished().substr(0, 1024 + 100),
+       "the update archive is truncated"},
+      {"empty", std::string(), "the update archive is truncated"},
       {"cut inside a file",
        TarBuilder().file("a", std::string(2000, 'x')).unfinished().substr(0, 1024),
        "the update archive is truncated"},
       {"not a tar", std::string(1024, 'z'), "the update archive is damaged"},
+      {"header checksum off",
+       with_byte_flipped(TarBuilder().file("a", "1").file("b", "2").finish(), 1024 + 10),
+       "the update archive is damaged"},
+      {"malformed pax record",
+       TarBuilder().entry("PaxHeader", 'x', "garbage").file("x", "1").finish(),
+       "the update archive is damaged"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_);

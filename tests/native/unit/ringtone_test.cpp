@@ -24,8 +24,8 @@ namespace tavlo::ringtone {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::FakeSoundPlayer;
-using test_support::ManualAutoStop;
+using testing::FakeSoundPlayer;
+using testing::ManualAutoStop;
 
 constexpr std::size_t kSamplesFrom1_95s = 46800;  // 1.95 s at 24 kHz
 constexpr int kLargestMagnitude = 27851;          // 0.85 × 32767, truncated

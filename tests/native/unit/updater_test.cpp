@@ -24,7 +24,7 @@
 #include "framework/semantic_version.hpp"
 #include "support/fake_http_client.hpp"
 #include "support/fake_platform.hpp"
-#include "support/minisign_signer.hpp"
+#include "support/minisign_key_pair.hpp"
 #include "support/tar_builder.hpp"
 
 namespace tavlo {

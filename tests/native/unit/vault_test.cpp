@@ -11,7 +11,7 @@
 namespace tavlo {
 namespace {
 
-using test_support::FakeCredentialStore;
+using testing::FakeCredentialStore;
 
 constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 constexpr std::string_view kTarget = "primary-session.uz.tavlo.desktop";

@@ -1,11 +1,11 @@
 #pragma once
 
-// The tray icon on Linux: an application indicator spoken as a StatusNotifierItem on the session
-// bus, its menu exported with libdbusmenu. The item tells the host that it is not a menu, so the
-// host opens the menu on a right click and reports the left click as an activation (ayatana's
-// indicator library offers no activation, and its hosts open the menu on every click). With no
-// host (no StatusNotifierWatcher on the bus) the item and its menu are built all the same and
-// registered as soon as a host appears.
+// The tray icon on Linux: a StatusNotifierItem served over GDBus on the session bus, its menu
+// exported with libdbusmenu. Spoken directly rather than through an application-indicator library:
+// the item tells the host that it is not a menu, so the host opens the menu on a right click and
+// reports the left click as an activation (the indicator library offers no activation, and its
+// hosts open the menu on every click). With no host (no StatusNotifierWatcher on the bus) the item
+// and its menu are built all the same and registered as soon as a host appears.
 
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
@@ -24,12 +24,12 @@ inline constexpr std::string_view kStatusNotifierItemPath = "/StatusNotifierItem
 inline constexpr std::string_view kStatusNotifierMenuPath = "/MenuBar";
 inline constexpr std::string_view kStatusNotifierWatcher = "org.kde.StatusNotifierWatcher";
 
-class AppIndicatorTray final : public framework::Tray {
+class StatusNotifierTray final : public framework::Tray {
  public:
-  AppIndicatorTray(const framework::TrayConfig& config, framework::TrayHandlers handlers);
-  AppIndicatorTray(const AppIndicatorTray&) = delete;
-  AppIndicatorTray& operator=(const AppIndicatorTray&) = delete;
-  ~AppIndicatorTray() override;
+  StatusNotifierTray(const framework::TrayConfig& config, framework::TrayHandlers handlers);
+  StatusNotifierTray(const StatusNotifierTray&) = delete;
+  StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
+  ~StatusNotifierTray() override;
 
   [[nodiscard]] const std::string& id() const override { return config_.id; }
   // The item's well-known name on the session bus.
@@ -37,7 +37,7 @@ class AppIndicatorTray final : public framework::Tray {
 
  private:
   struct MenuBinding {
-    AppIndicatorTray* tray;
+    StatusNotifierTray* tray;
     std::string id;
     GObjectPtr<DbusmenuMenuitem> item;
   };
@@ -63,7 +63,7 @@ class AppIndicatorTray final : public framework::Tray {
   framework::TrayHandlers handlers_;
   std::vector<std::uint8_t> argb_;  // the icon in the item's pixel order (ARGB, big-endian)
   std::string bus_name_;
-  GDBusNodeInfo* introspection_ = nullptr;
+  GLibPtr<GDBusNodeInfo, &g_dbus_node_info_unref> introspection_;
   GObjectPtr<DbusmenuServer> menu_server_;
   GObjectPtr<DbusmenuMenuitem> menu_root_;
   std::vector<std::unique_ptr<MenuBinding>> bindings_;

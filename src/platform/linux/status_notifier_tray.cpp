@@ -1,4 +1,4 @@
-#include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 
 #include <unistd.h>
 
@@ -74,8 +74,8 @@ GVariant* empty_pixmaps() {
 
 }  // namespace
 
-AppIndicatorTray::AppIndicatorTray(const framework::TrayConfig& config,
-                                   framework::TrayHandlers handlers)
+StatusNotifierTray::StatusNotifierTray(const framework::TrayConfig& config,
+                                       framework::TrayHandlers handlers)
     : config_(config), handlers_(std::move(handlers)), bus_name_(next_bus_name()) {
   if (config_.icon) {
     // RGBA rows to the item's ARGB32 in network byte order.
@@ -87,15 +87,15 @@ AppIndicatorTray::AppIndicatorTray(const framework::TrayConfig& config,
     // The pixels now live here; the configuration's view of them is not kept.
     config_.icon->rgba = {};
   }
-  introspection_ = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  introspection_.reset(g_dbus_node_info_new_for_xml(kItemXml, nullptr));
   cancellable_.reset(g_cancellable_new());
   build_menu();
   owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                             &AppIndicatorTray::on_bus_acquired,
-                             &AppIndicatorTray::on_name_acquired, nullptr, this, nullptr);
+                             &StatusNotifierTray::on_bus_acquired,
+                             &StatusNotifierTray::on_name_acquired, nullptr, this, nullptr);
 }
 
-AppIndicatorTray::~AppIndicatorTray() {
+StatusNotifierTray::~StatusNotifierTray() {
   g_cancellable_cancel(cancellable_.get());
   if (watcher_id_ != 0) g_bus_unwatch_name(watcher_id_);
   if (registration_id_ != 0 && connection_ != nullptr) {
@@ -107,31 +107,31 @@ AppIndicatorTray::~AppIndicatorTray() {
   }
   menu_server_.reset();
   menu_root_.reset();
-  if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
 }
 
-void AppIndicatorTray::build_menu() {
+void StatusNotifierTray::build_menu() {
   menu_root_.reset(dbusmenu_menuitem_new());
   for (const auto& entry : config_.menu) {
-    DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+    auto binding = std::make_unique<MenuBinding>(
+        MenuBinding{this, entry.id, GObjectPtr<DbusmenuMenuitem>(dbusmenu_menuitem_new())});
+    DbusmenuMenuitem* item = binding->item.get();
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.text.c_str());
     dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
                                         entry.enabled ? TRUE : FALSE);
     dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
-    auto binding = std::make_unique<MenuBinding>(MenuBinding{this, entry.id, GObjectPtr(item)});
     g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                     G_CALLBACK(&AppIndicatorTray::on_item_activated), binding.get());
+                     G_CALLBACK(&StatusNotifierTray::on_item_activated), binding.get());
     dbusmenu_menuitem_child_append(menu_root_.get(), item);
     bindings_.push_back(std::move(binding));
   }
 }
 
-void AppIndicatorTray::on_bus_acquired(GDBusConnection* connection, const gchar* /*name*/,
-                                       gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
-  if (tray->introspection_ == nullptr) return;
+void StatusNotifierTray::on_bus_acquired(GDBusConnection* connection, const gchar* /*name*/,
+                                         gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
+  if (!tray->introspection_) return;
   static const GDBusInterfaceVTable vtable{
-      &AppIndicatorTray::on_method_call, &AppIndicatorTray::on_get_property, nullptr, {}};
+      &StatusNotifierTray::on_method_call, &StatusNotifierTray::on_get_property, nullptr, {}};
   tray->connection_ = connection;
   // Exported only once a bus is there: without one the menu exists but nobody could show it.
   if (!tray->menu_server_) {
@@ -143,40 +143,41 @@ void AppIndicatorTray::on_bus_acquired(GDBusConnection* connection, const gchar*
       &vtable, tray, nullptr, nullptr);
 }
 
-void AppIndicatorTray::on_name_acquired(GDBusConnection* connection, const gchar* /*name*/,
-                                        gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+void StatusNotifierTray::on_name_acquired(GDBusConnection* connection, const gchar* /*name*/,
+                                          gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   if (tray->watcher_id_ != 0) return;
   // Registers now if a host runs, and again whenever one (re)starts.
   tray->watcher_id_ = g_bus_watch_name_on_connection(
       connection, std::string(kStatusNotifierWatcher).c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-      &AppIndicatorTray::on_watcher_appeared, nullptr, tray, nullptr);
+      &StatusNotifierTray::on_watcher_appeared, nullptr, tray, nullptr);
 }
 
-void AppIndicatorTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
-                                           const gchar* owner, gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+void StatusNotifierTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
+                                             const gchar* owner, gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   g_dbus_connection_call(
       connection, owner, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
       g_variant_new("(s)", tray->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
       tray->cancellable_.get(),
       // A host that refuses the item leaves the program as it is.
       [](GObject* source, GAsyncResult* result, gpointer) {
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (reply != nullptr) g_variant_unref(reply);
+        g_autoptr(GVariant) reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
       },
       nullptr);
 }
 
-void AppIndicatorTray::icon_event(TrayIconEvent event) const {
+void StatusNotifierTray::icon_event(TrayIconEvent event) const {
   if (handlers_.on_icon_event) handlers_.on_icon_event(event);
 }
 
-void AppIndicatorTray::on_method_call(GDBusConnection* /*connection*/, const gchar* /*sender*/,
-                                      const gchar* /*object_path*/, const gchar* /*interface_name*/,
-                                      const gchar* method_name, GVariant* /*parameters*/,
-                                      GDBusMethodInvocation* invocation, gpointer self) {
-  auto* tray = static_cast<AppIndicatorTray*>(self);
+void StatusNotifierTray::on_method_call(GDBusConnection* /*connection*/, const gchar* /*sender*/,
+                                        const gchar* /*object_path*/,
+                                        const gchar* /*interface_name*/, const gchar* method_name,
+                                        GVariant* /*parameters*/, GDBusMethodInvocation* invocation,
+                                        gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view method(method_name);
   // Answered first: a handler may end the process.
   g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -191,7 +192,7 @@ void AppIndicatorTray::on_method_call(GDBusConnection* /*connection*/, const gch
   }
 }
 
-GVariant* AppIndicatorTray::icon_pixmaps() const {
+GVariant* StatusNotifierTray::icon_pixmaps() const {
   if (!config_.icon || argb_.empty()) return empty_pixmaps();
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
@@ -202,12 +203,12 @@ GVariant* AppIndicatorTray::icon_pixmaps() const {
   return g_variant_builder_end(&builder);
 }
 
-GVariant* AppIndicatorTray::on_get_property(GDBusConnection* /*connection*/,
-                                            const gchar* /*sender*/, const gchar* /*object_path*/,
-                                            const gchar* /*interface_name*/,
-                                            const gchar* property_name, GError** error,
-                                            gpointer self) {
-  const auto* tray = static_cast<AppIndicatorTray*>(self);
+GVariant* StatusNotifierTray::on_get_property(GDBusConnection* /*connection*/,
+                                              const gchar* /*sender*/, const gchar* /*object_path*/,
+                                              const gchar* /*interface_name*/,
+                                              const gchar* property_name, GError** error,
+                                              gpointer self) {
+  const auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string_view property(property_name);
   const auto& config = tray->config_;
   if (property == "Category") return g_variant_new_string(kCategory);
@@ -236,8 +237,8 @@ GVariant* AppIndicatorTray::on_get_property(GDBusConnection* /*connection*/,
   return nullptr;
 }
 
-void AppIndicatorTray::on_item_activated(DbusmenuMenuitem* /*item*/, guint /*timestamp*/,
-                                         gpointer binding) {
+void StatusNotifierTray::on_item_activated(DbusmenuMenuitem* /*item*/, guint /*timestamp*/,
+                                           gpointer binding) {
   const auto* bound = static_cast<const MenuBinding*>(binding);
   if (bound->tray->handlers_.on_menu_event) {
     bound->tray->handlers_.on_menu_event(framework::TrayMenuEvent{bound->id});

@@ -1,0 +1,22 @@
+#include "framework/page_message.hpp"
+
+#include <utility>
+
+#include "framework/json_input.hpp"
+
+namespace tavlo::framework {
+
+Result<MessageContent> decode_page_message(std::string_view body) {
+  auto parsed = parse_json_input(body);
+  if (!parsed || !parsed->is_object()) return fail(std::string(kMalformedMessageText));
+  auto& message = parsed.value();
+  const auto key = message.find("key");
+  if (key == message.end() || !key->is_string()) return fail(std::string(kMalformedMessageText));
+  MessageContent content{key->get<std::string>(), Json::object()};
+  if (const auto args = message.find("args"); args != message.end()) {
+    content.args = std::move(*args);
+  }
+  return content;
+}
+
+}  // namespace tavlo::framework

@@ -1,0 +1,74 @@
+// The start-up screen the shell draws before the page paints: where its parts go, which palette
+// it takes, and that the assembly hands it to every window.
+
+#include "framework/first_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/app.hpp"
+#include "lib/assembly.hpp"
+#include "lib/startup_frame.hpp"
+#include "support/fake_platform.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::lay_out_first_frame;
+using framework::theme_name_is_dark;
+
+// Measured on the page's own first frame in the main window's default size (1380 x 860): the
+// page's line box for the text is 20 pixels high and the text 171 wide. The page's paint must
+// replace the shell's frame without anything moving.
+TEST(FirstFrame, PutsMarkTrackAndTextWhereThePageDrawsThem) {
+  const auto layout = lay_out_first_frame(startup_first_frame(), 1380, 860, 171, 20);
+  EXPECT_DOUBLE_EQ(layout.image.x, 654);
+  EXPECT_DOUBLE_EQ(layout.image.y, 374);
+  EXPECT_DOUBLE_EQ(layout.image.width, 72);
+  EXPECT_DOUBLE_EQ(layout.track.x, 634);
+  EXPECT_DOUBLE_EQ(layout.track.y, 468);
+  EXPECT_DOUBLE_EQ(layout.track.width, 112);
+  EXPECT_DOUBLE_EQ(layout.text.y, 492);
+  EXPECT_DOUBLE_EQ(layout.glow_x, 690);
+  EXPECT_DOUBLE_EQ(layout.glow_y, 860 * 0.38);
+}
+
+// A window lower than the column keeps it centred in the padding box, spilling evenly.
+TEST(FirstFrame, AWindowTooLowForTheColumnCentresItAnyway) {
+  const auto layout = lay_out_first_frame(startup_first_frame(), 400, 100, 171, 20);
+  const double column = 72 + 22 + 2 + 22 + 20;
+  const double centre = 58 + (100 - 58 - 32) / 2.0;
+  EXPECT_DOUBLE_EQ(layout.image.y, centre - column / 2);
+  EXPECT_DOUBLE_EQ(layout.text.y + layout.text.height, centre + column / 2);
+}
+
+TEST(FirstFrame, DarkThemesAreKnownByTheirNames) {
+  struct Case {
+    std::string theme;
+    bool dark;
+  };
+  const Case cases[] = {
+      {"Adwaita", false},      {"Adwaita-dark", true}, {"Adwaita:dark", true},
+      {"Yaru-Dark", true},     {"Darkroom", false},    {"", false},
+      {"HighContrast", false}, {"dark", false},        {"Breeze-DARK", true},
+  };
+  for (const auto& [theme, dark] : cases) {
+    EXPECT_EQ(theme_name_is_dark(theme), dark) << theme;
+  }
+}
+
+TEST(FirstFrame, TheAssemblyHandsItToThePlatform) {
+  Assembly assembly;
+  assembly.make_platform = [] { return std::make_unique<testing::FakePlatform>(); };
+  assembly.first_frame = startup_first_frame();
+  auto app = assemble(assembly).build(framework::Context{});
+  ASSERT_TRUE(app.ok()) << app.error();
+  const auto& setup = dynamic_cast<testing::FakePlatform&>((*app)->platform()).setup;
+  ASSERT_TRUE(setup.first_frame.has_value());
+  EXPECT_EQ(setup.first_frame->text, "Tavlo tayyorlanmoqda…");
+  EXPECT_EQ(setup.first_frame->image_path, "/tavlo-mark.svg");
+}
+
+}  // namespace
+}  // namespace tavlo

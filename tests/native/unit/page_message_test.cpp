@@ -1,0 +1,99 @@
+// The page-to-shell channel: what a posted body must look like, and the platform's entry into the
+// application, which reads the body before any check of the call it makes.
+
+#include "framework/page_message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "support/fake_app.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::Json;
+
+TEST(DecodePageMessage, ReadsTheKeyAndTheArgumentsAsPosted) {
+  struct Case {
+    std::string body;
+    std::string key;
+    Json args;
+  };
+  const std::vector<Case> cases = {
+      {R"({"key":"plugin:store|get","args":{"rid":1,"key":"k"}})",
+       "plugin:store|get",
+       {{"rid", 1}, {"key", "k"}}},
+      {R"({"key":"read_session"})", "read_session", Json::object()},
+      {R"({"args":{},"key":""})", "", Json::object()},
+      // Arguments of another shape are the call's business (the application reads them as {}).
+      {R"({"key":"read_session","args":[1,2]})", "read_session", Json::array({1, 2})},
+      {R"({"key":"read_session","args":null})", "read_session", nullptr},
+      {R"({"key":"k","extra":true})", "k", Json::object()},
+  };
+  for (const auto& [body, key, args] : cases) {
+    const auto decoded = framework::decode_page_message(body);
+    ASSERT_TRUE(decoded.ok()) << body << ": " << decoded.error();
+    EXPECT_EQ(decoded->key, key) << body;
+    EXPECT_EQ(decoded->args, args) << body;
+  }
+}
+
+TEST(DecodePageMessage, RefusesEverythingButAnObjectWithATextKey) {
+  const std::string too_deep =
+      R"({"key":"k","args":)" + std::string(100, '[') + std::string(100, ']') + "}";
+  for (const auto& body : std::vector<std::string>{
+           "", "not json", "{", R"("plugin:store|get")", "42", "null", R"(["key","k"])", "{}",
+           R"({"key":42})", R"({"key":null})", R"({"key":["k"]})", R"({"Key":"k"})",
+           R"({"key":"k"} trailing)", too_deep}) {
+    const auto decoded = framework::decode_page_message(body);
+    ASSERT_FALSE(decoded.ok()) << body;
+    EXPECT_EQ(decoded.error(), "malformed command message") << body.substr(0, 40);
+  }
+}
+
+class ReceiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_ = testing::make_fake_app();
+    ASSERT_NE(fake_.app, nullptr);
+  }
+
+  framework::Reply post(std::optional<std::string> body,
+                        std::string page_url = "tavlo://localhost/index.html") {
+    std::optional<framework::Reply> reply;
+    fake_.platform->setup.on_message(
+        framework::PostedMessage{"main", std::move(page_url), std::move(body)},
+        framework::Responder([&](framework::Reply r) { reply = std::move(r); }));
+    EXPECT_TRUE(reply.has_value()) << "never answered";
+    return reply.value_or(framework::Reply(Failure{"unanswered"}));
+  }
+
+  testing::FakeApp fake_;
+};
+
+TEST_F(ReceiveTest, APostThatIsNoTextOrNoCommandIsMalformedWhateverThePage) {
+  for (const auto* page_url : {"tavlo://localhost/index.html", "https://evil.example/"}) {
+    for (const auto& body : {std::optional<std::string>(), std::optional<std::string>("[]")}) {
+      const auto reply = post(body, page_url);
+      ASSERT_FALSE(reply.ok()) << page_url;
+      EXPECT_EQ(reply.error(), "malformed command message") << page_url;
+    }
+  }
+}
+
+TEST_F(ReceiveTest, AWellFormedPostIsRoutedAsTheCallItMakes) {
+  // No application commands here: reaching the end of the routing shows the call was made.
+  const auto own = post(R"({"key":"read_session","args":{}})");
+  ASSERT_FALSE(own.ok());
+  EXPECT_EQ(own.error(), "Command read_session not found");
+  const auto foreign = post(R"({"key":"read_session","args":{}})", "https://evil.example/");
+  ASSERT_FALSE(foreign.ok());
+  EXPECT_EQ(foreign.error(), "Command read_session not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace tavlo
