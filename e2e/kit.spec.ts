@@ -1,6 +1,6 @@
 // End-to-end check of the interface kit in headless Chromium: builds the kit test page, serves
 // it, and for each theme and density takes a screenshot and runs an accessibility scan; then
-// drives the confirmation dialog and the window controls (against a stand-in shell global).
+// drives the confirmation dialog and the window controls (against the fake shell).
 //   npx tsx e2e/kit.spec.ts
 // Screenshots go to test-results/kit/.
 import assert from 'node:assert/strict';
@@ -10,8 +10,14 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
+import {
+  COMMANDS,
+  WINDOW_RESIZED_EVENT,
+  type FakeShellControl,
+} from '../web/service/native/fake-shell.test-support';
 import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
+import { commandsSent, extendFakeShell, installFakeShell } from './support/fake-shell';
 import { build, preview, type PreviewServer } from 'vite';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
@@ -26,48 +32,32 @@ let server: PreviewServer | undefined;
 let browser: Browser | undefined;
 let baseUrl = '';
 
-// Stands in for the shell's page global, as the shell injects it at document start. The page's
-// window commands are recorded; "minimize" fails while window.__kitFailMinimize is set.
-function installStandInShell() {
+interface KitWindowKeys {
+  readonly isMaximized: string;
+  readonly toggleMaximize: string;
+  readonly minimize: string;
+  readonly resized: string;
+}
+
+// Runs in the page, as an extension of the fake shell: a window that maximises after a short
+// delay and reports the resize, and a minimise that fails while window.__kitFailMinimize is set.
+function kitWindow(shell: FakeShellControl, keys: KitWindowKeys): void {
   const state = { maximized: false };
-  const calls: string[] = [];
-  const listeners = new Map<string, Set<(event: unknown) => void>>();
-  const record = window as unknown as { __kitCalls: string[]; __kitFailMinimize?: boolean };
-  record.__kitCalls = calls;
-  const shell = Object.freeze({
-    invoke(key: string) {
-      calls.push(key);
-      switch (key) {
-        case 'plugin:window|is_maximized':
-          return Promise.resolve(state.maximized);
-        case 'plugin:window|toggle_maximize':
-          state.maximized = !state.maximized;
-          for (const handler of listeners.get('window-resized') ?? []) {
-            handler({ event: 'window-resized', payload: null });
-          }
-          return new Promise((resolve) =>
-            setTimeout(() => {
-              resolve(null);
-            }, 150),
-          );
-        case 'plugin:window|minimize':
-          // The shell rejects with the bare failure text.
-          // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-          return record.__kitFailMinimize ? Promise.reject('not allowed') : Promise.resolve(null);
-        default:
-          return Promise.resolve(null);
-      }
-    },
-    listen(event: string, handler: (event: unknown) => void) {
-      const set = listeners.get(event) ?? new Set();
-      set.add(handler);
-      listeners.set(event, set);
-      return () => set.delete(handler);
-    },
-    windowLabel: 'main',
-    os: Object.freeze({ platform: 'linux', arch: 'x86_64', family: 'unix', version: 'test' }),
+  const flags = window as unknown as { __kitFailMinimize?: boolean };
+  shell.on(keys.isMaximized, () => state.maximized);
+  shell.on(keys.toggleMaximize, () => {
+    state.maximized = !state.maximized;
+    shell.emit(keys.resized, null);
+    return new Promise((resolve) =>
+      setTimeout(() => {
+        resolve(null);
+      }, 150),
+    );
   });
-  Object.defineProperty(window, '__TAVLO_SHELL__', { value: shell, enumerable: true });
+  shell.on(keys.minimize, () => {
+    if (flags.__kitFailMinimize === true) throw new Error('not allowed');
+    return null;
+  });
 }
 
 async function openKit(
@@ -85,7 +75,15 @@ async function openKit(
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  if (withShell) await page.addInitScript(installStandInShell);
+  if (withShell) {
+    await installFakeShell(page, { storedSession: null });
+    await extendFakeShell(page, kitWindow, {
+      isMaximized: COMMANDS.window.isMaximized,
+      toggleMaximize: COMMANDS.window.toggleMaximize,
+      minimize: COMMANDS.window.minimize,
+      resized: WINDOW_RESIZED_EVENT,
+    });
+  }
   await page.goto(`${baseUrl}?theme=${theme}&density=${density}`);
   await page.waitForSelector('html[data-kit-ready="true"]', { state: 'attached' });
   // Every picture must have arrived before the screenshot and the scan.
@@ -188,10 +186,8 @@ void describe('interface kit page', () => {
       const maximize = page.getByRole('button', { name: 'Kattalashtirish' });
       await maximize.dblclick();
       await page.getByRole('button', { name: "Avvalgi o'lchamga qaytarish" }).waitFor();
-      const calls = await page.evaluate(
-        () => (window as unknown as { __kitCalls: string[] }).__kitCalls,
-      );
-      assert.equal(calls.filter((call) => call === 'plugin:window|toggle_maximize').length, 1);
+      const calls = await commandsSent(page);
+      assert.equal(calls.filter((call) => call === COMMANDS.window.toggleMaximize).length, 1);
 
       await page.evaluate(() => {
         (window as unknown as { __kitFailMinimize: boolean }).__kitFailMinimize = true;

@@ -9,8 +9,10 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { useSuiteBrowser } from './support/suite-browser';
 import { builtClientContext, signedInBuiltClientContext } from './support/built-client';
+import { COMMANDS } from '../web/service/native/fake-shell.test-support';
 import {
   armRenderFault,
+  commandsSent,
   fakeShellState,
   installFakeShell,
   installRenderFaults,
@@ -122,16 +124,15 @@ describe('start-up screens', () => {
     const retry = page.getByRole('button', { name: 'Qayta urinish' });
     await retry.click();
     await expect
-      .poll(async () => (await fakeShellState(page)).calls.filter((c) => c === 'read_session'))
+      .poll(async () => (await commandsSent(page)).filter((c) => c === COMMANDS.vault.read))
       .toHaveLength(2);
     expect(await heading("Sessiyani o'qib bo'lmadi").isVisible()).toBe(true);
 
     await setVaultFailure(page, null);
     await retry.click();
     await signedInWindow().waitFor();
-    const shell = await fakeShellState(page);
-    expect(shell.calls).not.toContain('clear_session');
-    expect(shell.vault).toBe(JSON.stringify(stored));
+    expect(await commandsSent(page)).not.toContain(COMMANDS.vault.clear);
+    expect((await fakeShellState(page)).vault).toBe(JSON.stringify(stored));
   });
 
   it('forgets the session without the service on "Boshqa akkaunt bilan kirish", warns and pairs', async () => {
@@ -144,9 +145,8 @@ describe('start-up screens', () => {
       .waitFor();
     await pairingScreen().waitFor();
     await page.getByRole('img', { name: 'Tavlo Desktop kirish QR kodi' }).waitFor();
-    const shell = await fakeShellState(page);
-    expect(shell.vault).toBeNull();
-    expect(shell.calls).toContain('clear_session');
+    expect((await fakeShellState(page)).vault).toBeNull();
+    expect(await commandsSent(page)).toContain(COMMANDS.vault.clear);
     expect(await standIn.requests('/identity/logout')).toEqual([]);
   });
 
@@ -167,10 +167,9 @@ describe('start-up screens', () => {
     await page.goto(appUrl);
 
     await pairingScreen().waitFor();
-    const shell = await fakeShellState(page);
-    expect(shell.calls).toContain('clear_session');
+    expect(await commandsSent(page)).toContain(COMMANDS.vault.clear);
     // Pairing may store nothing until it is approved.
-    expect(shell.vault).toBeNull();
+    expect((await fakeShellState(page)).vault).toBeNull();
   });
 
   it('replaces the window with the restart screen on a rendering fault; "Qayta yuklash" starts over', async () => {

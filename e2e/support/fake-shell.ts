@@ -1,7 +1,17 @@
-// A stand-in for the desktop shell's page global, injected before the page's own scripts run,
-// with a session vault that survives reloads of the tab (sessionStorage), so the built client
-// takes its desktop paths in plain Chromium. Also a render fault the test can arm.
+// The shared fake of the desktop shell (web/service/native/fake-shell.test-support.ts) put into
+// every page of a browser context before the page's own scripts run, so the built client takes
+// its desktop paths in plain Chromium. Its vault and the commands sent survive reloads of the
+// tab (sessionStorage). Also a render fault the test can arm.
 import type { BrowserContext, Page } from 'playwright-core';
+import {
+  COMMANDS,
+  FAKE_SHELL_CONTROL,
+  fakeShellScript,
+  fakeShellSetup,
+  type FakeShellControl,
+  type FakeShellState,
+} from '../../web/service/native/fake-shell.test-support';
+import { INSTALLATION_ID_KEY, SETTINGS_STORE_FILE } from '../../web/service/installation';
 
 export interface FakeShellOptions {
   /** The session text in the vault when the page first loads; null for an empty vault. */
@@ -17,121 +27,85 @@ export const FAKE_INSTALLATION_ID = '3f0c9d2e-8a41-4b7e-9c55-1d2e3f4a5b6c';
 const STATE_KEY = 'e2e-fake-shell';
 const FAULT_KEY = 'e2e-render-fault';
 
-interface FakeShellState {
-  vault: string | null;
-  vaultFailure: string | null;
-  calls: string[];
-}
+// What the built client asks of the shell besides its vault and store, answered as a quiet
+// desktop would: no update, a window that is not maximised, controls and opener that succeed.
+const DESKTOP_ANSWERS: Readonly<Record<string, unknown>> = {
+  [COMMANDS.system.version]: '0.3.1',
+  [COMMANDS.system.locale]: 'uz-UZ',
+  [COMMANDS.window.isMaximized]: false,
+  [COMMANDS.window.minimize]: null,
+  [COMMANDS.window.toggleMaximize]: null,
+  [COMMANDS.window.close]: null,
+  [COMMANDS.updater.check]: null,
+  [COMMANDS.opener.openUrl]: null,
+};
 
-// Runs in the page; everything it needs is inside it. The state lives in sessionStorage and is
-// read anew for every command, so the test can change it between commands.
-function installShell(options: Required<FakeShellOptions> & { stateKey: string }): void {
-  const load = (): FakeShellState => {
-    const saved = sessionStorage.getItem(options.stateKey);
-    return saved === null
-      ? { vault: options.storedSession, vaultFailure: options.vaultFailure, calls: [] }
-      : (JSON.parse(saved) as FakeShellState);
-  };
-  let state = load();
-  const save = () => {
-    sessionStorage.setItem(options.stateKey, JSON.stringify(state));
-  };
-  save();
+// A page opened as a call window carries this query parameter.
+const WINDOW_LABEL_IN_PAGE = `new URLSearchParams(location.search).has('callWindow') ? 'person-call' : 'main'`;
 
-  const answer = (key: string, args: Record<string, unknown>): unknown => {
-    switch (key) {
-      case 'read_session':
-        if (state.vaultFailure !== null) throw new Error(state.vaultFailure);
-        return state.vault;
-      case 'write_session':
-        state.vault = String(args.serialized);
-        return null;
-      case 'clear_session':
-        state.vault = null;
-        return null;
-      case 'plugin:app|version':
-        return '0.3.1';
-      case 'plugin:os|locale':
-        return 'uz-UZ';
-      case 'plugin:store|load':
-        return 1;
-      case 'plugin:store|get':
-        return args.key === 'installationId' ? [options.installationId, true] : [null, false];
-      case 'plugin:window|is_maximized':
-        return false;
-      case 'plugin:updater|check':
-        return null;
-      case 'plugin:store|set':
-      case 'plugin:store|save':
-      case 'plugin:window|minimize':
-      case 'plugin:window|toggle_maximize':
-      case 'plugin:window|close':
-      case 'plugin:opener|open_url':
-        return null;
-      default:
-        throw new Error(`Command ${key} not found`);
-    }
-  };
+type ScriptTarget = Pick<BrowserContext, 'addInitScript'> | Pick<Page, 'addInitScript'>;
 
-  const shell = Object.freeze({
-    invoke(key: string, args: Record<string, unknown> = {}) {
-      state = load();
-      state.calls.push(key);
-      try {
-        const result = answer(key, args);
-        save();
-        return Promise.resolve(result);
-      } catch (failure: unknown) {
-        save();
-        // The shell rejects with the bare failure text.
-        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-        return Promise.reject(failure instanceof Error ? failure.message : String(failure));
-      }
-    },
-    listen() {
-      return () => undefined;
-    },
-    windowLabel: new URLSearchParams(location.search).has('callWindow') ? 'person-call' : 'main',
-    os: Object.freeze({
-      platform: options.platform,
-      arch: 'x86_64',
-      family: 'unix',
-      version: 'test',
-    }),
-  });
-  Object.defineProperty(window, '__TAVLO_SHELL__', { value: shell, enumerable: true });
-}
-
-/** Puts the fake shell into every page of `context` from its first script on. */
+/** Puts the fake shell into every page of `target` from its first script on. */
 export async function installFakeShell(
-  context: BrowserContext,
+  target: ScriptTarget,
   options: FakeShellOptions,
 ): Promise<void> {
-  await context.addInitScript(installShell, {
-    storedSession: options.storedSession,
+  const setup = fakeShellSetup({
+    os: { platform: options.platform ?? 'linux', version: 'test' },
+    answers: DESKTOP_ANSWERS,
+    storeFiles: {
+      [SETTINGS_STORE_FILE]: {
+        [INSTALLATION_ID_KEY]: options.installationId ?? FAKE_INSTALLATION_ID,
+      },
+    },
+    vaultSession: options.storedSession,
     vaultFailure: options.vaultFailure ?? null,
-    platform: options.platform ?? 'linux',
-    installationId: options.installationId ?? FAKE_INSTALLATION_ID,
-    stateKey: STATE_KEY,
+    persistKey: STATE_KEY,
+  });
+  await target.addInitScript({ content: fakeShellScript(setup, WINDOW_LABEL_IN_PAGE) });
+}
+
+/**
+ * Extends the fake shell of every page of `target`: `extend` runs in the page, after the shell
+ * is installed, with its control and `data`. It is sent as source text, so it uses nothing from
+ * outside its own body but `data`.
+ */
+export async function extendFakeShell<T>(
+  target: ScriptTarget,
+  extend: (shell: FakeShellControl, data: T) => void,
+  data: T,
+): Promise<void> {
+  await target.addInitScript({
+    content: `(() => {
+      const __name = (target) => target;
+      (${extend.toString()})(window[${JSON.stringify(FAKE_SHELL_CONTROL)}], ${JSON.stringify(data)});
+    })();`,
   });
 }
 
 /** The fake vault's content and the commands the page has sent so far, oldest first. */
 export async function fakeShellState(page: Page): Promise<FakeShellState> {
-  const saved = await page.evaluate((key) => sessionStorage.getItem(key), STATE_KEY);
-  if (saved === null) throw new Error('the page has no fake shell');
-  return JSON.parse(saved) as FakeShellState;
+  return page.evaluate((key) => {
+    const shell = Reflect.get(window, key) as FakeShellControl | undefined;
+    if (shell === undefined) throw new Error('the page has no fake shell');
+    return shell.state();
+  }, FAKE_SHELL_CONTROL);
+}
+
+/** The commands the page has sent so far, oldest first. */
+export async function commandsSent(page: Page): Promise<string[]> {
+  return (await fakeShellState(page)).calls.map((call) => call.command);
 }
 
 /** From the next command on, reading the vault fails with `text`; null makes it readable again. */
 export async function setVaultFailure(page: Page, text: string | null): Promise<void> {
   await page.evaluate(
     ({ key, failure }) => {
-      const saved = sessionStorage.getItem(key);
-      if (saved === null) throw new Error('the page has no fake shell');
-      sessionStorage.setItem(key, JSON.stringify({ ...JSON.parse(saved), vaultFailure: failure }));
+      const shell = Reflect.get(window, key) as FakeShellControl | undefined;
+      if (shell === undefined) throw new Error('the page has no fake shell');
+      shell.updateVault({ vaultFailure: failure });
     },
-    { key: STATE_KEY, failure: text },
+    { key: FAKE_SHELL_CONTROL, failure: text },
   );
 }
 

@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StoreApi } from 'zustand/vanilla';
 import { applyStartupOutcome, retryStartup, runStartup } from './bootstrap';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -23,18 +28,18 @@ let vault: string | null;
 beforeEach(() => {
   vault = STORED;
   shell = installFakeShell();
-  shell.on('read_session', () => vault);
-  shell.on('write_session', (args) => {
+  shell.on(COMMANDS.vault.read, () => vault);
+  shell.on(COMMANDS.vault.write, (args) => {
     vault = String(args.serialized);
     return null;
   });
-  shell.on('clear_session', () => {
+  shell.on(COMMANDS.vault.clear, () => {
     vault = null;
     return null;
   });
-  shell.on('plugin:app|version', () => '0.3.1');
-  shell.on('plugin:os|locale', () => 'uz-UZ');
-  shell.on('plugin:store|get', () => [INSTALLATION_ID, true]);
+  shell.on(COMMANDS.system.version, () => '0.3.1');
+  shell.on(COMMANDS.system.locale, () => 'uz-UZ');
+  shell.on(COMMANDS.store.get, () => [INSTALLATION_ID, true]);
   service = installFakeService();
 });
 
@@ -131,8 +136,8 @@ describe('start-up', () => {
   });
 
   it('goes offline when the device context cannot be built', async () => {
-    shell.on('plugin:app|version', () => {
-      throw new NativeFailure('Command plugin:app|version not allowed by ACL');
+    shell.on(COMMANDS.system.version, () => {
+      throw new NativeFailure(`Command ${COMMANDS.system.version} not allowed by ACL`);
     });
     await expect(startupStatus()).resolves.toBe('offline');
     expect(service.requests).toEqual([]);
@@ -149,7 +154,7 @@ describe('start-up', () => {
   });
 
   it('signs out and clears an entry whose secret is not valid text', async () => {
-    shell.on('read_session', () => {
+    shell.on(COMMANDS.vault.read, () => {
       if (vault === null) return null;
       throw new NativeFailure('Data is not UTF-8 encoded');
     });
@@ -160,7 +165,7 @@ describe('start-up', () => {
 
   it('still signs out when a corrupt entry cannot be cleared', async () => {
     vault = '{"accessToken":';
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       throw new NativeFailure('Platform secure storage failure: the item is busy');
     });
     await expect(startupStatus()).resolves.toBe('signed-out');
@@ -175,19 +180,19 @@ describe('start-up', () => {
   ])(
     'keeps the entry and says the store is unavailable when reading fails with: %s',
     async (text) => {
-      shell.on('read_session', () => {
+      shell.on(COMMANDS.vault.read, () => {
         throw new NativeFailure(text);
       });
       await expect(startupStatus()).resolves.toBe('vault-unavailable');
       expect(vault).toBe(STORED);
-      expect(shell.callsOf('clear_session')).toEqual([]);
+      expect(shell.callsOf(COMMANDS.vault.clear)).toEqual([]);
       expect(service.requests).toEqual([]);
     },
   );
 
   it('says the store is unavailable when it locks while the bootstrap is on its way', async () => {
     service.answer(() => {
-      shell.on('read_session', () => {
+      shell.on(COMMANDS.vault.read, () => {
         throw new NativeFailure(
           "Couldn't access platform secure storage: the collection is locked",
         );
@@ -253,7 +258,7 @@ describe('applying a start-up outcome', () => {
 const LOCKED = "Couldn't access platform secure storage: Cannot prompt to unlock the collection";
 
 function lockVault(): void {
-  shell.on('read_session', () => {
+  shell.on(COMMANDS.vault.read, () => {
     throw new NativeFailure(LOCKED);
   });
 }
@@ -387,7 +392,7 @@ describe('retrying the start-up', () => {
       store.setState({ status });
       await retryStartup(store);
       expect(store.getState().status).toBe(status);
-      expect(shell.callsOf('read_session')).toEqual([]);
+      expect(shell.callsOf(COMMANDS.vault.read)).toEqual([]);
     },
   );
 });

@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 import { DeviceContextSchema } from './types/bootstrap';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -61,8 +66,8 @@ describe('getDeviceContext in the desktop shell', () => {
 
   beforeEach(() => {
     shell = installFakeShell({ os: { platform: 'linux', arch: 'x86_64' } });
-    shell.on('plugin:app|version', () => '0.3.1');
-    shell.on('plugin:os|locale', () => 'en-US');
+    shell.on(COMMANDS.system.version, () => '0.3.1');
+    shell.on(COMMANDS.system.locale, () => 'en-US');
   });
 
   afterEach(() => {
@@ -78,14 +83,14 @@ describe('getDeviceContext in the desktop shell', () => {
       arch: 'x86_64',
       locale: 'en-US',
       timezone: 'Asia/Samarkand',
-      installationId: shell.stores.get('settings.json')?.data.get('installationId'),
+      installationId: shell.storeValue('settings.json', 'installationId'),
     });
     expect(context.installationId).toMatch(UUID_V4);
     expect(DeviceContextSchema.parse(context)).toEqual(context);
   });
 
   it('takes the browser language when the OS has no locale, and uz-UZ when that is empty', async () => {
-    shell.on('plugin:os|locale', () => null);
+    shell.on(COMMANDS.system.locale, () => null);
     const { getDeviceContext } = await freshPage();
     expect((await getDeviceContext()).locale).toBe('uz-Latn-UZ');
     stubLanguage('');
@@ -101,8 +106,8 @@ describe('getDeviceContext in the desktop shell', () => {
   it('maps an OS platform name other than linux or macos to windows', async () => {
     shell.remove();
     shell = installFakeShell({ os: { platform: 'win32', arch: 'x86_64' } });
-    shell.on('plugin:app|version', () => '0.3.1');
-    shell.on('plugin:os|locale', () => 'uz-UZ');
+    shell.on(COMMANDS.system.version, () => '0.3.1');
+    shell.on(COMMANDS.system.locale, () => 'uz-UZ');
     const { getDeviceContext } = await freshPage();
     expect((await getDeviceContext()).platform).toBe('windows');
   });
@@ -110,24 +115,28 @@ describe('getDeviceContext in the desktop shell', () => {
   it('is built afresh at every call', async () => {
     const { getDeviceContext } = await freshPage();
     await getDeviceContext();
-    shell.on('plugin:app|version', () => '0.3.2');
+    shell.on(COMMANDS.system.version, () => '0.3.2');
     const second = await getDeviceContext();
     expect(second.clientVersion).toBe('0.3.2');
-    expect(shell.callsOf('plugin:os|locale')).toHaveLength(2);
+    expect(shell.callsOf(COMMANDS.system.locale)).toHaveLength(2);
   });
 
   it('rejects with the failing command text', async () => {
-    shell.on('plugin:os|locale', () => {
-      throw new NativeFailure('Command plugin:os|locale not allowed by ACL');
+    shell.on(COMMANDS.system.locale, () => {
+      throw new NativeFailure(`Command ${COMMANDS.system.locale} not allowed by ACL`);
     });
     const { getDeviceContext } = await freshPage();
-    await expect(getDeviceContext()).rejects.toThrow('Command plugin:os|locale not allowed by ACL');
+    await expect(getDeviceContext()).rejects.toThrow(
+      `Command ${COMMANDS.system.locale} not allowed by ACL`,
+    );
   });
 
   it('refuses a version answer that is not text', async () => {
-    shell.on('plugin:app|version', () => 3);
+    shell.on(COMMANDS.system.version, () => 3);
     const { getDeviceContext } = await freshPage();
-    await expect(getDeviceContext()).rejects.toThrow('unexpected answer to plugin:app|version');
+    await expect(getDeviceContext()).rejects.toThrow(
+      `unexpected answer to ${COMMANDS.system.version}`,
+    );
   });
 });
 

@@ -2,7 +2,12 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { vi } from 'vitest';
 import { z } from 'zod';
 import { ApiError } from './api-error';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -401,12 +406,12 @@ describe('token refresh against the shared vault', () => {
   beforeEach(() => {
     shell = installFakeShell();
     vault = JSON.stringify(tokens(1));
-    shell.on('read_session', () => vault);
-    shell.on('write_session', (args) => {
+    shell.on(COMMANDS.vault.read, () => vault);
+    shell.on(COMMANDS.vault.write, (args) => {
       vault = String(args.serialized);
       return null;
     });
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       vault = null;
       return null;
     });
@@ -424,7 +429,7 @@ describe('token refresh against the shared vault', () => {
     });
     await expect(apiRequest('/a', { schema: Item })).resolves.toEqual({ id: '/a' });
     expect(vault).toBe(JSON.stringify(tokens(3)));
-    expect(shell.callsOf('clear_session')).toHaveLength(0);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toHaveLength(0);
     expect(bearerOf(service.requests.at(-1))).toBe('Bearer access-3');
   });
 
@@ -435,7 +440,7 @@ describe('token refresh against the shared vault', () => {
   });
 
   it('fails with the vault text when the refreshed tokens cannot be stored', async () => {
-    shell.on('write_session', () => {
+    shell.on(COMMANDS.vault.write, () => {
       throw new NativeFailure('session payload is too large');
     });
     serviceAccepting(2, () => envelope({ tokens: tokens(2) }));
@@ -446,7 +451,7 @@ describe('token refresh against the shared vault', () => {
   });
 
   it('fails the request with the vault failure when the session cannot be read', async () => {
-    shell.on('read_session', () => {
+    shell.on(COMMANDS.vault.read, () => {
       throw new NativeFailure('Platform secure storage failure');
     });
     await expect(apiRequest('/a', { schema: Item })).rejects.toThrow(

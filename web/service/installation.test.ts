@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -39,11 +44,11 @@ describe('getInstallationId in the desktop shell', () => {
     const { getInstallationId } = await freshPage();
     const id = await getInstallationId();
     expect(id).toMatch(UUID_V4);
-    expect(shell.callsOf('plugin:store|load')[0]?.args).toEqual({
+    expect(shell.callsOf(COMMANDS.store.load)[0]?.args).toEqual({
       path: 'settings.json',
       options: { autoSave: true, defaults: {} },
     });
-    expect(shell.stores.get('settings.json')?.data.get('installationId')).toBe(id);
+    expect(shell.storeValue('settings.json', 'installationId')).toBe(id);
     expect(await getInstallationId()).toBe(id);
   });
 
@@ -51,41 +56,41 @@ describe('getInstallationId in the desktop shell', () => {
     const first = await (await freshPage()).getInstallationId();
     const second = await (await freshPage()).getInstallationId();
     expect(second).toBe(first);
-    expect(shell.callsOf('plugin:store|set')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.store.set)).toHaveLength(1);
   });
 
   it('uses stored text as it is, even when it is no UUID', async () => {
     const { getInstallationId } = await freshPage();
-    shell.on('plugin:store|get', () => ['legacy-installation-7', true]);
+    shell.on(COMMANDS.store.get, () => ['legacy-installation-7', true]);
     expect(await getInstallationId()).toBe('legacy-installation-7');
-    expect(shell.callsOf('plugin:store|set')).toHaveLength(0);
+    expect(shell.callsOf(COMMANDS.store.set)).toHaveLength(0);
   });
 
   it('replaces a stored value that is not text', async () => {
-    shell.on('plugin:store|get', () => [42, true]);
+    shell.on(COMMANDS.store.get, () => [42, true]);
     const { getInstallationId } = await freshPage();
     expect(await getInstallationId()).toMatch(UUID_V4);
-    expect(shell.callsOf('plugin:store|set')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.store.set)).toHaveLength(1);
   });
 
   it('hands concurrent first calls one identifier and writes it once', async () => {
     const { getInstallationId } = await freshPage();
     const ids = await Promise.all(Array.from({ length: 5 }, () => getInstallationId()));
     expect(new Set(ids).size).toBe(1);
-    expect(shell.callsOf('plugin:store|load')).toHaveLength(1);
-    expect(shell.callsOf('plugin:store|set')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.store.load)).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.store.set)).toHaveLength(1);
   });
 
   it('rejects with the store failure and tries again on the next call', async () => {
     const damaged =
       'the store file settings.json is damaged (not valid JSON) and was left untouched';
-    shell.on('plugin:store|load', () => {
+    shell.on(COMMANDS.store.load, () => {
       throw new NativeFailure(damaged);
     });
     const { getInstallationId } = await freshPage();
     await expect(getInstallationId()).rejects.toThrow(damaged);
-    shell.on('plugin:store|load', () => 7);
-    shell.on('plugin:store|get', () => ['kept-id', true]);
+    shell.on(COMMANDS.store.load, () => 7);
+    shell.on(COMMANDS.store.get, () => ['kept-id', true]);
     expect(await getInstallationId()).toBe('kept-id');
   });
 });

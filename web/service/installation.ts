@@ -1,9 +1,8 @@
-// The installation identifier: one random UUID per installation, kept in the shell's
-// "settings.json" so it outlives sign-out, restarts and updates; in a plain browser it lives as
-// long as the page.
+// The installation identifier: one random UUID per installation, kept in the store file
+// "settings.json" so it outlives sign-out, restarts and updates; in a plain browser that store
+// lives as long as the page.
 
-import { isDesktopShell } from './desktop-bridge';
-import { loadDesktopStore } from './desktop-store';
+import { loadStore } from './native/store';
 
 export const SETTINGS_STORE_FILE = 'settings.json';
 export const INSTALLATION_ID_KEY = 'installationId';
@@ -21,7 +20,7 @@ export function randomUuid(): string {
 }
 
 async function readOrCreateStoredId(): Promise<string> {
-  const store = await loadDesktopStore(SETTINGS_STORE_FILE, { autoSave: true, defaults: {} });
+  const store = await loadStore(SETTINGS_STORE_FILE, { autoSave: true, defaults: {} });
   const stored = await store.get(INSTALLATION_ID_KEY);
   // Any stored text is kept as it is: it already names this installation to the service.
   if (typeof stored === 'string') return stored;
@@ -30,7 +29,6 @@ async function readOrCreateStoredId(): Promise<string> {
   return created;
 }
 
-let browserId: string | undefined;
 let pending: Promise<string> | undefined;
 
 /**
@@ -39,10 +37,6 @@ let pending: Promise<string> | undefined;
  * page's life. A failed read is not kept, so the next call tries again.
  */
 export function getInstallationId(): Promise<string> {
-  if (!isDesktopShell()) {
-    browserId ??= randomUuid();
-    return Promise.resolve(browserId);
-  }
   if (pending === undefined) {
     const attempt = readOrCreateStoredId();
     pending = attempt;

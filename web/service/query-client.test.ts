@@ -53,7 +53,7 @@ describe('query retries', () => {
     },
     {
       failure: 'an error of another kind',
-      error: new Error('Command plugin:store|get not found'),
+      error: new Error('Command read_profile not found'),
       attempts: 3,
     },
   ])('after $failure makes $attempts attempts in all', async ({ error, attempts }) => {

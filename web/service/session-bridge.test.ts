@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
-import { NativeCommandError } from './desktop-bridge';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
+import { NativeCommandError } from './native/bridge';
 import {
   clearStoredSession,
   CorruptSessionError,
@@ -43,12 +48,12 @@ describe('session bridge in the desktop shell', () => {
   beforeEach(() => {
     shell = installFakeShell();
     vault = null;
-    shell.on('read_session', () => vault);
-    shell.on('write_session', (args) => {
+    shell.on(COMMANDS.vault.read, () => vault);
+    shell.on(COMMANDS.vault.write, (args) => {
       vault = args.serialized;
       return null;
     });
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       vault = null;
       return null;
     });
@@ -66,9 +71,9 @@ describe('session bridge in the desktop shell', () => {
   it('writes the session text with exactly the four fields in their order', async () => {
     const withExtras = { refreshExpiresAt: null, extra: 1, expiresIn: 60, refreshToken: 'r' };
     await storeSession({ accessToken: 'a', ...withExtras });
-    expect(shell.callsOf('write_session')).toEqual([
+    expect(shell.callsOf(COMMANDS.vault.write)).toEqual([
       {
-        command: 'write_session',
+        command: COMMANDS.vault.write,
         args: {
           serialized:
             '{"accessToken":"a","refreshToken":"r","expiresIn":60,"refreshExpiresAt":null}',
@@ -85,7 +90,7 @@ describe('session bridge in the desktop shell', () => {
 
   it('writes nothing for a value that is not session tokens', async () => {
     await expect(storeSession({ ...TOKENS, accessToken: '' })).rejects.toThrow();
-    expect(shell.callsOf('write_session')).toHaveLength(0);
+    expect(shell.callsOf(COMMANDS.vault.write)).toHaveLength(0);
   });
 
   it.each([
@@ -97,7 +102,7 @@ describe('session bridge in the desktop shell', () => {
   });
 
   it("reads a secret that is not valid text as a corrupt session, with the vault's text", async () => {
-    shell.on('read_session', () => {
+    shell.on(COMMANDS.vault.read, () => {
       throw new NativeFailure('Data is not UTF-8 encoded');
     });
     const reading = readStoredSession();
@@ -109,7 +114,7 @@ describe('session bridge in the desktop shell', () => {
     "Couldn't access platform secure storage: Cannot prompt to unlock the collection",
     'Platform secure storage failure: The name org.freedesktop.secrets was not provided',
   ])('passes a store failure on as it is, never as a corrupt session: %s', async (text) => {
-    shell.on('read_session', () => {
+    shell.on(COMMANDS.vault.read, () => {
       throw new NativeFailure(text);
     });
     const reading = readStoredSession();
@@ -123,7 +128,7 @@ describe('session bridge in the desktop shell', () => {
   });
 
   it('passes the native failure text on', async () => {
-    shell.on('write_session', () => {
+    shell.on(COMMANDS.vault.write, () => {
       throw new NativeFailure('session payload is too large');
     });
     await expect(storeSession(TOKENS)).rejects.toThrow('session payload is too large');
@@ -132,7 +137,7 @@ describe('session bridge in the desktop shell', () => {
   it('clears the vault', async () => {
     vault = JSON.stringify(TOKENS);
     await clearStoredSession();
-    expect(shell.callsOf('clear_session')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toHaveLength(1);
     await expect(readStoredSession()).resolves.toBeNull();
   });
 });

@@ -1,18 +1,8 @@
-// The sign-in tokens live in the shell's session vault and are read anew for every request; the
-// client keeps no copy. A plain browser has no vault, so the page keeps them in memory instead
-// and loses them on reload.
+// The sign-in tokens live in the session vault and are read anew for every request; the client
+// keeps no copy.
 
-import { invoke, isDesktopShell, NativeCommandError } from './desktop-bridge';
+import { clearVault, isUndecodableEntry, readVault, writeVault } from './native/vault';
 import { SessionTokensSchema, type SessionTokens } from './types';
-
-const READ_COMMAND = 'read_session';
-const WRITE_COMMAND = 'write_session';
-const CLEAR_COMMAND = 'clear_session';
-
-/** The vault's failure for an entry whose secret is not valid text. */
-const BAD_ENCODING_TEXT = 'Data is not UTF-8 encoded';
-
-let browserSlot: SessionTokens | null = null;
 
 /**
  * The stored entry holds no session: its secret is not valid text, or not session tokens. It
@@ -36,20 +26,14 @@ function corrupt(message: string, cause: unknown): CorruptSessionError {
  * says nothing about the entry and comes with the vault's text.
  */
 export async function readStoredSession(): Promise<SessionTokens | null> {
-  if (!isDesktopShell()) return browserSlot;
-  let text: unknown;
+  let text: string | null;
   try {
-    text = await invoke(READ_COMMAND);
+    text = await readVault();
   } catch (failure: unknown) {
-    if (failure instanceof NativeCommandError && failure.message === BAD_ENCODING_TEXT) {
-      throw corrupt(failure.message, failure);
-    }
+    if (isUndecodableEntry(failure)) throw corrupt(failure.message, failure);
     throw failure;
   }
-  if (text === null || text === '') return null;
-  if (typeof text !== 'string') {
-    throw new NativeCommandError(`unexpected answer to ${READ_COMMAND}`, READ_COMMAND);
-  }
+  if (text === null) return null;
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -66,14 +50,9 @@ export async function storeSession(tokens: SessionTokens): Promise<void> {
   // The checked value holds exactly the four fields in their declared order, so the session text
   // is the same whatever extra fields the caller's object carried.
   const checked = SessionTokensSchema.parse(tokens);
-  if (!isDesktopShell()) {
-    browserSlot = checked;
-    return;
-  }
-  await invoke(WRITE_COMMAND, { serialized: JSON.stringify(checked) });
+  await writeVault(JSON.stringify(checked));
 }
 
 export async function clearStoredSession(): Promise<void> {
-  browserSlot = null;
-  if (isDesktopShell()) await invoke(CLEAR_COMMAND);
+  await clearVault();
 }

@@ -1,7 +1,7 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from './fake-desktop-shell';
+import { COMMANDS, installFakeShell, type FakeShell } from './native/fake-shell.test-support';
 import { envelope, installFakeService, type FakeReply, type FakeService } from './fake-service';
 import { bootstrapJson, sessionTokensJson } from './types/fixtures';
 
@@ -10,9 +10,9 @@ let service: FakeService;
 
 beforeEach(() => {
   shell = installFakeShell();
-  shell.on('read_session', () => JSON.stringify(sessionTokensJson()));
-  shell.on('plugin:app|version', () => '0.3.1');
-  shell.on('plugin:os|locale', () => null);
+  shell.on(COMMANDS.vault.read, () => JSON.stringify(sessionTokensJson()));
+  shell.on(COMMANDS.system.version, () => '0.3.1');
+  shell.on(COMMANDS.system.locale, () => null);
   service = installFakeService(() => envelope(bootstrapJson()));
   // The start-up is kept per loaded page; each test loads the modules afresh.
   vi.resetModules();

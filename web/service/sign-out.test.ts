@@ -3,7 +3,12 @@ import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { workspaceStore } from '../shell/workspace-store';
 import { getUnreadCounts } from './endpoints/conversations';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from './native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -31,8 +36,8 @@ function isLogout(request: SentRequest): boolean {
 beforeEach(() => {
   vault = JSON.stringify(sessionTokensJson());
   shell = installFakeShell();
-  shell.on('read_session', () => vault);
-  shell.on('clear_session', () => {
+  shell.on(COMMANDS.vault.read, () => vault);
+  shell.on(COMMANDS.vault.clear, () => {
     vault = null;
     return null;
   });
@@ -88,7 +93,7 @@ describe('signOut', () => {
   });
 
   it('stays signed in with its cache when the vault cannot be cleared', async () => {
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       throw new NativeFailure('Credential Manager is unavailable');
     });
     await expect(signOut({ skipServer: true })).rejects.toThrow(

@@ -4,15 +4,19 @@ import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { workspaceStore } from '../../shell/workspace-store';
-import { installFakeShell, NativeFailure, type FakeShell } from '../fake-desktop-shell';
-import { queryKeys } from '../query-keys';
+import { forgetNotificationPermissionRequest } from '../native/notifications';
 import {
-  forgetNotificationPermissionRequest,
-  IS_PERMISSION_GRANTED,
-  NOTIFY,
-  notifyNewMessage,
-  REQUEST_PERMISSION,
-} from './announcement';
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from '../native/fake-shell.test-support';
+import { queryKeys } from '../query-keys';
+import { notifyNewMessage } from './announcement';
+
+const { isPermissionGranted: IS_PERMISSION_GRANTED, requestPermission: REQUEST_PERMISSION } =
+  COMMANDS.notification;
+const NOTIFY = COMMANDS.notification.notify;
 import { dismissMessageToasts } from './message-toast';
 import { conversation, messageNew, VIEWER_ID } from './test-fixtures';
 
@@ -35,8 +39,12 @@ function desktopShell(answers: { granted?: boolean; request?: string } = {}): Fa
   installed.on(IS_PERMISSION_GRANTED, () => answers.granted ?? false);
   installed.on(REQUEST_PERMISSION, () => answers.request ?? 'granted');
   installed.on(NOTIFY, () => null);
-  for (const command of ['show', 'unminimize', 'set_focus']) {
-    installed.on(`plugin:window|${command}`, () => null);
+  for (const command of [
+    COMMANDS.window.show,
+    COMMANDS.window.unminimize,
+    COMMANDS.window.setFocus,
+  ]) {
+    installed.on(command, () => null);
   }
   shell = installed;
   return installed;

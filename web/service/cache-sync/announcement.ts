@@ -2,7 +2,7 @@
 // desktop notification through the shell otherwise.
 import type { QueryClient } from '@tanstack/react-query';
 import { workspaceStore } from '../../shell/workspace-store';
-import { invoke, isDesktopShell } from '../desktop-bridge';
+import { showDesktopNotification, type DesktopNotification } from '../native/notifications';
 import { accountEpoch, isCurrentAccount, queryClient } from '../query-client';
 import type { MessageNewPayload } from '../realtime/payloads';
 import { showMessageToast } from './message-toast';
@@ -15,18 +15,9 @@ import {
 import { openConversationFromNotification } from './open-conversation';
 import { findCachedConversation } from './read-state';
 
-export const IS_PERMISSION_GRANTED = 'plugin:notification|is_permission_granted';
-export const REQUEST_PERMISSION = 'plugin:notification|request_permission';
-export const NOTIFY = 'plugin:notification|notify';
 export const MESSAGE_NOTIFICATION_SUMMARY = 'Tavlo xabari';
 
-export interface MessageNotificationOptions {
-  readonly title: string;
-  readonly body: string;
-  readonly largeBody: string;
-  readonly summary: string;
-  readonly group: string;
-  readonly autoCancel: boolean;
+export interface MessageNotificationOptions extends DesktopNotification {
   readonly extra: { readonly conversationId: string };
 }
 
@@ -43,30 +34,6 @@ export function messageNotificationOptions(payload: MessageNewPayload): MessageN
   };
 }
 
-// The window asks the user at most once; every later message waits for that same answer.
-let permissionRequest: Promise<unknown> | null = null;
-
-/** Forgets the window's permission request (tests start each case afresh). */
-export function forgetNotificationPermissionRequest(): void {
-  permissionRequest = null;
-}
-
-async function notificationsPermitted(): Promise<boolean> {
-  const decided = typeof Notification === 'undefined' ? 'default' : Notification.permission;
-  if (decided !== 'default') return decided === 'granted';
-  return (await invoke(IS_PERMISSION_GRANTED)) === true;
-}
-
-async function permissionGranted(): Promise<boolean> {
-  if (await notificationsPermitted()) return true;
-  // A failed request is no answer of the user's, so the next message may ask again.
-  permissionRequest ??= invoke(REQUEST_PERMISSION).catch((failure: unknown) => {
-    permissionRequest = null;
-    throw failure;
-  });
-  return (await permissionRequest) === 'granted';
-}
-
 function isOpenInFocusedWindow(conversationId: string): boolean {
   const { rail, conversationId: selected } = workspaceStore.getState();
   return rail === 'messages' && selected === conversationId;
@@ -75,10 +42,10 @@ function isOpenInFocusedWindow(conversationId: string): boolean {
 async function sendDesktopNotification(payload: MessageNewPayload): Promise<void> {
   const epoch = accountEpoch();
   try {
-    if (!(await permissionGranted())) return;
     // The user may have signed out while the permission was asked for.
-    if (!isCurrentAccount(epoch)) return;
-    await invoke(NOTIFY, { options: messageNotificationOptions(payload) });
+    await showDesktopNotification(messageNotificationOptions(payload), () =>
+      isCurrentAccount(epoch),
+    );
   } catch {
     // A notification that cannot be shown is dropped; the chat list still shows the message.
   }
@@ -105,6 +72,5 @@ export async function notifyNewMessage(
     });
     return;
   }
-  if (!isDesktopShell()) return;
   await sendDesktopNotification(payload);
 }

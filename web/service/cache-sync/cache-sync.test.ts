@@ -1,13 +1,17 @@
 import { QueryClient, type QueryKey } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+  NOTIFICATION_ACTION_EVENT,
+} from '../native/fake-shell.test-support';
 import type { MessageNewPayload } from '../realtime/payloads';
 import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
 import { BootstrapSchema, type Conversation } from '../types';
 import { bootstrapJson } from '../types/fixtures';
 import { applyEventUpdates, CONNECT_KEYS, createCacheSync } from './cache-sync';
-import { NOTIFICATION_ACTION_EVENT } from './open-conversation';
 import { conversation, conversationPages, messageNew, VIEWER_ID } from './test-fixtures';
 
 const MESSAGE_KEYS = [
@@ -190,17 +194,17 @@ describe('createCacheSync', () => {
 
   it('opens the conversation of a clicked desktop notification while the connection lives', () => {
     shell = installFakeShell();
-    shell.on('plugin:notification|register_listener', () => 1);
+    shell.on(COMMANDS.notification.registerListener, () => 1);
     const sync = createCacheSync(client, { unreadRefresh: fakeRefresh().unreadRefresh });
-    expect(shell.callsOf('plugin:notification|register_listener')).toEqual([
-      { command: 'plugin:notification|register_listener', args: { event: 'actionPerformed' } },
+    expect(shell.callsOf(COMMANDS.notification.registerListener)).toEqual([
+      { command: COMMANDS.notification.registerListener, args: { event: 'actionPerformed' } },
     ]);
 
     shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c7' } });
-    expect(shell.callsOf('plugin:window|show')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.window.show)).toHaveLength(1);
 
     sync.close();
     shell.emit(NOTIFICATION_ACTION_EVENT, { extra: { conversationId: 'c8' } });
-    expect(shell.callsOf('plugin:window|show')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.window.show)).toHaveLength(1);
   });
 });

@@ -1,5 +1,4 @@
 export {
-  forgetNotificationPermissionRequest,
   MESSAGE_NOTIFICATION_SUMMARY,
   messageNotificationOptions,
   notifyNewMessage,
@@ -27,7 +26,6 @@ export {
   showMessageToast,
 } from './message-toast';
 export {
-  NOTIFICATION_ACTION_EVENT,
   notificationActionConversation,
   openConversationFromNotification,
   startNotificationActions,

@@ -1,19 +1,26 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { workspaceStore } from '../../shell/workspace-store';
-import { installFakeShell, NativeFailure, type FakeShell } from '../fake-desktop-shell';
 import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
   NOTIFICATION_ACTION_EVENT,
+} from '../native/fake-shell.test-support';
+import {
   notificationActionConversation,
   openConversationFromNotification,
-  REGISTER_NOTIFICATION_LISTENER,
-  REMOVE_NOTIFICATION_LISTENER,
   startNotificationActions,
 } from './open-conversation';
 
+const {
+  registerListener: REGISTER_NOTIFICATION_LISTENER,
+  removeListener: REMOVE_NOTIFICATION_LISTENER,
+} = COMMANDS.notification;
 const WINDOW_COMMANDS = [
-  'plugin:window|show',
-  'plugin:window|unminimize',
-  'plugin:window|set_focus',
+  COMMANDS.window.show,
+  COMMANDS.window.unminimize,
+  COMMANDS.window.setFocus,
 ];
 
 let shell: FakeShell | null = null;
@@ -53,11 +60,11 @@ describe('openConversationFromNotification', () => {
 
   it('goes on with the next window command when one fails', async () => {
     shell = installFakeShell();
-    shell.on('plugin:window|show', () => {
+    shell.on(COMMANDS.window.show, () => {
       throw new NativeFailure('window not found');
     });
-    shell.on('plugin:window|unminimize', () => null);
-    shell.on('plugin:window|set_focus', () => null);
+    shell.on(COMMANDS.window.unminimize, () => null);
+    shell.on(COMMANDS.window.setFocus, () => null);
 
     await expect(openConversationFromNotification('c1')).resolves.toBeUndefined();
     expect(shell.calls.map((call) => call.command)).toEqual(WINDOW_COMMANDS);
@@ -73,13 +80,11 @@ describe('openConversationFromNotification', () => {
 
 describe('notificationActionConversation', () => {
   it.each([
-    ['the extra of the action', { id: 3, actionId: 'tap', extra: { conversationId: 'c1' } }, 'c1'],
-    ['the extra of the notification', { notification: { extra: { conversationId: 'c2' } } }, 'c2'],
-    ['no text', { extra: { conversationId: 42 } }, null],
-    ['no extra', { id: 3, actionId: 'tap', extra: {} }, null],
-    ['nothing', null, null],
-  ])('reads %s', (_case, payload, expected) => {
-    expect(notificationActionConversation(payload)).toBe(expected);
+    ['the conversation', { conversationId: 'c1' }, 'c1'],
+    ['no text', { conversationId: 42 }, null],
+    ['no conversation', {}, null],
+  ])('reads %s', (_case, extra, expected) => {
+    expect(notificationActionConversation(extra)).toBe(expected);
   });
 });
 

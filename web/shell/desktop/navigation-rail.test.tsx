@@ -1,7 +1,7 @@
 import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../service/fake-desktop-shell';
+import { COMMANDS, installFakeShell } from '../../service/native/fake-shell.test-support';
 import { sessionStore } from '../../service/session-store';
 import { updateStore, type UpdateStatus } from '../updates';
 import { INITIAL_UPDATE_STATE } from '../updates/update-store';
@@ -247,7 +247,7 @@ describe('the update button', () => {
   it('runs a manual check', async () => {
     const user = userEvent.setup();
     const shell = installFakeShell();
-    shell.on('plugin:updater|check', () => null);
+    shell.on(COMMANDS.updater.check, () => null);
     try {
       signIn();
       renderInShell(<NavigationRail />);
@@ -257,7 +257,7 @@ describe('the update button', () => {
       await waitFor(() => {
         expect(updateStore.getState()).toMatchObject({ status: 'current', manualCheck: true });
       });
-      expect(shell.callsOf('plugin:updater|check')).toHaveLength(1);
+      expect(shell.callsOf(COMMANDS.updater.check)).toHaveLength(1);
     } finally {
       shell.remove();
     }

@@ -2,7 +2,12 @@ import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import { envelope, installFakeService, type FakeReply } from '../../service/fake-service';
 import { sessionStore } from '../../service/session-store';
 import { DRAG_REGION_ATTRIBUTE } from '../kit';
@@ -126,8 +131,8 @@ describe('signing out from the title bar', () => {
   beforeEach(() => {
     vault = '{"accessToken":"a","refreshToken":"r","expiresIn":900,"refreshExpiresAt":null}';
     shell = installFakeShell();
-    shell.on('read_session', () => vault);
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.read, () => vault);
+    shell.on(COMMANDS.vault.clear, () => {
       vault = null;
       return null;
     });
@@ -219,7 +224,7 @@ describe('signing out from the title bar', () => {
 
   it('stays open with the error toast when the session cannot be removed', async () => {
     const user = userEvent.setup();
-    shell?.on('clear_session', () => {
+    shell?.on(COMMANDS.vault.clear, () => {
       throw new NativeFailure('Couldn\u2019t access platform secure storage');
     });
     renderInShell(<TitleBar />);

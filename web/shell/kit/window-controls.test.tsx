@@ -2,12 +2,18 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast, Toaster } from 'sonner';
 import { afterEach, describe, expect, it } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from '../../service/fake-desktop-shell';
-import { WINDOW_RESIZED_EVENT, WindowControls } from './window-controls';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+  WINDOW_RESIZED_EVENT,
+} from '../../service/native/fake-shell.test-support';
+import { WindowControls } from './window-controls';
 
 const TOAST = "Oyna boshqaruvini bajarib bo'lmadi";
-const IS_MAXIMIZED = 'plugin:window|is_maximized';
-const TOGGLE = 'plugin:window|toggle_maximize';
+const IS_MAXIMIZED = COMMANDS.window.isMaximized;
+const TOGGLE = COMMANDS.window.toggleMaximize;
 let shell: FakeShell | undefined;
 
 afterEach(() => {
@@ -22,8 +28,8 @@ afterEach(() => {
 function inShell(state = { maximized: false }) {
   const fake = installFakeShell();
   fake.on(IS_MAXIMIZED, () => state.maximized);
-  for (const command of ['minimize', 'toggle_maximize', 'close']) {
-    fake.on(`plugin:window|${command}`, () => null);
+  for (const command of [COMMANDS.window.minimize, TOGGLE, COMMANDS.window.close]) {
+    fake.on(command, () => null);
   }
   shell = fake;
   return fake;
@@ -107,15 +113,15 @@ describe('WindowControls', () => {
     });
     await user.click(screen.getByRole('button', { name: 'Yopish' }));
     await waitFor(() => {
-      expect(fake.callsOf('plugin:window|close')).toHaveLength(1);
+      expect(fake.callsOf(COMMANDS.window.close)).toHaveLength(1);
     });
-    expect(fake.callsOf('plugin:window|minimize')).toHaveLength(1);
+    expect(fake.callsOf(COMMANDS.window.minimize)).toHaveLength(1);
   });
 
   it('reports a failed command with one toast and stays usable', async () => {
     const fake = inShell();
-    fake.on('plugin:window|minimize', () => {
-      throw new NativeFailure('Command plugin:window|minimize not allowed by ACL');
+    fake.on(COMMANDS.window.minimize, () => {
+      throw new NativeFailure(`Command ${COMMANDS.window.minimize} not allowed by ACL`);
     });
     const user = userEvent.setup();
     renderControls();

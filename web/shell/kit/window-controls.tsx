@@ -1,23 +1,18 @@
 import { Copy, Minus, Square, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import { invoke, isDesktopShell, listen } from '../../service/desktop-bridge';
+import {
+  closeWindow,
+  hasWindowControls,
+  isWindowMaximized,
+  minimizeWindow,
+  toggleMaximizeWindow,
+  watchWindowMaximized,
+} from '../../service/native/window';
 import { IconButton } from './icon-button';
 
 export const WINDOW_CONTROL_FAILED_TEXT = "Oyna boshqaruvini bajarib bo'lmadi";
-/** Sent by the shell to the window's page after every change of the window's size. */
-export const WINDOW_RESIZED_EVENT = 'window-resized';
-
-const MINIMIZE = 'plugin:window|minimize';
-const TOGGLE_MAXIMIZE = 'plugin:window|toggle_maximize';
-const CLOSE = 'plugin:window|close';
-const IS_MAXIMIZED = 'plugin:window|is_maximized';
-
 type WindowAction = 'minimize' | 'toggle-maximize' | 'close';
-
-async function readMaximized(): Promise<boolean> {
-  return (await invoke(IS_MAXIMIZED)) === true;
-}
 
 /** Minimise, maximise/restore and close for the window the page is shown in. */
 export function WindowControls() {
@@ -34,43 +29,25 @@ export function WindowControls() {
     };
   }, []);
 
-  useEffect(() => {
-    if (!isDesktopShell()) return undefined;
-    let active = true;
-    const refresh = () => {
-      readMaximized().then(
-        (value) => {
-          if (active) setMaximized(value);
-        },
-        // A passive read has no action to report; the last known state stays.
-        () => undefined,
-      );
-    };
-    refresh();
-    const stopListening = listen(WINDOW_RESIZED_EVENT, refresh);
-    return () => {
-      active = false;
-      stopListening();
-    };
-  }, []);
+  useEffect(() => watchWindowMaximized(setMaximized), []);
 
   const run = async (action: WindowAction) => {
-    if (busy.current || !isDesktopShell()) return;
+    if (busy.current || !hasWindowControls()) return;
     busy.current = true;
     setPending(action);
     try {
       switch (action) {
         case 'minimize':
-          await invoke(MINIMIZE);
+          await minimizeWindow();
           break;
         case 'toggle-maximize': {
-          await invoke(TOGGLE_MAXIMIZE);
-          const value = await readMaximized();
+          await toggleMaximizeWindow();
+          const value = await isWindowMaximized();
           if (mounted.current) setMaximized(value);
           break;
         }
         case 'close':
-          await invoke(CLOSE);
+          await closeWindow();
           break;
       }
     } catch {

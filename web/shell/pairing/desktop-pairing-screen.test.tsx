@@ -1,7 +1,11 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -71,18 +75,18 @@ let vault: string | null;
 beforeEach(() => {
   vault = null;
   shell = installFakeShell({ os: { platform: 'windows' } });
-  shell.on('read_session', () => vault);
-  shell.on('write_session', (args) => {
+  shell.on(COMMANDS.vault.read, () => vault);
+  shell.on(COMMANDS.vault.write, (args) => {
     vault = String(args.serialized);
     return null;
   });
-  shell.on('clear_session', () => {
+  shell.on(COMMANDS.vault.clear, () => {
     vault = null;
     return null;
   });
-  shell.on('plugin:app|version', () => '0.3.1');
-  shell.on('plugin:os|locale', () => 'uz-UZ');
-  shell.on('plugin:store|get', () => [INSTALLATION_ID, true]);
+  shell.on(COMMANDS.system.version, () => '0.3.1');
+  shell.on(COMMANDS.system.locale, () => 'uz-UZ');
+  shell.on(COMMANDS.store.get, () => [INSTALLATION_ID, true]);
   service = installFakeService();
   sessionStore.getState().setSignedOut();
 });
@@ -280,7 +284,7 @@ describe('desktop pairing screen', () => {
     ]);
     const logoutRequest = service.requests[3];
     expect(logoutRequest?.headers.get('Authorization')).toBe('Bearer access-a');
-    expect(shell.callsOf('clear_session')).toHaveLength(1);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toHaveLength(1);
     expect(JSON.parse(vault ?? 'null')).toEqual(tokensJson('b'));
   });
 
@@ -299,7 +303,7 @@ describe('desktop pairing screen', () => {
       expect(vi.mocked(fetch).mock.calls[0]?.[1]?.signal?.aborted).toBe(true);
     });
     expect(paths()).toEqual(['POST /identity/logout']);
-    expect(shell.callsOf('clear_session')).toEqual([]);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toEqual([]);
     expect(vault).toBe(JSON.stringify(tokensJson('a')));
   });
 

@@ -8,7 +8,11 @@ import {
 } from '../../service/types';
 import { bootstrapJson, sessionTokensJson, viewerJson } from '../../service/types/fixtures';
 import { ViewerSchema } from '../../service/types/users';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -330,8 +334,8 @@ describe('retiring a leftover session', () => {
   beforeEach(() => {
     vault = LEFTOVER;
     shell = installFakeShell();
-    shell.on('read_session', () => vault);
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.read, () => vault);
+    shell.on(COMMANDS.vault.clear, () => {
       vault = null;
       return null;
     });
@@ -407,7 +411,7 @@ describe('retiring a leftover session', () => {
     answer(envelope({ revoked: 1 }));
     await vi.advanceTimersByTimeAsync(LEFTOVER_LOGOUT_TIMEOUT_MS);
     expect(vault).toBe(paired);
-    expect(shell.callsOf('clear_session')).toEqual([]);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toEqual([]);
   });
 
   it('sends nothing when no session is stored', async () => {

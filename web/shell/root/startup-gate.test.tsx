@@ -2,7 +2,11 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import {
   envelope,
   installFakeService,
@@ -231,7 +235,7 @@ describe('offline screen', () => {
 
   it('stays and names the failure when the stored session cannot be forgotten', async () => {
     const shell = installFakeShell();
-    shell.on('clear_session', () => {
+    shell.on(COMMANDS.vault.clear, () => {
       throw new Error('The secret service is locked');
     });
     try {
@@ -288,15 +292,15 @@ describe('locked secret store screen', () => {
   beforeEach(() => {
     locked = true;
     shell = installFakeShell();
-    shell.on('read_session', () => {
+    shell.on(COMMANDS.vault.read, () => {
       if (locked) {
         throw new Error("Couldn't access platform secure storage: Cannot prompt to unlock");
       }
       return vault;
     });
-    shell.on('plugin:app|version', () => '0.3.1');
-    shell.on('plugin:os|locale', () => 'uz-UZ');
-    shell.on('plugin:store|get', () => ['7d3c5a8e-2f41-4b6a-9c1d-0e8f7a6b5c4d', true]);
+    shell.on(COMMANDS.system.version, () => '0.3.1');
+    shell.on(COMMANDS.system.locale, () => 'uz-UZ');
+    shell.on(COMMANDS.store.get, () => ['7d3c5a8e-2f41-4b6a-9c1d-0e8f7a6b5c4d', true]);
     sessionStore.getState().setVaultUnavailable();
   });
 
@@ -323,10 +327,10 @@ describe('locked secret store screen', () => {
     const retry = screen.getByRole('button', { name: 'Qayta urinish' });
     await userEvent.click(retry);
     await waitFor(() => {
-      expect(shell.callsOf('read_session')).toHaveLength(1);
+      expect(shell.callsOf(COMMANDS.vault.read)).toHaveLength(1);
     });
     expect(sessionStore.getState().status).toBe('vault-unavailable');
-    expect(shell.callsOf('clear_session')).toEqual([]);
+    expect(shell.callsOf(COMMANDS.vault.clear)).toEqual([]);
     expect(service.requests).toEqual([]);
 
     locked = false;

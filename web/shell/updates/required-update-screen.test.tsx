@@ -2,11 +2,16 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, NativeFailure, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  NativeFailure,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import type { UpdateState } from './update-store';
 
-const CHECK = 'plugin:updater|check';
-const OPEN_URL = 'plugin:opener|open_url';
+const CHECK = COMMANDS.updater.check;
+const OPEN_URL = COMMANDS.opener.openUrl;
 const INSTALLER = 'https://storage.tavlo.uz/desktop-releases/stable/Tavlo-setup.exe';
 
 let shell: FakeShell;
@@ -146,7 +151,7 @@ describe('RequiredUpdateScreen', () => {
 
   it('in a window not granted the updater shows why the check failed', async () => {
     shell.on(CHECK, () => {
-      throw new NativeFailure('Command plugin:updater|check not allowed by ACL');
+      throw new NativeFailure(`Command ${CHECK} not allowed by ACL`);
     });
     await renderScreen();
     expect(screen.getByRole('status')).toHaveTextContent("Yangilanish serveriga ulanib bo'lmadi.");

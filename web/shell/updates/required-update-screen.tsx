@@ -1,9 +1,8 @@
 import { Download, LoaderCircle, RefreshCw, ShieldCheck } from 'lucide-react';
 import { useEffect, type ReactNode } from 'react';
-import { isDesktopShell } from '../../service/desktop-bridge';
+import { openExternally } from '../../service/native/opener';
 import { Button, StandaloneWindowChrome } from '../kit';
 import '../startup/startup.css';
-import { openWithSystem } from './updater';
 import { checkForUpdates, installUpdate, useUpdateStore, type UpdateState } from './update-store';
 import './updates.css';
 
@@ -26,12 +25,7 @@ export function downloadingLabel(progress: number | null): string {
 }
 
 function openInstallerLink(url: string): void {
-  if (isDesktopShell()) {
-    openWithSystem(url).catch(() => undefined);
-    return;
-  }
-  // A browser has no system opener; a new tab takes the user to the installer.
-  window.open(url, '_blank', 'noopener,noreferrer');
+  openExternally(url).catch(() => undefined);
 }
 
 export interface RequiredUpdateScreenProps {

@@ -2,11 +2,15 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import type { UpdateState } from './update-store';
 
-const CHECK = 'plugin:updater|check';
-const INSTALL = 'plugin:updater|download_and_install';
+const CHECK = COMMANDS.updater.check;
+const INSTALL = COMMANDS.updater.downloadAndInstall;
 
 let shell: FakeShell;
 
@@ -46,8 +50,8 @@ beforeAll(async () => {
 beforeEach(() => {
   shell = installFakeShell();
   shell.on(CHECK, () => null);
-  shell.on('plugin:resources|close', () => null);
-  shell.on('plugin:process|restart', () => null);
+  shell.on(COMMANDS.updater.release, () => null);
+  shell.on(COMMANDS.process.restart, () => null);
 });
 
 afterEach(() => {

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import {
+  COMMANDS,
   installFakeShell,
   NativeFailure,
   type FakeCommandHandler,
   type FakeShell,
-} from '../../service/fake-desktop-shell';
+} from '../../service/native/fake-shell.test-support';
 import {
   CHECK_FAILED_TEXT,
   CHECK_UNSUPPORTED_TEXT,
@@ -14,10 +15,10 @@ import {
   type UpdateFlow,
 } from './update-store';
 
-const CHECK = 'plugin:updater|check';
-const INSTALL = 'plugin:updater|download_and_install';
-const RELEASE = 'plugin:resources|close';
-const RESTART = 'plugin:process|restart';
+const CHECK = COMMANDS.updater.check;
+const INSTALL = COMMANDS.updater.downloadAndInstall;
+const RELEASE = COMMANDS.updater.release;
+const RESTART = COMMANDS.process.restart;
 
 let shell: FakeShell;
 let flow: UpdateFlow;

@@ -3,15 +3,15 @@
 // screen read `updateStore` and call the operations.
 import { useStore } from 'zustand';
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { isDesktopShell } from '../../service/desktop-bridge';
+import { restartProgram } from '../../service/native/process';
 import {
   checkUpdate,
   downloadAndInstall,
+  hasUpdater,
   releaseUpdate,
-  restartApp,
   type DownloadEvent,
   type UpdateHandle,
-} from './updater';
+} from '../../service/native/updater';
 
 export type UpdateStatus =
   'idle' | 'checking' | 'available' | 'current' | 'downloading' | 'installing' | 'error';
@@ -138,7 +138,7 @@ export function createUpdateFlow(): UpdateFlow {
   function checkForUpdates({ manual = false }: CheckOptions = {}): Promise<boolean> {
     if (runningCheck !== null) return runningCheck;
     if (isBusy(store.getState().status)) return Promise.resolve(false);
-    if (!isDesktopShell()) {
+    if (!hasUpdater()) {
       store.setState(
         manual
           ? {
@@ -183,7 +183,7 @@ export function createUpdateFlow(): UpdateFlow {
     try {
       await downloadAndInstall(update, onEvent);
       // Where the installer ends the program inside the install command, this is never reached.
-      await restartApp();
+      await restartProgram();
     } catch {
       store.setState({
         status: 'error',

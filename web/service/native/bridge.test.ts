@@ -6,8 +6,8 @@ import {
   listen,
   NativeCommandError,
   shellOs,
-} from './desktop-bridge';
-import { installFakeShell, NativeFailure, type FakeShell } from './fake-desktop-shell';
+} from './bridge';
+import { installFakeShell, NativeFailure, type FakeShell } from './fake-shell.test-support';
 
 describe('outside the desktop shell', () => {
   it('takes the browser path everywhere', async () => {

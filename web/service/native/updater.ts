@@ -1,16 +1,18 @@
-// The native self-update, process and opener commands the update flow uses. Only this module
-// knows their keys and shapes; the flow and the screens call these functions.
+// The shell's self-update: checking for a newer version, downloading and installing it. A plain
+// browser has no updater: the page is as new as the site that serves it.
 import { z } from 'zod';
-import { invoke, listen } from '../../service/desktop-bridge';
-import { openObject } from '../../service/schema/notation';
+import { openObject } from '../schema/notation';
+import { invoke, isDesktopShell, listen } from './bridge';
 
 export const UPDATE_CHECK_TIMEOUT_MS = 30_000;
 
-const CHECK_COMMAND = 'plugin:updater|check';
-const DOWNLOAD_AND_INSTALL_COMMAND = 'plugin:updater|download_and_install';
-const RELEASE_COMMAND = 'plugin:resources|close';
-const RESTART_COMMAND = 'plugin:process|restart';
-const OPEN_URL_COMMAND = 'plugin:opener|open_url';
+/** The shell's updater commands. */
+export const UPDATER_COMMANDS = {
+  check: 'plugin:updater|check',
+  downloadAndInstall: 'plugin:updater|download_and_install',
+  /** Frees the resource id of an update the page no longer needs. */
+  release: 'plugin:resources|close',
+} as const;
 /** The shell delivers a download's progress as page events of this name and the channel id. */
 const CHANNEL_EVENT_PREFIX = 'channel:';
 
@@ -53,9 +55,14 @@ function downloadEvent(message: unknown): DownloadEvent | null {
   }
 }
 
+/** True where the program can update itself. */
+export function hasUpdater(): boolean {
+  return isDesktopShell();
+}
+
 /** Asks the updater for a newer version: its handle, or null when there is none. */
 export async function checkUpdate(): Promise<UpdateHandle | null> {
-  const answer = await invoke(CHECK_COMMAND, { timeout: UPDATE_CHECK_TIMEOUT_MS });
+  const answer = await invoke(UPDATER_COMMANDS.check, { timeout: UPDATE_CHECK_TIMEOUT_MS });
   return answer === null ? null : UpdateHandleSchema.parse(answer);
 }
 
@@ -73,7 +80,7 @@ export async function downloadAndInstall(
     if (event !== null) onEvent(event);
   });
   try {
-    await invoke(DOWNLOAD_AND_INSTALL_COMMAND, { rid: update.rid, onEvent: channel });
+    await invoke(UPDATER_COMMANDS.downloadAndInstall, { rid: update.rid, onEvent: channel });
   } finally {
     stop();
   }
@@ -81,14 +88,5 @@ export async function downloadAndInstall(
 
 /** Lets the native side free a superseded update. */
 export async function releaseUpdate(update: UpdateHandle): Promise<void> {
-  await invoke(RELEASE_COMMAND, { rid: update.rid });
-}
-
-export async function restartApp(): Promise<void> {
-  await invoke(RESTART_COMMAND);
-}
-
-/** Opens `url` with the system's default handler. */
-export async function openWithSystem(url: string): Promise<void> {
-  await invoke(OPEN_URL_COMMAND, { url });
+  await invoke(UPDATER_COMMANDS.release, { rid: update.rid });
 }

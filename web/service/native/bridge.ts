@@ -1,5 +1,7 @@
-// The one seam between the web client and the desktop shell. Nothing else reads the shell's
-// global; in a plain browser every function here takes its browser path.
+// The one reader of the shell's page global. The capability modules beside this one are its only
+// users: each holds its command keys and its plain-browser path, so nothing else in the client
+// knows a command key or tests for the shell.
+import type { z } from 'zod';
 
 export interface ShellOs {
   readonly platform: string;
@@ -13,7 +15,8 @@ export interface ShellEvent<T = unknown> {
   readonly payload: T;
 }
 
-interface ShellGlobal {
+/** The global the shell injects at document start of every page of its own origin. */
+export interface ShellGlobal {
   invoke(key: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: ShellEvent) => void): () => void;
   readonly windowLabel: string;
@@ -56,19 +59,23 @@ export class NativeCommandError extends Error {
   }
 }
 
+/** The failure of a command whose answer is not of the shape the client relies on. */
+export function unexpectedAnswer(command: string): NativeCommandError {
+  return new NativeCommandError(`unexpected answer to ${command}`, command);
+}
+
 /**
- * Calls a native command ("read_session", "plugin:store|get", ...). Rejects with a
- * NativeCommandError carrying the native failure text; outside the shell it rejects too, so
- * callers test isDesktopShell() first.
+ * Calls a native command. Rejects with a NativeCommandError carrying the native failure text;
+ * outside the shell it rejects too, so callers take their browser path first.
  */
-export async function invoke<T = unknown>(
+export async function invoke(
   command: string,
   args: Record<string, unknown> = {},
-): Promise<T> {
+): Promise<unknown> {
   const bridge = shell();
   if (!bridge) throw new NativeCommandError('desktop shell is not available', command);
   try {
-    return (await bridge.invoke(command, args)) as T;
+    return await bridge.invoke(command, args);
   } catch (failure: unknown) {
     const text =
       typeof failure === 'string'
@@ -78,6 +85,17 @@ export async function invoke<T = unknown>(
           : String(failure);
     throw new NativeCommandError(text, command);
   }
+}
+
+/** Calls a native command whose answer must match `answer`. */
+export async function invokeChecked<T extends z.ZodType>(
+  command: string,
+  args: Record<string, unknown>,
+  answer: T,
+): Promise<z.output<T>> {
+  const parsed = answer.safeParse(await invoke(command, args));
+  if (!parsed.success) throw unexpectedAnswer(command);
+  return parsed.data;
 }
 
 /** Listens to a shell event; returns the function that stops listening. No-op in a browser. */

@@ -1,0 +1,17 @@
+// Opening a link outside the client: the system's default handler in the shell, a new tab in a
+// plain browser.
+import { invoke, isDesktopShell } from './bridge';
+
+/** The shell's opener command. */
+export const OPENER_COMMANDS = {
+  openUrl: 'plugin:opener|open_url',
+} as const;
+
+/** Opens `url` with the system's default handler; rejects with the shell's text. */
+export async function openExternally(url: string): Promise<void> {
+  if (isDesktopShell()) {
+    await invoke(OPENER_COMMANDS.openUrl, { url });
+    return;
+  }
+  window.open(url, '_blank', 'noopener,noreferrer');
+}
