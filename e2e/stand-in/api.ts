@@ -1,6 +1,7 @@
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
 import { CATALOGUE_ROUTES } from './catalogue';
+import { BUSINESS_ROUTES } from './business';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -26,7 +27,7 @@ export interface ApiContext {
   readonly emit: (event: string, payload: unknown, userId?: string) => void;
 }
 
-interface Route {
+export interface Route {
   readonly method: string;
   readonly pattern: string;
   readonly anonymous?: boolean;
@@ -588,7 +589,7 @@ export interface RouteMatch {
 }
 
 export function findRoute(method: string, path: string): RouteMatch | null {
-  for (const route of ROUTES) {
+  for (const route of [...ROUTES, ...BUSINESS_ROUTES]) {
     if (route.method !== method) continue;
     const params = matchPattern(route.pattern, path);
     if (params) return { route, params };

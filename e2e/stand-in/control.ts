@@ -2,7 +2,7 @@
 
 import type { MediaFault, MediaRequest } from './media-host';
 import type { ClientEvent, LoggedRequest, Script } from './server';
-import type { Compatibility, SessionTokens, Viewer } from '../../web/service/types';
+import type { Compatibility, OperationsRole, SessionTokens, Viewer } from '../../web/service/types';
 
 export interface PairingState {
   readonly id: string;
@@ -102,6 +102,23 @@ export class StandInControl {
 
   sockets(): Promise<{ id: string; userId: string }[]> {
     return this.call('GET', '/sockets');
+  }
+
+  // Businesses
+
+  /** The operations role the user (the seeded viewer when absent) has from the next start-up. */
+  setOperationsRole(role: OperationsRole, userId?: string): Promise<unknown> {
+    return this.call('PUT', '/viewer/operations-role', { role, userId });
+  }
+
+  /** The user's place in a business: "owner", "ADMIN", another staff role, or null for none. */
+  setBusinessRole(businessId: string, role: string | null, userId?: string): Promise<unknown> {
+    return this.call('PUT', '/businesses/role', { businessId, role, userId });
+  }
+
+  /** Removes a business at the service. */
+  removeBusiness(businessId: string): Promise<{ removed: boolean }> {
+    return this.call('DELETE', '/businesses', { businessId });
   }
 
   /** Cuts the connections of `userId`'s sockets (or every socket) as a lost network would. */

@@ -9,6 +9,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { failure, findRoute, ok, ringViewer, type Reply } from './api';
 import { MediaHost, type MediaFault } from './media-host';
+import { businessControl } from './business';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
@@ -486,8 +487,14 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       case 'GET /media/requests':
         answer(media.requests);
         return;
-      default:
+      default: {
+        const handled = businessControl(world.business, world.users, route, input, VIEWER_ID);
+        if (handled !== undefined) {
+          answer(handled);
+          return;
+        }
         send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
+      }
     }
   }
 

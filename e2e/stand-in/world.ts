@@ -5,6 +5,7 @@
 import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
+import { BusinessBook } from './business';
 import type {
   Bootstrap,
   CallSchema,
@@ -330,6 +331,7 @@ export class World {
   readonly notifications: NotificationJson[] = [];
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
+  readonly business = new BusinessBook(VIEWER_ID);
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -346,6 +348,11 @@ export class World {
   ) {
     for (const user of USERS) this.users.set(user.id, { ...user });
     for (const user of RICH_TEXT_PEOPLE) this.users.set(user.id, { ...user });
+    // The demo viewer also dispatches deliveries and taxis.
+    this.users.set(VIEWER_ID, {
+      ...(this.users.get(VIEWER_ID) as UserRecord),
+      operationsRole: 'BOTH',
+    });
     for (const conversation of CONVERSATIONS) {
       this.conversations.set(conversation.id, {
         ...conversation,

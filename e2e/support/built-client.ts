@@ -2,7 +2,7 @@
 // suites run their stand-in on a free port instead, so this browser context sends that
 // address's HTTP traffic to the stand-in; the page sees no difference. WebSockets cannot be
 // sent elsewhere this way, so the real-time client falls back to HTTP long-polling.
-import type { Browser, BrowserContext } from 'playwright-core';
+import type { Browser, BrowserContext, BrowserContextOptions } from 'playwright-core';
 import type { StandInControl } from '../stand-in/control';
 import { installFakeShell } from './fake-shell';
 
@@ -18,8 +18,9 @@ function redirect(url: string, standInUrl: string): string {
 export async function builtClientContext(
   browser: Browser,
   standInUrl: string,
+  options: BrowserContextOptions = {},
 ): Promise<BrowserContext> {
-  const context = await browser.newContext();
+  const context = await browser.newContext(options);
   await context.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
     try {
       // The real-time client long-polls through here: a poll is held open as long as the

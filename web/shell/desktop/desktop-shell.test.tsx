@@ -1,5 +1,10 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { FluentProvider } from '@fluentui/react-components';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { envelope, installFakeService } from '../../service/fake-service';
+import { createQueryClient } from '../../service/query-client';
+import { LIGHT_THEME } from '../root/themes';
 import { setDensity, setRail, type WorkspaceRail } from '../workspace-store';
 import { DesktopShell } from './desktop-shell';
 import { installPointerCapture, renderInShell, resetWorkspace, signIn } from './test-support';
@@ -58,7 +63,6 @@ describe('DesktopShell', () => {
 describe('the page of each rail value', () => {
   it.each([
     ['home', 'Bosh sahifa'],
-    ['business', 'Biznes'],
     ['feed', 'Lenta'],
     ['discover', 'Kashf'],
     ['activity', 'Faollik'],
@@ -90,6 +94,26 @@ describe('the page of each rail value', () => {
     expect(list).not.toBeNull();
     expect(list?.nextElementSibling).toBe(resizer);
   });
+
+  it("loads the business workspace, which lists the viewer's businesses", async () => {
+    const service = installFakeService(() => envelope([]));
+    render(
+      <QueryClientProvider client={createQueryClient()}>
+        <FluentProvider theme={LIGHT_THEME}>
+          <DesktopShell />
+        </FluentProvider>
+      </QueryClientProvider>,
+    );
+    act(() => {
+      setRail('business');
+    });
+    // The page is its own chunk: its first import may take a while on a busy machine.
+    expect(
+      await screen.findByRole('heading', { level: 1, name: 'Biznes' }, { timeout: 20_000 }),
+    ).toBeInTheDocument();
+    expect(service.requests.map((request) => request.path)).toContain('/businesses/mine');
+    vi.unstubAllGlobals();
+  }, 30_000);
 
   it('loads the admin workspace for a super administrator', async () => {
     signIn({ viewer: { isSuperAdmin: true } });

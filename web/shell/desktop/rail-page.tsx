@@ -23,6 +23,8 @@ const AdminWorkspace = lazy(() => import('./admin-workspace'));
 const DiscoverPage = lazy(() =>
   import('../../feed').then((feed) => ({ default: feed.DiscoverPage })),
 );
+const BusinessWorkspace = lazy(() => import('../../business'));
+export const BUSINESS_LOADING_TEXT = 'Bizneslaringiz tayyorlanmoqda…';
 
 function HomePage() {
   return <PagePlace title="Bosh sahifa" Icon={Home24Regular} />;
@@ -74,7 +76,18 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
     case 'home':
       return <HomePage />;
     case 'business':
-      return <PagePlace title="Biznes" Icon={Briefcase24Regular} />;
+      return (
+        <Suspense
+          fallback={
+            <main className="business-picker-page business-loading" aria-busy="true">
+              <Briefcase24Regular aria-hidden="true" />
+              {BUSINESS_LOADING_TEXT}
+            </main>
+          }
+        >
+          <BusinessWorkspace />
+        </Suspense>
+      );
     case 'admin':
       return <AdminPage />;
     case 'feed':

@@ -1,0 +1,808 @@
+// The stand-in's businesses: categories, the viewer's businesses with their services, staff and
+// today's appointments, and the routes and control hooks over them. Seeded with a barber shop and
+// a lavash café the viewer owns and a clinic where the viewer works.
+
+import type { z } from 'zod';
+import { failure, ok, type ApiContext, type Reply, type Route } from './api';
+import type {
+  AppointmentSchema,
+  BusinessCategorySchema,
+  BusinessServiceSchema,
+  DayHours,
+  MediaAssetSchema,
+  OperationsRole,
+  StaffMemberSchema,
+} from '../../web/service/types';
+
+type CategoryJson = z.input<typeof BusinessCategorySchema>;
+type ServiceJson = z.input<typeof BusinessServiceSchema>;
+type StaffJson = z.input<typeof StaffMemberSchema>;
+type AppointmentJson = z.input<typeof AppointmentSchema>;
+type MediaJson = z.input<typeof MediaAssetSchema>;
+
+/** The viewer's place in a business: "owner", or staff with a role ("ADMIN" edits). */
+export type BusinessRole = string;
+
+interface BusinessRecord {
+  id: string;
+  name: string;
+  slug: string;
+  description: string | null;
+  categoryId: string;
+  isVerified: boolean;
+  phone: string | null;
+  website: string | null;
+  address: string | null;
+  lat: number;
+  lng: number;
+  hours: DayHours[];
+  isOpenNow: boolean;
+  bookingMode: 'APPOINTMENT' | 'QUEUE' | 'BOTH';
+  aiCalls: boolean;
+  rating: number | null;
+  reviewCount: number;
+  views: number;
+  media: MediaJson[];
+  services: ServiceJson[];
+  staff: StaffJson[];
+  /** User id → role. */
+  members: Map<string, BusinessRole>;
+  /** Records that bookings depend on: removing them only deactivates them. */
+  booked: Set<string>;
+  createdAt: string;
+  updatedAt: string;
+}
+
+const SEED_TIME = '2025-01-10T08:00:00.000Z';
+
+// A small picture inside the data itself: the desktop shell's policy refuses http images.
+const BARBER_COVER =
+  'data:image/svg+xml;base64,' +
+  Buffer.from(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 160 90"><rect width="160" height="90" fill="#1f3b57"/>' +
+      '<rect x="70" y="10" width="20" height="70" rx="6" fill="#fff"/><path d="M70 20l20 10M70 35l20 10M70 50l20 10M70 65l20 10" stroke="#d6336c" stroke-width="5"/></svg>',
+  ).toString('base64');
+
+const CATEGORIES: readonly CategoryJson[] = [
+  {
+    id: 'cat-beauty',
+    slug: 'gozallik',
+    nameUz: "Go'zallik",
+    parentId: null,
+    defaultBookingMode: 'APPOINTMENT',
+    vertical: 'GENERAL',
+  },
+  {
+    id: 'cat-barber',
+    slug: 'sartaroshxona',
+    nameUz: 'Sartaroshxona',
+    parentId: 'cat-beauty',
+    defaultBookingMode: 'BOTH',
+    vertical: 'GENERAL',
+  },
+  {
+    id: 'cat-salon',
+    slug: 'gozallik-saloni',
+    nameUz: "Go'zallik saloni",
+    parentId: 'cat-beauty',
+    defaultBookingMode: 'APPOINTMENT',
+    vertical: 'GENERAL',
+  },
+  {
+    id: 'cat-health',
+    slug: 'salomatlik',
+    nameUz: 'Salomatlik',
+    parentId: null,
+    defaultBookingMode: 'APPOINTMENT',
+    vertical: 'GENERAL',
+  },
+  {
+    id: 'cat-clinic',
+    slug: 'klinika',
+    nameUz: 'Klinika',
+    parentId: 'cat-health',
+    defaultBookingMode: 'APPOINTMENT',
+    vertical: 'GENERAL',
+  },
+  {
+    id: 'cat-food',
+    slug: 'ovqatlanish',
+    nameUz: 'Ovqatlanish',
+    parentId: null,
+    defaultBookingMode: 'QUEUE',
+    vertical: 'FOOD',
+  },
+  {
+    id: 'cat-cafe',
+    slug: 'kafe',
+    nameUz: 'Kafe va fastfud',
+    parentId: 'cat-food',
+    defaultBookingMode: 'QUEUE',
+    vertical: 'FOOD',
+  },
+];
+
+function week(opens: number, closes: number, dayOff: number | null): DayHours[] {
+  return [0, 1, 2, 3, 4, 5, 6].map((dayOfWeek) => ({
+    dayOfWeek,
+    opensAtMinutes: dayOfWeek === dayOff ? null : opens,
+    closesAtMinutes: dayOfWeek === dayOff ? null : closes,
+    isClosed: dayOfWeek === dayOff,
+  }));
+}
+
+function service(
+  id: string,
+  name: string,
+  description: string | null,
+  durationMin: number,
+  tiyin: number | null,
+  order: number,
+): ServiceJson {
+  return {
+    id,
+    name,
+    description,
+    durationMin,
+    bufferMin: 5,
+    price: { type: tiyin === null ? 'ON_REQUEST' : 'FIXED', tiyin, currency: 'UZS' },
+    order,
+    isActive: true,
+  };
+}
+
+function staffMember(
+  id: string,
+  displayName: string,
+  title: string | null,
+  hasAccount: boolean,
+  serviceIds: string[],
+  order: number,
+): StaffJson {
+  return {
+    id,
+    displayName,
+    title,
+    avatarUrl: null,
+    isBookable: true,
+    isActive: true,
+    order,
+    hasAccount,
+    serviceIds,
+  };
+}
+
+function seedBusinesses(viewerId: string): BusinessRecord[] {
+  const base = {
+    isVerified: false,
+    website: null,
+    lat: 41.2856,
+    lng: 69.2034,
+    aiCalls: false,
+    rating: null,
+    reviewCount: 0,
+    views: 0,
+    media: [],
+    services: [],
+    staff: [],
+    booked: new Set<string>(),
+    createdAt: SEED_TIME,
+    updatedAt: SEED_TIME,
+  };
+  return [
+    {
+      ...base,
+      id: 'b-barber',
+      name: 'Chilonzor Barber',
+      slug: 'chilonzor-barber',
+      description: 'Erkaklar uchun zamonaviy soch turmaklari va soqol parvarishi.',
+      categoryId: 'cat-barber',
+      isVerified: true,
+      phone: '998901112233',
+      website: 'https://chilonzor-barber.uz',
+      address: 'Toshkent, Chilonzor, 9-kvartal, 12-uy',
+      hours: week(540, 1260, 6),
+      isOpenNow: true,
+      bookingMode: 'BOTH',
+      rating: 4.8,
+      reviewCount: 126,
+      views: 3420,
+      media: [
+        {
+          id: 'media-barber-cover',
+          kind: 'IMAGE',
+          url: BARBER_COVER,
+          thumbUrl: BARBER_COVER,
+          mimeType: 'image/svg+xml',
+          width: 160,
+          height: 90,
+          durationMs: null,
+        },
+      ],
+      services: [
+        service(
+          's-haircut',
+          'Soch olish',
+          'Klassik yoki zamonaviy soch turmagi, yuvish bilan.',
+          45,
+          8_000_000,
+          0,
+        ),
+        service(
+          's-beard',
+          'Soqol olish',
+          'Ustara bilan soqol olish va shakl berish.',
+          30,
+          5_000_000,
+          1,
+        ),
+        service('s-kids', 'Bolalar soch olishi', '12 yoshgacha bolalar uchun.', 30, 5_000_000, 2),
+        service('s-styling', 'Soch bo‘yash', null, 90, null, 3),
+      ],
+      staff: [
+        staffMember('st-javlon', 'Javlon Ergashev', 'Katta barber', true, [], 0),
+        staffMember('st-sardor', 'Sardor Qodirov', 'Barber', false, ['s-haircut', 's-kids'], 1),
+        staffMember('st-bobur', 'Bobur Aliyev', null, false, ['s-beard'], 2),
+      ],
+      members: new Map([[viewerId, 'owner']]),
+      booked: new Set(['s-haircut', 'st-javlon']),
+    },
+    {
+      ...base,
+      id: 'b-lavash',
+      name: 'Lavash Markaz',
+      slug: 'lavash-markaz',
+      description: 'Tandir lavash, shaurma va issiq ichimliklar. Yetkazib berish bor.',
+      categoryId: 'cat-cafe',
+      phone: '998712005050',
+      address: "Toshkent, Yunusobod, Amir Temur ko'chasi, 108",
+      hours: week(600, 120, null),
+      isOpenNow: false,
+      bookingMode: 'QUEUE',
+      rating: 4.5,
+      reviewCount: 58,
+      views: 1210,
+      members: new Map([[viewerId, 'owner']]),
+    },
+    {
+      ...base,
+      id: 'b-clinic',
+      name: 'Shifo Oilaviy Klinikasi',
+      slug: 'shifo-klinikasi',
+      description: 'Oilaviy shifokor, pediatr va laboratoriya tahlillari.',
+      categoryId: 'cat-clinic',
+      isVerified: true,
+      phone: '998781234567',
+      address: "Toshkent, Mirzo Ulug'bek, Buyuk Ipak Yo'li, 45",
+      hours: week(480, 1080, 6),
+      isOpenNow: true,
+      bookingMode: 'APPOINTMENT',
+      rating: 4.9,
+      reviewCount: 312,
+      views: 8900,
+      services: [
+        service('s-consult', "Shifokor ko'rigi", null, 30, 15_000_000, 0),
+        service('s-lab', 'Qon tahlili', 'Umumiy qon tahlili', 15, 6_000_000, 1),
+      ],
+      staff: [staffMember('st-nodira', 'Nodira Usmonova', 'Pediatr', true, ['s-consult'], 0)],
+      members: new Map([[viewerId, 'RECEPTION']]),
+    },
+  ];
+}
+
+const CUSTOMERS = [
+  ['Sherzod Mahmudov', '998901234001', 'CONFIRMED', 's-haircut', 'st-javlon', 600],
+  ['Farruh Nazarov', '998901234002', 'PENDING', 's-beard', 'st-bobur', 690],
+  ['Akmal Tojiyev', '998901234003', 'COMPLETED', 's-haircut', 'st-sardor', 540],
+  ['Rustam Saidov', '998901234004', 'EXPIRED', 's-kids', 'st-sardor', 570],
+  ['Ulug‘bek Karimov', '998901234005', 'CONFIRMED', 's-haircut', 'st-sardor', 840],
+] as const;
+
+export class BusinessBook {
+  readonly categories: CategoryJson[] = CATEGORIES.map((category) => ({ ...category }));
+  readonly businesses: BusinessRecord[];
+  private nextId = 1;
+
+  constructor(viewerId: string) {
+    this.businesses = seedBusinesses(viewerId);
+  }
+
+  newId(prefix: string): string {
+    return `${prefix}-new-${this.nextId++}`;
+  }
+
+  find(id: string): BusinessRecord | undefined {
+    return this.businesses.find((business) => business.id === id);
+  }
+
+  /** The business, if the user belongs to it. */
+  ofMember(id: string, userId: string): BusinessRecord | undefined {
+    const business = this.find(id);
+    return business?.members.has(userId) ? business : undefined;
+  }
+
+  mayEdit(business: BusinessRecord, userId: string): boolean {
+    const role = business.members.get(userId);
+    return role === 'owner' || role === 'ADMIN';
+  }
+
+  mine(userId: string): BusinessRecord[] {
+    return this.businesses.filter((business) => business.members.has(userId));
+  }
+
+  businessJson(business: BusinessRecord, userId: string) {
+    const role = business.members.get(userId);
+    const category = this.categories.find((entry) => entry.id === business.categoryId);
+    return {
+      id: business.id,
+      name: business.name,
+      slug: business.slug,
+      description: business.description,
+      category,
+      status: 'ACTIVE',
+      isVerified: business.isVerified,
+      contact: { phone: business.phone, website: business.website, socialLinks: {} },
+      location: {
+        address: business.address,
+        lat: business.lat,
+        lng: business.lng,
+        cityId: 'tashkent',
+        distanceM: null,
+      },
+      hours: business.hours,
+      isOpenNow: business.isOpenNow,
+      closedUntil: null,
+      booking: {
+        mode: business.bookingMode,
+        slotStepMinutes: 15,
+        leadMinutes: 30,
+        horizonDays: 30,
+        cancellationWindowMinutes: 120,
+        autoConfirm: true,
+        queueCapacity: null,
+        noShowFeeTiyin: 0,
+      },
+      aiCalls: { enabled: business.aiCalls },
+      rating: business.rating,
+      reviewCount: business.reviewCount,
+      stats: { views: business.views },
+      media: business.media,
+      viewer: {
+        isStaff: role !== undefined && role !== 'owner',
+        staffRole: role === undefined || role === 'owner' ? null : role,
+        isOwner: role === 'owner',
+      },
+      createdAt: business.createdAt,
+      updatedAt: business.updatedAt,
+    };
+  }
+
+  managedJson(business: BusinessRecord, userId: string) {
+    return {
+      ...this.businessJson(business, userId),
+      services: business.services,
+      staff: business.staff,
+    };
+  }
+
+  /** Today's appointments of the barber shop on any date asked for (Tashkent is UTC+5). */
+  appointments(business: BusinessRecord, date: string): AppointmentJson[] {
+    if (business.id !== 'b-barber') return [];
+    const utc = (minutes: number) => {
+      const start = new Date(`${date}T00:00:00+05:00`).getTime() + minutes * 60_000;
+      return new Date(start).toISOString();
+    };
+    const scheduled = CUSTOMERS.map(([name, phone, status, serviceId, staffId, minutes], index) => {
+      const chosen = business.services.find((entry) => entry.id === serviceId);
+      const member = business.staff.find((entry) => entry.id === staffId);
+      return this.appointment(business, {
+        id: `ap-${date}-${String(index)}`,
+        status,
+        name,
+        phone,
+        service: chosen ?? null,
+        staff: member ?? null,
+        schedule: { startsAt: utc(minutes), endsAt: utc(minutes + (chosen?.durationMin ?? 30)) },
+        queue: null,
+      });
+    });
+    const ticket = this.appointment(business, {
+      id: `ap-${date}-queue`,
+      status: 'WAITING',
+      name: 'Doniyor Ismoilov',
+      phone: '998901234009',
+      service: business.services[0] ?? null,
+      staff: null,
+      schedule: null,
+      queue: { date, number: 7, ahead: 2, nowServing: 5 },
+    });
+    return [...scheduled, ticket];
+  }
+
+  private appointment(
+    business: BusinessRecord,
+    entry: {
+      id: string;
+      status: string;
+      name: string;
+      phone: string;
+      service: ServiceJson | null;
+      staff: StaffJson | null;
+      schedule: { startsAt: string; endsAt: string } | null;
+      queue: {
+        date: string;
+        number: number;
+        ahead: number | null;
+        nowServing: number | null;
+      } | null;
+    },
+  ): AppointmentJson {
+    return {
+      id: entry.id,
+      code: entry.id.toUpperCase().slice(-6),
+      kind: entry.schedule === null ? 'QUEUE' : 'APPOINTMENT',
+      status: entry.status,
+      business: {
+        id: business.id,
+        name: business.name,
+        slug: business.slug,
+        phone: business.phone,
+        address: business.address,
+        coverUrl: null,
+      },
+      service:
+        entry.service === null
+          ? null
+          : {
+              id: entry.service.id,
+              name: entry.service.name,
+              durationMin: entry.service.durationMin,
+            },
+      staff:
+        entry.staff === null
+          ? null
+          : {
+              id: entry.staff.id,
+              displayName: entry.staff.displayName,
+              title: entry.staff.title,
+              avatarUrl: null,
+            },
+      schedule: entry.schedule,
+      queue: entry.queue,
+      price: { tiyin: entry.service?.price.tiyin ?? null, currency: 'UZS' },
+      customer: {
+        user: null,
+        name: entry.name,
+        phone: entry.phone,
+        note: null,
+        isCounterEntry: entry.schedule === null,
+      },
+      serviceName: entry.service?.name ?? null,
+      viewer: {
+        isCustomer: false,
+        isBusiness: true,
+        hasReview: false,
+        actions: [],
+        cancellationFeeTiyin: 0,
+      },
+      createdAt: SEED_TIME,
+      updatedAt: SEED_TIME,
+    };
+  }
+
+  create(userId: string, body: Record<string, unknown>): BusinessRecord {
+    const now = new Date().toISOString();
+    const category = this.categories.find((entry) => entry.id === body.categoryId);
+    const record: BusinessRecord = {
+      id: this.newId('b'),
+      name: String(body.name),
+      slug: String(body.name).toLowerCase().replace(/\W+/g, '-'),
+      description: typeof body.description === 'string' ? body.description : null,
+      categoryId: String(body.categoryId),
+      isVerified: false,
+      phone: typeof body.phone === 'string' ? body.phone : null,
+      website: null,
+      address: typeof body.address === 'string' ? body.address : null,
+      lat: 41.3111,
+      lng: 69.2797,
+      hours: [],
+      isOpenNow: false,
+      bookingMode: category?.defaultBookingMode === 'QUEUE' ? 'QUEUE' : 'APPOINTMENT',
+      aiCalls: false,
+      rating: null,
+      reviewCount: 0,
+      views: 0,
+      media: [],
+      services: [],
+      staff: [],
+      members: new Map([[userId, 'owner']]),
+      booked: new Set(),
+      createdAt: now,
+      updatedAt: now,
+    };
+    this.businesses.push(record);
+    return record;
+  }
+}
+
+// Routes
+
+const NOT_FOUND = failure(404, 'Biznes topilmadi', 'NOT_FOUND');
+const FORBIDDEN = failure(403, "Bu amal uchun huquq yo'q", 'FORBIDDEN');
+
+function bodyOf(context: ApiContext): Record<string, unknown> {
+  return typeof context.body === 'object' && context.body !== null
+    ? (context.body as Record<string, unknown>)
+    : {};
+}
+
+/** The business the signed-in user may edit, or the reply that refuses. */
+function editable(context: ApiContext): BusinessRecord | Reply {
+  const book = context.world.business;
+  const business = book.ofMember(context.params.businessId ?? '', context.viewerId);
+  if (!business) return NOT_FOUND;
+  return book.mayEdit(business, context.viewerId) ? business : FORBIDDEN;
+}
+
+const isReply = (value: BusinessRecord | Reply): value is Reply => 'status' in value;
+
+function touched(business: BusinessRecord): void {
+  business.updatedAt = new Date().toISOString();
+}
+
+function text(body: Record<string, unknown>, name: string): string | null | undefined {
+  const value = body[name];
+  if (value === null) return null;
+  return typeof value === 'string' ? value : undefined;
+}
+
+export const BUSINESS_ROUTES: readonly Route[] = [
+  {
+    method: 'GET',
+    pattern: '/businesses/mine',
+    handle: ({ world, viewerId }) =>
+      ok(
+        world.business
+          .mine(viewerId)
+          .map((business) => world.business.businessJson(business, viewerId)),
+      ),
+  },
+  {
+    method: 'GET',
+    pattern: '/businesses/categories',
+    handle: ({ world }) => ok(world.business.categories),
+  },
+  {
+    method: 'POST',
+    pattern: '/businesses',
+    handle: (context) => {
+      const body = bodyOf(context);
+      const name = text(body, 'name')?.trim() ?? '';
+      const known = context.world.business.categories.some((entry) => entry.id === body.categoryId);
+      if (name.length < 2 || !known)
+        return failure(422, "Ma'lumotlar noto'g'ri", 'VALIDATION_FAILED', ['name', 'categoryId']);
+      const created = context.world.business.create(context.viewerId, { ...body, name });
+      return ok(context.world.business.managedJson(created, context.viewerId), 201);
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/businesses/:businessId/manage',
+    handle: ({ world, params, viewerId }) => {
+      const business = world.business.ofMember(params.businessId ?? '', viewerId);
+      return business ? ok(world.business.managedJson(business, viewerId)) : NOT_FOUND;
+    },
+  },
+  {
+    method: 'PATCH',
+    pattern: '/businesses/:businessId',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const body = bodyOf(context);
+      const name = text(body, 'name');
+      if (name !== undefined && name !== null) business.name = name;
+      const description = text(body, 'description');
+      if (description !== undefined) business.description = description === '' ? null : description;
+      const address = text(body, 'address');
+      if (address !== undefined) business.address = address === '' ? null : address;
+      const phone = text(body, 'phone');
+      if (phone !== undefined) business.phone = phone;
+      const website = text(body, 'website');
+      if (website !== undefined) business.website = website;
+      if (typeof body.aiCallsEnabled === 'boolean') business.aiCalls = body.aiCallsEnabled;
+      touched(business);
+      return ok(context.world.business.managedJson(business, context.viewerId));
+    },
+  },
+  {
+    method: 'PUT',
+    pattern: '/businesses/:businessId/open',
+    handle: ({ world, params, viewerId, body }) => {
+      const business = world.business.ofMember(params.businessId ?? '', viewerId);
+      if (!business) return NOT_FOUND;
+      business.isOpenNow = (body as { isOpen?: unknown } | null)?.isOpen === true;
+      touched(business);
+      return ok(world.business.businessJson(business, viewerId));
+    },
+  },
+  {
+    method: 'PUT',
+    pattern: '/businesses/:businessId/hours',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const hours = bodyOf(context).hours;
+      if (!Array.isArray(hours)) return failure(422, 'Ish vaqti noto‘g‘ri', 'VALIDATION_FAILED');
+      business.hours = hours as DayHours[];
+      touched(business);
+      return ok(context.world.business.businessJson(business, context.viewerId));
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/appointments',
+    handle: ({ world, query, viewerId }) => {
+      const business = world.business.ofMember(query.get('businessId') ?? '', viewerId);
+      if (!business) return ok({ items: [], nextCursor: null, hasMore: false });
+      const date = query.get('date') ?? new Date().toISOString().slice(0, 10);
+      return ok({
+        items: world.business.appointments(business, date),
+        nextCursor: null,
+        hasMore: false,
+      });
+    },
+  },
+  {
+    method: 'POST',
+    pattern: '/businesses/:businessId/services',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const body = bodyOf(context);
+      const tiyin = typeof body.priceTiyin === 'number' ? body.priceTiyin : null;
+      const created = service(
+        context.world.business.newId('s'),
+        String(body.name),
+        text(body, 'description') || null,
+        Number(body.durationMin),
+        tiyin,
+        business.services.length,
+      );
+      business.services.push(created);
+      return ok(created, 201);
+    },
+  },
+  {
+    method: 'PATCH',
+    pattern: '/businesses/:businessId/services/:recordId',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const record = business.services.find((entry) => entry.id === context.params.recordId);
+      if (!record) return NOT_FOUND;
+      const body = bodyOf(context);
+      if (typeof body.isActive === 'boolean') record.isActive = body.isActive;
+      if (typeof body.name === 'string') record.name = body.name;
+      if (typeof body.description === 'string') record.description = body.description || null;
+      if (typeof body.durationMin === 'number') record.durationMin = body.durationMin;
+      if ('priceTiyin' in body) {
+        const tiyin = typeof body.priceTiyin === 'number' ? body.priceTiyin : null;
+        record.price = { type: tiyin === null ? 'ON_REQUEST' : 'FIXED', tiyin, currency: 'UZS' };
+      }
+      return ok(record);
+    },
+  },
+  {
+    method: 'DELETE',
+    pattern: '/businesses/:businessId/services/:recordId',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const id = context.params.recordId ?? '';
+      const record = business.services.find((entry) => entry.id === id);
+      if (!record) return NOT_FOUND;
+      if (business.booked.has(id)) {
+        record.isActive = false;
+        return ok({ deleted: false });
+      }
+      business.services = business.services.filter((entry) => entry.id !== id);
+      return ok({ deleted: true });
+    },
+  },
+  {
+    method: 'POST',
+    pattern: '/businesses/:businessId/staff',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const body = bodyOf(context);
+      const created = staffMember(
+        context.world.business.newId('st'),
+        String(body.displayName),
+        text(body, 'title') || null,
+        false,
+        Array.isArray(body.serviceIds) ? body.serviceIds.map(String) : [],
+        business.staff.length,
+      );
+      created.isBookable = body.isBookable === true;
+      business.staff.push(created);
+      return ok(created, 201);
+    },
+  },
+  {
+    method: 'PATCH',
+    pattern: '/businesses/:businessId/staff/:recordId',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const record = business.staff.find((entry) => entry.id === context.params.recordId);
+      if (!record) return NOT_FOUND;
+      const body = bodyOf(context);
+      if (typeof body.isActive === 'boolean') record.isActive = body.isActive;
+      if (typeof body.isBookable === 'boolean') record.isBookable = body.isBookable;
+      if (typeof body.displayName === 'string') record.displayName = body.displayName;
+      if (typeof body.title === 'string') record.title = body.title || null;
+      if (Array.isArray(body.serviceIds)) record.serviceIds = body.serviceIds.map(String);
+      return ok(record);
+    },
+  },
+  {
+    method: 'DELETE',
+    pattern: '/businesses/:businessId/staff/:recordId',
+    handle: (context) => {
+      const business = editable(context);
+      if (isReply(business)) return business;
+      const id = context.params.recordId ?? '';
+      const record = business.staff.find((entry) => entry.id === id);
+      if (!record) return NOT_FOUND;
+      if (business.booked.has(id)) {
+        record.isActive = false;
+        record.isBookable = false;
+        return ok({ deleted: false });
+      }
+      business.staff = business.staff.filter((entry) => entry.id !== id);
+      return ok({ deleted: true });
+    },
+  },
+];
+
+// Control hooks
+
+/**
+ * Answers the business control routes; undefined for any other route.
+ *   PUT /viewer/operations-role {role, userId?}
+ *   PUT /businesses/role {businessId, role ("owner", "ADMIN", another staff role, or null), userId?}
+ *   DELETE /businesses {businessId}
+ */
+export function businessControl(
+  book: BusinessBook,
+  users: Map<string, { operationsRole?: OperationsRole }>,
+  route: string,
+  input: Record<string, unknown>,
+  defaultUserId: string,
+): unknown {
+  const userId = typeof input.userId === 'string' ? input.userId : defaultUserId;
+  switch (route) {
+    case 'PUT /viewer/operations-role': {
+      const user = users.get(userId);
+      if (!user) throw new Error(`unknown user ${userId}`);
+      user.operationsRole = input.role as OperationsRole;
+      return { operationsRole: user.operationsRole };
+    }
+    case 'PUT /businesses/role': {
+      const business = book.find(String(input.businessId));
+      if (!business) throw new Error(`unknown business ${String(input.businessId)}`);
+      if (typeof input.role === 'string') business.members.set(userId, input.role);
+      else business.members.delete(userId);
+      return { ok: true };
+    }
+    case 'DELETE /businesses': {
+      const index = book.businesses.findIndex((business) => business.id === input.businessId);
+      if (index >= 0) book.businesses.splice(index, 1);
+      return { removed: index >= 0 };
+    }
+    default:
+      return undefined;
+  }
+}
