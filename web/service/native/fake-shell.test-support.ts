@@ -505,6 +505,29 @@ export function answerHttpFetch(shell: FakeShellControl, setup: FakeHttpFetchSet
   };
 }
 
+/** The page property under which an injected fake fetch's control is reachable. */
+export const FAKE_HTTP_FETCH_CONTROL = '__TAVLO_FAKE_HTTP_FETCH__';
+
+/**
+ * The source of a script that makes the page's fake shell (installed by fakeShellScript before
+ * it) answer the fetch commands from `served`, with its control on
+ * `window[FAKE_HTTP_FETCH_CONTROL]`. Bodies travel as lengths only.
+ */
+export function fakeHttpFetchScript(
+  setup: FakeHttpFetchSetup,
+  served: Readonly<Record<string, FakeHttpResponse & { readonly body?: number }>>,
+): string {
+  return `(() => {
+    const __name = (target) => target;
+    const shell = window[${JSON.stringify(FAKE_SHELL_CONTROL)}];
+    const control = (${answerHttpFetch.toString()})(shell, ${JSON.stringify(setup)});
+    for (const [url, response] of Object.entries(${JSON.stringify(served)})) {
+      control.serve(url, response);
+    }
+    Object.defineProperty(window, ${JSON.stringify(FAKE_HTTP_FETCH_CONTROL)}, { value: control });
+  })();`;
+}
+
 /** Lets `shell` answer the fetch commands (unit tests); see answerHttpFetch. */
 export function installFakeHttpFetch(
   shell: FakeShellControl,
