@@ -6,8 +6,12 @@ import type { BrowserContext, Page } from 'playwright-core';
 import {
   COMMANDS,
   FAKE_SHELL_CONTROL,
+  fakeHttpFetchScript,
+  fakeHttpFetchSetup,
   fakeShellScript,
   fakeShellSetup,
+  type FakeHttpFetchOptions,
+  type FakeHttpResponse,
   type FakeShellControl,
   type FakeShellState,
 } from '../../web/service/native/fake-shell.test-support';
@@ -81,6 +85,18 @@ export async function extendFakeShell<T>(
       (${extend.toString()})(window[${JSON.stringify(FAKE_SHELL_CONTROL)}], ${JSON.stringify(data)});
     })();`,
   });
+}
+
+/**
+ * Lets the fake shell of every page of `target` answer the native fetch from `served` (bodies
+ * given by length); call after installFakeShell.
+ */
+export async function installFakeHttpFetch(
+  target: ScriptTarget,
+  served: Readonly<Record<string, FakeHttpResponse & { readonly body?: number }>>,
+  options: FakeHttpFetchOptions = {},
+): Promise<void> {
+  await target.addInitScript({ content: fakeHttpFetchScript(fakeHttpFetchSetup(options), served) });
 }
 
 /** The fake vault's content and the commands the page has sent so far, oldest first. */

@@ -1,6 +1,10 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import { envelope, installFakeService, json, type FakeService } from '../../service/fake-service';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
 import { messageJson } from '../../service/types/fixtures';
@@ -129,7 +133,7 @@ describe('LinkPreviewList', () => {
   ])('%s', async (_case, inShell) => {
     if (inShell) {
       shell = installFakeShell();
-      shell.on('plugin:opener|open_url', () => {
+      shell.on(COMMANDS.opener.openUrl, () => {
         throw new Error('no handler');
       });
     }
@@ -141,7 +145,7 @@ describe('LinkPreviewList', () => {
     const clicked = fireEvent.click(links()[0] ?? document.body);
     expect(clicked).toBe(!inShell);
     if (shell) {
-      expect(shell.callsOf('plugin:opener|open_url').map((call) => call.args)).toEqual([
+      expect(shell.callsOf(COMMANDS.opener.openUrl).map((call) => call.args)).toEqual([
         { url: 'https://site1.example/page' },
       ]);
     }

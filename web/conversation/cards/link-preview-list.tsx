@@ -2,10 +2,9 @@
 // once per message and edit; only http(s) links, at most three.
 import { useQuery } from '@tanstack/react-query';
 import { ExternalLink, Globe, RotateCw } from 'lucide-react';
-import { isDesktopShell } from '../../service/desktop-bridge';
 import { getMessageLinkPreviews } from '../../service/endpoints';
+import { openLinkExternally } from '../../service/native/opener';
 import type { LinkPreview, Message } from '../../service/types';
-import { openWithSystem } from '../../shell/updates';
 
 export const MAX_LINK_PREVIEWS = 3;
 export const LINK_PREVIEWS_FRESH_MS = 60_000;
@@ -43,10 +42,7 @@ function LinkPreviewCard({ preview }: { preview: LinkPreview }) {
       rel="noopener noreferrer"
       aria-label={`${preview.title}${LINK_PREVIEW_TEXTS.open}`}
       onClick={(event) => {
-        if (!isDesktopShell()) return;
-        // The system's browser opens it; the web view stays on the client.
-        event.preventDefault();
-        openWithSystem(preview.url).catch(() => undefined);
+        openLinkExternally(event, preview.url);
       }}
     >
       {image !== null ? (

@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
-import { installFakeHttpFetch, type FakeHttpFetch } from '../../service/fake-http-fetch';
+import {
+  COMMANDS,
+  installFakeHttpFetch,
+  installFakeShell,
+  type FakeHttpFetch,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import {
   fetchMediaBlobUrl,
   IMAGE_FETCH_MAX_BYTES,
@@ -101,7 +106,7 @@ describe('fetchMediaBlobUrl', () => {
       await expect(fetchMediaBlobUrl(PICTURE, 'image/png', IMAGE_FETCH_MAX_BYTES)).rejects.toThrow(
         MEDIA_TOO_LARGE_TEXT,
       );
-      expect(shell.callsOf('plugin:http|fetch_read_body')).toEqual([]);
+      expect(shell.callsOf(COMMANDS.httpFetch.readBody)).toEqual([]);
       expect(http.openResources()).toBe(0);
     },
   );
@@ -109,7 +114,7 @@ describe('fetchMediaBlobUrl', () => {
   it('asks the shell for the same cap', async () => {
     http.serve(PICTURE, { body: 3 });
     await fetchMediaBlobUrl(PICTURE, 'video/mp4', VIDEO_FETCH_MAX_BYTES);
-    expect(shell.callsOf('plugin:http|fetch')[0]?.args).toEqual({
+    expect(shell.callsOf(COMMANDS.httpFetch.fetch)[0]?.args).toEqual({
       clientConfig: { method: 'GET', url: PICTURE, maxBodySize: VIDEO_FETCH_MAX_BYTES },
     });
   });

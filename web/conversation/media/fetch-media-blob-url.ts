@@ -1,5 +1,5 @@
 // Media the page cannot load directly, fetched through the shell and handed back as an object URL.
-import { nativeFetch, type NativeFetchResponse } from '../../service/desktop-http-fetch';
+import { nativeFetch, type NativeFetchResponse } from '../../service/native/http-fetch';
 import { isFetchableMediaUrl } from './media-url';
 
 const MIB = 1024 * 1024;

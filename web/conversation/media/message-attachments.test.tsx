@@ -1,5 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  COMMANDS,
+  installFakeShell,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import { installDialogSupport } from '../../shell/kit/dialog-test-support';
 import { documentLinkTarget, MessageAttachments } from './message-attachments';
 import { asset } from './media-test-support';
@@ -70,6 +75,32 @@ describe('MessageAttachments', () => {
       expect(doc).toHaveAttribute('href', target);
       expect(doc).toHaveAttribute('target', '_blank');
     }
+  });
+
+  describe('opening a document', () => {
+    const url = 'https://storage.tavlo.uz/a.pdf';
+    let shell: FakeShell | undefined;
+
+    afterEach(() => {
+      shell?.remove();
+      shell = undefined;
+    });
+
+    it.each([
+      ['hands a click to the system opener in the shell', true],
+      ['leaves a click to the browser elsewhere', false],
+    ])('%s', async (_case, inShell) => {
+      if (inShell) {
+        shell = installFakeShell({ answers: { [COMMANDS.opener.openUrl]: null } });
+      }
+      render(<MessageAttachments attachments={[asset({ id: 'd', kind: 'FILE', url })]} />);
+      const doc = document.querySelector('.document-attachment') ?? document.body;
+      expect(fireEvent.click(doc)).toBe(!inShell);
+      if (shell) {
+        expect(shell.callsOf(COMMANDS.opener.openUrl).map((call) => call.args)).toEqual([{ url }]);
+      }
+      await act(() => Promise.resolve());
+    });
   });
 });
 

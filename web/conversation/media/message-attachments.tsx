@@ -1,6 +1,7 @@
 // Everything attached to a message: the pictures together in one grid, then each other file in
 // order as a video tile, a voice player or a document link.
 import { FileText, Hourglass } from 'lucide-react';
+import { openLinkExternally } from '../../service/native/opener';
 import type { MediaAsset } from '../../service/types';
 import { MessageImageGrid } from './message-image-grid';
 import { VideoMessagePreview } from './video-message-preview';
@@ -41,7 +42,15 @@ function DocumentAttachment({ attachment, url }: { attachment: MediaAsset; url: 
   return target === null ? (
     <div className="document-attachment">{content}</div>
   ) : (
-    <a className="document-attachment" href={target} target="_blank" rel="noopener noreferrer">
+    <a
+      className="document-attachment"
+      href={target}
+      target="_blank"
+      rel="noopener noreferrer"
+      onClick={(event) => {
+        openLinkExternally(event, target);
+      }}
+    >
       {content}
     </a>
   );

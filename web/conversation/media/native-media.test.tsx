@@ -1,8 +1,13 @@
 // In the shell, media the page cannot reach come through the shell's fetch as object URLs.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
-import { installFakeHttpFetch, type FakeHttpFetch } from '../../service/fake-http-fetch';
+import {
+  COMMANDS,
+  installFakeHttpFetch,
+  installFakeShell,
+  type FakeHttpFetch,
+  type FakeShell,
+} from '../../service/native/fake-shell.test-support';
 import { installDialogSupport } from '../../shell/kit/dialog-test-support';
 import { IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { MessageAttachments } from './message-attachments';
@@ -80,7 +85,7 @@ it('ends in the error state when the answer is too large', async () => {
   fireEvent.error(screen.getByRole('img'));
   fireEvent.error(screen.getByRole('img'));
   await screen.findByRole('button', { name: 'Rasmni qayta yuklash 1/1' });
-  expect(shell.callsOf('plugin:http|fetch_read_body')).toEqual([]);
+  expect(shell.callsOf(COMMANDS.httpFetch.readBody)).toEqual([]);
   expect(urls.blobs.size).toBe(0);
 });
 
@@ -98,5 +103,5 @@ it('fetches a retried picture that fails again natively at once', async () => {
   await waitFor(() => {
     expect(screen.getByRole('img').getAttribute('src')).toMatch(/^blob:/);
   });
-  expect(shell.callsOf('plugin:http|fetch')).toHaveLength(2);
+  expect(shell.callsOf(COMMANDS.httpFetch.fetch)).toHaveLength(2);
 });

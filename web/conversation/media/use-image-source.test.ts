@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
+import { installFakeShell, type FakeShell } from '../../service/native/fake-shell.test-support';
 import { deferredMediaFetch } from './deferred-media-fetch';
 import { IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { trackObjectUrls, type ObjectUrlLedger } from './object-url-ledger';

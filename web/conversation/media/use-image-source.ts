@@ -1,7 +1,7 @@
 // Where a picture is loaded from: the primary URL, then the fallback, then (in the shell, for the
 // media hosts only) the shell's fetch as an object URL; then an error the user can retry.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { isDesktopShell } from '../../service/desktop-bridge';
+import { hasNativeFetch } from '../../service/native/http-fetch';
 import { fetchMediaBlobUrl, IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { acceptedMediaUrl, isFetchableMediaUrl } from './media-url';
 import { useOwnedObjectUrl } from './owned-object-url';
@@ -80,7 +80,7 @@ export function useImageSource(
     const source = current.source;
     if (
       (current.stage !== 'primary' && current.stage !== 'fallback') ||
-      !isDesktopShell() ||
+      !hasNativeFetch() ||
       source === null ||
       !isFetchableMediaUrl(source)
     ) {

@@ -1,7 +1,7 @@
 // Where a video or a voice recording plays from: its URL directly, and after the element's error
 // (in the shell, for the media hosts only) the shell's fetch as an object URL.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { isDesktopShell } from '../../service/desktop-bridge';
+import { hasNativeFetch } from '../../service/native/http-fetch';
 import type { MediaAsset } from '../../service/types';
 import { fetchMediaBlobUrl } from './fetch-media-blob-url';
 import { useOwnedObjectUrl } from './owned-object-url';
@@ -50,7 +50,7 @@ export function usePlaybackSource(
   const retryNatively = useCallback(() => {
     const current = latest.current;
     if (current.url === '' || inFlight.current || current.status === 'loading') return;
-    if (!isDesktopShell()) {
+    if (!hasNativeFetch()) {
       set({ ...current, status: 'error' });
       return;
     }

@@ -59,9 +59,17 @@ export class NativeCommandError extends Error {
   }
 }
 
+/** An answer not of the shape the client relies on; the shell may still hold what it named. */
+export class UnexpectedAnswerError extends NativeCommandError {
+  constructor(command: string) {
+    super(`unexpected answer to ${command}`, command);
+    this.name = 'UnexpectedAnswerError';
+  }
+}
+
 /** The failure of a command whose answer is not of the shape the client relies on. */
 export function unexpectedAnswer(command: string): NativeCommandError {
-  return new NativeCommandError(`unexpected answer to ${command}`, command);
+  return new UnexpectedAnswerError(command);
 }
 
 /**

@@ -15,5 +15,3 @@ export {
   type UpdateState,
   type UpdateStatus,
 } from './update-store';
-// Until the bridge has its opener module, other screens open links with the system through here.
-export { openWithSystem } from './updater';

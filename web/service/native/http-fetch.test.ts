@@ -1,15 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { nativeFetch, NativeFetchShapeError } from './desktop-http-fetch';
-import { installFakeShell, type FakeShell } from './fake-desktop-shell';
+import { NativeCommandError, UnexpectedAnswerError } from './bridge';
+import { installFakeShell, type FakeShell } from './fake-shell.test-support';
+import { HTTP_FETCH_COMMANDS, hasNativeFetch, nativeFetch } from './http-fetch';
 
 const URL_ON_HOST = 'https://media.tavlo.uz/a.ogg';
 let shell: FakeShell;
 
 beforeEach(() => {
   shell = installFakeShell();
-  shell.on('plugin:http|fetch', () => 7);
-  shell.on('plugin:http|fetch_cancel', () => null);
-  shell.on('plugin:http|fetch_cancel_body', () => null);
+  shell.on(HTTP_FETCH_COMMANDS.fetch, () => 7);
+  shell.on(HTTP_FETCH_COMMANDS.cancel, () => null);
+  shell.on(HTTP_FETCH_COMMANDS.cancelBody, () => null);
 });
 
 afterEach(() => {
@@ -26,19 +27,19 @@ const head = {
 
 describe('nativeFetch', () => {
   it('reads the body piece by piece until the end, and its headers without case', async () => {
-    shell.on('plugin:http|fetch_send', () => head);
+    shell.on(HTTP_FETCH_COMMANDS.send, () => head);
     const pieces = [
       { data: 'AQI=', done: false },
       { data: '', done: true },
     ];
-    shell.on('plugin:http|fetch_read_body', () => pieces.shift());
+    shell.on(HTTP_FETCH_COMMANDS.readBody, () => pieces.shift());
     const response = await nativeFetch({ url: URL_ON_HOST, maxBodySize: 10 });
     expect(response.header('content-type')).toBe('audio/ogg');
     expect(await response.readPiece()).toEqual(new Uint8Array([1, 2]));
     expect(await response.readPiece()).toBeNull();
     expect(await response.readPiece()).toBeNull();
-    expect(shell.callsOf('plugin:http|fetch_read_body')).toHaveLength(2);
-    expect(shell.callsOf('plugin:http|fetch_send')[0]?.args).toEqual({ rid: 7 });
+    expect(shell.callsOf(HTTP_FETCH_COMMANDS.readBody)).toHaveLength(2);
+    expect(shell.callsOf(HTTP_FETCH_COMMANDS.send)[0]?.args).toEqual({ rid: 7 });
   });
 
   it.each([
@@ -46,31 +47,40 @@ describe('nativeFetch', () => {
     ['headers that are not pairs', { ...head, headers: [['a']] }],
     ['no answer', null],
   ])('refuses %s and cancels the request', async (_case, answer) => {
-    shell.on('plugin:http|fetch_send', () => answer);
-    await expect(nativeFetch({ url: URL_ON_HOST })).rejects.toBeInstanceOf(NativeFetchShapeError);
-    expect(shell.callsOf('plugin:http|fetch_cancel').map((call) => call.args)).toEqual([
+    shell.on(HTTP_FETCH_COMMANDS.send, () => answer);
+    await expect(nativeFetch({ url: URL_ON_HOST })).rejects.toBeInstanceOf(UnexpectedAnswerError);
+    expect(shell.callsOf(HTTP_FETCH_COMMANDS.cancel).map((call) => call.args)).toEqual([
       { rid: 7 },
     ]);
   });
 
   it('cancels the body after a piece of the wrong shape', async () => {
-    shell.on('plugin:http|fetch_send', () => head);
-    shell.on('plugin:http|fetch_read_body', () => ({ data: 5 }));
+    shell.on(HTTP_FETCH_COMMANDS.send, () => head);
+    shell.on(HTTP_FETCH_COMMANDS.readBody, () => ({ data: 5 }));
     const response = await nativeFetch({ url: URL_ON_HOST });
-    await expect(response.readPiece()).rejects.toBeInstanceOf(NativeFetchShapeError);
-    expect(shell.callsOf('plugin:http|fetch_cancel_body').map((call) => call.args)).toEqual([
+    await expect(response.readPiece()).rejects.toBeInstanceOf(UnexpectedAnswerError);
+    expect(shell.callsOf(HTTP_FETCH_COMMANDS.cancelBody).map((call) => call.args)).toEqual([
       { rid: 8 },
     ]);
     await response.cancelBody();
-    expect(shell.callsOf('plugin:http|fetch_cancel_body')).toHaveLength(1);
+    expect(shell.callsOf(HTTP_FETCH_COMMANDS.cancelBody)).toHaveLength(1);
   });
 
   it('passes the shell failure text on', async () => {
-    shell.on('plugin:http|fetch_send', () => {
+    shell.on(HTTP_FETCH_COMMANDS.send, () => {
       throw new Error('url not allowed on the configured scope: https://x');
     });
     await expect(nativeFetch({ url: URL_ON_HOST })).rejects.toThrow(
       'url not allowed on the configured scope: https://x',
     );
+  });
+});
+
+describe('in a plain browser', () => {
+  it('has no native fetch and sends nothing', async () => {
+    shell.remove();
+    expect(hasNativeFetch()).toBe(false);
+    await expect(nativeFetch({ url: URL_ON_HOST })).rejects.toBeInstanceOf(NativeCommandError);
+    expect(shell.calls).toEqual([]);
   });
 });

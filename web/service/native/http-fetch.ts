@@ -1,14 +1,28 @@
-// The shell's HTTP fetch ("plugin:http|…"): a request is created, sent, and its body pulled piece
-// by piece, so the reader decides when to stop. Only `main` is granted it, for https on the
-// media hosts; in a browser there is none (callers test isDesktopShell() first).
+// The shell's HTTP fetch: a request is created, sent, and its body pulled piece by piece, so the
+// reader decides when to stop. Only `main` is granted it, for https on the media hosts. A plain
+// browser has none: its pages load media themselves, and what they cannot reach stays unreached.
 import { z } from 'zod';
-import { invoke } from './desktop-bridge';
+import { invoke, invokeChecked, isDesktopShell, UnexpectedAnswerError } from './bridge';
 
-const FETCH = 'plugin:http|fetch';
-const FETCH_SEND = 'plugin:http|fetch_send';
-const FETCH_READ_BODY = 'plugin:http|fetch_read_body';
-const FETCH_CANCEL = 'plugin:http|fetch_cancel';
-const FETCH_CANCEL_BODY = 'plugin:http|fetch_cancel_body';
+/** The shell's HTTP fetch commands. */
+export const HTTP_FETCH_COMMANDS = {
+  fetch: 'plugin:http|fetch',
+  send: 'plugin:http|fetch_send',
+  readBody: 'plugin:http|fetch_read_body',
+  cancel: 'plugin:http|fetch_cancel',
+  cancelBody: 'plugin:http|fetch_cancel_body',
+} as const;
+
+const FETCH = HTTP_FETCH_COMMANDS.fetch;
+const FETCH_SEND = HTTP_FETCH_COMMANDS.send;
+const FETCH_READ_BODY = HTTP_FETCH_COMMANDS.readBody;
+const FETCH_CANCEL = HTTP_FETCH_COMMANDS.cancel;
+const FETCH_CANCEL_BODY = HTTP_FETCH_COMMANDS.cancelBody;
+
+/** True when a native fetch is there to reach media the page itself cannot load. */
+export function hasNativeFetch(): boolean {
+  return isDesktopShell();
+}
 
 const ResourceIdSchema = z.number().int().nonnegative();
 
@@ -21,20 +35,6 @@ const SendAnswerSchema = z.object({
 });
 
 const BodyPieceSchema = z.object({ data: z.string(), done: z.boolean() });
-
-/** A native answer that does not have the agreed shape. */
-export class NativeFetchShapeError extends Error {
-  constructor(command: string) {
-    super(`${command} answered in an unexpected shape`);
-    this.name = 'NativeFetchShapeError';
-  }
-}
-
-function parse<T>(schema: z.ZodType<T>, value: unknown, command: string): T {
-  const parsed = schema.safeParse(value);
-  if (!parsed.success) throw new NativeFetchShapeError(command);
-  return parsed.data;
-}
 
 function decodeBase64(text: string): Uint8Array<ArrayBuffer> {
   const binary = atob(text);
@@ -63,20 +63,23 @@ export interface NativeFetchResponse {
   cancelBody(): Promise<void>;
 }
 
-/** Sends a request through the shell and returns once its head has arrived. */
+/**
+ * Sends a request through the shell and returns once its head has arrived. Outside the shell it
+ * rejects without sending anything (ask hasNativeFetch() first).
+ */
 export async function nativeFetch(request: NativeFetchRequest): Promise<NativeFetchResponse> {
   const clientConfig: Record<string, unknown> = {
     method: request.method ?? 'GET',
     url: request.url,
   };
   if (request.maxBodySize !== undefined) clientConfig.maxBodySize = request.maxBodySize;
-  const requestRid = parse(ResourceIdSchema, await invoke(FETCH, { clientConfig }), FETCH);
+  const requestRid = await invokeChecked(FETCH, { clientConfig }, ResourceIdSchema);
   let answer: z.infer<typeof SendAnswerSchema>;
   try {
-    answer = parse(SendAnswerSchema, await invoke(FETCH_SEND, { rid: requestRid }), FETCH_SEND);
+    answer = await invokeChecked(FETCH_SEND, { rid: requestRid }, SendAnswerSchema);
   } catch (failure: unknown) {
     // The shell releases the request once the send is answered; only a shape fault leaves it.
-    if (failure instanceof NativeFetchShapeError) {
+    if (failure instanceof UnexpectedAnswerError) {
       await invoke(FETCH_CANCEL, { rid: requestRid }).catch(() => undefined);
     }
     throw failure;
@@ -101,14 +104,10 @@ export async function nativeFetch(request: NativeFetchRequest): Promise<NativeFe
       if (ended) return null;
       let piece: z.infer<typeof BodyPieceSchema>;
       try {
-        piece = parse(
-          BodyPieceSchema,
-          await invoke(FETCH_READ_BODY, { rid: bodyRid }),
-          FETCH_READ_BODY,
-        );
+        piece = await invokeChecked(FETCH_READ_BODY, { rid: bodyRid }, BodyPieceSchema);
       } catch (failure: unknown) {
         // The shell released the body with its failure, but not on a shape fault.
-        if (failure instanceof NativeFetchShapeError) await cancelBody();
+        if (failure instanceof UnexpectedAnswerError) await cancelBody();
         ended = true;
         throw failure;
       }
