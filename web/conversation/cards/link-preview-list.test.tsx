@@ -1,9 +1,14 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
-import { envelope, installFakeService, json, type FakeService } from '../../service/fake-service';
+import {
+  envelope,
+  installFakeService,
+  json,
+  type FakeService,
+} from '../../service/fake-service.test-support';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
-import { messageJson } from '../../service/types/fixtures';
+import { messageJson } from '../../service/types/fixtures.test-support';
 import { message, renderWithQueries } from './card-test-support';
 import { LinkPreviewList } from './link-preview-list';
 

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from '../../shell/kit/dialog-test-support';
+import { installDialogSupport } from '../../shell/kit/dialog.test-support';
 import { documentLinkTarget, MessageAttachments } from './message-attachments';
 import { asset } from './media-test-support';
 

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
 import { installFakeHttpFetch, type FakeHttpFetch } from '../../service/fake-http-fetch';
-import { installDialogSupport } from '../../shell/kit/dialog-test-support';
+import { installDialogSupport } from '../../shell/kit/dialog.test-support';
 import { IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { MessageAttachments } from './message-attachments';
 import { asset, stubMediaElements, type MediaElementStub } from './media-test-support';

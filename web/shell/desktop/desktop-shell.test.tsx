@@ -2,7 +2,12 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { setDensity, setRail, type WorkspaceRail } from '../workspace-store';
 import { DesktopShell } from './desktop-shell';
-import { installPointerCapture, renderInShell, resetWorkspace, signIn } from './test-support';
+import {
+  installPointerCapture,
+  renderInShell,
+  resetWorkspace,
+  signIn,
+} from './desktop.test-support';
 
 const shellElement = () => document.querySelector('.desktop-shell');
 
