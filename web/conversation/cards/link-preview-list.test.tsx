@@ -9,7 +9,7 @@ import {
 } from '../../service/fake-service.test-support';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
 import { messageJson } from '../../service/types/fixtures.test-support';
-import { message, renderWithQueries } from './card-test-support';
+import { message, renderWithQueries } from './cards.test-support';
 import { LinkPreviewList } from './link-preview-list';
 
 const preview = (n: number, url = `https://site${n}.example/page`) => ({

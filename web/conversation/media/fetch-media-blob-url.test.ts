@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
-import { installFakeHttpFetch, type FakeHttpFetch } from '../../service/fake-http-fetch';
+import {
+  installFakeHttpFetch,
+  type FakeHttpFetch,
+} from '../../service/fake-http-fetch.test-support';
 import {
   fetchMediaBlobUrl,
   IMAGE_FETCH_MAX_BYTES,

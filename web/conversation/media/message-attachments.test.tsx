@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installDialogSupport } from '../../shell/kit/dialog.test-support';
 import { documentLinkTarget, MessageAttachments } from './message-attachments';
-import { asset } from './media-test-support';
+import { asset } from './media.test-support';
 
 beforeEach(() => {
   installDialogSupport();

@@ -2,11 +2,14 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../service/fake-desktop-shell';
-import { installFakeHttpFetch, type FakeHttpFetch } from '../../service/fake-http-fetch';
+import {
+  installFakeHttpFetch,
+  type FakeHttpFetch,
+} from '../../service/fake-http-fetch.test-support';
 import { installDialogSupport } from '../../shell/kit/dialog.test-support';
 import { IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { MessageAttachments } from './message-attachments';
-import { asset, stubMediaElements, type MediaElementStub } from './media-test-support';
+import { asset, stubMediaElements, type MediaElementStub } from './media.test-support';
 import { trackObjectUrls, type ObjectUrlLedger } from './object-url-ledger';
 import { VideoPlayer } from './video-player';
 
