@@ -4,6 +4,111 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+// Import boundaries of the web client. The service layer knows no screen; the shell and the feature
+// folders use another feature only through its index.ts, and the shell's parts (web/shell/<part>)
+// only through their index.ts. Relative specifiers are matched by how far they climb, so each
+// folder depth gets its own patterns; dynamic import() is held to the same patterns.
+const FEATURES = [
+  'chats',
+  'conversation',
+  'composer',
+  'calls',
+  'feed',
+  'business',
+  'operations',
+  'settings',
+  'admin',
+];
+const MAX_BOUNDARY_DEPTH = 6;
+const TEST_FILES = ['web/**/*.test.{ts,tsx}', 'web/**/*.test-support.{ts,tsx}'];
+const NOT_INDEX = '(?!index(?:\\.tsx?)?$)';
+
+function boundaryPatterns(area, depth, forTests) {
+  const web = `^(?:\\.\\./){${depth + 1}}`;
+  const others = FEATURES.filter((feature) => feature !== area).join('|');
+  const patterns = [];
+  if (area === 'service') {
+    patterns.push({
+      regex: `${web}(?:shell|${FEATURES.join('|')})(?:/|$)`,
+      message: 'web/service is the service layer: it imports no screen (web/shell or a feature).',
+    });
+  } else if (!forTests) {
+    patterns.push({
+      regex: `${web}(?:${others})/${NOT_INDEX}`,
+      message: 'Use another feature only through its index.ts, not its internals.',
+    });
+    if (area !== 'shell') {
+      patterns.push({
+        regex: `${web}shell/[^/]+/${NOT_INDEX}`,
+        message: 'Use a part of the shell only through its index.ts, not its internals.',
+      });
+    }
+  }
+  if (!forTests) {
+    patterns.push({
+      regex: '\\.test-support(?:\\.tsx?)?$',
+      message: 'Test support is for tests only.',
+    });
+  }
+  return patterns;
+}
+
+function boundaryRules(patterns, extraSyntax = []) {
+  return {
+    'no-restricted-imports': ['error', { patterns }],
+    'no-restricted-syntax': [
+      'error',
+      ...patterns.map(({ regex, message }) => ({
+        selector: `ImportExpression[source.value=/${regex.replaceAll('/', '\\x2F')}/]`,
+        message,
+      })),
+      ...extraSyntax,
+    ],
+  };
+}
+
+const NO_SERVICE_COMPONENTS = {
+  selector: 'Program',
+  message: 'web/service holds no React components: no .tsx files here.',
+};
+
+function importBoundaries() {
+  const blocks = [];
+  for (const area of ['service', 'shell', ...FEATURES]) {
+    for (let depth = 0; depth < MAX_BOUNDARY_DEPTH; depth += 1) {
+      const folder = `web/${area}/${'*/'.repeat(depth)}`;
+      for (const forTests of [false, true]) {
+        const files = forTests
+          ? [`${folder}*.test.{ts,tsx}`, `${folder}*.test-support.{ts,tsx}`]
+          : [`${folder}*.{ts,tsx}`];
+        const patterns = boundaryPatterns(area, depth, forTests);
+        blocks.push({
+          files,
+          ...(forTests ? {} : { ignores: TEST_FILES }),
+          rules: boundaryRules(patterns),
+        });
+        if (area === 'service') {
+          blocks.push({
+            files: files.map((glob) => glob.replace('{ts,tsx}', 'tsx')),
+            rules: boundaryRules(patterns, [NO_SERVICE_COMPONENTS]),
+          });
+        }
+      }
+    }
+  }
+  // Anything nested deeper than the patterns reach is refused rather than left unchecked.
+  blocks.push({
+    files: [`web/*/${'*/'.repeat(MAX_BOUNDARY_DEPTH)}**/*.{ts,tsx}`],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        { selector: 'Program', message: 'Folders nest too deep for the import-boundary lint.' },
+      ],
+    },
+  });
+  return blocks;
+}
+
 export default defineConfig(
   {
     ignores: [
@@ -46,4 +151,5 @@ export default defineConfig(
     files: ['**/*.{js,mjs,cjs}'],
     extends: [tseslint.configs.disableTypeChecked],
   },
+  ...importBoundaries(),
 );

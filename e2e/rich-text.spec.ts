@@ -3,7 +3,7 @@
 // drawn bodies and pasted markup; the emoji-only size; and an accessibility scan of both.
 import type { Browser, JSHandle, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ROUND_TRIP_CASES } from '../web/conversation/rich-text/round-trip-cases';
+import { ROUND_TRIP_CASES } from '../web/conversation/rich-text/round-trip-cases.test-support';
 import type { FormattedBody } from '../web/conversation';
 import type { MessageFormat } from '../web/service/types';
 import type { DrawnMessage, EditorOptions, RichTextOnPage } from './pages/rich-text';

@@ -1,6 +1,6 @@
 import { act, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeService } from './service/fake-service';
+import { installFakeService } from './service/fake-service.test-support';
 
 // Each test loads the whole client afresh, which takes a while on a busy machine.
 describe('entry script', { timeout: 30_000 }, () => {

@@ -7,10 +7,15 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
-import { failure, findRoute, ok, ringViewer, type Reply } from './api';
-import { MediaHost, type MediaFault } from './media-host';
-import { businessControl } from './business';
-import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
+import { failure, findRoute, type Reply } from './api';
+import {
+  findControlRoute,
+  type LoggedRequest,
+  type Script,
+  type StandInState,
+} from './control-routes';
+import { MediaHost } from './media-host';
+import { REALTIME_PATH, World, now } from './world';
 
 export interface StandInOptions {
   /** 0 picks a free port. */
@@ -31,51 +36,7 @@ export interface StandIn {
   close(): Promise<void>;
 }
 
-/** One request to the API as it arrived. */
-export interface LoggedRequest {
-  readonly seq: number;
-  readonly at: string;
-  readonly method: string;
-  /** The path after "/api/v1/<environment>", as sent (still percent-encoded). */
-  readonly path: string;
-  readonly query: Record<string, string>;
-  readonly headers: {
-    readonly authorization: string | null;
-    readonly contentType: string | null;
-    readonly accept: string | null;
-    readonly origin: string | null;
-  };
-  /** JSON, text that is not JSON, multipart fields (files as {fileName, type, size}), or null. */
-  readonly body: unknown;
-  status: number | null;
-}
-
-/** A scripted answer, failure or delay for the next matching requests. */
-export interface Script {
-  /** Any method when absent. */
-  readonly method?: string;
-  /** An API path; "*" stands for any one segment. */
-  readonly path: string;
-  readonly status?: number;
-  /** Sent as JSON text, exactly as given (no envelope added). */
-  readonly body?: unknown;
-  /** Sent as it is, for answers that are not JSON. */
-  readonly rawBody?: string;
-  readonly contentType?: string;
-  /** Waits this long before answering (the real answer when no status is scripted). */
-  readonly delayMs?: number;
-  /** "network": the connection is dropped without an answer. */
-  readonly fail?: 'network';
-  /** How many requests it applies to; 1 when absent. */
-  readonly times?: number;
-}
-
-export interface ClientEvent {
-  readonly at: string;
-  readonly userId: string;
-  readonly event: string;
-  readonly payload: unknown;
-}
+export type { ClientEvent, LoggedRequest, Script } from './control-routes';
 
 const API_PATH = /^\/api\/v1\/[^/]+(\/.*)$/;
 const ALLOWED_ORIGINS = [
@@ -177,14 +138,8 @@ async function describeBody(
 
 export async function startStandIn(options: StandInOptions = {}): Promise<StandIn> {
   const log = options.log ?? (() => undefined);
-  let world = new World();
   const media = new MediaHost();
-  let scripts: { script: Script; left: number }[] = [];
-  let requests: LoggedRequest[] = [];
-  let clientEvents: ClientEvent[] = [];
   let requestSeq = 0;
-  const timers = new Set<NodeJS.Timeout>();
-  let origin = '';
 
   const http = createServer((request, response) => {
     handle(request, response).catch((error: unknown) => {
@@ -205,7 +160,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
 
   io.use((socket, next) => {
     const auth = socket.handshake.auth as { token?: unknown };
-    const session = typeof auth.token === 'string' ? world.sessionByAccess(auth.token) : undefined;
+    const session =
+      typeof auth.token === 'string' ? stand.world.sessionByAccess(auth.token) : undefined;
     if (!session?.accessValid) {
       next(new Error('UNAUTHORIZED'));
       return;
@@ -218,7 +174,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const { userId } = socket.data as { userId: string };
     void socket.join(`user:${userId}`);
     socket.onAny((event: string, payload: unknown) => {
-      clientEvents.push({ at: now(), userId, event, payload });
+      stand.clientEvents.push({ at: now(), userId, event, payload });
     });
   });
 
@@ -227,18 +183,31 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     else io.to(`user:${userId}`).emit(event, payload);
   }
 
+  const stand: StandInState = {
+    world: new World(),
+    scripts: [],
+    requests: [],
+    clientEvents: [],
+    origin: '',
+    media,
+    timers: new Set<NodeJS.Timeout>(),
+    io,
+    demo: options.demo === true,
+    emit,
+  };
+
   function scheduleDemoApproval(): void {
-    const pairing = world.pendingPairing();
+    const pairing = stand.world.pendingPairing();
     if (!pairing) return;
-    const approvalWorld = world;
+    const approvalWorld = stand.world;
     const timer = setTimeout(() => {
-      timers.delete(timer);
-      if (world === approvalWorld && pairing.status === 'pending') {
-        world.approvePairing(pairing);
+      stand.timers.delete(timer);
+      if (stand.world === approvalWorld && pairing.status === 'pending') {
+        stand.world.approvePairing(pairing);
         log(`stand-in: pairing ${pairing.ticket.verificationCode} approved`);
       }
     }, options.demoApprovalMs ?? DEFAULT_DEMO_APPROVAL_MS);
-    timers.add(timer);
+    stand.timers.add(timer);
   }
 
   function authorize(request: IncomingMessage): string | Reply {
@@ -246,7 +215,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const accessToken =
       value?.startsWith('Bearer ') === true ? value.slice('Bearer '.length) : null;
     if (accessToken === null) return failure(401, 'Avtorizatsiya talab qilinadi', 'UNAUTHORIZED');
-    const session = world.sessionByAccess(accessToken);
+    const session = stand.world.sessionByAccess(accessToken);
     if (!session?.accessValid) return failure(401, 'Sessiya muddati tugadi', 'SESSION_EXPIRED');
     return session.userId;
   }
@@ -276,16 +245,17 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       body: body.logged,
       status: null,
     };
-    requests.push(entry);
+    stand.requests.push(entry);
     const reply = (answer: Reply) => {
       entry.status = answer.status;
       send(response, answer);
     };
 
-    const scripted = scripts.find(({ script }) => matchesScript(script, method, path));
+    const scripted = stand.scripts.find(({ script }) => matchesScript(script, method, path));
     if (scripted) {
       scripted.left -= 1;
-      if (scripted.left <= 0) scripts = scripts.filter((candidate) => candidate !== scripted);
+      if (scripted.left <= 0)
+        stand.scripts = stand.scripts.filter((candidate) => candidate !== scripted);
       const { script } = scripted;
       if (script.delayMs !== undefined) await delay(script.delayMs);
       if (script.fail === 'network') {
@@ -323,13 +293,13 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       viewerId = authorized;
     }
     const answer = await match.route.handle({
-      world,
+      world: stand.world,
       params: match.params,
       query: url.searchParams,
       body: body.json,
       form: body.form,
       viewerId,
-      origin,
+      origin: stand.origin,
       emit,
     });
     reply(answer);
@@ -348,154 +318,14 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       string,
       unknown
     >;
-    const route = `${request.method ?? 'GET'} ${url.pathname.slice('/__control'.length)}`;
-    const answer = (data: unknown) => {
-      send(response, ok(data));
-    };
-    const optionalText = (name: string) => {
-      const value = input[name];
-      return typeof value === 'string' ? value : undefined;
-    };
-
-    switch (route) {
-      case 'GET /health':
-        answer({ ok: true, demo: options.demo === true });
-        return;
-      case 'POST /reset':
-        for (const timer of timers) clearTimeout(timer);
-        timers.clear();
-        world = new World(origin);
-        media.reset();
-        scripts = [];
-        requests = [];
-        clientEvents = [];
-        io.disconnectSockets(true);
-        answer({ ok: true });
-        return;
-      case 'POST /sessions': {
-        const userId = optionalText('userId') ?? VIEWER_ID;
-        const session = world.issueSession(userId);
-        answer({ tokens: world.tokensOf(session), user: world.users.get(userId) ?? null });
-        return;
-      }
-      case 'POST /tokens/expire': {
-        const kind = optionalText('kind');
-        world.expireTokens(kind === 'access' || kind === 'refresh' ? kind : 'all');
-        answer({ ok: true });
-        return;
-      }
-      case 'GET /pairings':
-        answer(
-          world.pairings.map(({ ticket, deviceId, status }) => ({ ...ticket, deviceId, status })),
-        );
-        return;
-      case 'POST /pairings/approve':
-      case 'POST /pairings/expire': {
-        const pairing = world.pendingPairing(optionalText('id'));
-        if (!pairing || pairing.status !== 'pending') {
-          send(response, failure(404, 'No pending pairing', 'NOT_FOUND'));
-          return;
-        }
-        if (route.endsWith('approve')) world.approvePairing(pairing, optionalText('userId'));
-        else pairing.status = 'expired';
-        answer({ id: pairing.ticket.id, status: pairing.status });
-        return;
-      }
-      case 'POST /scripts': {
-        const script = input as unknown as Script;
-        if (typeof script.path !== 'string') {
-          send(response, failure(400, 'A script needs a path', 'VALIDATION_FAILED'));
-          return;
-        }
-        scripts.push({ script, left: script.times ?? 1 });
-        answer({ pending: scripts.length });
-        return;
-      }
-      case 'DELETE /scripts':
-        scripts = [];
-        answer({ ok: true });
-        return;
-      case 'POST /emit': {
-        const event = optionalText('event');
-        if (event === undefined) {
-          send(response, failure(400, 'An event needs a name', 'VALIDATION_FAILED'));
-          return;
-        }
-        emit(event, input.payload, optionalText('userId'));
-        answer({ sockets: (await io.fetchSockets()).length });
-        return;
-      }
-      case 'POST /calls/incoming': {
-        const kind = optionalText('kind') === 'VIDEO' ? 'VIDEO' : 'AUDIO';
-        answer(ringViewer(world, emit, optionalText('fromUserId'), kind));
-        return;
-      }
-      case 'PUT /compatibility':
-        world.compatibility = { ...world.compatibility, ...input };
-        answer(world.compatibility);
-        return;
-      case 'GET /requests': {
-        const prefix = url.searchParams.get('path');
-        answer(
-          prefix === null ? requests : requests.filter((entry) => entry.path.startsWith(prefix)),
-        );
-        return;
-      }
-      case 'DELETE /requests':
-        requests = [];
-        answer({ ok: true });
-        return;
-      case 'GET /events':
-        answer(clientEvents);
-        return;
-      case 'GET /sockets':
-        answer(
-          (await io.fetchSockets()).map((socket) => ({
-            id: socket.id,
-            userId: (socket.data as { userId: string }).userId,
-          })),
-        );
-        return;
-      case 'POST /sockets/drop': {
-        // Cuts the connections under the sockets, as a lost network would: the clients reconnect
-        // by themselves (a server-side disconnect would tell them not to).
-        const userId = optionalText('userId');
-        let dropped = 0;
-        for (const socket of io.sockets.sockets.values()) {
-          if (userId !== undefined && (socket.data as { userId: string }).userId !== userId)
-            continue;
-          socket.conn.close();
-          dropped += 1;
-        }
-        answer({ dropped });
-        return;
-      }
-      case 'POST /media/faults':
-        if (typeof input.file !== 'string') {
-          send(response, failure(400, 'A media fault needs a file', 'VALIDATION_FAILED'));
-          return;
-        }
-        media.arm(input as unknown as MediaFault);
-        answer({ ok: true });
-        return;
-      case 'POST /media/query':
-        // A fresh world whose demo media links carry this query (the host ignores it), so a page
-        // kept open across tests never shows a picture it saw before.
-        world = new World(origin, optionalText('query') ?? '');
-        answer({ ok: true });
-        return;
-      case 'GET /media/requests':
-        answer(media.requests);
-        return;
-      default: {
-        const handled = businessControl(world.business, world.users, route, input, VIEWER_ID);
-        if (handled !== undefined) {
-          answer(handled);
-          return;
-        }
-        send(response, failure(404, `Unknown control ${route}`, 'NOT_FOUND'));
-      }
+    const method = request.method ?? 'GET';
+    const path = url.pathname.slice('/__control'.length);
+    const route = findControlRoute(method, path);
+    if (!route) {
+      send(response, failure(404, `Unknown control ${method} ${path}`, 'NOT_FOUND'));
+      return;
     }
+    send(response, await route.handle({ stand, input, query: url.searchParams }));
   }
 
   async function serveFile(response: ServerResponse, file: string): Promise<boolean> {
@@ -553,7 +383,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     if (await media.handle(request, response, url.pathname)) return;
     const uploaded = /^\/files\/([^/]+)$/.exec(url.pathname);
     if (uploaded?.[1] !== undefined) {
-      const stored = world.uploads.get(uploaded[1]);
+      const stored = stand.world.uploads.get(uploaded[1]);
       if (!stored) {
         send(response, failure(404, 'Topilmadi', 'NOT_FOUND'));
         return;
@@ -578,15 +408,15 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   });
   const address = http.address() as AddressInfo;
   const host = address.family === 'IPv6' ? `[${address.address}]` : address.address;
-  origin = `http://${host}:${address.port}`;
+  stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
-  world = new World(origin);
+  stand.world = new World(stand.origin);
 
   return {
-    url: origin,
-    world: () => world,
+    url: stand.origin,
+    world: () => stand.world,
     async close() {
-      for (const timer of timers) clearTimeout(timer);
+      for (const timer of stand.timers) clearTimeout(timer);
       const closed = new Promise<void>((done) => {
         void io.close(() => {
           done();

@@ -2,7 +2,7 @@ import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sessionStore } from '../service/session-store';
 import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures';
+import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
 import { isTrackedPending, startTrackedChange, type TrackedMember } from './tracked-change';
 
 function signInAs(id: string): void {

@@ -14,9 +14,9 @@ import {
   type FakeReply,
   type FakeService,
   type SentRequest,
-} from './fake-service';
+} from './fake-service.test-support';
 import { createSessionStore, type SessionState, type SessionStatus } from './session-store';
-import { bootstrapJson, sessionTokensJson } from './types/fixtures';
+import { bootstrapJson, sessionTokensJson } from './types/fixtures.test-support';
 
 const STORED = JSON.stringify(sessionTokensJson());
 const INSTALLATION_ID = '7d3c5a8e-2f41-4b6a-9c1d-0e8f7a6b5c4d';

@@ -16,7 +16,7 @@ import {
   type FakeReply,
   type FakeService,
   type SentRequest,
-} from './fake-service';
+} from './fake-service.test-support';
 import { apiRequest, apiUpload, buildApiUrl, refreshSession } from './http';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
 import type { SessionTokens } from './types';

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { StoreApi } from 'zustand/vanilla';
 import { createSessionStore, type SessionState } from './session-store';
 import { BootstrapSchema, type Bootstrap, type UnreadCounts } from './types';
-import { bootstrapJson, viewerJson } from './types/fixtures';
+import { bootstrapJson, viewerJson } from './types/fixtures.test-support';
 
 function bootstrapWith(unread: UnreadCounts): Bootstrap {
   return BootstrapSchema.parse({ ...bootstrapJson(), unread });

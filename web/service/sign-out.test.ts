@@ -15,13 +15,13 @@ import {
   type FakeReply,
   type FakeService,
   type SentRequest,
-} from './fake-service';
+} from './fake-service.test-support';
 import { queryClient } from './query-client';
 import { queryKeys } from './query-keys';
 import { sessionStore } from './session-store';
 import { signOut, SIGNED_OUT_LOCALLY_TEXT } from './sign-out';
 import { BootstrapSchema } from './types';
-import { bootstrapJson, sessionTokensJson } from './types/fixtures';
+import { bootstrapJson, sessionTokensJson } from './types/fixtures.test-support';
 
 let shell: FakeShell;
 let service: FakeService;

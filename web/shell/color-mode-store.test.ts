@@ -12,7 +12,7 @@ import {
   useResolvedTheme,
 } from './color-mode-store';
 import { PREFERENCE_KEYS } from './preferences';
-import { fakeSystemScheme } from './fake-system-scheme';
+import { fakeSystemScheme } from './fake-system-scheme.test-support';
 
 beforeEach(() => {
   document.documentElement.removeAttribute('data-theme');

@@ -5,10 +5,15 @@ import {
   installFakeShell,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
-import { envelope, installFakeService, json, type FakeService } from '../../service/fake-service';
+import {
+  envelope,
+  installFakeService,
+  json,
+  type FakeService,
+} from '../../service/fake-service.test-support';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
-import { messageJson } from '../../service/types/fixtures';
-import { message, renderWithQueries } from './card-test-support';
+import { messageJson } from '../../service/types/fixtures.test-support';
+import { message, renderWithQueries } from './cards.test-support';
 import { LinkPreviewList } from './link-preview-list';
 
 const preview = (n: number, url = `https://site${n}.example/page`) => ({

@@ -1,7 +1,7 @@
 import { cleanup, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { callCardTitle } from './call-cards';
-import { mediaJson, message, renderWithQueries } from './card-test-support';
+import { mediaJson, message, renderWithQueries } from './cards.test-support';
 import { MessageCards } from './message-cards';
 
 afterEach(cleanup);

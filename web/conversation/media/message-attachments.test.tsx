@@ -5,9 +5,9 @@ import {
   installFakeShell,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
-import { installDialogSupport } from '../../shell/kit/dialog-test-support';
+import { installDialogSupport } from '../../shell/kit/dialog.test-support';
 import { documentLinkTarget, MessageAttachments } from './message-attachments';
-import { asset } from './media-test-support';
+import { asset } from './media.test-support';
 
 beforeEach(() => {
   installDialogSupport();

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { MessageFormat } from '../../service/types/message-format';
 import { editorDocFromMessage, messageFromEditorDoc, type EditorNode } from './editor-doc';
 import { MessageRichText } from './message-rich-text';
-import { ROUND_TRIP_CASES } from './round-trip-cases';
+import { ROUND_TRIP_CASES } from './round-trip-cases.test-support';
 
 const trip = (body: string, format: MessageFormat | null) =>
   messageFromEditorDoc(editorDocFromMessage(body, format));

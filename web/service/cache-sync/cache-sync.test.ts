@@ -4,9 +4,9 @@ import type { MessageNewPayload } from '../realtime/payloads';
 import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
 import { BootstrapSchema, type Conversation } from '../types';
-import { bootstrapJson } from '../types/fixtures';
+import { bootstrapJson } from '../types/fixtures.test-support';
 import { applyEventUpdates, CONNECT_KEYS, createCacheSync } from './cache-sync';
-import { conversation, conversationPages, messageNew, VIEWER_ID } from './test-fixtures';
+import { conversation, conversationPages, messageNew, VIEWER_ID } from './fixtures.test-support';
 
 const MESSAGE_KEYS = [
   ['conversations'],

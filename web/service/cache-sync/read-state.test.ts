@@ -3,14 +3,14 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
 import { BootstrapSchema, type Conversation } from '../types';
-import { bootstrapJson } from '../types/fixtures';
+import { bootstrapJson } from '../types/fixtures.test-support';
 import {
   applyReadStateToCaches,
   applyViewerReadChange,
   findCachedConversation,
   seqDistance,
 } from './read-state';
-import { conversation, conversationPages, VIEWER_ID } from './test-fixtures';
+import { conversation, conversationPages, VIEWER_ID } from './fixtures.test-support';
 
 let client: QueryClient;
 

@@ -7,12 +7,12 @@ import {
   pending,
   type FakeService,
   type SentRequest,
-} from '../fake-service';
+} from '../fake-service.test-support';
 import type { HttpMethod } from '../http';
 import { getInstallationId } from '../installation';
 import { SchemaValidationError } from '../schema/notation';
 import { clearStoredSession, storeSession } from '../session-bridge';
-import { messageJson } from '../types/fixtures';
+import { messageJson } from '../types/fixtures.test-support';
 import * as endpoints from './index';
 import { apiPath, PathSegmentError } from './path';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { messageJson } from '../types/fixtures';
+import { messageJson } from '../types/fixtures.test-support';
 import {
   CallEndedReferenceSchema,
   MessageNewPayloadSchema,

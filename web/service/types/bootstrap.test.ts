@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { BootstrapSchema, DeviceContextSchema, HeartbeatResultSchema } from './bootstrap';
-import { bootstrapJson, viewerJson } from './fixtures';
+import { bootstrapJson, viewerJson } from './fixtures.test-support';
 import { ViewerSchema } from './users';
 
 function withRuntime(change: Record<string, unknown>) {

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { describeSchemaFailure } from '../schema/notation';
 import { DeliveryDashboardSchema, DeliveryOrderSchema } from './delivery';
-import { deliveryOrderJson } from './fixtures';
+import { deliveryOrderJson } from './fixtures.test-support';
 
 const metrics = {
   live: 1,

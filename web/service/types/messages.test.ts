@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { describeSchemaFailure } from '../schema/notation';
 import { MemberSchema } from './conversations';
-import { messageJson, userSummaryJson } from './fixtures';
+import { messageJson, userSummaryJson } from './fixtures.test-support';
 import { FormatBlockSchema, FormatEntitySchema, MessageFormatSchema } from './message-format';
 import { MessagePageSchema, MessageSchema, MessageThreadPageSchema } from './messages';
 import { UserSummarySchema } from './users';

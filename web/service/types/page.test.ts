@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { describeSchemaFailure } from '../schema/notation';
-import { userSummaryJson } from './fixtures';
+import { userSummaryJson } from './fixtures.test-support';
 import { pageOf } from './page';
 import { UserSummarySchema } from './users';
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { sessionTokensJson, viewerJson } from './fixtures';
+import { sessionTokensJson, viewerJson } from './fixtures.test-support';
 import { PairingPollResultSchema, PairingTicketSchema } from './pairing';
 
 const ticket = {

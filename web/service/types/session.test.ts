@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { sessionTokensJson } from './fixtures';
+import { sessionTokensJson } from './fixtures.test-support';
 import { SessionTokensSchema } from './session';
 
 describe('SessionTokens', () => {

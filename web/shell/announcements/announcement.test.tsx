@@ -18,7 +18,11 @@ const { isPermissionGranted: IS_PERMISSION_GRANTED, requestPermission: REQUEST_P
   COMMANDS.notification;
 const NOTIFY = COMMANDS.notification.notify;
 import { dismissMessageToasts } from './message-toast';
-import { conversation, messageNew, VIEWER_ID } from '../../service/cache-sync/test-fixtures';
+import {
+  conversation,
+  messageNew,
+  VIEWER_ID,
+} from '../../service/cache-sync/fixtures.test-support';
 
 type Permission = NotificationPermission | 'absent';
 

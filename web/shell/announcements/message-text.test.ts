@@ -10,7 +10,7 @@ import {
   conversation,
   message,
   VIEWER_ID,
-} from '../../service/cache-sync/test-fixtures';
+} from '../../service/cache-sync/fixtures.test-support';
 
 const STICKER = {
   id: 's1',

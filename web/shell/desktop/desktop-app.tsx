@@ -1,6 +1,5 @@
 import { useEffect } from 'react';
-import { GroupCallWindowLauncher } from '../../calls/group-call-window-launcher';
-import { PersonCallWindowManager } from '../../calls/person-call-window-manager';
+import { GroupCallWindowLauncher, PersonCallWindowManager } from '../../calls';
 import { dismissMessageToasts } from '../announcements';
 import { SocketManager } from '../realtime/socket-manager';
 import { CompatibilityHeartbeat, UpdateNotice } from '../updates';

@@ -2,12 +2,17 @@ import { FluentProvider } from '@fluentui/react-components';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { envelope, installFakeService } from '../../service/fake-service';
+import { envelope, installFakeService } from '../../service/fake-service.test-support';
 import { createQueryClient } from '../../service/query-client';
 import { LIGHT_THEME } from '../root/themes';
 import { setDensity, setRail, type WorkspaceRail } from '../workspace-store';
 import { DesktopShell } from './desktop-shell';
-import { installPointerCapture, renderInShell, resetWorkspace, signIn } from './test-support';
+import {
+  installPointerCapture,
+  renderInShell,
+  resetWorkspace,
+  signIn,
+} from './desktop.test-support';
 
 const shellElement = () => document.querySelector('.desktop-shell');
 

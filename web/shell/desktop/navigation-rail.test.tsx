@@ -8,7 +8,12 @@ import { INITIAL_UPDATE_STATE } from '../updates/update-store';
 import { setRail, workspaceStore } from '../workspace-store';
 import { NavigationRail } from './navigation-rail';
 import { railItemDescription, RAIL_ITEMS } from './rail-items';
-import { installPointerCapture, renderInShell, resetWorkspace, signIn } from './test-support';
+import {
+  installPointerCapture,
+  renderInShell,
+  resetWorkspace,
+  signIn,
+} from './desktop.test-support';
 
 const rail = () => screen.getByRole('navigation', { name: "Asosiy bo'limlar" });
 const item = (name: string) => within(rail()).getByRole('button', { name });

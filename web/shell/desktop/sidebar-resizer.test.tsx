@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { readStoredSidebarWidth, workspaceStore } from '../workspace-store';
 import { SidebarResizer } from './sidebar-resizer';
-import { installPointerCapture, renderInShell, resetWorkspace } from './test-support';
+import { installPointerCapture, renderInShell, resetWorkspace } from './desktop.test-support';
 
 const handle = () => screen.getByRole('separator', { name: 'Chatlar paneli kengligi' });
 const width = () => workspaceStore.getState().sidebarWidth;

@@ -8,7 +8,11 @@ import {
   NativeFailure,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
-import { envelope, installFakeService, type FakeReply } from '../../service/fake-service';
+import {
+  envelope,
+  installFakeService,
+  type FakeReply,
+} from '../../service/fake-service.test-support';
 import { sessionStore } from '../../service/session-store';
 import { DRAG_REGION_ATTRIBUTE } from '../kit';
 import { workspaceStore } from '../workspace-store';
@@ -18,7 +22,7 @@ import {
   renderInShell,
   resetWorkspace,
   signIn,
-} from './test-support';
+} from './desktop.test-support';
 import { TitleBar } from './title-bar';
 
 const ACCOUNT_MENU = 'Akkaunt menyusi';

@@ -6,7 +6,7 @@ import {
   ConversationActionConfirmation,
   type ConversationActionConfirmationProps,
 } from './conversation-action-confirmation';
-import { installDialogSupport } from './dialog-test-support';
+import { installDialogSupport } from './dialog.test-support';
 
 beforeAll(installDialogSupport);
 afterEach(cleanup);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { UserSummarySchema, type UserSummary } from '../../service/types';
-import { userSummaryJson } from '../../service/types/fixtures';
+import { userSummaryJson } from '../../service/types/fixtures.test-support';
 import { conversationAvatarUrl, conversationTitle } from './conversation-title';
 
 function person(avatarUrl: string | null): UserSummary {

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useRef, type ReactNode } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { installDialogSupport, installLayoutBoxes } from './dialog-test-support';
+import { installDialogSupport, installLayoutBoxes } from './dialog.test-support';
 import { useDialogFocusTrap } from './use-dialog-focus-trap';
 
 let restoreLayout: () => void = () => undefined;

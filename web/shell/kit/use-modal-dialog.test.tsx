@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from './dialog-test-support';
+import { installDialogSupport } from './dialog.test-support';
 import { useModalDialog } from './use-modal-dialog';
 
 beforeAll(installDialogSupport);

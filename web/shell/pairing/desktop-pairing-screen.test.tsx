@@ -14,9 +14,9 @@ import {
   type FakeReply,
   type FakeService,
   type SentRequest,
-} from '../../service/fake-service';
+} from '../../service/fake-service.test-support';
 import { sessionStore } from '../../service/session-store';
-import { bootstrapJson } from '../../service/types/fixtures';
+import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import { DesktopPairingScreen } from './desktop-pairing-screen';
 import { drawPairingQrCode } from './pairing-qr-code';
 

@@ -6,7 +6,11 @@ import {
   type PairingPollResult,
   type PairingTicket,
 } from '../../service/types';
-import { bootstrapJson, sessionTokensJson, viewerJson } from '../../service/types/fixtures';
+import {
+  bootstrapJson,
+  sessionTokensJson,
+  viewerJson,
+} from '../../service/types/fixtures.test-support';
 import { ViewerSchema } from '../../service/types/users';
 import {
   COMMANDS,
@@ -20,7 +24,7 @@ import {
   pending,
   type FakeReply,
   type FakeService,
-} from '../../service/fake-service';
+} from '../../service/fake-service.test-support';
 import {
   LEFTOVER_LOGOUT_TIMEOUT_MS,
   PAIRING_EXPIRY_GRACE_MS,

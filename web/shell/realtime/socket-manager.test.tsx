@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appConfig } from '../../service/config';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema, type Bootstrap } from '../../service/types';
-import { bootstrapJson } from '../../service/types/fixtures';
+import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import { SocketManager } from './socket-manager';
 
 interface CreatedSocket {

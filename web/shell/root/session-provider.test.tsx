@@ -11,8 +11,8 @@ import {
   installFakeService,
   type FakeReply,
   type FakeService,
-} from '../../service/fake-service';
-import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures';
+} from '../../service/fake-service.test-support';
+import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures.test-support';
 
 let shell: FakeShell;
 let service: FakeService;

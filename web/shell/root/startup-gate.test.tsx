@@ -13,11 +13,11 @@ import {
   json,
   type FakeReply,
   type FakeService,
-} from '../../service/fake-service';
+} from '../../service/fake-service.test-support';
 import { clearStoredSession, readStoredSession, storeSession } from '../../service/session-bridge';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema, SessionTokensSchema, type Bootstrap } from '../../service/types';
-import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures';
+import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures.test-support';
 import { StartupGate } from './startup-gate';
 
 vi.mock('../pairing/desktop-pairing-screen', () => ({

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { colorModeStore, setColorMode } from '../color-mode-store';
 import { ThemeProvider } from './theme-provider';
 import { BRAND_RAMP, DARK_THEME, LIGHT_THEME, THEME_FONT_FAMILY } from './themes';
-import { fakeSystemScheme } from '../fake-system-scheme';
+import { fakeSystemScheme } from '../fake-system-scheme.test-support';
 
 /** The Fluent theme in force: the provider writes its variables as a rule into a style sheet. */
 function fluentTheme(): 'light' | 'dark' | 'none' {

@@ -1,8 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { envelope, installFakeService, type FakeService } from '../../service/fake-service';
+import {
+  envelope,
+  installFakeService,
+  type FakeService,
+} from '../../service/fake-service.test-support';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema, DeviceContextSchema } from '../../service/types';
-import { bootstrapJson } from '../../service/types/fixtures';
+import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import { HEARTBEAT_INTERVAL_MS, startCompatibilityHeartbeat } from './heartbeat';
 
 const required = {

@@ -6,7 +6,7 @@ import type { ReactElement } from 'react';
 import { Toaster } from 'sonner';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema } from '../../service/types';
-import { bootstrapJson, viewerJson } from '../../service/types/fixtures';
+import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
 import { LIGHT_THEME } from '../root/themes';
 import { createWorkspaceStore, workspaceStore } from '../workspace-store';
 
@@ -40,7 +40,7 @@ export function renderInShell(ui: ReactElement): RenderResult {
   );
 }
 
-export { installDialogSupport } from '../kit/dialog-test-support';
+export { installDialogSupport } from '../kit/dialog.test-support';
 
 /** jsdom has no pointer capture; components and the toast library use it on every press. */
 export function installPointerCapture(): void {

@@ -8,7 +8,7 @@ import {
   type Message,
   type Page,
 } from '../types';
-import { messageJson, userSummaryJson } from '../types/fixtures';
+import { messageJson, userSummaryJson } from '../types/fixtures.test-support';
 
 export const VIEWER_ID = 'u1';
 

@@ -2,7 +2,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import type { ReactElement, ReactNode } from 'react';
-import { messageJson } from '../../service/types/fixtures';
+import { messageJson } from '../../service/types/fixtures.test-support';
 import { MessageSchema, type Message } from '../../service/types';
 
 export function message(overrides: Record<string, unknown> = {}): Message {

@@ -1,0 +1,2 @@
+export { GroupCallWindowLauncher } from './group-call-window-launcher';
+export { PersonCallWindowManager } from './person-call-window-manager';
