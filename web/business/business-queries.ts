@@ -61,3 +61,23 @@ export function patchBusinessCaches(
     current?.map((entry) => (entry.id === businessId ? { ...entry, ...fields } : entry)),
   );
 }
+
+/** Puts a saved service or team member into the open business: in its place, or last if new. */
+export function storeCatalogueRecord<List extends 'services' | 'staff'>(
+  client: QueryClient,
+  businessId: string,
+  list: List,
+  saved: ManagedBusiness[List][number],
+): void {
+  client.setQueryData<ManagedBusiness>(businessKeys.detail(businessId), (current) => {
+    if (current === undefined) return current;
+    const records: readonly ManagedBusiness[List][number][] = current[list];
+    const known = records.some((entry) => entry.id === saved.id);
+    return {
+      ...current,
+      [list]: known
+        ? records.map((entry) => (entry.id === saved.id ? saved : entry))
+        : [...records, saved],
+    };
+  });
+}

@@ -7,7 +7,7 @@ import { businessAfterChange, catalogueBody, type CatalogueOutcome } from './cat
 import { catalogueFeedbackText } from './catalogue-feedback';
 import { newBusinessOf } from './create-business-dialog';
 import { serviceFieldsOf, serviceInputOf } from './service-dialog';
-import { managedBusinessJson } from './test-fixtures';
+import { managedBusinessJson } from './business.test-support';
 import { todayDateKey } from './today-date-key';
 
 const business = ManagedBusinessSchema.parse(managedBusinessJson());

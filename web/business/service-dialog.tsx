@@ -8,10 +8,10 @@ import {
   type BusinessServiceInput,
 } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
-import type { BusinessService, ManagedBusiness } from '../service/types';
+import type { BusinessService } from '../service/types';
 import { Button, useModalDialog } from '../shell/kit';
 import { BusinessFormFeedback } from './business-form-feedback';
-import { businessKeys, businessMutationKeys } from './business-queries';
+import { businessKeys, businessMutationKeys, storeCatalogueRecord } from './business-queries';
 import { CANCEL_TEXT, CatalogueDialogFrame, DIALOG_SAVE_FAILED } from './catalogue-dialog-frame';
 import { NEW_RECORD_ID } from './catalogue-changes';
 import { SESSION_CLOSED_TEXT, TrackedChangeRefused, currentViewerId } from './tracked-change';
@@ -95,16 +95,7 @@ export function ServiceDialog({ businessId, service, onClose }: ServiceDialogPro
     onSuccess: async (saved) => {
       if (currentViewerId() !== viewerId) return;
       await client.cancelQueries({ queryKey: detailKey, exact: true });
-      client.setQueryData<ManagedBusiness>(detailKey, (current) => {
-        if (current === undefined) return current;
-        const known = current.services.some((entry) => entry.id === saved.id);
-        return {
-          ...current,
-          services: known
-            ? current.services.map((entry) => (entry.id === saved.id ? saved : entry))
-            : [...current.services, saved],
-        };
-      });
+      storeCatalogueRecord(client, businessId, 'services', saved);
       toast.success(editing ? 'Xizmat yangilandi' : "Xizmat qo'shildi");
       close();
       void client.invalidateQueries({ queryKey: detailKey, exact: true });

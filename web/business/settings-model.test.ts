@@ -10,7 +10,7 @@ import {
   type ProfileForm,
 } from './settings-model';
 import { ManagedBusinessSchema } from '../service/types';
-import { managedBusinessJson } from './test-fixtures';
+import { managedBusinessJson } from './business.test-support';
 
 const profile: ProfileForm = {
   name: 'Chilonzor Barber',

@@ -11,7 +11,7 @@ import { useSessionStore } from '../service/session-store';
 import type { ManagedBusiness, StaffMember } from '../service/types';
 import { Button, useModalDialog } from '../shell/kit';
 import { BusinessFormFeedback } from './business-form-feedback';
-import { businessKeys, businessMutationKeys } from './business-queries';
+import { businessKeys, businessMutationKeys, storeCatalogueRecord } from './business-queries';
 import { NEW_RECORD_ID } from './catalogue-changes';
 import { CANCEL_TEXT, CatalogueDialogFrame, DIALOG_SAVE_FAILED } from './catalogue-dialog-frame';
 import { SESSION_CLOSED_TEXT, TrackedChangeRefused, currentViewerId } from './tracked-change';
@@ -89,16 +89,7 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
     onSuccess: async (saved) => {
       if (currentViewerId() !== viewerId) return;
       await client.cancelQueries({ queryKey: detailKey, exact: true });
-      client.setQueryData<ManagedBusiness>(detailKey, (current) => {
-        if (current === undefined) return current;
-        const known = current.staff.some((entry) => entry.id === saved.id);
-        return {
-          ...current,
-          staff: known
-            ? current.staff.map((entry) => (entry.id === saved.id ? saved : entry))
-            : [...current.staff, saved],
-        };
-      });
+      storeCatalogueRecord(client, business.id, 'staff', saved);
       toast.success(editing ? "Jamoa a'zosi yangilandi" : "Jamoa a'zosi qo'shildi");
       close();
       void client.invalidateQueries({ queryKey: detailKey, exact: true });
