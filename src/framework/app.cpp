@@ -81,8 +81,8 @@ Result<void> App::initialize() {
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };
-  setup.on_message = [this](PostedMessage message, Responder responder) {
-    receive(std::move(message), std::move(responder));
+  setup.on_message = [this](PostedMessage message, const Responder& responder) {
+    receive(std::move(message), responder);
   };
   setup.on_permission_request = &decide_permission;
   setup.on_window_event = [this](Window& window, const WindowEvent& event) {
@@ -167,7 +167,7 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
   }
 }
 
-void App::receive(PostedMessage message, Responder responder) {
+void App::receive(PostedMessage message, const Responder& responder) {
   if (!message.body) {
     responder.reject(std::string(kMalformedMessageText));
     return;
@@ -179,10 +179,10 @@ void App::receive(PostedMessage message, Responder responder) {
   }
   dispatch(PageMessage{std::move(message.window_label), std::move(message.page_url),
                        std::move(content->key), std::move(content->args)},
-           std::move(responder));
+           responder);
 }
 
-void App::dispatch(PageMessage message, Responder responder) {
+void App::dispatch(PageMessage message, const Responder& responder) {
   if (message.key.size() > kMaxCommandKeyBytes) {
     responder.reject(std::string(kKeyTooLong));
     return;

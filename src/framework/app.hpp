@@ -75,10 +75,10 @@ class App {
   [[noreturn]] void run();
 
   // Reads one message a page posted and routes the call it makes (the platform's entry).
-  void receive(PostedMessage message, Responder responder);
+  void receive(PostedMessage message, const Responder& responder);
   // Routes one command call from a page: only the application's own pages reach anything, and a
   // "plugin:" key only what the calling window is granted.
-  void dispatch(PageMessage message, Responder responder);
+  void dispatch(PageMessage message, const Responder& responder);
 
  private:
   friend class Builder;
