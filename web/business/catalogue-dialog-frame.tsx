@@ -1,6 +1,7 @@
-import { X } from 'lucide-react';
+import { Loader2, X } from 'lucide-react';
 import type { KeyboardEvent, ReactNode, RefObject } from 'react';
-import { IconButton } from '../shell/kit';
+import { Button, IconButton } from '../shell/kit';
+import { BusinessFormFeedback } from './business-form-feedback';
 
 export const CLOSE_TEXT = 'Yopish';
 export const CANCEL_TEXT = 'Bekor qilish';
@@ -62,5 +63,34 @@ export function CatalogueDialogFrame({
         {children}
       </div>
     </dialog>
+  );
+}
+
+export interface CatalogueDialogFooterProps {
+  readonly saving: boolean;
+  readonly failed: boolean;
+  /** An edit saves ("Saqlash"); a new record is added ("Qo'shish"). */
+  readonly editing: boolean;
+  readonly onCancel: () => void;
+}
+
+/** The save state, "Bekor qilish" and the submit button of a catalogue dialog's form. */
+export function CatalogueDialogFooter({
+  saving,
+  failed,
+  editing,
+  onCancel,
+}: CatalogueDialogFooterProps) {
+  return (
+    <footer className="business-modal-footer">
+      <BusinessFormFeedback pending={saving} error={failed ? DIALOG_SAVE_FAILED : null} />
+      <Button variant="secondary" onClick={onCancel}>
+        {CANCEL_TEXT}
+      </Button>
+      <Button type="submit" disabled={saving}>
+        {saving ? <Loader2 className="spin" aria-hidden="true" size={16} /> : null}
+        {editing ? 'Saqlash' : "Qo'shish"}
+      </Button>
+    </footer>
   );
 }

@@ -1,5 +1,4 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { Loader2 } from 'lucide-react';
 import { useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
 import {
@@ -9,10 +8,9 @@ import {
 } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { BusinessService } from '../service/types';
-import { Button, useModalDialog } from '../shell/kit';
-import { BusinessFormFeedback } from './business-form-feedback';
+import { useModalDialog } from '../shell/kit';
 import { businessKeys, businessMutationKeys, storeCatalogueRecord } from './business-queries';
-import { CANCEL_TEXT, CatalogueDialogFrame, DIALOG_SAVE_FAILED } from './catalogue-dialog-frame';
+import { CatalogueDialogFooter, CatalogueDialogFrame } from './catalogue-dialog-frame';
 import { NEW_RECORD_ID } from './catalogue-changes';
 import { SESSION_CLOSED_TEXT, TrackedChangeRefused, currentViewerId } from './tracked-change';
 
@@ -182,16 +180,12 @@ export function ServiceDialog({ businessId, service, onClose }: ServiceDialogPro
             />
           </label>
         </fieldset>
-        <footer className="business-modal-footer">
-          <BusinessFormFeedback pending={saving} error={save.isError ? DIALOG_SAVE_FAILED : null} />
-          <Button variant="secondary" onClick={close}>
-            {CANCEL_TEXT}
-          </Button>
-          <Button type="submit" disabled={saving}>
-            {saving ? <Loader2 className="spin" aria-hidden="true" size={16} /> : null}
-            {editing ? 'Saqlash' : "Qo'shish"}
-          </Button>
-        </footer>
+        <CatalogueDialogFooter
+          saving={saving}
+          failed={save.isError}
+          editing={editing}
+          onCancel={close}
+        />
       </form>
     </CatalogueDialogFrame>
   );

@@ -1,5 +1,4 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { Loader2 } from 'lucide-react';
 import { useId, useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
 import {
@@ -9,11 +8,10 @@ import {
 } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { ManagedBusiness, StaffMember } from '../service/types';
-import { Button, useModalDialog } from '../shell/kit';
-import { BusinessFormFeedback } from './business-form-feedback';
+import { useModalDialog } from '../shell/kit';
 import { businessKeys, businessMutationKeys, storeCatalogueRecord } from './business-queries';
 import { NEW_RECORD_ID } from './catalogue-changes';
-import { CANCEL_TEXT, CatalogueDialogFrame, DIALOG_SAVE_FAILED } from './catalogue-dialog-frame';
+import { CatalogueDialogFooter, CatalogueDialogFrame } from './catalogue-dialog-frame';
 import { SESSION_CLOSED_TEXT, TrackedChangeRefused, currentViewerId } from './tracked-change';
 
 export const STAFF_NOTES = {
@@ -183,16 +181,12 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
             </fieldset>
           ) : null}
         </fieldset>
-        <footer className="business-modal-footer">
-          <BusinessFormFeedback pending={saving} error={save.isError ? DIALOG_SAVE_FAILED : null} />
-          <Button variant="secondary" onClick={close}>
-            {CANCEL_TEXT}
-          </Button>
-          <Button type="submit" disabled={saving}>
-            {saving ? <Loader2 className="spin" aria-hidden="true" size={16} /> : null}
-            {editing ? 'Saqlash' : "Qo'shish"}
-          </Button>
-        </footer>
+        <CatalogueDialogFooter
+          saving={saving}
+          failed={save.isError}
+          editing={editing}
+          onCancel={close}
+        />
       </form>
     </CatalogueDialogFrame>
   );
