@@ -1,0 +1,23 @@
+// The operations consoles' maps and the dispatcher's order composer. The map components are lazy
+// chunks of their own; nothing here fetches the Maps script before a map is shown.
+export {
+  clearMapOverlays,
+  configureMapsLoader,
+  createDraftPin,
+  createMapOverlay,
+  DEFAULT_MAP_CENTER,
+  formatDistance,
+  loadGeocodingLibrary,
+  loadMapsLibrary,
+  loadRoutesLibrary,
+  reverseGeocodePoint,
+  type DraftKind,
+  type GeocodedPoint,
+  type OverlayAnchor,
+} from './maps-bootstrap';
+export {
+  DISPATCHER_STATUS_LABELS,
+  dispatcherStatusLabel,
+  formatOperationsTime,
+  formatUzPhone,
+} from './dispatcher-format';
