@@ -2,6 +2,7 @@
 
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
+import { DISPATCH_ROUTES } from './dispatch';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -11,6 +12,8 @@ export interface Reply {
   /** Sent as it is, instead of a JSON body. */
   readonly raw?: string;
   readonly contentType?: string;
+  /** The connection is dropped without an answer (after the change was made). */
+  readonly drop?: boolean;
 }
 
 export interface ApiContext {
@@ -589,7 +592,7 @@ export interface RouteMatch {
 }
 
 export function findRoute(method: string, path: string): RouteMatch | null {
-  for (const route of [...ROUTES, ...BUSINESS_ROUTES]) {
+  for (const route of [...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES]) {
     if (route.method !== method) continue;
     const params = matchPattern(route.pattern, path);
     if (params) return { route, params };

@@ -4,6 +4,8 @@
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
+import { DISPATCH_CONTROL_ROUTES } from './dispatch';
+import { MAPS_CONTROL_ROUTES } from './maps';
 import type { MediaFault, MediaHost } from './media-host';
 import { VIEWER_ID, World } from './world';
 
@@ -310,6 +312,8 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/viewer/operations-role'),
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
+  ...DISPATCH_CONTROL_ROUTES,
+  ...MAPS_CONTROL_ROUTES,
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

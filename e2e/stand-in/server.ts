@@ -15,6 +15,7 @@ import {
   type StandInState,
 } from './control-routes';
 import { MediaHost } from './media-host';
+import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { REALTIME_PATH, World, now } from './world';
 
 export interface StandInOptions {
@@ -247,6 +248,11 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     };
     stand.requests.push(entry);
     const reply = (answer: Reply) => {
+      if (answer.drop === true) {
+        entry.status = 0;
+        response.socket?.destroy();
+        return;
+      }
       entry.status = answer.status;
       send(response, answer);
     };
@@ -381,6 +387,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       return;
     }
     if (await media.handle(request, response, url.pathname)) return;
+    if (url.pathname === FAKE_MAPS_PATH) {
+      send(response, fakeMapsScript(stand.world.maps, url));
+      return;
+    }
     const uploaded = /^\/files\/([^/]+)$/.exec(url.pathname);
     if (uploaded?.[1] !== undefined) {
       const stored = stand.world.uploads.get(uploaded[1]);

@@ -6,6 +6,8 @@ import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
+import { DispatchBook } from './dispatch';
+import { FakeMapsBook } from './maps';
 import type {
   Bootstrap,
   CallSchema,
@@ -332,6 +334,8 @@ export class World {
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
+  readonly dispatch = new DispatchBook();
+  readonly maps = new FakeMapsBook();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
