@@ -21,3 +21,12 @@ export {
   formatOperationsTime,
   formatUzPhone,
 } from './dispatcher-format';
+export {
+  composerReady,
+  DispatcherOrderComposer,
+  type DispatchKind,
+  type DispatcherOrderComposerProps,
+  type DraftPoint,
+  type DraftPoints,
+  type PointKind,
+} from './dispatcher-order-composer';
