@@ -409,6 +409,7 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
     TrafficLayer: FakeTrafficLayer,
     LatLngBounds: FakeBounds,
     UnitSystem: { METRIC: 0, IMPERIAL: 1 },
+    ControlPosition: { RIGHT_BOTTOM: 'RIGHT_BOTTOM' },
     TravelMode: { DRIVING: 'DRIVING' },
     TrafficModel: { BEST_GUESS: 'bestguess' },
     event: {
