@@ -26,6 +26,8 @@ export async function serveTestPages(standInUrl: string): Promise<TestPages> {
     define: {
       'import.meta.env.API_BASE_URL': JSON.stringify(`${standInUrl}/api/v1/development`),
       'import.meta.env.SOCKET_ORIGIN': JSON.stringify(standInUrl),
+      // A dummy key: the pages' Maps script is the stand-in's fake.
+      'import.meta.env.GOOGLE_MAPS_API_KEY': JSON.stringify('test-maps-key'),
     },
     server: {
       host: '127.0.0.1',

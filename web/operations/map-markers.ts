@@ -54,26 +54,32 @@ export function pinCaption(subject: PinSubject): string {
   return subject.openIssues > 0 ? `!${subject.openIssues}` : subject.code.slice(-CODE_TAIL);
 }
 
-/** An order's or trip's pin: a button that selects it. */
+/**
+ * An order's or trip's pin: a button that selects it, with its short caption beside it (outside
+ * the button, whose accessible name says what it opens).
+ */
 export function subjectPin(
   subject: PinSubject,
   className: string,
   iconName: IconName,
   accessibleName: string,
   onSelect: () => void,
-): HTMLButtonElement {
+): HTMLElement {
+  const holder = document.createElement('div');
+  holder.className = 'operations-subject-pin';
   const pin = document.createElement('button');
   pin.type = 'button';
   pin.className = className;
   pin.title = `${subject.code}: ${subject.pickupAddress}`;
   pin.setAttribute('aria-label', accessibleName);
-  pin.append(icon(iconName), caption(pinCaption(subject)));
+  pin.append(icon(iconName));
   pin.addEventListener('click', (event) => {
     // The map underneath would take the click as a pick.
     event.stopPropagation();
     onSelect();
   });
-  return pin;
+  holder.append(pin, caption(pinCaption(subject)));
+  return holder;
 }
 
 export function destinationPin(

@@ -490,7 +490,7 @@ describe('markers and fitting', () => {
     const pin = screen.getByRole('button', { name: 'DL-A00 buyurtmasini ochish' });
     expect(pin).toHaveClass('delivery-map-pin', 'restaurant', 'selected');
     expect(pin).toHaveAttribute('title', 'DL-A00: Chorsu bozori');
-    expect(pin).toHaveTextContent('!2');
+    expect(pin.parentElement).toHaveTextContent('!2');
     expect(screen.getByTitle('Qabul qiluvchi: Vokzal')).toHaveTextContent('Qabul');
     const markers = latestMap().element.querySelectorAll('.delivery-courier-marker');
     expect([...markers].map((marker) => [marker.className, marker.textContent])).toEqual([

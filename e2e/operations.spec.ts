@@ -1,0 +1,268 @@
+// The operations maps and the dispatcher's composer in Chromium, in a harness host: the installed
+// Maps loader runs against the stand-in's fake Maps script, and the composer against the
+// stand-in's dispatcher desk.
+import type { Browser, Page, Request } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { OperationsHarness } from './pages/operations';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+import { launchBrowser } from './support/browser';
+import { serveTestPages, type TestPages } from './support/pages';
+
+const standIn = standInFromEnvironment();
+const WAIT = { timeout: 20_000 };
+const LOAD = { timeout: 180_000 };
+const MAPS_SCRIPT = 'https://maps.googleapis.com/maps/api/js';
+
+let pages: TestPages;
+let browser: Browser;
+let page: Page;
+let openPage: Page | null = null;
+let seen: string[] = [];
+
+async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(`${standIn.url}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return ((await response.json()) as { data: T }).data;
+}
+
+interface Records {
+  trips: { nonce: string | null; body: Record<string, unknown> }[];
+  orders: { nonce: string | null; body: Record<string, unknown> }[];
+  places: string[];
+}
+
+type HostChange = Parameters<OperationsHarness['setHost']>[0];
+
+async function setHost(change: HostChange) {
+  await page.evaluate((next) => {
+    window.tavloOperations?.setHost(next);
+  }, change);
+}
+
+beforeAll(async () => {
+  pages = await serveTestPages(standIn.url);
+  browser = await launchBrowser();
+}, 200_000);
+
+afterAll(async () => {
+  await browser.close();
+  await pages.close();
+});
+
+beforeEach(async () => {
+  await standIn.reset();
+  await openPage?.close();
+  page = await browser.newPage();
+  openPage = page;
+  seen = [];
+  page.on('request', (request: Request) => {
+    seen.push(request.url());
+  });
+  // The loader's request for the real Maps script goes to the stand-in's fake, with its query.
+  await page.route(`${MAPS_SCRIPT}*`, async (route) => {
+    const query = new URL(route.request().url()).search;
+    const answer = await fetch(`${standIn.url}/maps/api/js${query}`);
+    await route.fulfill({
+      status: answer.status,
+      contentType: 'text/javascript; charset=utf-8',
+      body: await answer.text(),
+    });
+  });
+  await page.goto(`${pages.url}/operations.html`, LOAD);
+  await page.waitForFunction(() => window.tavloOperations?.state != null, null, LOAD);
+  const { tokens } = await standIn.createSession();
+  await page.evaluate((stored) => window.tavloOperations?.begin(stored), tokens);
+}, 200_000);
+
+describe('operations map', () => {
+  it('loads nothing map-related before a map is shown, then the Maps script with its settings', async () => {
+    await page.getByText('Xarita yopiq').waitFor(WAIT);
+    expect(
+      seen.filter((url) =>
+        /maps\.googleapis|delivery-operations-map|use-operations-road-route/.test(url),
+      ),
+    ).toEqual([]);
+
+    await setHost({ mapShown: true });
+    const map = page.getByRole('application', {
+      name: 'Yetkazish buyurtmalari va kuryerlar Google xaritasi',
+    });
+    await map.waitFor(WAIT);
+    await page.waitForFunction(
+      () => document.querySelector('[role="application"]')?.getAttribute('aria-busy') === 'false',
+      null,
+      WAIT,
+    );
+    const [request] = await control<{ query: Record<string, string> }[]>('GET', '/maps/requests');
+    expect(request?.query).toMatchObject({
+      key: 'test-maps-key',
+      v: 'quarterly',
+      language: 'uz',
+      region: 'UZ',
+      libraries: 'maps',
+    });
+    expect(seen.some((url) => url.startsWith(MAPS_SCRIPT))).toBe(true);
+
+    // Markers, then a selection with its road route.
+    const pin = page.getByRole('button', { name: 'DL-4821 buyurtmasini ochish' });
+    await pin.waitFor(WAIT);
+    await expect(
+      page
+        .locator('.operations-subject-pin', {
+          has: page.getByRole('button', { name: 'DL-4822 buyurtmasini ochish' }),
+        })
+        .textContent(),
+    ).resolves.toContain('!1');
+    await pin.click();
+    await page.getByTitle("Qabul qiluvchi: Temir yo'l vokzali, Mirobod tumani").waitFor(WAIT);
+    await page.waitForFunction(
+      () => (window.__fakeGoogleMaps?.latest()?.polylines.length ?? 0) === 2,
+      null,
+      WAIT,
+    );
+    const routes = await page.evaluate(() => window.__fakeGoogleMaps?.routeRequests.length);
+    expect(routes).toBe(1);
+    expect(await blockingViolations(page)).toEqual([]);
+  });
+
+  it('reports a pick on the map to the host as a draft point', async () => {
+    await setHost({ mapShown: true, composing: true });
+    await page.waitForFunction(
+      () => document.querySelector('[role="application"]')?.getAttribute('aria-busy') === 'false',
+      null,
+      WAIT,
+    );
+    await page.getByRole('button', { name: 'Tanlash' }).first().click();
+    await page.locator('[data-pick-mode="pickup"]').waitFor(WAIT);
+    await page.evaluate(() => window.__fakeGoogleMaps?.clickMap(41.3111, 69.2797));
+    await page.locator('.operations-draft-pin.pickup').waitFor(WAIT);
+    await expect(page.locator('#dispatcher-point-pickup').inputValue()).resolves.toBe(
+      'Xaritadan: 41.3111, 69.2797',
+    );
+    expect(await page.locator('[data-pick-mode]').count()).toBe(0);
+  });
+
+  it('shows the load error when the script fails three times', async () => {
+    await control('PUT', '/maps/knobs', { failLoads: 3 });
+    await setHost({ mapShown: true });
+    await page.getByRole('alert').getByText('Xarita ochilmadi').waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.getByRole('button', { name: 'Qayta urinish' }).click();
+    await page.getByRole('button', { name: 'DL-4821 buyurtmasini ochish' }).waitFor(WAIT);
+  });
+});
+
+describe('dispatcher order composer', () => {
+  async function open(kind: 'taxi' | 'delivery') {
+    await setHost({ composing: true, kind });
+    await page.getByRole('complementary', { name: 'Yangi buyurtma' }).waitFor(WAIT);
+  }
+
+  async function chooseDilnoza() {
+    const phone = page.getByPlaceholder('+998 90 123 45 67');
+    await phone.fill('9989');
+    await page.waitForTimeout(0);
+    await phone.fill('998901234567');
+    await page.getByRole('button', { name: /Dilnoza Yusupova/ }).click();
+    await page.getByText('14 ta tarix').waitFor(WAIT);
+  }
+
+  it('creates one taxi trip without B although the first answer is lost', async () => {
+    await open('taxi');
+    await chooseDilnoza();
+    const lookups = await standIn.requests('/operations/dispatcher/callers');
+    expect(lookups.map((request) => request.query.phone)).not.toContain('9989');
+    await page
+      .locator('.dispatcher-location-suggestions li')
+      .first()
+      .getByRole('button', { name: 'A' })
+      .click();
+    await expect(page.locator('#dispatcher-point-pickup').inputValue()).resolves.toBe(
+      'Chilonzor 9-kvartal, 12-uy, Toshkent',
+    );
+    expect(await blockingViolations(page)).toEqual([]);
+
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
+    await create.click();
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
+    await create.click();
+    await page.getByText(/buyurtmasi yaratildi/).waitFor(WAIT);
+
+    const records = await control<Records>('GET', '/dispatch/records');
+    expect(records.trips).toHaveLength(1);
+    const sent = await standIn.requests('/operations/taxi/trips');
+    expect(sent).toHaveLength(2);
+    const [first, second] = sent.map((request) => request.body as Record<string, unknown>);
+    expect(second?.clientNonce).toBe(first?.clientNonce);
+    expect(first).not.toHaveProperty('dropoff');
+    expect(first).toMatchObject({
+      callerPhone: '998901234567',
+      contactPhone: '998901234567',
+      pickup: { title: 'Uy', address: 'Chilonzor 9-kvartal, 12-uy, Toshkent' },
+      vehicleClass: 'ECONOMY',
+      passengerCount: 1,
+      allowOffers: true,
+    });
+
+    // A new opening makes a new nonce.
+    await open('taxi');
+    await chooseDilnoza();
+    await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
+    await page
+      .getByText(/buyurtmasi yaratildi/)
+      .nth(1)
+      .waitFor(WAIT);
+    const after = await control<Records>('GET', '/dispatch/records');
+    expect(after.trips).toHaveLength(2);
+    expect(after.trips[1]?.nonce).not.toBe(first?.clientNonce);
+  });
+
+  it('saves and deletes a place, and creates one delivery order after a 500', async () => {
+    await open('delivery');
+    await chooseDilnoza();
+    const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
+    await page
+      .locator('.dispatcher-place-list li', { hasText: 'Chorsu bozori' })
+      .getByRole('button', { name: 'A' })
+      .click();
+    await page
+      .locator('.dispatcher-location-suggestions li')
+      .nth(1)
+      .getByRole('button', { name: 'B' })
+      .click();
+    await page.getByPlaceholder('Joy nomi').fill('Ishxona');
+    await page.getByLabel('Saqlanadigan nuqta').selectOption('dropoff');
+    await page.getByRole('button', { name: 'Saqlash' }).click();
+    await page.getByText('Ishxona tezkor joylarga saqlandi').waitFor(WAIT);
+    await page.getByRole('button', { name: "Ishxona joyini o'chirish" }).click();
+    await page.getByText("Tezkor joy o'chirildi").waitFor(WAIT);
+    expect((await control<Records>('GET', '/dispatch/records')).places).not.toContain('Ishxona');
+
+    expect(await create.isDisabled()).toBe(true);
+    await page.getByPlaceholder('Ism').fill('Olim Qodirov');
+    expect(await create.isDisabled()).toBe(true);
+    await page.getByPlaceholder('+998...').fill('+998935554433');
+    expect(await create.isDisabled()).toBe(false);
+
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    await create.click();
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
+    await create.click();
+    await page.getByText(/buyurtmasi yaratildi/).waitFor(WAIT);
+    const records = await control<Records>('GET', '/dispatch/records');
+    expect(records.orders).toHaveLength(1);
+    expect(records.orders[0]?.body).toMatchObject({
+      pickup: { title: 'Chorsu bozori', savedPlaceId: 'place-chorsu' },
+      senderName: 'Dilnoza Yusupova',
+      senderPhone: '998901234567',
+      recipientName: 'Olim Qodirov',
+      recipientPhone: '+998935554433',
+      parcelSize: 'SMALL',
+    });
+  });
+});
