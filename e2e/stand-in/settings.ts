@@ -21,10 +21,35 @@ interface LinkRecord {
   readonly targetId: string;
 }
 
+type Preferences = Record<string, boolean | string>;
+
 interface AccountRecord {
   distancePrecision: string;
   avatarMediaId: string | null;
   links: LinkRecord[];
+  preferences: Preferences;
+}
+
+const ACTIVITY_KINDS = [
+  'message',
+  'mention',
+  'follow',
+  'post_like',
+  'post_comment',
+  'comment_reply',
+  'listing_interest',
+  'listing_sold',
+  'business_claim',
+];
+
+function defaultPreferences(): Preferences {
+  return {
+    pushEnabled: true,
+    silentHoursEnabled: false,
+    silentHoursStart: '22:00',
+    silentHoursEnd: '07:00',
+    ...Object.fromEntries(ACTIVITY_KINDS.map((kind) => [kind, true])),
+  };
 }
 
 function fail(status: number, message: string, code: string, fields?: string[]): Reply {
@@ -54,13 +79,19 @@ export class AccountBook {
         { id: 'pl-1', kind: 'BUSINESS', targetId: 'b-lavash' },
         { id: 'pl-2', kind: 'CHANNEL', targetId: 'c-yangiliklar' },
       ],
+      preferences: defaultPreferences(),
     });
   }
 
   of(userId: string): AccountRecord {
     let account = this.accounts.get(userId);
     if (account === undefined) {
-      account = { distancePrecision: 'APPROX_5KM', avatarMediaId: null, links: [] };
+      account = {
+        distancePrecision: 'APPROX_5KM',
+        avatarMediaId: null,
+        links: [],
+        preferences: defaultPreferences(),
+      };
       this.accounts.set(userId, account);
     }
     return account;
@@ -213,7 +244,25 @@ function setProfileLinks({ world, body, viewerId }: ApiContext): Reply {
   return ok(profileLinksJson(world, viewerId));
 }
 
+/** Changes the given switches and times; every value must be a boolean or a text. */
+function updatePreferences({ world, body, viewerId }: ApiContext): Reply {
+  const change = record(body);
+  const valid = Object.values(change).every(
+    (value) => typeof value === 'boolean' || typeof value === 'string',
+  );
+  if (!valid) return fail(400, "Sozlama noto'g'ri", 'VALIDATION_FAILED');
+  const account = world.account.of(viewerId);
+  account.preferences = { ...account.preferences, ...(change as Preferences) };
+  return ok(account.preferences);
+}
+
 export const SETTINGS_ROUTES: readonly Route[] = [
+  {
+    method: 'GET',
+    pattern: '/notifications/preferences',
+    handle: ({ world, viewerId }) => ok(world.account.of(viewerId).preferences),
+  },
+  { method: 'PUT', pattern: '/notifications/preferences', handle: updatePreferences },
   {
     method: 'GET',
     pattern: '/identity/me',

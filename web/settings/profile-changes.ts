@@ -2,6 +2,7 @@
 // them in the order they were made; each records its viewer when it starts and is refused,
 // without a request, once another account is signed in.
 import {
+  mutationOptions,
   useIsMutating,
   useMutation,
   useQueryClient,
@@ -54,9 +55,9 @@ function showFailure(error: unknown): void {
   toast.error(settingsErrorText(error));
 }
 
-export function useProfileSave(viewerId: string) {
-  const client = useQueryClient();
-  return useMutation({
+/** The form's save, as options of a mutation of `viewerId`'s account. */
+export function profileSaveMutation(client: QueryClient, viewerId: string) {
+  return mutationOptions({
     mutationKey: settingsMutationKeys.profileSave(viewerId),
     scope: accountSettingsScope(viewerId),
     gcTime: SETTINGS_MUTATION_KEPT_MS,
@@ -70,9 +71,9 @@ export function useProfileSave(viewerId: string) {
   });
 }
 
-export function useProfilePicture(viewerId: string) {
-  const client = useQueryClient();
-  return useMutation({
+/** A new picture (uploaded first) or its removal, as options of a mutation. */
+export function profilePictureMutation(client: QueryClient, viewerId: string) {
+  return mutationOptions({
     mutationKey: settingsMutationKeys.profilePicture(viewerId),
     scope: accountSettingsScope(viewerId),
     gcTime: SETTINGS_MUTATION_KEPT_MS,
@@ -93,6 +94,16 @@ export function useProfilePicture(viewerId: string) {
       ),
     onError: showFailure,
   });
+}
+
+export function useProfileSave(viewerId: string) {
+  const client = useQueryClient();
+  return useMutation(profileSaveMutation(client, viewerId));
+}
+
+export function useProfilePicture(viewerId: string) {
+  const client = useQueryClient();
+  return useMutation(profilePictureMutation(client, viewerId));
 }
 
 /** True while a save, a picture change or a removal of this viewer runs, on any screen. */
