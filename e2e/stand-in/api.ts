@@ -2,6 +2,7 @@
 
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
+import { SETTINGS_ROUTES } from './settings';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -561,6 +562,7 @@ export const ROUTES: readonly Route[] = [
     },
   },
   ...CATALOGUE_ROUTES,
+  ...SETTINGS_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -6,6 +6,7 @@ import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
+import { AccountBook, profileLinksJson } from './settings';
 import type {
   Bootstrap,
   CallSchema,
@@ -120,7 +121,7 @@ const USERS: readonly UserRecord[] = [
   {
     id: VIEWER_ID,
     phone: '+998901234567',
-    username: 'aziz',
+    username: 'aziz.karimov',
     displayName: 'Aziz Karimov',
     bio: 'Tavlo sinov hisobi',
     avatarUrl: null,
@@ -332,6 +333,7 @@ export class World {
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
+  readonly account = new AccountBook(VIEWER_ID);
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -449,6 +451,7 @@ export class World {
       profileStyleShowcase: [],
       isPrivate: user.profileVisibility === 'PRIVATE',
       city: { nameUz: 'Toshkent' },
+      profileLinks: profileLinksJson(this, userId),
     };
   }
 
