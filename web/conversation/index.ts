@@ -1,1 +1,5 @@
 export * from './rich-text';
+export * from './emoji';
+export * from './pins';
+export * from './read-receipts';
+export * from './typing';
