@@ -2,6 +2,7 @@
 
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
+import { MESSAGE_ROW_ROUTES } from './message-row';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -298,7 +299,12 @@ export const ROUTES: readonly Route[] = [
         user: context.world.summary(id, context.viewerId),
         role: index === 0 ? 'OWNER' : 'MEMBER',
         joinedAt: conversation.createdAt,
-        lastReadSeq: '0',
+        lastReadSeq: context.world.rows.lastReadSeq(
+          context.world,
+          conversation.id,
+          id,
+          context.viewerId,
+        ),
       }));
       return ok(page(members, context.query));
     },
@@ -561,6 +567,7 @@ export const ROUTES: readonly Route[] = [
     },
   },
   ...CATALOGUE_ROUTES,
+  ...MESSAGE_ROW_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -6,6 +6,7 @@ import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
+import { MessageRows, seedMessageRowDemo } from './message-rows';
 import type {
   Bootstrap,
   CallSchema,
@@ -66,7 +67,7 @@ interface ConversationRecord {
   createdAt: string;
 }
 
-interface MessageRecord {
+export interface MessageRecord {
   id: string;
   conversationId: string;
   seq: number;
@@ -332,6 +333,7 @@ export class World {
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
+  readonly rows = new MessageRows();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -393,6 +395,7 @@ export class World {
           ? Math.max(0, latest - 1)
           : latest;
     }
+    seedMessageRowDemo(this, VIEWER_ID);
     this.notifications.push(
       this.notification('n-1', 'Jasur Rahimov sizni guruhga qo‘shdi', 'Oila', 'u-jasur', false),
       this.notification(
@@ -676,6 +679,7 @@ export class World {
       editedAt: null,
       // Media demo
       ...message.cards,
+      ...this.rows.fields(message.id, viewerId),
     };
   }
 

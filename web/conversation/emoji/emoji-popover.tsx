@@ -3,6 +3,7 @@
 import * as Popover from '@radix-ui/react-popover';
 import { useRef, useState, type ReactNode, type RefObject } from 'react';
 import { EmojiPickerPanel } from './emoji-picker-panel';
+import './emoji.css';
 
 export interface EmojiPopoverProps {
   readonly align: 'start' | 'end';

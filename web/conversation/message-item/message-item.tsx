@@ -28,6 +28,7 @@ import {
   senderVerified,
 } from './message-sender';
 import { systemMessageText } from './system-message-text';
+import './message-row.css';
 
 export const MESSAGE_EDIT_WINDOW_MS = 900_000;
 /** A row this close below its list's top draws its toolbar inside itself. */

@@ -53,18 +53,16 @@ describe('PinnedMessagesBar', () => {
       pin('m2', { body: 'Manzil: Chilonzor' }),
       pin('m3', { body: 'Palov' }),
     ]);
-    const names: (string | null)[] = [];
-    for (let press = 0; press < 4; press += 1) {
-      const button = await bar();
-      names.push(button.getAttribute('aria-label'));
-      fireEvent.click(button);
-    }
-    expect(names).toEqual([
+    for (const name of [
       'Qadalgan xabar 1 / 3: Shanba soat 10 da',
       'Qadalgan xabar 2 / 3: Manzil: Chilonzor',
       'Qadalgan xabar 3 / 3: Palov',
       'Qadalgan xabar 1 / 3: Shanba soat 10 da',
-    ]);
+    ]) {
+      const button = await bar();
+      expect(button).toHaveAccessibleName(name);
+      fireEvent.click(button);
+    }
     expect(onJump.mock.calls.map(([id]) => id as string)).toEqual(['m1', 'm2', 'm3', 'm1']);
     expect((await bar()).querySelector('strong')).toHaveTextContent('Qadalgan xabar 2 / 3');
   });
@@ -84,7 +82,8 @@ describe('PinnedMessagesBar', () => {
   it('shows no number in the title of a single pin', async () => {
     showBar([pin('m1', { body: 'Palov' })]);
     const title = (await bar()).querySelector('strong');
-    expect(title?.textContent).toBe('Qadalgan xabar');
+    expect(title?.firstChild?.textContent).toBe('Qadalgan xabar');
+    expect(title?.querySelector('.sr-only')).toHaveTextContent('1 / 1');
   });
 
   it.each([

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { listPinnedMessages } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
+import './pins.css';
 
 const PINNED_TITLE = 'Qadalgan xabar';
 const ATTACHMENT_ONLY_TEXT = 'Biriktirilgan fayl';
@@ -33,13 +34,14 @@ export function PinnedMessagesBar({ conversationId, onJump }: PinnedMessagesBarP
 
   const number = (position % list.length) + 1;
   const text = pinnedMessageText(shown);
-  const count = list.length > 1 ? ` ${String(number)} / ${String(list.length)}` : '';
+  const count = ` ${String(number)} / ${String(list.length)}`;
 
+  // The name comes from the content: the parts only a screen reader needs are hidden from view,
+  // so what is seen is always part of what is heard.
   return (
     <button
       type="button"
       className="pinned-message-bar"
-      aria-label={`${PINNED_TITLE} ${String(number)} / ${String(list.length)}: ${text}`}
       onClick={() => {
         onJump(shown.id);
         setPosition(number % list.length);
@@ -48,9 +50,16 @@ export function PinnedMessagesBar({ conversationId, onJump }: PinnedMessagesBarP
       <Pin size={16} aria-hidden="true" />
       <strong className="pinned-message-title">
         {PINNED_TITLE}
-        {count}
+        {list.length > 1 ? (
+          count
+        ) : (
+          <>
+            {' '}
+            <span className="sr-only">{count.trim()}</span>
+          </>
+        )}
       </strong>
-      <span className="pinned-message-text">{text}</span>
+      <span className="sr-only">:</span> <span className="pinned-message-text">{text}</span>
     </button>
   );
 }

@@ -1,5 +1,6 @@
 import { typingLabel } from './typing-label';
 import { useTypingUsers } from './typing-store';
+import './typing.css';
 
 const DOT_XS = [3, 11, 19] as const;
 
