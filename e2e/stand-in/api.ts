@@ -3,6 +3,7 @@
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
 import { SETTINGS_ROUTES } from './settings';
+import { MESSAGE_ROW_ROUTES } from './message-row';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -299,7 +300,12 @@ export const ROUTES: readonly Route[] = [
         user: context.world.summary(id, context.viewerId),
         role: index === 0 ? 'OWNER' : 'MEMBER',
         joinedAt: conversation.createdAt,
-        lastReadSeq: '0',
+        lastReadSeq: context.world.rows.lastReadSeq(
+          context.world,
+          conversation.id,
+          id,
+          context.viewerId,
+        ),
       }));
       return ok(page(members, context.query));
     },
@@ -563,6 +569,7 @@ export const ROUTES: readonly Route[] = [
   },
   ...CATALOGUE_ROUTES,
   ...SETTINGS_ROUTES,
+  ...MESSAGE_ROW_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -5,6 +5,7 @@ import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
 import type { MediaFault, MediaHost } from './media-host';
+import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -310,6 +311,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/viewer/operations-role'),
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
+  ...MESSAGE_ROW_CONTROL_ROUTES,
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

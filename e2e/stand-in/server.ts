@@ -15,6 +15,7 @@ import {
   type StandInState,
 } from './control-routes';
 import { MediaHost } from './media-host';
+import { startDemoTyping } from './message-row';
 import { REALTIME_PATH, World, now } from './world';
 
 export interface StandInOptions {
@@ -411,6 +412,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
+  if (stand.demo) stand.timers.add(startDemoTyping(emit));
 
   return {
     url: stand.origin,

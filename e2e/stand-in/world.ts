@@ -7,6 +7,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
 import { AccountBook, profileLinksJson } from './settings';
+import { MessageRows, seedMessageRowDemo } from './message-rows';
 import type {
   Bootstrap,
   CallSchema,
@@ -67,7 +68,7 @@ interface ConversationRecord {
   createdAt: string;
 }
 
-interface MessageRecord {
+export interface MessageRecord {
   id: string;
   conversationId: string;
   seq: number;
@@ -334,6 +335,7 @@ export class World {
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
   readonly account = new AccountBook(VIEWER_ID);
+  readonly rows = new MessageRows();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -395,6 +397,7 @@ export class World {
           ? Math.max(0, latest - 1)
           : latest;
     }
+    seedMessageRowDemo(this, VIEWER_ID);
     this.notifications.push(
       this.notification('n-1', 'Jasur Rahimov sizni guruhga qo‘shdi', 'Oila', 'u-jasur', false),
       this.notification(
@@ -679,6 +682,7 @@ export class World {
       editedAt: null,
       // Media demo
       ...message.cards,
+      ...this.rows.fields(message.id, viewerId),
     };
   }
 
