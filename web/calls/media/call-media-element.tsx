@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { joinClassNames } from '../../shell/kit';
 import type { CallRoomTrack } from './call-room-port';
 
 interface Size {
@@ -87,7 +88,7 @@ export function CallMediaElement({
       autoPlay
       playsInline
       muted={muted}
-      className={className}
+      className={joinClassNames('call-media-video', className)}
       data-fit={fit}
       style={{ objectFit: fit }}
       aria-label={label}
