@@ -281,3 +281,96 @@ describe('the LiveKit adapter', () => {
     expect(failure).toMatch(/connection|signal|websocket/i);
   }, 120_000);
 });
+
+describe("the stand-in's scripted rooms", () => {
+  async function startCall(): Promise<{
+    callId: string;
+    caller: { serverUrl: string; participantToken: string };
+    callee: { serverUrl: string; participantToken: string };
+  }> {
+    await standIn.reset();
+    const { tokens } = await standIn.createSession();
+    const started = await fetch(`${standIn.apiBaseUrl}/calls`, {
+      method: 'POST',
+      headers: {
+        Authorization: `Bearer ${tokens.accessToken}`,
+        'Content-Type': 'application/json',
+      },
+      body: JSON.stringify({ calleeId: 'u-dilnoza', kind: 'AUDIO', idempotencyKey: 'k-1' }),
+    });
+    const answer = (await started.json()) as {
+      data: { call: { id: string }; media: { serverUrl: string; participantToken: string } };
+    };
+    const { call, media } = answer.data;
+    // The callee's grant names the same room under the callee's identity.
+    const callee = { ...media, participantToken: `${call.id}:u-dilnoza` };
+    return { callId: call.id, caller: media, callee };
+  }
+
+  const snapshotOf = (name: string) =>
+    page.evaluate((n) => (window.tavloCalls as CallsHarness).standInSnapshot(n), name);
+
+  it('lets two holders of one call meet and hears the scripts of the room', async () => {
+    const { callId, caller, callee } = await startCall();
+    expect(caller.serverUrl).toMatch(/^ws:\/\/127\.0\.0\.1:\d+\/__call-room\//);
+    for (const [name, grant] of [
+      ['aziz', caller],
+      ['dilnoza', callee],
+    ] as const) {
+      const joined = await page.evaluate(
+        ([n, g]) => (window.tavloCalls as CallsHarness).joinStandInRoom(n, g),
+        [name, grant] as const,
+      );
+      expect(typeof joined).toBe('object');
+    }
+    await expect.poll(async () => (await snapshotOf('aziz'))?.peerPresent, WAIT).toBe(true);
+    await expect.poll(async () => (await snapshotOf('dilnoza'))?.peerPresent, WAIT).toBe(true);
+    await fetch(`${standIn.url}/__control/call-rooms/script`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({
+        callId,
+        except: 'u-dilnoza',
+        script: { type: 'quality', identity: null, quality: 'poor' },
+      }),
+    });
+    await expect.poll(async () => (await snapshotOf('aziz'))?.quality, WAIT).toBe('poor');
+    await page.evaluate(async () => {
+      await (window.tavloCalls as CallsHarness).leaveStandInRoom('dilnoza');
+    });
+    await expect.poll(async () => (await snapshotOf('aziz'))?.peerPresent, WAIT).toBe(false);
+    await page.evaluate(async () => {
+      await (window.tavloCalls as CallsHarness).leaveStandInRoom('aziz');
+    });
+  });
+
+  it('aims grants at a refusing port on request, and joining fails', async () => {
+    await standIn.reset();
+    await fetch(`${standIn.url}/__control/call-rooms/refusing`, {
+      method: 'PUT',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ on: true }),
+    });
+    const { caller } = await (async () => {
+      const { tokens } = await standIn.createSession();
+      const started = await fetch(`${standIn.apiBaseUrl}/calls`, {
+        method: 'POST',
+        headers: {
+          Authorization: `Bearer ${tokens.accessToken}`,
+          'Content-Type': 'application/json',
+        },
+        body: JSON.stringify({ calleeId: 'u-dilnoza', kind: 'AUDIO', idempotencyKey: 'k-2' }),
+      });
+      const answer = (await started.json()) as {
+        data: { media: { serverUrl: string; participantToken: string } };
+      };
+      return { caller: answer.data.media };
+    })();
+    expect(caller.serverUrl).not.toContain('__call-room');
+    const joined = await page.evaluate(
+      (g) => (window.tavloCalls as CallsHarness).joinStandInRoom('refused', g),
+      caller,
+    );
+    expect(joined).toMatch(/could not establish signal connection/);
+  });
+});

@@ -21,7 +21,10 @@ import type { CallRoomProvider } from '../../web/calls/media/call-room-port';
 import { callRoomProvider as liveKitProvider } from '../../web/calls/media/live-kit-room';
 import { LiveKitCallMedia } from '../../web/calls/media/live-kit-call-media';
 import { ScriptedCallRoom, type CallRoomScript } from '../../web/calls/media/scripted-call-room';
-import { browserMedia } from '../../web/calls/media/scripted-room-in-browser';
+import {
+  browserMedia,
+  callRoomProvider as standInRoomProvider,
+} from '../../web/calls/media/scripted-room-in-browser';
 import type { UserSummary } from '../../web/service/types';
 import '../../web/styles/index.css';
 import { peakBetween, readNote, type NoteReading } from './tone-analysis';
@@ -275,6 +278,37 @@ async function connectWithLiveKit(serverUrl: string): Promise<string | null> {
   }
 }
 
+// Members of the stand-in's rooms, by name, each a call media of its own in this page.
+const standInMembers = new Map<string, LiveKitCallMedia>();
+
+/** Joins the stand-in's room of a grant as one member; answers the snapshot or the failure. */
+async function joinStandInRoom(
+  name: string,
+  grant: { serverUrl: string; participantToken: string },
+): Promise<CallMediaSnapshot | string> {
+  const member = new LiveKitCallMedia(
+    () => undefined,
+    () => undefined,
+    standInRoomProvider,
+  );
+  standInMembers.set(name, member);
+  try {
+    await member.connect(grant, 'AUDIO', false);
+    return member.current;
+  } catch (error) {
+    return error instanceof Error ? error.message : String(error);
+  }
+}
+
+function standInSnapshot(name: string): CallMediaSnapshot | null {
+  return standInMembers.get(name)?.current ?? null;
+}
+
+async function leaveStandInRoom(name: string): Promise<void> {
+  await standInMembers.get(name)?.disconnect();
+  standInMembers.delete(name);
+}
+
 /** Writes a call request from a click, as a call button does; answers the tone context's state. */
 function placeCallFromClick(): void {
   personCallRequestStore
@@ -301,6 +335,9 @@ const harness = {
   connectWithLiveKit,
   placeCallFromClick,
   windowToneState,
+  joinStandInRoom,
+  standInSnapshot,
+  leaveStandInRoom,
 };
 export type CallsHarness = typeof harness;
 

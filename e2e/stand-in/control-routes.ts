@@ -4,6 +4,7 @@
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
+import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import type { MediaFault, MediaHost } from './media-host';
 import { VIEWER_ID, World } from './world';
 
@@ -310,6 +311,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/viewer/operations-role'),
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
+  ...CALL_ROOM_CONTROL_ROUTES,
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

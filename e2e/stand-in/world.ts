@@ -6,6 +6,7 @@ import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
+import { CallRoomBook } from './call-room';
 import type {
   Bootstrap,
   CallSchema,
@@ -332,6 +333,7 @@ export class World {
   readonly calls: CallRecord[] = [];
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
+  readonly callRooms = new CallRoomBook();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
