@@ -122,12 +122,8 @@ function conversationReply(
   return ok(context.world.conversationJson(conversation, context.viewerId));
 }
 
-function mediaGrant(world: World, roomId: string) {
-  return {
-    provider: 'LIVEKIT',
-    serverUrl: 'wss://livekit.stand-in.invalid',
-    participantToken: `grant-${roomId}-${world.newId('t')}`,
-  };
+function mediaGrant(context: Pick<ApiContext, 'world' | 'origin' | 'viewerId'>, roomId: string) {
+  return context.world.callRooms.grant(context.origin, roomId, context.viewerId);
 }
 
 function callOf(context: ApiContext) {
@@ -497,14 +493,17 @@ export const ROUTES: readonly Route[] = [
   {
     method: 'POST',
     pattern: '/calls',
-    handle: ({ world, body, viewerId, emit }) => {
+    handle: ({ world, body, viewerId, emit, origin }) => {
       const calleeId = text(body, 'calleeId') ?? '';
       if (!world.users.has(calleeId))
         return failure(404, 'Foydalanuvchi topilmadi', 'USER_NOT_FOUND');
       const kind = text(body, 'kind') === 'VIDEO' ? 'VIDEO' : 'AUDIO';
       const call = world.startCall(viewerId, calleeId, kind);
       emit('call.incoming', { call: world.callJson(call, calleeId) }, calleeId);
-      return ok({ call: world.callJson(call, viewerId), media: mediaGrant(world, call.id) });
+      return ok({
+        call: world.callJson(call, viewerId),
+        media: mediaGrant({ world, origin, viewerId }, call.id),
+      });
     },
   },
   {
@@ -541,7 +540,7 @@ export const ROUTES: readonly Route[] = [
       );
       return ok({
         call: world.callJson(call, context.viewerId),
-        media: mediaGrant(world, call.id),
+        media: mediaGrant(context, call.id),
       });
     },
   },

@@ -4,6 +4,7 @@
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
+import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { VIEWER_ID, World } from './world';
@@ -312,6 +313,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
   ...MESSAGE_ROW_CONTROL_ROUTES,
+  ...CALL_ROOM_CONTROL_ROUTES,
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

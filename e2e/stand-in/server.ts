@@ -381,6 +381,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       await handleApi(request, response, url, api[1]);
       return;
     }
+    if (stand.world.callRooms.handle(request, response, url)) return;
     if (await media.handle(request, response, url.pathname)) return;
     const uploaded = /^\/files\/([^/]+)$/.exec(url.pathname);
     if (uploaded?.[1] !== undefined) {

@@ -8,6 +8,7 @@ import type { z } from 'zod';
 import { BusinessBook } from './business';
 import { AccountBook, profileLinksJson } from './settings';
 import { MessageRows, seedMessageRowDemo } from './message-rows';
+import { CallRoomBook } from './call-room';
 import type {
   Bootstrap,
   CallSchema,
@@ -336,6 +337,7 @@ export class World {
   readonly business = new BusinessBook(VIEWER_ID);
   readonly account = new AccountBook(VIEWER_ID);
   readonly rows = new MessageRows();
+  readonly callRooms = new CallRoomBook();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',

@@ -41,6 +41,10 @@ export async function serveTestPages(
     logLevel: 'warn',
     // Pages that draw the client's screens take its stylesheet, which Tailwind compiles.
     plugins: [tailwindcss()],
+    // The media room of end-to-end builds.
+    resolve: {
+      alias: { '@tavlo/call-room': `${repoRoot}/web/calls/media/scripted-room-in-browser.ts` },
+    },
     define: {
       'import.meta.env.API_BASE_URL': JSON.stringify(`${standInUrl}/api/v1/development`),
       'import.meta.env.SOCKET_ORIGIN': JSON.stringify(standInUrl),
