@@ -1,3 +1,4 @@
+import './business-day.css';
 import { useMutation, useMutationState, useQuery, useQueryClient } from '@tanstack/react-query';
 import {
   CalendarPlus,

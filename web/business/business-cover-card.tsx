@@ -1,3 +1,4 @@
+import './business-day.css';
 import { CheckCircle2 } from 'lucide-react';
 import { useId, useRef, useState, type ChangeEvent } from 'react';
 import { useSessionStore } from '../service/session-store';

@@ -1,3 +1,4 @@
+import './business-day.css';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { ChefHat, Loader2, Plus } from 'lucide-react';
 import { useState } from 'react';
