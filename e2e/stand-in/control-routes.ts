@@ -4,6 +4,7 @@
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
+import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
 import { VIEWER_ID, World } from './world';
 
@@ -310,6 +311,12 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/viewer/operations-role'),
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
+  ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
+    method,
+    path,
+    handle: ({ stand, input }: ControlContext) =>
+      ok(businessDayControl(stand.world.business, `${method} ${path}`, input)),
+  })),
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {
