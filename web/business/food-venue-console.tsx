@@ -89,9 +89,9 @@ function AcceptingBlock({ venue }: { readonly venue: FoodVenue }) {
         <strong>{accepting ? FOOD_TEXTS.accepting : FOOD_TEXTS.paused}</strong>
         <small>{`${String(venue.terms.prepTimeMinutes)}${FOOD_TEXTS.prep}`}</small>
       </div>
+      {/* The visible word leads the name, so speech input finds the button by what it shows. */}
       <Button
         variant={accepting ? 'secondary' : 'primary'}
-        aria-label={accepting ? FOOD_TEXTS.pauseLabel : FOOD_TEXTS.resumeLabel}
         disabled={!isStaff || running}
         {...{ [OPERATION_ACTION_ATTRIBUTE]: 'toggle' }}
         onClick={() => {
@@ -99,6 +99,9 @@ function AcceptingBlock({ venue }: { readonly venue: FoodVenue }) {
         }}
       >
         {accepting ? FOOD_TEXTS.pause : FOOD_TEXTS.resume}
+        <span className="visually-hidden">
+          {`: ${accepting ? FOOD_TEXTS.pauseLabel : FOOD_TEXTS.resumeLabel}`}
+        </span>
       </Button>
       {feedback}
     </div>
