@@ -1,13 +1,18 @@
 import { useQuery } from '@tanstack/react-query';
 import { ImageOff, Loader2 } from 'lucide-react';
 import { getFoodVenueMenu } from '../service/endpoints';
-import type { MenuItem } from '../service/types';
+import type { MenuItem, MenuSection } from '../service/types';
 import { Button, formatPrice, joinClassNames } from '../shell/kit';
 import { BusinessLoadError, RETRY_TEXT } from './business-load-error';
 import { foodKeys } from './food-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from './operation-focus';
 import { useOperationBegin } from './operation-focus-context';
-import { useVenueSwitches, type VenueSwitches } from './use-venue-switches';
+import { memo } from 'react';
+import {
+  useVenueSwitches,
+  type VenueSwitchOutcome,
+  type VenueSwitches,
+} from './use-venue-switches';
 
 export const MENU_TEXTS = {
   region: 'Restoran menyusi',
@@ -29,17 +34,25 @@ export const MENU_TEXTS = {
 interface MenuRowProps {
   readonly item: MenuItem;
   readonly canManage: boolean;
-  readonly switches: VenueSwitches;
+  readonly latest: VenueSwitchOutcome | undefined;
+  readonly run: VenueSwitches['run'];
 }
 
-function MenuRow({ item, canManage, switches }: MenuRowProps) {
+// A row draws again only when its dish, its rights or its own change moved on.
+const sameRow = (before: MenuRowProps, after: MenuRowProps) =>
+  before.item === after.item &&
+  before.canManage === after.canManage &&
+  before.run === after.run &&
+  before.latest?.status === after.latest?.status &&
+  before.latest?.submittedAt === after.latest?.submittedAt;
+
+const MenuRow = memo(function MenuRow({ item, canManage, latest, run }: MenuRowProps) {
   const begin = useOperationBegin();
-  const latest = switches.latest.get(item.id);
   const running = latest?.status === 'pending';
   const feedbackId = `menu-item-feedback-${item.id}`;
   const send = (next: boolean, action: string) => {
     const finish = begin?.(item.id, null, action);
-    switches.run({ kind: 'stock', itemId: item.id, next }, finish);
+    run({ kind: 'stock', itemId: item.id, next }, finish);
   };
   let feedback;
   if (!item.isAvailable) {
@@ -116,7 +129,52 @@ function MenuRow({ item, canManage, switches }: MenuRowProps) {
       </div>
     </li>
   );
+}, sameRow);
+
+interface MenuSectionProps {
+  readonly section: MenuSection;
+  readonly canManage: boolean;
+  readonly latest: VenueSwitches['latest'];
+  readonly run: VenueSwitches['run'];
 }
+
+// A section draws again only when one of its own dishes or their changes moved on.
+const sameSection = (before: MenuSectionProps, after: MenuSectionProps) =>
+  before.section === after.section &&
+  before.canManage === after.canManage &&
+  before.run === after.run &&
+  before.section.items.every((item) => {
+    const was = before.latest.get(item.id);
+    const is = after.latest.get(item.id);
+    return was?.status === is?.status && was?.submittedAt === is?.submittedAt;
+  });
+
+const MenuSectionRows = memo(function MenuSectionRows({
+  section,
+  canManage,
+  latest,
+  run,
+}: MenuSectionProps) {
+  return (
+    <section className="menu-section" aria-label={section.title ?? MENU_TEXTS.otherSection}>
+      <h3>
+        {section.title ?? MENU_TEXTS.otherSection}{' '}
+        <span className="menu-section-count">{`${String(section.items.length)} ta`}</span>
+      </h3>
+      <ul>
+        {section.items.map((item) => (
+          <MenuRow
+            key={item.id}
+            item={item}
+            canManage={canManage}
+            latest={latest.get(item.id)}
+            run={run}
+          />
+        ))}
+      </ul>
+    </section>
+  );
+}, sameSection);
 
 /** The venue's whole menu by section, with a stock switch per dish. */
 export function MenuManager({
@@ -150,21 +208,13 @@ export function MenuManager({
     );
   } else {
     body = menu.data.sections.map((section, index) => (
-      <section
+      <MenuSectionRows
         key={section.title ?? `other-${String(index)}`}
-        className="menu-section"
-        aria-label={section.title ?? MENU_TEXTS.otherSection}
-      >
-        <h3>
-          {section.title ?? MENU_TEXTS.otherSection}{' '}
-          <span className="menu-section-count">{`${String(section.items.length)} ta`}</span>
-        </h3>
-        <ul>
-          {section.items.map((item) => (
-            <MenuRow key={item.id} item={item} canManage={canManage} switches={switches} />
-          ))}
-        </ul>
-      </section>
+        section={section}
+        canManage={canManage}
+        latest={switches.latest}
+        run={switches.run}
+      />
     ));
   }
   return (

@@ -1,4 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useMemo } from 'react';
 import { setFoodMenuItemStock, setFoodVenueAccepting } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { FoodVenue, Menu, MenuItem } from '../service/types';
@@ -55,8 +56,10 @@ export function venueSwitchMember(
   };
 }
 
+export type VenueSwitchOutcome = TrackedOutcome<SwitchInput, SwitchOutput>;
+
 export interface VenueSwitches {
-  readonly latest: ReadonlyMap<string, TrackedOutcome<SwitchInput, SwitchOutput>>;
+  readonly latest: ReadonlyMap<string, VenueSwitchOutcome>;
   readonly run: (change: VenueSwitch, finish?: OperationFinisher) => boolean;
 }
 
@@ -64,9 +67,13 @@ export interface VenueSwitches {
 export function useVenueSwitches(venueId: string): VenueSwitches {
   const client = useQueryClient();
   const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
-  const member = venueSwitchMember(venueId, viewerId);
+  const member = useMemo(() => venueSwitchMember(venueId, viewerId), [venueId, viewerId]);
   const latest = useTrackedChanges<SwitchInput, SwitchOutput>(member.mutationKey);
-  const run = (change: VenueSwitch, finish?: OperationFinisher) =>
-    startTrackedChange(client, member, viewerId, { ...change, venueId }, finish);
+  // Stable, so the rows of a long menu that did not change are not drawn again.
+  const run = useCallback(
+    (change: VenueSwitch, finish?: OperationFinisher) =>
+      startTrackedChange(client, member, viewerId, { ...change, venueId }, finish),
+    [client, member, viewerId, venueId],
+  );
   return { latest, run };
 }
