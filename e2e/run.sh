@@ -65,12 +65,20 @@ for spec in "${specs[@]}"; do
   if grep -qE "from ['\"]vitest['\"]" "$spec"; then vitest_specs+=("$spec"); else script_specs+=("$spec"); fi
 done
 
-status=0
+# CI shows only the end of a run, so what failed is repeated there.
+failed=()
 if [ "${#vitest_specs[@]}" -gt 0 ]; then
-  npx vitest run --config e2e/vitest.e2e.config.ts "${vitest_specs[@]}" || status=1
+  npx vitest run --config e2e/vitest.e2e.config.ts "${vitest_specs[@]}" 2>&1 |
+    tee "$work/vitest.log" || failed+=("vitest suites")
 fi
 for spec in "${script_specs[@]}"; do
   echo "e2e: $spec"
-  npx tsx "$spec" || status=1
+  npx tsx "$spec" || failed+=("$spec")
 done
-exit "$status"
+if [ "${#failed[@]}" -eq 0 ]; then exit 0; fi
+if [[ " ${failed[*]} " == *" vitest suites "* ]]; then
+  echo "e2e: the failed Vitest cases, repeated:"
+  sed -n '/Failed Tests/,$p' "$work/vitest.log" | head -n 200
+fi
+echo "e2e: failed: ${failed[*]}" >&2
+exit 1

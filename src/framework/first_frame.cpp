@@ -22,7 +22,8 @@ bool theme_name_is_dark(std::string_view theme) {
 FirstFrameLayout lay_out_first_frame(const FirstFrame& frame, double width, double height,
                                      double text_width, double text_height) {
   FirstFrameLayout layout;
-  const double column = frame.image_size + frame.gap + frame.track_height + frame.gap + text_height;
+  const double line = std::max(frame.line_height, text_height);
+  const double column = frame.image_size + frame.gap + frame.track_height + frame.gap + line;
   // The column is centred in the padding box, overflowing it evenly when the window is too low.
   const double centre_y =
       frame.padding_top + (height - frame.padding_top - frame.padding_bottom) / 2;
@@ -33,7 +34,8 @@ FirstFrameLayout lay_out_first_frame(const FirstFrame& frame, double width, doub
   top += frame.image_size + frame.gap;
   layout.track = {centre_x - frame.track_width / 2, top, frame.track_width, frame.track_height};
   top += frame.track_height + frame.gap;
-  layout.text = {centre_x - text_width / 2, top, text_width, text_height};
+  layout.text = {centre_x - text_width / 2, top, text_width, line};
+  layout.text_top = top + (line - text_height) / 2;
 
   layout.glow_x = width * frame.glow_x;
   layout.glow_y = height * frame.glow_y;

@@ -35,6 +35,7 @@ struct FirstFrame {
   std::string text;
   std::string font_family;  // a CSS-style list of families
   double font_size = 0;
+  double line_height = 0;  // the text's line box, as the page's style sets it
   double padding_top = 0;
   double padding_bottom = 0;
   double glow_x = 0.5;       // the glow's centre, a share of the width
@@ -56,7 +57,8 @@ struct Box {
 struct FirstFrameLayout {
   Box image;
   Box track;
-  Box text;  // the line box the text is centred in
+  Box text;             // the line box
+  double text_top = 0;  // where the text itself starts: centred in its line box, as CSS does
   double glow_x = 0;
   double glow_y = 0;
   double glow_radius = 0;
@@ -66,7 +68,7 @@ struct FirstFrameLayout {
 // ("Adwaita-dark", "Adwaita:dark"), as the web engine decides the page's preferred colour scheme.
 [[nodiscard]] bool theme_name_is_dark(std::string_view theme);
 
-// Where each part goes in a window of the given size, given the height of the text's line.
+// Where each part goes in a window of the given size, given the size the text takes.
 [[nodiscard]] FirstFrameLayout lay_out_first_frame(const FirstFrame& frame, double width,
                                                    double height, double text_width,
                                                    double text_height);

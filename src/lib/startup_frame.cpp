@@ -27,6 +27,7 @@ framework::FirstFrame startup_first_frame() {
   frame.text = std::string(kStartingText);
   frame.font_family = std::string(kFontFamily);
   frame.font_size = 14;
+  frame.line_height = 20;
   frame.padding_top = 58;
   frame.padding_bottom = 32;
   frame.glow_x = 0.5;

@@ -102,7 +102,7 @@ void draw_frame(Painter& painter, GtkWidget* widget, cairo_t* cr) {
   cairo_fill(cr);
 
   set_colour(cr, palette.text);
-  cairo_move_to(cr, layout.text.x, layout.text.y);
+  cairo_move_to(cr, layout.text.x, layout.text_top);
   pango_cairo_show_layout(cr, text);
 }
 

@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "framework/app.hpp"
 #include "lib/assembly.hpp"
@@ -34,6 +42,16 @@ TEST(FirstFrame, PutsMarkTrackAndTextWhereThePageDrawsThem) {
   EXPECT_DOUBLE_EQ(layout.glow_y, 860 * 0.38);
 }
 
+// The shell's text renders shorter than the page's 20-pixel line box: the box keeps its place and
+// the text sits in its middle, as the page's half-leading puts it.
+TEST(FirstFrame, ShorterTextKeepsThePagesLineBox) {
+  const auto layout = lay_out_first_frame(startup_first_frame(), 1380, 860, 171, 16);
+  EXPECT_DOUBLE_EQ(layout.image.y, 374);
+  EXPECT_DOUBLE_EQ(layout.text.y, 492);
+  EXPECT_DOUBLE_EQ(layout.text.height, 20);
+  EXPECT_DOUBLE_EQ(layout.text_top, 494);
+}
+
 // A window lower than the column keeps it centred in the padding box, spilling evenly.
 TEST(FirstFrame, AWindowTooLowForTheColumnCentresItAnyway) {
   const auto layout = lay_out_first_frame(startup_first_frame(), 400, 100, 171, 20);
@@ -55,6 +73,47 @@ TEST(FirstFrame, DarkThemesAreKnownByTheirNames) {
   };
   for (const auto& [theme, dark] : cases) {
     EXPECT_EQ(theme_name_is_dark(theme), dark) << theme;
+  }
+}
+
+// The colour tokens "r g b" of the page's root rule: its own ones, or those of its dark variant.
+std::optional<framework::Rgb> root_token(const std::string& css, std::string_view name, bool dark) {
+  const auto root = css.find("\n:root {");
+  if (root == std::string::npos) return std::nullopt;
+  const auto variant = css.find("@variant dark {", root);
+  const auto from = dark ? variant : root;
+  const auto to = dark ? css.find('}', variant) : variant;
+  if (from == std::string::npos || to == std::string::npos) return std::nullopt;
+  const std::regex pattern("--" + std::string(name) + R"(:\s*(\d+) (\d+) (\d+);)");
+  std::smatch match;
+  const std::string block = css.substr(from, to - from);
+  if (!std::regex_search(block, match, pattern)) return std::nullopt;
+  const auto channel = [&](int i) { return static_cast<std::uint8_t>(std::stoi(match[i])); };
+  return framework::Rgb{channel(1), channel(2), channel(3)};
+}
+
+// The shell draws the page's start-up screen before the page can: a token changed in the style
+// sheet and not here would flash two colours.
+TEST(FirstFrame, ColoursAreThePagesTokens) {
+  std::ifstream file(std::string(TAVLO_SOURCE_DIR) + "/web/styles/tokens.css");
+  ASSERT_TRUE(file) << "web/styles/tokens.css";
+  const std::string css{std::istreambuf_iterator<char>(file), {}};
+  const auto frame = startup_first_frame();
+  for (const bool dark : {false, true}) {
+    const auto& palette = dark ? frame.dark : frame.light;
+    const std::pair<std::string_view, framework::Rgb> uses[] = {
+        {"background", palette.background},
+        {"primary", palette.glow},
+        {"primary", palette.track},
+        {"muted", palette.text},
+    };
+    for (const auto& [token, drawn] : uses) {
+      const auto expected = root_token(css, token, dark);
+      ASSERT_TRUE(expected.has_value()) << token << (dark ? " (dark)" : "");
+      EXPECT_EQ(std::tie(drawn.red, drawn.green, drawn.blue),
+                std::tie(expected->red, expected->green, expected->blue))
+          << token << (dark ? " (dark)" : "");
+    }
   }
 }
 
