@@ -1,6 +1,6 @@
 // Benchmark: a restaurant menu of 1,000 dishes in the menu manager, in headless Chromium on the
-// menu test page; one dish's stock is switched off and on again. Prints the longest main-thread
-// task of the toggles and fails when one passes 50 ms.
+// menu test page with React's production build; one dish's stock is switched off and on again.
+// Prints the longest main-thread task of the toggles and fails when one passes 50 ms.
 //   node --import tsx e2e/bench/menu.bench.ts
 import type { Route } from 'playwright-core';
 import { launchBrowser } from '../support/browser';
@@ -57,7 +57,7 @@ async function main(): Promise<void> {
       items: items.filter((item) => item.section === title),
     })),
   };
-  const pages = await serveTestPages('http://127.0.0.1:9');
+  const pages = await serveTestPages('http://127.0.0.1:9', { production: true });
   const browser = await launchBrowser();
   let over: boolean;
   try {
