@@ -753,12 +753,13 @@ export const BUSINESS_DAY_ROUTES: readonly Route[] = [
       if (!business || date === null) return ok({ items: [], nextCursor: null, hasMore: false });
       const day = dayOf(context.world.business);
       const limit = Number(context.query.get('limit') ?? '50');
+      // Bookings by start time, then tickets by number (a code-point order, not a collation).
+      const order = (record: { startsAt: string | null; number: number | null }) =>
+        record.startsAt ?? `~${String(record.number ?? 0).padStart(6, '0')}`;
       const records = day
         .day(business, date)
         .sort((left, right) =>
-          (left.startsAt ?? `~${String(left.number ?? 0).padStart(4, '0')}`).localeCompare(
-            right.startsAt ?? `~${String(right.number ?? 0).padStart(4, '0')}`,
-          ),
+          order(left) < order(right) ? -1 : order(left) > order(right) ? 1 : 0,
         );
       const page = records.slice(0, limit);
       const hasMore = records.length > limit;
