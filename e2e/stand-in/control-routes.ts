@@ -5,6 +5,7 @@ import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
+import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { VIEWER_ID, World } from './world';
@@ -314,6 +315,12 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('DELETE', '/businesses'),
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
+  ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
+    method,
+    path,
+    handle: ({ stand, input }: ControlContext) =>
+      ok(businessDayControl(stand.world.business, `${method} ${path}`, input)),
+  })),
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

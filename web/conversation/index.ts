@@ -4,3 +4,4 @@ export * from './pins';
 export * from './read-receipts';
 export * from './typing';
 export * from './message-item';
+export { useImageSource, type ImageSource } from './media/use-image-source';
