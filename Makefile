@@ -141,6 +141,8 @@ bench: deps web native
 	$(BUILD)/tavlo_benchmarks
 	node --import tsx tools/bench-window/main.ts --program $(BUILD)/tavlo
 	node --import tsx e2e/bench/rich-text.bench.ts
+	node --import tsx e2e/bench/discover.bench.ts
+	node --import tsx e2e/bench/menu.bench.ts
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

@@ -2,7 +2,7 @@ import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
-import type { Plugin } from 'vite';
+import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
@@ -90,8 +90,26 @@ const brandMarkAtRoot = (): Plugin => ({
   },
 });
 
-export default defineConfig({
+// The media room behind the call-media port: the LiveKit client when a service is configured,
+// else (end-to-end and demo builds) the scripted room the stand-in drives.
+const callRoomModules = {
+  liveKit: fileURLToPath(new URL('./web/calls/media/live-kit-room.ts', import.meta.url)),
+  scripted: fileURLToPath(
+    new URL('./web/calls/media/scripted-room-in-browser.ts', import.meta.url),
+  ),
+};
+
+export function callRoomModule(env: Readonly<Record<string, string | undefined>>): string {
+  return (env.API_BASE_URL ?? '') === '' ? callRoomModules.scripted : callRoomModules.liveKit;
+}
+
+export default defineConfig(({ mode }) => ({
   root: webRoot,
+  resolve: {
+    alias: {
+      '@tavlo/call-room': callRoomModule(loadEnv(mode, repoRoot, 'API_BASE_URL')),
+    },
+  },
   envDir: repoRoot,
   // Only these build-time settings reach the client; nothing else from the environment.
   envPrefix: ['API_BASE_URL', 'SOCKET_ORIGIN', 'GOOGLE_MAPS_API_KEY'],
@@ -115,4 +133,4 @@ export default defineConfig({
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['web/test-setup.ts'],
   },
-});
+}));

@@ -1,14 +1,14 @@
 #include "config_emitter.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "cpp_literal.hpp"
 #include "json_file.hpp"
+#include "pixbuf_rgba.hpp"
 
 namespace tavlo::tools {
 namespace {
@@ -55,29 +55,11 @@ std::string string_list(const Json& list, const std::string& where) {
 }
 
 std::vector<std::uint8_t> icon_pixels(const std::filesystem::path& png) {
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), &error);
-  if (pixbuf == nullptr) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    throw std::runtime_error("cannot read " + png.string() + ": " + message);
-  }
-  const int width = gdk_pixbuf_get_width(pixbuf);
-  const int height = gdk_pixbuf_get_height(pixbuf);
-  if (width != kIconSide || height != kIconSide || !gdk_pixbuf_get_has_alpha(pixbuf) ||
-      gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-    g_object_unref(pixbuf);
+  auto pixels = read_pixels(png);
+  if (pixels.width != kIconSide || pixels.height != kIconSide) {
     throw std::runtime_error(png.string() + " must be a 32x32 8-bit RGBA image");
   }
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  std::vector<std::uint8_t> rgba;
-  rgba.reserve(kIconSide * kIconSide * 4);
-  for (int y = 0; y < height; ++y) {
-    rgba.insert(rgba.end(), pixels + y * stride, pixels + y * stride + width * 4);
-  }
-  g_object_unref(pixbuf);
-  return rgba;
+  return std::move(pixels.rgba);
 }
 
 }  // namespace
@@ -160,11 +142,11 @@ ConfigSource emit_config(const std::filesystem::path& config_dir) {
        quoted(text_at(package, "description", "package-info.json")) + "};\n";
 
   const auto icon = icon_pixels(config_dir / "icons" / "32x32.png");
-  source.definitions += "const char kDefaultWindowIcon[] = " + bytes_literal(icon) + ";\n";
+  source.definitions += "const char kDefaultRgbaImage[] = " + bytes_literal(icon) + ";\n";
   b += "  context.default_window_icon = {" + std::to_string(kIconSide) + ", " +
        std::to_string(kIconSide) +
-       ", {reinterpret_cast<const std::uint8_t*>(kDefaultWindowIcon), "
-       "sizeof(kDefaultWindowIcon) - 1}};\n";
+       ", {reinterpret_cast<const std::uint8_t*>(kDefaultRgbaImage), "
+       "sizeof(kDefaultRgbaImage) - 1}};\n";
   return source;
 }
 

@@ -8,6 +8,17 @@ import { gzipSync } from 'node:zlib';
 /** The most initial JavaScript, gzipped, the first screen may load. */
 export const INITIAL_JS_BUDGET_BYTES = 200_000;
 
+/** Chunks only a call loads; the first screen must never name them. */
+export const CALL_ONLY_CHUNKS = ['call-media', 'livekit-core'] as const;
+
+/** The initial scripts that are call-only chunks. */
+export function callOnlyScripts(scripts: readonly string[]): string[] {
+  return scripts.filter((script) => {
+    const file = script.slice(script.lastIndexOf('/') + 1);
+    return CALL_ONLY_CHUNKS.some((chunk) => file.startsWith(`${chunk}-`));
+  });
+}
+
 /** The site-root paths of the entry scripts and module preloads named by the page. */
 export function initialScripts(html: string): string[] {
   const scripts: string[] = [];
@@ -24,6 +35,11 @@ const dist = process.argv[2] ?? 'dist';
 const scripts = initialScripts(readFileSync(join(dist, 'index.html'), 'utf8'));
 if (scripts.length === 0) {
   console.error(`${dist}/index.html names no entry script`);
+  process.exit(1);
+}
+const callOnly = callOnlyScripts(scripts);
+if (callOnly.length > 0) {
+  console.error(`The first screen loads call-only chunks: ${callOnly.join(', ')}`);
   process.exit(1);
 }
 let total = 0;

@@ -89,6 +89,37 @@ function freshRoot(): Root {
   return root;
 }
 
+let drawn: readonly DrawnMessage[] = [];
+
+function DrawnMessages({ messages }: { messages: readonly DrawnMessage[] }) {
+  return (
+    <StrictMode>
+      {messages.map((message, index) => {
+        const emoji = takesEmojiBubble(
+          {
+            type: 'TEXT',
+            body: message.body,
+            format: message.format,
+            attachments: [],
+            isDeleted: false,
+            replyTo: null,
+          },
+          false,
+        );
+        return (
+          <article
+            key={index}
+            className={emoji ? `message-bubble ${EMOJI_BUBBLE_CLASS}` : 'message-bubble'}
+            data-index={index}
+          >
+            <MessageRichText body={message.body} format={message.format} />
+          </article>
+        );
+      })}
+    </StrictMode>
+  );
+}
+
 const richText = {
   events,
   async signIn(tokens: SessionTokens): Promise<void> {
@@ -120,32 +151,13 @@ const richText = {
   },
   normalize: (content: FormattedBody) => normalizeMessageBody(content),
   drawMessages(messages: readonly DrawnMessage[]): void {
-    freshRoot().render(
-      <StrictMode>
-        {messages.map((message, index) => {
-          const emoji = takesEmojiBubble(
-            {
-              type: 'TEXT',
-              body: message.body,
-              format: message.format,
-              attachments: [],
-              isDeleted: false,
-              replyTo: null,
-            },
-            false,
-          );
-          return (
-            <article
-              key={index}
-              className={emoji ? `message-bubble ${EMOJI_BUBBLE_CLASS}` : 'message-bubble'}
-              data-index={index}
-            >
-              <MessageRichText body={message.body} format={message.format} />
-            </article>
-          );
-        })}
-      </StrictMode>,
-    );
+    drawn = [...messages];
+    freshRoot().render(<DrawnMessages messages={drawn} />);
+  },
+  /** Adds rows below those drawn, as a timeline mounts rows scrolled into view. */
+  appendMessages(messages: readonly DrawnMessage[]): void {
+    drawn = [...drawn, ...messages];
+    (root ?? freshRoot()).render(<DrawnMessages messages={drawn} />);
   },
 };
 

@@ -3,6 +3,8 @@
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
 import { DISPATCH_ROUTES } from './dispatch';
+import { SETTINGS_ROUTES } from './settings';
+import { MESSAGE_ROW_ROUTES } from './message-row';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -123,12 +125,8 @@ function conversationReply(
   return ok(context.world.conversationJson(conversation, context.viewerId));
 }
 
-function mediaGrant(world: World, roomId: string) {
-  return {
-    provider: 'LIVEKIT',
-    serverUrl: 'wss://livekit.stand-in.invalid',
-    participantToken: `grant-${roomId}-${world.newId('t')}`,
-  };
+function mediaGrant(context: Pick<ApiContext, 'world' | 'origin' | 'viewerId'>, roomId: string) {
+  return context.world.callRooms.grant(context.origin, roomId, context.viewerId);
 }
 
 function callOf(context: ApiContext) {
@@ -301,7 +299,12 @@ export const ROUTES: readonly Route[] = [
         user: context.world.summary(id, context.viewerId),
         role: index === 0 ? 'OWNER' : 'MEMBER',
         joinedAt: conversation.createdAt,
-        lastReadSeq: '0',
+        lastReadSeq: context.world.rows.lastReadSeq(
+          context.world,
+          conversation.id,
+          id,
+          context.viewerId,
+        ),
       }));
       return ok(page(members, context.query));
     },
@@ -493,14 +496,17 @@ export const ROUTES: readonly Route[] = [
   {
     method: 'POST',
     pattern: '/calls',
-    handle: ({ world, body, viewerId, emit }) => {
+    handle: ({ world, body, viewerId, emit, origin }) => {
       const calleeId = text(body, 'calleeId') ?? '';
       if (!world.users.has(calleeId))
         return failure(404, 'Foydalanuvchi topilmadi', 'USER_NOT_FOUND');
       const kind = text(body, 'kind') === 'VIDEO' ? 'VIDEO' : 'AUDIO';
       const call = world.startCall(viewerId, calleeId, kind);
       emit('call.incoming', { call: world.callJson(call, calleeId) }, calleeId);
-      return ok({ call: world.callJson(call, viewerId), media: mediaGrant(world, call.id) });
+      return ok({
+        call: world.callJson(call, viewerId),
+        media: mediaGrant({ world, origin, viewerId }, call.id),
+      });
     },
   },
   {
@@ -537,7 +543,7 @@ export const ROUTES: readonly Route[] = [
       );
       return ok({
         call: world.callJson(call, context.viewerId),
-        media: mediaGrant(world, call.id),
+        media: mediaGrant(context, call.id),
       });
     },
   },
@@ -564,6 +570,8 @@ export const ROUTES: readonly Route[] = [
     },
   },
   ...CATALOGUE_ROUTES,
+  ...SETTINGS_ROUTES,
+  ...MESSAGE_ROW_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -1,11 +1,11 @@
-// The stand-in's businesses: categories, the viewer's businesses with their services, staff and
-// today's appointments, and the routes and control hooks over them. Seeded with a barber shop and
+// The stand-in's businesses: categories, the viewer's businesses with their services and staff,
+// and the routes and control hooks over them. Seeded with a barber shop and
 // a lavash café the viewer owns and a clinic where the viewer works.
 
 import type { z } from 'zod';
 import { failure, ok, type ApiContext, type Reply, type Route } from './api';
+import { BUSINESS_DAY_ROUTES, galleryOf } from './business-day';
 import type {
-  AppointmentSchema,
   BusinessCategorySchema,
   BusinessServiceSchema,
   DayHours,
@@ -17,7 +17,6 @@ import type {
 type CategoryJson = z.input<typeof BusinessCategorySchema>;
 type ServiceJson = z.input<typeof BusinessServiceSchema>;
 type StaffJson = z.input<typeof StaffMemberSchema>;
-type AppointmentJson = z.input<typeof AppointmentSchema>;
 type MediaJson = z.input<typeof MediaAssetSchema>;
 
 /** The viewer's place in a business: "owner", or staff with a role ("ADMIN" edits). */
@@ -290,14 +289,6 @@ function seedBusinesses(viewerId: string): BusinessRecord[] {
   ];
 }
 
-const CUSTOMERS = [
-  ['Sherzod Mahmudov', '998901234001', 'CONFIRMED', 's-haircut', 'st-javlon', 600],
-  ['Farruh Nazarov', '998901234002', 'PENDING', 's-beard', 'st-bobur', 690],
-  ['Akmal Tojiyev', '998901234003', 'COMPLETED', 's-haircut', 'st-sardor', 540],
-  ['Rustam Saidov', '998901234004', 'EXPIRED', 's-kids', 'st-sardor', 570],
-  ['Ulug‘bek Karimov', '998901234005', 'CONFIRMED', 's-haircut', 'st-sardor', 840],
-] as const;
-
 export class BusinessBook {
   readonly categories: CategoryJson[] = CATEGORIES.map((category) => ({ ...category }));
   readonly businesses: BusinessRecord[];
@@ -385,111 +376,6 @@ export class BusinessBook {
     };
   }
 
-  /** Today's appointments of the barber shop on any date asked for (Tashkent is UTC+5). */
-  appointments(business: BusinessRecord, date: string): AppointmentJson[] {
-    if (business.id !== 'b-barber') return [];
-    const utc = (minutes: number) => {
-      const start = new Date(`${date}T00:00:00+05:00`).getTime() + minutes * 60_000;
-      return new Date(start).toISOString();
-    };
-    const scheduled = CUSTOMERS.map(([name, phone, status, serviceId, staffId, minutes], index) => {
-      const chosen = business.services.find((entry) => entry.id === serviceId);
-      const member = business.staff.find((entry) => entry.id === staffId);
-      return this.appointment(business, {
-        id: `ap-${date}-${String(index)}`,
-        status,
-        name,
-        phone,
-        service: chosen ?? null,
-        staff: member ?? null,
-        schedule: { startsAt: utc(minutes), endsAt: utc(minutes + (chosen?.durationMin ?? 30)) },
-        queue: null,
-      });
-    });
-    const ticket = this.appointment(business, {
-      id: `ap-${date}-queue`,
-      status: 'WAITING',
-      name: 'Doniyor Ismoilov',
-      phone: '998901234009',
-      service: business.services[0] ?? null,
-      staff: null,
-      schedule: null,
-      queue: { date, number: 7, ahead: 2, nowServing: 5 },
-    });
-    return [...scheduled, ticket];
-  }
-
-  private appointment(
-    business: BusinessRecord,
-    entry: {
-      id: string;
-      status: string;
-      name: string;
-      phone: string;
-      service: ServiceJson | null;
-      staff: StaffJson | null;
-      schedule: { startsAt: string; endsAt: string } | null;
-      queue: {
-        date: string;
-        number: number;
-        ahead: number | null;
-        nowServing: number | null;
-      } | null;
-    },
-  ): AppointmentJson {
-    return {
-      id: entry.id,
-      code: entry.id.toUpperCase().slice(-6),
-      kind: entry.schedule === null ? 'QUEUE' : 'APPOINTMENT',
-      status: entry.status,
-      business: {
-        id: business.id,
-        name: business.name,
-        slug: business.slug,
-        phone: business.phone,
-        address: business.address,
-        coverUrl: null,
-      },
-      service:
-        entry.service === null
-          ? null
-          : {
-              id: entry.service.id,
-              name: entry.service.name,
-              durationMin: entry.service.durationMin,
-            },
-      staff:
-        entry.staff === null
-          ? null
-          : {
-              id: entry.staff.id,
-              displayName: entry.staff.displayName,
-              title: entry.staff.title,
-              avatarUrl: null,
-            },
-      schedule: entry.schedule,
-      queue: entry.queue,
-      price: { tiyin: entry.service?.price.tiyin ?? null, currency: 'UZS' },
-      customer: {
-        user: null,
-        name: entry.name,
-        phone: entry.phone,
-        note: null,
-        isCounterEntry: entry.schedule === null,
-      },
-      serviceName: entry.service?.name ?? null,
-      viewer: {
-        isCustomer: false,
-        isBusiness: true,
-        hasReview: false,
-        actions: [],
-        cancellationFeeTiyin: 0,
-      },
-      createdAt: SEED_TIME,
-      updatedAt: SEED_TIME,
-    };
-  }
-
   create(userId: string, body: Record<string, unknown>): BusinessRecord {
     const now = new Date().toISOString();
     const category = this.categories.find((entry) => entry.id === body.categoryId);
@@ -557,6 +443,7 @@ function text(body: Record<string, unknown>, name: string): string | null | unde
 }
 
 export const BUSINESS_ROUTES: readonly Route[] = [
+  ...BUSINESS_DAY_ROUTES,
   {
     method: 'GET',
     pattern: '/businesses/mine',
@@ -611,6 +498,12 @@ export const BUSINESS_ROUTES: readonly Route[] = [
       const website = text(body, 'website');
       if (website !== undefined) business.website = website;
       if (typeof body.aiCallsEnabled === 'boolean') business.aiCalls = body.aiCallsEnabled;
+      if (Array.isArray(body.mediaIds)) {
+        const media = galleryOf(business, body.mediaIds, context.world.uploads);
+        if (media === null)
+          return failure(422, 'Rasm topilmadi', 'VALIDATION_FAILED', ['mediaIds']);
+        business.media = media;
+      }
       touched(business);
       return ok(context.world.business.managedJson(business, context.viewerId));
     },
@@ -637,20 +530,6 @@ export const BUSINESS_ROUTES: readonly Route[] = [
       business.hours = hours as DayHours[];
       touched(business);
       return ok(context.world.business.businessJson(business, context.viewerId));
-    },
-  },
-  {
-    method: 'GET',
-    pattern: '/appointments',
-    handle: ({ world, query, viewerId }) => {
-      const business = world.business.ofMember(query.get('businessId') ?? '', viewerId);
-      if (!business) return ok({ items: [], nextCursor: null, hasMore: false });
-      const date = query.get('date') ?? new Date().toISOString().slice(0, 10);
-      return ok({
-        items: world.business.appointments(business, date),
-        nextCursor: null,
-        hasMore: false,
-      });
     },
   },
   {

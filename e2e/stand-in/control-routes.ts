@@ -6,7 +6,10 @@ import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
+import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
+import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
+import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -314,6 +317,14 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('DELETE', '/businesses'),
   ...DISPATCH_CONTROL_ROUTES,
   ...MAPS_CONTROL_ROUTES,
+  ...MESSAGE_ROW_CONTROL_ROUTES,
+  ...CALL_ROOM_CONTROL_ROUTES,
+  ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
+    method,
+    path,
+    handle: ({ stand, input }: ControlContext) =>
+      ok(businessDayControl(stand.world.business, `${method} ${path}`, input)),
+  })),
 ];
 
 export function findControlRoute(method: string, path: string): ControlRoute | undefined {

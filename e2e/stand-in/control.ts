@@ -116,6 +116,26 @@ export class StandInControl {
     return this.call('PUT', '/businesses/role', { businessId, role, userId });
   }
 
+  /** A walk-in ticket given at another desk for today's queue of the business. */
+  addWalkIn(businessId: string, name?: string): Promise<unknown> {
+    return this.call('POST', '/business-day/walk-in', { businessId, name });
+  }
+
+  /** Adds `count` bookings to a business's day. */
+  crowdDay(businessId: string, date: string, count: number): Promise<unknown> {
+    return this.call('POST', '/business-day/crowd', { businessId, date, count });
+  }
+
+  /** The day the stand-in's queue gives tickets for (null: its own clock's Tashkent day). */
+  setQueueToday(date: string | null): Promise<unknown> {
+    return this.call('PUT', '/business-day/today', { date });
+  }
+
+  /** Switches the restaurant of a business off, as before its onboarding. */
+  removeFoodVenue(businessId: string): Promise<unknown> {
+    return this.call('DELETE', '/business-day/venue', { businessId });
+  }
+
   /** Removes a business at the service. */
   removeBusiness(businessId: string): Promise<{ removed: boolean }> {
     return this.call('DELETE', '/businesses', { businessId });

@@ -16,6 +16,7 @@ import {
 } from './control-routes';
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
+import { startDemoTyping } from './message-row';
 import { REALTIME_PATH, World, now } from './world';
 
 export interface StandInOptions {
@@ -386,6 +387,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       await handleApi(request, response, url, api[1]);
       return;
     }
+    if (stand.world.callRooms.handle(request, response, url)) return;
     if (await media.handle(request, response, url.pathname)) return;
     if (url.pathname === FAKE_MAPS_PATH) {
       send(response, fakeMapsScript(stand.world.maps, url));
@@ -421,6 +423,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
+  if (stand.demo) stand.timers.add(startDemoTyping(emit));
 
   return {
     url: stand.origin,

@@ -8,6 +8,9 @@ import type { z } from 'zod';
 import { BusinessBook } from './business';
 import { DispatchBook } from './dispatch';
 import { FakeMapsBook } from './maps';
+import { AccountBook, profileLinksJson } from './settings';
+import { MessageRows, seedMessageRowDemo } from './message-rows';
+import { CallRoomBook } from './call-room';
 import type {
   Bootstrap,
   CallSchema,
@@ -68,7 +71,7 @@ interface ConversationRecord {
   createdAt: string;
 }
 
-interface MessageRecord {
+export interface MessageRecord {
   id: string;
   conversationId: string;
   seq: number;
@@ -122,7 +125,7 @@ const USERS: readonly UserRecord[] = [
   {
     id: VIEWER_ID,
     phone: '+998901234567',
-    username: 'aziz',
+    username: 'aziz.karimov',
     displayName: 'Aziz Karimov',
     bio: 'Tavlo sinov hisobi',
     avatarUrl: null,
@@ -336,6 +339,9 @@ export class World {
   readonly business = new BusinessBook(VIEWER_ID);
   readonly dispatch = new DispatchBook();
   readonly maps = new FakeMapsBook();
+  readonly account = new AccountBook(VIEWER_ID);
+  readonly rows = new MessageRows();
+  readonly callRooms = new CallRoomBook();
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -397,6 +403,7 @@ export class World {
           ? Math.max(0, latest - 1)
           : latest;
     }
+    seedMessageRowDemo(this, VIEWER_ID);
     this.notifications.push(
       this.notification('n-1', 'Jasur Rahimov sizni guruhga qo‘shdi', 'Oila', 'u-jasur', false),
       this.notification(
@@ -453,6 +460,7 @@ export class World {
       profileStyleShowcase: [],
       isPrivate: user.profileVisibility === 'PRIVATE',
       city: { nameUz: 'Toshkent' },
+      profileLinks: profileLinksJson(this, userId),
     };
   }
 
@@ -680,6 +688,7 @@ export class World {
       editedAt: null,
       // Media demo
       ...message.cards,
+      ...this.rows.fields(message.id, viewerId),
     };
   }
 

@@ -14,15 +14,37 @@ export interface TestPages {
   close(): Promise<void>;
 }
 
-export async function serveTestPages(standInUrl: string): Promise<TestPages> {
+export interface TestPagesOptions {
+  /** React and the client as the product runs them, without development checks: benchmarks. */
+  readonly production?: boolean;
+}
+
+export async function serveTestPages(
+  standInUrl: string,
+  options: TestPagesOptions = {},
+): Promise<TestPages> {
+  // Vite picks React's build and the JSX transform from the process's NODE_ENV, and sets it to
+  // "development" itself when unset; a benchmark's process serves nothing else.
+  if (options.production === true) process.env.NODE_ENV = 'production';
   const server: ViteDevServer = await createServer({
     configFile: false,
     root: pagesRoot,
-    cacheDir: fileURLToPath(new URL('../../node_modules/.vite-e2e', import.meta.url)),
+    mode: options.production === true ? 'production' : 'development',
+    // Dependencies are prepared per mode: React's production and development builds differ.
+    cacheDir: fileURLToPath(
+      new URL(
+        `../../node_modules/.vite-e2e${options.production === true ? '-production' : ''}`,
+        import.meta.url,
+      ),
+    ),
     envDir: false,
     logLevel: 'warn',
     // Pages that draw the client's screens take its stylesheet, which Tailwind compiles.
     plugins: [tailwindcss()],
+    // The media room of end-to-end builds.
+    resolve: {
+      alias: { '@tavlo/call-room': `${repoRoot}/web/calls/media/scripted-room-in-browser.ts` },
+    },
     define: {
       'import.meta.env.API_BASE_URL': JSON.stringify(`${standInUrl}/api/v1/development`),
       'import.meta.env.SOCKET_ORIGIN': JSON.stringify(standInUrl),

@@ -12,5 +12,5 @@ export const RAIL_PAGES: readonly (readonly [label: string, heading: string | nu
   ['Lenta', 'Lenta'],
   ['Kashf', 'Kashf'],
   ['Biznes', 'Biznes'],
-  ['Sozlamalar', 'Sozlamalar'],
+  ['Sozlamalar', 'Profil va hisob'],
 ];

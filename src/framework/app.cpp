@@ -78,6 +78,11 @@ Result<void> App::initialize() {
   setup.application_name = context_.config.product_name;
   setup.application_version = context_.config.version;
   setup.first_frame = first_frame_;
+  if (first_frame_) {
+    for (const auto& raster : context_.asset_rasters) {
+      if (raster.path == first_frame_->image_path) setup.first_frame_image.push_back(raster);
+    }
+  }
   setup.serve = [this](std::string_view path) {
     return serve_asset(context_.assets, context_.config.security_policy, path, kAppOrigin);
   };

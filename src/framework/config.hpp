@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/result.hpp"
+#include "framework/rgba_image.hpp"
 #include "framework/semantic_version.hpp"
 
 namespace tavlo::framework {
@@ -92,12 +93,6 @@ struct PackageInfo {
   std::string version;
   std::string authors;
   std::string description;
-};
-
-struct WindowIcon {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::span<const std::uint8_t> rgba;  // rows top to bottom, 8-bit RGBA
 };
 
 // "name src src; name src" — single spaces between sources, "; " between directives.

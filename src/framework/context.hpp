@@ -3,9 +3,12 @@
 // The generated application context: built once per process on the start-up thread, then moved
 // into the application.
 
+#include <vector>
+
 #include "framework/assets.hpp"
 #include "framework/capabilities.hpp"
 #include "framework/config.hpp"
+#include "framework/rgba_image.hpp"
 
 namespace tavlo::framework {
 
@@ -14,7 +17,8 @@ struct Context {
   PackageInfo package;
   CapabilitySet capabilities;
   AssetSource assets;
-  WindowIcon default_window_icon;
+  RgbaImage default_window_icon;
+  std::vector<AssetRaster> asset_rasters;
 };
 
 }  // namespace tavlo::framework

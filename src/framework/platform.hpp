@@ -20,6 +20,7 @@
 #include "framework/page_message.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/result.hpp"
+#include "framework/rgba_image.hpp"
 #include "framework/tray.hpp"
 #include "framework/window.hpp"
 
@@ -62,6 +63,8 @@ struct PlatformSetup {
   SemanticVersion application_version;
   // Drawn in every web window until its page paints; none leaves the window blank meanwhile.
   std::optional<FirstFrame> first_frame;
+  // Its image at each scale the build drew it; none: the frame goes without its image.
+  std::vector<AssetRaster> first_frame_image;
 };
 
 class Platform {

@@ -27,7 +27,7 @@ enum class MenuOpensOn { RightClick, AnyClick };
 struct TrayConfig {
   std::string id;
   std::string tooltip;
-  std::optional<WindowIcon> icon;
+  std::optional<RgbaImage> icon;
   std::vector<TrayMenuItem> menu;  // in display order
   MenuOpensOn menu_opens_on = MenuOpensOn::RightClick;
 };

@@ -1,3 +1,4 @@
+import { BusinessCoverCard } from './business-cover-card';
 import { Loader2 } from 'lucide-react';
 import { useId, useRef, useState, type SubmitEvent } from 'react';
 import { useSessionStore } from '../service/session-store';
@@ -329,12 +330,12 @@ function SettingsForms({ business }: { readonly business: ManagedBusiness }) {
       {settings.canEdit ? null : <p className="settings-read-only">{SETTINGS_TEXTS.readOnly}</p>}
       <ProfileFormCard settings={settings} />
       <HoursFormCard settings={settings} />
-      {/* The cover card stands here once it is built. */}
+      <BusinessCoverCard business={business} />
     </section>
   );
 }
 
-/** The settings section of a business: profile and weekly hours. */
+/** The settings section of a business: profile, weekly hours and the cover. */
 export function BusinessSettings({ business }: { readonly business: ManagedBusiness }) {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
   return <SettingsForms key={`${viewerId}:${business.id}`} business={business} />;

@@ -1,7 +1,7 @@
 import './business.css';
 import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft, BadgeCheck, Loader2, MessageCircle, Plus } from 'lucide-react';
-import { useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { useSessionStore } from '../service/session-store';
 import type { Business, ManagedBusiness } from '../service/types';
 import { Button, EmptyState, PageHeader, useDialogSession } from '../shell/kit';
@@ -23,6 +23,10 @@ import { useOperationFocus } from './operation-focus';
 import { OperationFocusContext } from './operation-focus-context';
 import { SectionPlace } from './section-place';
 import { todayDateKey } from './today-date-key';
+
+// The day's consoles are their own chunks: most visits to the hub never open them.
+const AppointmentsConsole = lazy(() => import('./appointments-console'));
+const FoodVenueConsole = lazy(() => import('./food-venue-console'));
 
 export type WorkspaceMode = 'picker' | 'business' | OperationConsole;
 export type BusinessSection =
@@ -94,7 +98,8 @@ interface BusinessLayoutProps {
   readonly onBack: () => void;
   readonly onCreate: () => void;
   readonly composer: BookingMode | null;
-  readonly onComposer: (mode: BookingMode) => void;
+  readonly composerSessionId: number | null;
+  readonly onComposer: (mode: BookingMode | null) => void;
 }
 
 function BusinessLayout({
@@ -106,6 +111,8 @@ function BusinessLayout({
   onSection,
   onBack,
   onCreate,
+  composer,
+  composerSessionId,
   onComposer,
 }: BusinessLayoutProps) {
   const { regionRef, begin } = useOperationFocus();
@@ -151,8 +158,17 @@ function BusinessLayout({
         content = <BusinessSettings business={business} />;
         break;
       case 'appointments':
+        content = (
+          <AppointmentsConsole
+            business={business}
+            composer={composer}
+            composerSessionId={composerSessionId}
+            onComposerChange={onComposer}
+          />
+        );
+        break;
       case 'food':
-        content = <SectionPlace />;
+        content = <FoodVenueConsole business={business} />;
         break;
     }
   } else if (detail.isPending) {
@@ -278,7 +294,11 @@ function BusinessLayout({
               }}
             />
           ) : null}
-          <div className="business-section">{content}</div>
+          <div className="business-section">
+            <Suspense fallback={<LoadingBlock text={WORKSPACE_TEXTS.detailLoading} />}>
+              {content}
+            </Suspense>
+          </div>
         </main>
       </OperationFocusContext.Provider>
     </div>
@@ -423,7 +443,12 @@ function Workspace() {
           creation.open(true);
         }}
         composer={booking.session?.value ?? null}
+        composerSessionId={booking.session?.id ?? null}
         onComposer={(composerMode) => {
+          if (composerMode === null) {
+            booking.dismiss();
+            return;
+          }
           booking.open(composerMode);
           setSection('appointments');
         }}

@@ -1,2 +1,21 @@
+export {
+  groupCallRequestStore,
+  personCallRequestStore,
+  type GroupCallRequest,
+  type PersonCallRequest,
+} from './call-requests';
+export {
+  CALL_PHASES,
+  callEndText,
+  callHistoryStatusText,
+  callPhaseText,
+  formatCallElapsed,
+  isMissedCall,
+  type CallPhase,
+  type CallPhaseTextInput,
+} from './call-texts';
+export { CallToneGenerator, callTones, type CueKind, type LoopingToneKind } from './call-tones';
+export { destroyCurrentWindow, settleWithin } from './call-window';
 export { GroupCallWindowLauncher } from './group-call-window-launcher';
+export { loadCallMedia, type CallMediaModule } from './load-call-media';
 export { PersonCallWindowManager } from './person-call-window-manager';

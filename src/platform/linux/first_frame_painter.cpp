@@ -4,8 +4,10 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/gobject_ptr.hpp"
 
@@ -17,10 +19,17 @@ using framework::Rgb;
 
 constexpr const char* kPainterKey = "tavlo-first-frame";
 
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
 struct Painter {
   FirstFrame frame;
-  std::vector<std::uint8_t> image_bytes;
-  GObjectPtr<GdkPixbuf> image;  // rasterised for `image_scale` on the first draw that needs it
+  std::vector<framework::AssetRaster> rasters;
+  // The raster for `image_scale` as a surface, made on the first draw that needs it.
+  std::vector<std::uint32_t> image_pixels;
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> image;
+  int image_width = 0;
   int image_scale = 0;
   bool page_loaded = false;
   gulong draw_handler = 0;
@@ -39,12 +48,18 @@ bool prefers_dark(GtkWidget* widget) {
   return prefer_dark != FALSE || framework::theme_name_is_dark(theme != nullptr ? theme : "");
 }
 
-GdkPixbuf* rasterise(const std::vector<std::uint8_t>& bytes, int side) {
-  if (bytes.empty()) return nullptr;
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
-      bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
-  // A missing image loader leaves the frame without its image, not without the frame.
-  return gdk_pixbuf_new_from_stream_at_scale(stream.get(), side, side, TRUE, nullptr, nullptr);
+void prepare_image(Painter& painter, int scale) {
+  painter.image_scale = scale;
+  painter.image.reset();
+  const auto* raster = framework::raster_for_scale(painter.rasters, scale);
+  if (raster == nullptr) return;
+  painter.image_pixels = framework::premultiplied_argb(raster->image);
+  if (painter.image_pixels.empty()) return;
+  const auto width = static_cast<int>(raster->image.width);
+  painter.image.reset(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(painter.image_pixels.data()), CAIRO_FORMAT_ARGB32, width,
+      static_cast<int>(raster->image.height), width * 4));
+  painter.image_width = width;
 }
 
 void draw_frame(Painter& painter, GtkWidget* widget, cairo_t* cr) {
@@ -78,15 +93,14 @@ void draw_frame(Painter& painter, GtkWidget* widget, cairo_t* cr) {
   cairo_pattern_destroy(glow);
 
   const int scale = gtk_widget_get_scale_factor(widget);
-  if (painter.image_scale != scale) {
-    painter.image.reset(rasterise(painter.image_bytes, static_cast<int>(frame.image_size * scale)));
-    painter.image_scale = scale;
-  }
-  if (painter.image) {
+  if (painter.image_scale != scale) prepare_image(painter, scale);
+  if (painter.image && painter.image_width > 0) {
     cairo_save(cr);
     cairo_translate(cr, layout.image.x, layout.image.y);
-    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-    gdk_cairo_set_source_pixbuf(cr, painter.image.get(), 0, 0);
+    const double shrink = layout.image.width / painter.image_width;
+    cairo_scale(cr, shrink, shrink);
+    cairo_set_source_surface(cr, painter.image.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
   }
@@ -130,10 +144,10 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer da
 }  // namespace
 
 void paint_first_frame_beneath(WebKitWebView* view, const FirstFrame& frame,
-                               std::vector<std::uint8_t> image) {
+                               std::vector<framework::AssetRaster> image) {
   auto owned = std::make_unique<Painter>();
   owned->frame = frame;
-  owned->image_bytes = std::move(image);
+  owned->rasters = std::move(image);
   Painter* painter = owned.get();
   // The web view owns the painter: it goes with the view or once the page has painted.
   g_object_set_data_full(G_OBJECT(view), kPainterKey, owned.release(), [](gpointer data) {

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "framework/first_frame.hpp"
+#include "framework/rgba_image.hpp"
 
 namespace tavlo::platform {
 
-// `image` holds the bytes of the frame's image asset (any format GdkPixbuf reads; empty: none).
-// The frame is drawn until the web view's first draw after its page has loaded, then dropped.
+// `image` holds the frame's image at the scales the build drew it (empty: none). The frame is
+// drawn until the web view's first draw after its page has loaded, then dropped.
 void paint_first_frame_beneath(WebKitWebView* view, const framework::FirstFrame& frame,
-                               std::vector<std::uint8_t> image);
+                               std::vector<framework::AssetRaster> image);
 
 }  // namespace tavlo::platform

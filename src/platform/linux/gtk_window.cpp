@@ -109,9 +109,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   g_signal_connect(web_view_, "permission-request",
                    G_CALLBACK(&GtkWebWindow::on_permission_request), this);
   if (setup.first_frame) {
-    auto image = setup.serve(setup.first_frame->image_path);
-    paint_first_frame_beneath(web_view_, *setup.first_frame,
-                              image.status == 200 ? std::move(image.body) : decltype(image.body)());
+    paint_first_frame_beneath(web_view_, *setup.first_frame, setup.first_frame_image);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));

@@ -24,7 +24,7 @@ void free_text_list(GList* list) {
   g_list_free_full(list, g_free);
 }
 
-GObjectPtr<GdkPixbuf> pixbuf_of(const framework::WindowIcon& icon) {
+GObjectPtr<GdkPixbuf> pixbuf_of(const framework::RgbaImage& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
     return {};

@@ -105,7 +105,7 @@ TEST(AppConfig, BuildAndBundleSettings) {
                                      "icons/icon.icns", "icons/icon.ico"));
 }
 
-TEST(AppConfig, DefaultWindowIconIs32By32Rgba) {
+TEST(AppConfig, DefaultRgbaImageIs32By32Rgba) {
   const auto& icon = context().default_window_icon;
   EXPECT_EQ(icon.width, 32U);
   EXPECT_EQ(icon.height, 32U);

@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "framework/app.hpp"
+#include "framework/context.hpp"
+#include "framework/rgba_image.hpp"
 #include "lib/assembly.hpp"
 #include "lib/startup_frame.hpp"
 #include "support/fake_platform.hpp"
@@ -114,6 +116,22 @@ TEST(FirstFrame, ColoursAreThePagesTokens) {
                 std::tie(expected->red, expected->green, expected->blue))
           << token << (dark ? " (dark)" : "");
     }
+  }
+}
+
+// The program paints the mark from pixels the build drew, so it never loads an SVG reader.
+TEST(FirstFrame, TheBuildDrawsItsImageAtOneAndTwoPixelsPerPoint) {
+  const auto context = build_generated_context(generated_asset_descriptor());
+  const auto frame = startup_first_frame();
+  for (const int scale : {1, 2}) {
+    const auto* raster = framework::raster_for_scale(context.asset_rasters, scale);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->path, frame.image_path);
+    EXPECT_EQ(raster->scale, scale);
+    const auto side = static_cast<std::uint32_t>(frame.image_size) * scale;
+    EXPECT_EQ(raster->image.width, side);
+    EXPECT_EQ(raster->image.height, side);
+    EXPECT_EQ(raster->image.rgba.size(), std::size_t{side} * side * 4);
   }
 }
 

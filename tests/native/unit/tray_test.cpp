@@ -76,7 +76,7 @@ TEST(Tray, ConfigWithBrokenMenuOrIconIsRefusedBeforeThePlatform) {
 
   const std::array<std::uint8_t, 4> one_pixel{};
   config = tray_config(framework::Context{});
-  config.icon = framework::WindowIcon{2, 2, one_pixel};
+  config.icon = framework::RgbaImage{2, 2, one_pixel};
   EXPECT_FALSE(fake.app->create_tray(config, {}, {}).ok());
   EXPECT_THAT(fake.platform->trays, IsEmpty());
 }

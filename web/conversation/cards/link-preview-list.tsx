@@ -1,5 +1,6 @@
 // The link previews of a message: its own, or (while the service is still making them) fetched
 // once per message and edit; only http(s) links, at most three.
+import { useId } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { ExternalLink, Globe, RotateCw } from 'lucide-react';
 import { getMessageLinkPreviews } from '../../service/endpoints';
@@ -34,6 +35,7 @@ export function drawnLinkPreviews(previews: readonly LinkPreview[]): LinkPreview
 
 function LinkPreviewCard({ preview }: { preview: LinkPreview }) {
   const image = preview.image !== null && isWebLink(preview.image) ? preview.image : null;
+  const detailsId = useId();
   return (
     <a
       className="message-link-preview"
@@ -41,6 +43,9 @@ function LinkPreviewCard({ preview }: { preview: LinkPreview }) {
       target="_blank"
       rel="noopener noreferrer"
       aria-label={`${preview.title}${LINK_PREVIEW_TEXTS.open}`}
+      // The name holds the title only; the site and the description, shown beside it, are read
+      // as its description, so the name still contains all of the link's own visible text.
+      aria-describedby={detailsId}
       onClick={(event) => {
         openLinkExternally(event, preview.url);
       }}
@@ -51,9 +56,14 @@ function LinkPreviewCard({ preview }: { preview: LinkPreview }) {
         <Globe className="message-link-preview-placeholder" aria-hidden="true" />
       )}
       <span className="message-link-preview-text">
-        <span className="message-link-preview-site">{preview.siteName}</span>
+        <span className="message-link-preview-site" aria-hidden="true">
+          {preview.siteName}
+        </span>
         <strong>{preview.title}</strong>
-        {preview.description && <span>{preview.description}</span>}
+        {preview.description && <span aria-hidden="true">{preview.description}</span>}
+        <span id={detailsId} hidden>
+          {[preview.siteName, preview.description].filter(Boolean).join('. ')}
+        </span>
       </span>
       <ExternalLink aria-hidden="true" />
     </a>

@@ -14,7 +14,7 @@ import {
   TriangleAlert,
   type LucideIcon,
 } from 'lucide-react';
-import { useDeferredValue, useId, useState, type ReactNode } from 'react';
+import { memo, useDeferredValue, useId, useState, type ReactNode } from 'react';
 import { listBusinesses } from '../../service/endpoints/businesses';
 import { listMarketplaceListings, listRentalListings } from '../../service/endpoints/listings';
 import type { Business, MarketListing, Page, RentalListing } from '../../service/types';
@@ -113,7 +113,7 @@ function RatingLine({ rating }: { rating: number | null | undefined }) {
   );
 }
 
-export function BusinessCard({ business }: { business: Business }) {
+function BusinessCardContent({ business }: { business: Business }) {
   return (
     <article className="discover-card">
       <Cover url={coverUrl(business)} Icon={Building2} badge={businessBadge(business)} />
@@ -141,7 +141,10 @@ export function BusinessCard({ business }: { business: Business }) {
   );
 }
 
-export function MarketCard({ listing }: { listing: MarketListing }) {
+/** Kept as drawn while its item is the same, so a further page draws only its own cards. */
+export const BusinessCard = memo(BusinessCardContent);
+
+function MarketCardContent({ listing }: { listing: MarketListing }) {
   return (
     <article className="discover-card">
       <Cover url={coverUrl(listing)} Icon={ShoppingBag} badge={marketBadge(listing)} />
@@ -158,7 +161,10 @@ export function MarketCard({ listing }: { listing: MarketListing }) {
   );
 }
 
-export function RentalCard({ listing }: { listing: RentalListing }) {
+/** Kept as drawn while its item is the same, so a further page draws only its own cards. */
+export const MarketCard = memo(MarketCardContent);
+
+function RentalCardContent({ listing }: { listing: RentalListing }) {
   return (
     <article className="discover-card">
       <Cover url={coverUrl(listing)} Icon={PackageOpen} badge={listing.family} />
@@ -171,6 +177,9 @@ export function RentalCard({ listing }: { listing: RentalListing }) {
     </article>
   );
 }
+
+/** Kept as drawn while its item is the same, so a further page draws only its own cards. */
+export const RentalCard = memo(RentalCardContent);
 
 interface ResultsProps<T> {
   readonly query: UseInfiniteQueryResult<InfiniteData<Page<T>>>;

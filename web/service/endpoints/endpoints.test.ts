@@ -15,6 +15,7 @@ import { clearStoredSession, storeSession } from '../session-bridge';
 import { messageJson } from '../types/fixtures.test-support';
 import * as endpoints from './index';
 import { apiPath, PathSegmentError } from './path';
+import { SETTINGS_ENDPOINT_CASES } from './settings-cases.test-support';
 
 const BASE_PATH = '/api/v1/development';
 const context = await getDeviceContext();
@@ -991,6 +992,7 @@ const CASES: readonly EndpointCase[] = [
     path: '/rental/listings',
     query: { cursor: 'k', sort: 'recommended', limit: '30' },
   },
+  ...SETTINGS_ENDPOINT_CASES,
 ];
 
 /** What a request carried: its JSON, or its multipart fields with files by name. */

@@ -12,4 +12,5 @@ export * from './operations';
 export * from './food';
 export * from './posts';
 export * from './listings';
+export * from './settings';
 export { PathSegmentError } from './path';

@@ -80,12 +80,19 @@ export type CallPayload = z.infer<typeof CallPayloadSchema>;
 export const CallRingingPayloadSchema = closedObject({ callId: nonEmptyText });
 export type CallRingingPayload = z.infer<typeof CallRingingPayloadSchema>;
 
-/** "call.ended" as the call window manager reads it: only which call ended, if it says. */
-export const CallEndedReferenceSchema = closedObject({
+/** "call.ended" and "call.claimed" as the call window manager reads them: which call stops ringing. */
+export const RingStopPayloadSchema = closedObject({
   callId: nonEmptyText.optional(),
   call: closedObject({ id: nonEmptyText }).optional(),
 });
-export type CallEndedReference = z.infer<typeof CallEndedReferenceSchema>;
+export type RingStopPayload = z.infer<typeof RingStopPayloadSchema>;
+
+/** The call a ring-stop payload names: its `callId`, else its call's id; null for neither. */
+export function ringStopCallId(payload: unknown): string | null {
+  const parsed = RingStopPayloadSchema.safeParse(payload);
+  if (!parsed.success) return null;
+  return parsed.data.callId ?? parsed.data.call?.id ?? null;
+}
 
 export const CallClaimedPayloadSchema = closedObject({
   callId: nonEmptyText,

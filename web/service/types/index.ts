@@ -18,3 +18,4 @@ export * from './delivery';
 export * from './taxi';
 export * from './feed';
 export * from './listings';
+export * from './settings';

@@ -72,7 +72,6 @@ describe('the page of each rail value', () => {
     ['discover', 'Kashf'],
     ['activity', 'Faollik'],
     ['files', 'Fayllar'],
-    ['settings', 'Sozlamalar'],
     ['calls', "Qo'ng'iroqlar"],
     // Only a super administrator sees the admin workspace.
     ['admin', 'Bosh sahifa'],
@@ -117,6 +116,29 @@ describe('the page of each rail value', () => {
       await screen.findByRole('heading', { level: 1, name: 'Biznes' }, { timeout: 20_000 }),
     ).toBeInTheDocument();
     expect(service.requests.map((request) => request.path)).toContain('/businesses/mine');
+    vi.unstubAllGlobals();
+  }, 30_000);
+
+  it('loads the settings page on its profile section', async () => {
+    const service = installFakeService(() => envelope([]));
+    render(
+      <QueryClientProvider client={createQueryClient()}>
+        <FluentProvider theme={LIGHT_THEME}>
+          <DesktopShell />
+        </FluentProvider>
+      </QueryClientProvider>,
+    );
+    act(() => {
+      setRail('settings');
+    });
+    expect(
+      await screen.findByRole(
+        'heading',
+        { level: 1, name: 'Profil va hisob' },
+        { timeout: 20_000 },
+      ),
+    ).toBeInTheDocument();
+    expect(service.requests.map((request) => request.path)).toContain('/identity/me');
     vi.unstubAllGlobals();
   }, 30_000);
 

@@ -11,6 +11,6 @@ export {
 } from './rail-items';
 export { RailPage } from './rail-page';
 export { SidebarResizer } from './sidebar-resizer';
-export { SignOutDialog, type SignOutDialogProps } from './sign-out-dialog';
+export { SignOutDialog, type SignOutDialogProps } from '../sign-out';
 export { TitleBar } from './title-bar';
 export { useInputModality } from './use-input-modality';

@@ -24,6 +24,9 @@ const DiscoverPage = lazy(() =>
   import('../../feed').then((feed) => ({ default: feed.DiscoverPage })),
 );
 const BusinessWorkspace = lazy(() => import('../../business'));
+const AccountSettingsPage = lazy(() =>
+  import('../../settings').then((settings) => ({ default: settings.AccountSettingsPage })),
+);
 export const BUSINESS_LOADING_TEXT = 'Bizneslaringiz tayyorlanmoqda…';
 
 function HomePage() {
@@ -103,7 +106,11 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
     case 'files':
       return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
     case 'settings':
-      return <PagePlace title="Sozlamalar" Icon={Settings24Regular} />;
+      return (
+        <Suspense fallback={<PagePlace title="Sozlamalar" Icon={Settings24Regular} />}>
+          <AccountSettingsPage />
+        </Suspense>
+      );
     case 'calls':
       return <PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />;
   }

@@ -17,7 +17,7 @@ import { useSessionStore } from '../../service/session-store';
 import { Avatar } from '../avatars';
 import { BrandMark, dragRegionProps, WindowControls } from '../kit';
 import { setCommandOpen, setDensity, setRail, useWorkspaceStore } from '../workspace-store';
-import { SIGN_OUT_LABEL, SignOutDialog } from './sign-out-dialog';
+import { SIGN_OUT_LABEL, SignOutDialog } from '../sign-out';
 
 export const SEARCH_TEXT = 'Suhbatlar, odamlar va tezkor amallarni qidiring';
 export const ACCOUNT_MENU_LABEL = 'Akkaunt menyusi';

@@ -1,0 +1,101 @@
+// Benchmark: the Discover page holding 2,400 business cards appends the next page, in headless
+// Chromium with the built client against the stand-in. Prints the longest main-thread task of
+// the append and fails when one passes 50 ms.
+//   node --import tsx e2e/bench/discover.bench.ts     (needs dist/ from `npm run build`)
+import type { Route } from 'playwright-core';
+import { CATALOGUE } from '../stand-in/catalogue';
+import { StandInControl } from '../stand-in/control';
+import { startStandIn } from '../stand-in/server';
+import { launchBrowser } from '../support/browser';
+import { signedInBuiltClientContext } from '../support/built-client';
+
+const TASK_LIMIT_MS = 50;
+const LOADED_CARDS = 2_400;
+const NEXT_PAGE_CARDS = 24;
+// Attached, not visible: checking that a card far below the view is visible would lay it out,
+// work of the benchmark rather than of the page.
+const WAIT = { state: 'attached', timeout: 120_000 } as const;
+
+/** `count` distinct businesses from the seeded ones, numbered from `first`. */
+function businesses(first: number, count: number) {
+  const seeds = CATALOGUE.businesses;
+  return Array.from({ length: count }, (_, index) => {
+    const number = first + index;
+    const seed = seeds[number % seeds.length] ?? seeds[0];
+    return {
+      ...seed,
+      id: `bench-${number}`,
+      slug: `bench-${number}`,
+      name: `${seed?.name ?? ''} ${number + 1}`,
+    };
+  });
+}
+
+async function answerCatalogue(route: Route): Promise<void> {
+  const cursor = new URL(route.request().url()).searchParams.get('cursor');
+  const data =
+    cursor === null
+      ? { items: businesses(0, LOADED_CARDS), nextCursor: String(LOADED_CARDS), hasMore: true }
+      : { items: businesses(LOADED_CARDS, NEXT_PAGE_CARDS), nextCursor: null, hasMore: false };
+  await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ data }) });
+}
+
+/** The longest main-thread task of the append, in milliseconds. */
+async function longestAppendTask(): Promise<number> {
+  const service = await startStandIn({ port: 0 });
+  const app = await startStandIn({ port: 0, staticDir: 'dist' });
+  const browser = await launchBrowser();
+  try {
+    const context = await signedInBuiltClientContext(browser, new StandInControl(service.url));
+    const page = await context.newPage();
+    // The page's own route comes before the context's way to the stand-in.
+    await page.route('**/api/v1/*/businesses?**', answerCatalogue);
+    await page.goto(app.url);
+    await page
+      .getByRole('navigation', { name: "Asosiy bo'limlar" })
+      .getByRole('button', { name: 'Kashf', exact: true })
+      .click();
+    const cards = page.locator('.discover-card');
+    await cards.nth(LOADED_CARDS - 1).waitFor(WAIT);
+    await page.evaluate(() => {
+      const tasks: number[] = [];
+      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) tasks.push(entry.duration);
+      }).observe({ type: 'longtask', buffered: false });
+    });
+
+    const started = Date.now();
+    await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
+    await cards.nth(LOADED_CARDS + NEXT_PAGE_CARDS - 1).waitFor(WAIT);
+    const wall = Date.now() - started;
+    // Two frames, so a task that ends the append is counted too.
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          requestAnimationFrame(() => {
+            requestAnimationFrame(() => {
+              resolve();
+            });
+          });
+        }),
+    );
+    const tasks = await page.evaluate(
+      () => (window as unknown as { benchTasks: number[] }).benchTasks,
+    );
+    const worst = tasks.length === 0 ? 0 : Math.max(...tasks);
+    console.log(
+      `appending ${NEXT_PAGE_CARDS} cards to ${LOADED_CARDS}: ${wall} ms in all, ` +
+        `${tasks.length} tasks over 50 ms, longest ${worst.toFixed(0)} ms` +
+        (worst > TASK_LIMIT_MS ? ' (OVER)' : ''),
+    );
+    await context.close();
+    return worst;
+  } finally {
+    await browser.close();
+    await app.close();
+    await service.close();
+  }
+}
+
+if ((await longestAppendTask()) > TASK_LIMIT_MS) process.exit(1);

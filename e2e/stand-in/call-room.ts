@@ -1,0 +1,134 @@
+// The scripted media rooms of the stand-in's calls. A grant names the room's endpoint; every
+// client holding a grant of one call listens there (server-sent events) and meets the others:
+// who joins and leaves is told to the rest. The control routes script the rest of a room (what a
+// peer publishes, speaking, quality, reconnection, disconnection) and can aim the next grants at
+// a loopback port that refuses connections.
+import { createServer as createTcpServer } from 'node:net';
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import { failure, ok, type Reply } from './api';
+import type { ControlContext } from './control-routes';
+
+const ROOM_PATH = /^\/__call-room\/([^/]+)\/events$/;
+
+/** One member's open event stream. */
+interface Member {
+  readonly identity: string;
+  readonly response: ServerResponse;
+}
+
+/** A script as the client's scripted room reads it; checked only for its type here. */
+type RoomScript = Readonly<Record<string, unknown>> & { readonly type: string };
+
+function isRoomScript(value: unknown): value is RoomScript {
+  return (
+    typeof value === 'object' && value !== null && typeof (value as RoomScript).type === 'string'
+  );
+}
+
+export class CallRoomBook {
+  private readonly rooms = new Map<string, Member[]>();
+  /** While set, grants point at this port, where nothing listens. */
+  refusingPort: number | null = null;
+
+  /** The media grant of `identity` for the call `roomId`. */
+  grant(origin: string, roomId: string, identity: string) {
+    const serverUrl =
+      this.refusingPort === null
+        ? `${origin.replace(/^http/, 'ws')}/__call-room/${encodeURIComponent(roomId)}`
+        : `ws://127.0.0.1:${this.refusingPort}`;
+    return { provider: 'LIVEKIT', serverUrl, participantToken: `${roomId}:${identity}` };
+  }
+
+  members(roomId: string): string[] {
+    return (this.rooms.get(roomId) ?? []).map((member) => member.identity);
+  }
+
+  /** Sends a script to every member of the room but `except`; answers how many heard it. */
+  send(roomId: string, script: RoomScript, except?: string): number {
+    const members = (this.rooms.get(roomId) ?? []).filter((member) => member.identity !== except);
+    for (const member of members) member.response.write(`data: ${JSON.stringify(script)}\n\n`);
+    return members.length;
+  }
+
+  /** Serves a room's event stream; false for any other path. */
+  handle(request: IncomingMessage, response: ServerResponse, url: URL): boolean {
+    const match = ROOM_PATH.exec(url.pathname);
+    if (match?.[1] === undefined) return false;
+    const roomId = decodeURIComponent(match[1]);
+    const token = url.searchParams.get('token') ?? '';
+    const identity = token.startsWith(`${roomId}:`) ? token.slice(roomId.length + 1) : '';
+    if (identity === '') {
+      response.writeHead(401, { 'Content-Type': 'text/plain' }).end('Grant refused');
+      return true;
+    }
+    response.writeHead(200, {
+      'Content-Type': 'text/event-stream',
+      'Cache-Control': 'no-store',
+      Connection: 'keep-alive',
+    });
+    response.write(': joined\n\n');
+    const members = this.rooms.get(roomId) ?? [];
+    for (const other of members) {
+      response.write(
+        `data: ${JSON.stringify({ type: 'peer-joined', identity: other.identity, name: other.identity })}\n\n`,
+      );
+    }
+    this.send(roomId, { type: 'peer-joined', identity, name: identity });
+    const member = { identity, response };
+    this.rooms.set(roomId, [...members.filter((other) => other.identity !== identity), member]);
+    request.on('close', () => {
+      const left = (this.rooms.get(roomId) ?? []).filter((other) => other !== member);
+      this.rooms.set(roomId, left);
+      this.send(roomId, { type: 'peer-left', identity });
+    });
+    return true;
+  }
+}
+
+/** A loopback port where nothing listens: taken and given back at once. */
+function freeLoopbackPort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createTcpServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address !== null ? address.port : 0;
+      server.close(() => {
+        resolve(port);
+      });
+    });
+  });
+}
+
+export const CALL_ROOM_CONTROL_ROUTES = [
+  {
+    method: 'POST',
+    path: '/call-rooms/script',
+    // {callId, script, except?}: the script goes to the room's clients.
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const callId = input.callId;
+      const script = input.script;
+      if (typeof callId !== 'string' || !isRoomScript(script)) {
+        return failure(400, 'callId and script are required', 'VALIDATION_ERROR');
+      }
+      const except = typeof input.except === 'string' ? input.except : undefined;
+      return ok({ delivered: stand.world.callRooms.send(callId, script, except) });
+    },
+  },
+  {
+    method: 'GET',
+    path: '/call-rooms/members',
+    handle: ({ stand, query }: ControlContext): Reply =>
+      ok(stand.world.callRooms.members(query.get('callId') ?? '')),
+  },
+  {
+    method: 'PUT',
+    path: '/call-rooms/refusing',
+    // {on}: the next grants point at a refusing loopback port, or at the rooms again.
+    handle: async ({ stand, input }: ControlContext): Promise<Reply> => {
+      const book = stand.world.callRooms;
+      book.refusingPort = input.on === true ? await freeLoopbackPort() : null;
+      return ok({ port: book.refusingPort });
+    },
+  },
+];

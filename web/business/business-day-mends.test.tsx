@@ -1,0 +1,102 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  envelope,
+  installFakeService,
+  type FakeService,
+} from '../service/fake-service.test-support';
+import { sessionStore } from '../service/session-store';
+import { BootstrapSchema, ManagedBusinessSchema } from '../service/types';
+import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import { BookingDialog } from './booking-dialog';
+import { BusinessCoverCard } from './business-cover-card';
+import { businessKeys } from './business-queries';
+import { managedBusinessJson } from './business.test-support';
+import { todayDateKey } from './today-date-key';
+
+beforeAll(installDialogSupport);
+
+let service: FakeService;
+let client: QueryClient;
+const business = ManagedBusinessSchema.parse(managedBusinessJson());
+
+function wrapper({ children }: { readonly children: ReactNode }) {
+  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+}
+
+beforeEach(() => {
+  const json = bootstrapJson();
+  json.viewer = { ...viewerJson(), id: 'u-owner' };
+  sessionStore.getState().setSignedIn(BootstrapSchema.parse(json));
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  client.setQueryData(businessKeys.detail(business.id), business);
+});
+
+afterEach(() => {
+  cleanup();
+  client.clear();
+  vi.unstubAllGlobals();
+});
+
+describe('the booking dialog opened from a past day', () => {
+  it('starts on today, so it never asks slots for a day its date input refuses', async () => {
+    service = installFakeService(() =>
+      envelope({ date: todayDateKey(), isClosed: false, slots: [] }),
+    );
+    render(
+      <BookingDialog
+        business={business}
+        mode="scheduled"
+        date="2020-01-06"
+        queueWaiting={0}
+        queueOpen
+        onClose={() => undefined}
+      />,
+      { wrapper },
+    );
+    const date = screen.getByLabelText<HTMLInputElement>('Qabul sanasi');
+    expect(date.value).toBe(todayDateKey());
+    expect(date.min).toBe(todayDateKey());
+    await waitFor(() => {
+      expect(service.requests.length).toBeGreaterThan(0);
+    });
+    expect(
+      service.requests.every((request) => request.url.includes(`date=${todayDateKey()}`)),
+    ).toBe(true);
+  });
+});
+
+describe('an upload that is not a picture', () => {
+  it('is never kept, so a retry uploads again instead of saving it as the cover', async () => {
+    service = installFakeService((request) =>
+      request.path === '/media/uploads'
+        ? envelope({
+            id: 'media-pdf',
+            kind: 'FILE',
+            url: 'https://cdn.example.uz/a.pdf',
+            thumbUrl: null,
+            mimeType: 'application/pdf',
+            width: null,
+            height: null,
+            durationMs: null,
+          })
+        : envelope(managedBusinessJson()),
+    );
+    render(<BusinessCoverCard business={business} />, { wrapper });
+    const input = screen.getByLabelText('Muqova rasmi');
+    fireEvent.change(input, {
+      target: { files: [new File(['png'], 'muqova.png', { type: 'image/png' })] },
+    });
+    await screen.findByText("Rasm yuklanmadi. Qayta urinib ko'ring.");
+    fireEvent.click(screen.getByRole('button', { name: 'Qayta urinish' }));
+    await waitFor(() => {
+      expect(service.requests.filter((request) => request.path === '/media/uploads')).toHaveLength(
+        2,
+      );
+    });
+    expect(service.requests.some((request) => request.path.startsWith('/businesses/'))).toBe(false);
+  });
+});

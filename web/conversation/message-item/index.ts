@@ -1,0 +1,29 @@
+export {
+  canEditMessage,
+  MESSAGE_EDIT_WINDOW_MS,
+  MessageItem,
+  messageBubbleClasses,
+  TOOLBAR_INSIDE_PX,
+  type MessageItemProps,
+} from './message-item';
+export {
+  MessageActionDialogProvider,
+  type MessageActionDialogRenderer,
+  type MessageActionDialogKind,
+  type MessageActionDialogProps,
+} from './message-action-dialog-slot';
+export {
+  MESSAGE_ACTIONS_LABEL,
+  MessageActionsMenu,
+  messageActionsId,
+  type MessageActionsMenuProps,
+} from './message-actions-menu';
+export {
+  MessageEditorProvider,
+  type MessageEditorRenderer,
+  type MessageEditorProps,
+} from './message-editor-slot';
+export { isSavableBody, MESSAGE_BODY_MAX_UNITS } from './message-edit-form';
+export { QUICK_REACTIONS } from './message-reactions';
+export { messageTime, senderAvatarUrl, senderName, senderVerified } from './message-sender';
+export { systemMessageText } from './system-message-text';

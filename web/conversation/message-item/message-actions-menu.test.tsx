@@ -1,0 +1,138 @@
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  envelope,
+  installFakeService,
+  json,
+  type FakeService,
+} from '../../service/fake-service.test-support';
+import { conversation } from '../../service/cache-sync/fixtures.test-support';
+import { clearStoredSession, storeSession } from '../../service/session-bridge';
+import { mediaJson, message, renderWithQueries } from '../cards/cards.test-support';
+import { MessageActionsMenu } from './message-actions-menu';
+
+let service: FakeService;
+
+beforeEach(async () => {
+  service = installFakeService(() => json(500, { message: 'Kutilgan xato' }));
+  await storeSession({
+    accessToken: 'a',
+    refreshToken: 'r',
+    expiresIn: 900,
+    refreshExpiresAt: null,
+  });
+});
+
+afterEach(async () => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  await clearStoredSession();
+});
+
+function openMenu(fields: Record<string, unknown> = {}) {
+  const onThread = vi.fn();
+  renderWithQueries(<MessageActionsMenu message={message(fields)} onThread={onThread} />);
+  const trigger = screen.getByRole('button', { name: 'Xabar amallari' });
+  expect(trigger).toHaveAttribute('id', 'message-actions-m1');
+  fireEvent.keyDown(trigger, { key: 'Enter' });
+  return { onThread };
+}
+
+/** Each item's text, with "(off)" after a disabled one. */
+const items = () =>
+  screen
+    .getAllByRole('menuitem')
+    .map((item) => `${item.textContent}${item.hasAttribute('data-disabled') ? ' (off)' : ''}`);
+
+describe('MessageActionsMenu', () => {
+  it.each([
+    {
+      name: "the viewer's own text",
+      fields: {},
+      shown: [
+        "Javoblar tarmog'i",
+        'Xabarni qadash',
+        'Matnni nusxalash',
+        "Saqlanganlarga qo'shish",
+        "Yo'naltirish",
+      ],
+    },
+    {
+      name: "another member's pinned text",
+      fields: { isPinned: true, viewer: { isAuthor: false, canDelete: false } },
+      shown: [
+        "Javoblar tarmog'i",
+        'Qadalganlardan olish',
+        'Matnni nusxalash',
+        "Saqlanganlarga qo'shish",
+        "Yo'naltirish",
+        'Shikoyat qilish',
+      ],
+    },
+    {
+      name: 'a reply in a thread',
+      fields: { threadRootId: 'm0' },
+      shown: ['Xabarni qadash', 'Matnni nusxalash', "Saqlanganlarga qo'shish", "Yo'naltirish"],
+    },
+    {
+      name: 'a text with an attachment',
+      fields: { attachments: [mediaJson()] },
+      shown: [
+        "Javoblar tarmog'i",
+        'Xabarni qadash',
+        'Matnni nusxalash',
+        "Saqlanganlarga qo'shish (off)",
+        "Yo'naltirish (off)",
+      ],
+    },
+    {
+      name: 'a message without a body',
+      fields: { body: null },
+      shown: [
+        "Javoblar tarmog'i",
+        'Xabarni qadash',
+        'Matnni nusxalash (off)',
+        "Saqlanganlarga qo'shish (off)",
+        "Yo'naltirish (off)",
+      ],
+    },
+  ])('offers for $name: $shown', ({ fields, shown }) => {
+    openMenu(fields);
+    expect(items()).toEqual(shown);
+  });
+
+  it('copies the body and reads "Nusxalandi", or shows the refusal under the button', async () => {
+    const writeText = vi.fn<(text: string) => Promise<void>>().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    openMenu();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Matnni nusxalash' }));
+    await screen.findByRole('menuitem', { name: 'Nusxalandi' });
+    expect(writeText).toHaveBeenCalledWith('Salom');
+    writeText.mockRejectedValue(new DOMException('denied', 'NotAllowedError'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Nusxalandi' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      "Nusxalab bo'lmadi. Tizim ruxsatini tekshiring.",
+    );
+  });
+
+  it('adds to Saved by opening Saved and sharing the message there', async () => {
+    service.answer((request) =>
+      request.path.startsWith('/chat/conversations/saved')
+        ? envelope(conversation({ id: 'c-saved' }))
+        : envelope({ delivered: [{ conversationId: 'c-saved', messageId: 'm9' }], failed: [] }),
+    );
+    openMenu();
+    fireEvent.click(screen.getByRole('menuitem', { name: "Saqlanganlarga qo'shish" }));
+    await waitFor(() => {
+      expect(service.requests.map((request) => `${request.method} ${request.path}`)).toEqual([
+        'POST /chat/conversations/saved',
+        'POST /chat/share',
+      ]);
+    });
+    expect(service.bodyOf(service.requests[1])).toEqual({
+      forwardMessageId: 'm1',
+      conversationIds: ['c-saved'],
+    });
+  });
+});

@@ -1,0 +1,15 @@
+// The cached queries a change to one message touches.
+import type { QueryClient } from '@tanstack/react-query';
+import { queryKeys } from '../../service/query-keys';
+
+export function invalidateMessageCaches(client: QueryClient, conversationId: string): void {
+  void client.invalidateQueries({ queryKey: queryKeys.messages.of(conversationId) });
+  void client.invalidateQueries({ queryKey: queryKeys.thread.all });
+  void client.invalidateQueries({ queryKey: queryKeys.pins.of(conversationId) });
+}
+
+/** Pinning and saving also change the conversations' lists. */
+export function invalidateMessageAndListCaches(client: QueryClient, conversationId: string): void {
+  invalidateMessageCaches(client, conversationId);
+  void client.invalidateQueries({ queryKey: queryKeys.conversations.all });
+}

@@ -1,0 +1,5 @@
+export {
+  PinnedMessagesBar,
+  pinnedMessageText,
+  type PinnedMessagesBarProps,
+} from './pinned-messages-bar';

@@ -1,0 +1,1 @@
+export { createReadPredicate, type ReadMember } from './read-predicate';
