@@ -39,7 +39,7 @@ struct NotifierHandlers {
 struct NotifierSetup {
   std::string application_name;  // shown by the notification server
   std::string application_id;    // ties notifications to the installed application
-  RgbaImage image;              // used when a notification names no icon of its own
+  RgbaImage image;               // used when a notification names no icon of its own
   NotifierHandlers handlers;
 };
 
