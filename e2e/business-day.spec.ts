@@ -8,6 +8,7 @@ import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
+import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -48,10 +49,7 @@ async function openBusinessAt(
   const page = await context.newPage();
   await page.clock.install({ time: NOW });
   await page.goto(appUrl);
-  await page
-    .getByRole('navigation', { name: "Asosiy bo'limlar" })
-    .getByRole('button', { name: 'Biznes', exact: true })
-    .click();
+  await openRailPage(page, 'Biznes');
   await page.getByRole('button', { name: new RegExp(name) }).click();
   await page.getByRole('heading', { level: 1, name }).waitFor();
   await page

@@ -9,6 +9,7 @@ import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
+import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -48,10 +49,7 @@ async function openWorkspace(options: OpenOptions = {}): Promise<Page> {
   const page = await context.newPage();
   if (options.clock === true) await page.clock.install();
   await page.goto(appUrl);
-  await page
-    .getByRole('navigation', { name: "Asosiy bo'limlar" })
-    .getByRole('button', { name: 'Biznes', exact: true })
-    .click();
+  await openRailPage(page, 'Biznes');
   await page.getByRole('heading', { level: 1, name: 'Biznes' }).waitFor();
   return page;
 }

@@ -13,7 +13,7 @@ import { useSuiteBrowser } from './support/suite-browser';
 import { DEFAULT_SERVICE_ORIGIN } from './support/built-client';
 import { fakeShellState, installFakeShell } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
-import { RAIL_PAGES } from './support/rail-pages';
+import { RAIL_NAME, RAIL_PAGES } from './support/rail-pages';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -67,7 +67,7 @@ afterEach(async () => {
   await context.close();
 });
 
-const rail = () => page.getByRole('navigation', { name: "Asosiy bo'limlar" });
+const rail = () => page.getByRole('navigation', { name: RAIL_NAME });
 const railItem = (name: string) => rail().getByRole('button', { name, exact: true });
 const badge = () => rail().locator('.rail-badge');
 const toast = () => page.locator('.desktop-message-toast');

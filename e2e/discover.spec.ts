@@ -7,6 +7,7 @@ import { CATALOGUE } from './stand-in/catalogue';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { signedInBuiltClientContext } from './support/built-client';
+import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -29,10 +30,7 @@ afterEach(async () => {
 
 async function openDiscover() {
   await page.goto(appUrl);
-  await page
-    .getByRole('navigation', { name: "Asosiy bo'limlar" })
-    .getByRole('button', { name: 'Kashf', exact: true })
-    .click();
+  await openRailPage(page, 'Kashf');
   await page.getByRole('heading', { name: 'Kashf', level: 1 }).waitFor(WAIT);
 }
 

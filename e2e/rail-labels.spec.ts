@@ -7,6 +7,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { signedInBuiltClientContext } from './support/built-client';
+import { RAIL_NAME } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -57,7 +58,7 @@ afterEach(async () => {
   await context.close();
 });
 
-const rail = () => page.getByRole('navigation', { name: "Asosiy bo'limlar" });
+const rail = () => page.getByRole('navigation', { name: RAIL_NAME });
 
 /**
  * Runs in the page: each label whose box overflows, or a word of which is broken across lines

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { signedInBuiltClientContext } from './support/built-client';
+import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -34,10 +35,7 @@ afterEach(async () => {
 
 async function openSettings() {
   await page.goto(appUrl);
-  await page
-    .getByRole('navigation', { name: "Asosiy bo'limlar" })
-    .getByRole('button', { name: 'Sozlamalar', exact: true })
-    .click();
+  await openRailPage(page, 'Sozlamalar');
   await page.getByRole('heading', { name: 'Profil va hisob', level: 1 }).waitFor(WAIT);
   await page.getByLabel("Ko'rinadigan ism").waitFor(WAIT);
 }

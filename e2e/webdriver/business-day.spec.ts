@@ -1,13 +1,13 @@
 // The business day in the real window: open the barber shop's appointments, confirm a booking
-// and call the next customer of the live queue, each change reaching the service.
+// and call the next customer of the live queue, and accept a new order on the restaurant's
+// board, each change reaching the service.
 import { describe, expect, it } from 'vitest';
-import { WebDriverSession } from './client';
+import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
-const RAIL = 'nav[aria-label="Asosiy bo\'limlar"]';
 const CONSOLE = 'section.appointments-console';
 
 describe('business day', () => {
@@ -18,22 +18,10 @@ describe('business day', () => {
 
     await page.clickButton('Biznes', RAIL);
     await page.waitFor('button.business-card');
-    const card = await session.execute(
-      `return [...document.querySelectorAll('button.business-card')]
-         .find((card) => card.textContent.includes('Chilonzor Barber')) ?? null;`,
-    );
-    const cardElement = WebDriverSession.element(card);
-    if (cardElement === null) throw new Error('no card of the barber shop');
-    await session.click(cardElement);
+    await page.clickWithText('button.business-card', 'Chilonzor Barber');
     await page.waitFor('.business-main h1', 'Chilonzor Barber');
     // The tab's name carries the day's count after its label.
-    const tab = await session.execute(
-      `return [...document.querySelectorAll('nav[aria-label="Biznes boshqaruvi"] button')]
-         .find((button) => button.textContent.startsWith('Qabul va navbat')) ?? null;`,
-    );
-    const tabElement = WebDriverSession.element(tab);
-    if (tabElement === null) throw new Error('no appointments tab');
-    await session.click(tabElement);
+    await page.clickWithText('nav[aria-label="Biznes boshqaruvi"] button', 'Qabul va navbat');
     await page.waitForText(`${CONSOLE} .appointments-count`, '6 / 6 qabul');
 
     const booking = await page.waitFor('article.appointment-card', 'Farruh Nazarov · Kutilmoqda');
@@ -52,5 +40,28 @@ describe('business day', () => {
     const calls = await standIn().requests('/businesses/b-barber/queue/next');
     expect(calls.map((request) => request.method)).toEqual(['POST']);
     await page.screenshot('business-queue');
+  });
+
+  it("accepts a new order on the restaurant's board", async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+
+    await page.clickButton('Biznes', RAIL);
+    await page.clickWithText('button.business-card', 'Lavash Markaz');
+    await page.waitFor('.business-main h1', 'Lavash Markaz');
+    await page.clickWithText('nav[aria-label="Biznes boshqaruvi"] button', 'Restoran');
+
+    const order = await page.waitFor('article.food-order-card', '#A101 · Madina Yusupova');
+    const accept = await page.byName('button', 'Qabul qilish', order);
+    if (accept === null) throw new Error('no accept button');
+    await session.click(accept);
+    await waitUntil('the accepted order', async () => {
+      const accepted = await standIn().requests('/food/orders/fo-a101/accept');
+      return accepted.length > 0 ? accepted : null;
+    }).then((accepted) => {
+      expect(accepted.map((request) => request.body)).toEqual([{ prepTimeMinutes: 25 }]);
+    });
+    await page.screenshot('business-restaurant');
   });
 });

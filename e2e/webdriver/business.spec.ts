@@ -1,13 +1,12 @@
 // The business workspace in the real window: pick a business, read its overview, hide a service
 // and save the profile, each change reaching the service.
 import { describe, expect, it } from 'vitest';
-import { WebDriverSession } from './client';
+import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
-const RAIL = 'nav[aria-label="Asosiy bo\'limlar"]';
 const TABS = 'nav[aria-label="Biznes boshqaruvi"]';
 const BARBER = 'b-barber';
 
@@ -20,13 +19,7 @@ describe('business workspace', () => {
     await page.clickButton('Biznes', RAIL);
     await page.waitFor('.business-picker-page h1', 'Biznes');
     await page.waitFor('button.business-card');
-    const card = await session.execute(
-      `return [...document.querySelectorAll('button.business-card')]
-         .find((card) => card.textContent.includes('Chilonzor Barber')) ?? null;`,
-    );
-    const cardElement = WebDriverSession.element(card);
-    if (cardElement === null) throw new Error('no card of the barber shop');
-    await session.click(cardElement);
+    await page.clickWithText('button.business-card', 'Chilonzor Barber');
     await page.waitFor('.business-main h1', 'Chilonzor Barber');
     await page.waitForText('.business-figures .business-figure:first-child dd span', '4 tasi faol');
     await page.screenshot('business-overview');

@@ -7,6 +7,8 @@ import { WebDriverSession, type ElementReference } from './client';
 
 /** Room for a screen to appear on a loaded two-core machine running other suites beside. */
 export const UI_TIMEOUT_MS = 30_000;
+/** The navigation rail of the desktop window. */
+export const RAIL = 'nav[aria-label="Asosiy bo\'limlar"]';
 const POLL_INTERVAL_MS = 200;
 
 export const SCREENSHOTS = fileURLToPath(new URL('../../test-results/webdriver/', import.meta.url));
@@ -150,6 +152,24 @@ export class Page {
       },
       { stop: this.stop, seen: () => JSON.stringify(last) },
     );
+  }
+
+  /** Clicks the first `selector` element whose text contains `text`, once it is there. */
+  async clickWithText(selector: string, text: string): Promise<void> {
+    const found = await waitUntil(
+      `${selector} with the text "${text}"`,
+      async () =>
+        WebDriverSession.element(
+          await this.session.execute(
+            `return [...document.querySelectorAll(arguments[0])]
+               .find((element) => element.textContent.includes(arguments[1])) ?? null;`,
+            selector,
+            text,
+          ),
+        ),
+      { stop: this.stop },
+    );
+    await this.session.click(found);
   }
 
   /** Clicks the button named `name` (inside `within`, if given), once it is there. */

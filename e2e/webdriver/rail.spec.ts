@@ -1,12 +1,12 @@
 // Every page of the navigation rail opens in the real window when its button is clicked.
 import { describe, it } from 'vitest';
+import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 import { RAIL_PAGES } from '../support/rail-pages';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
-const RAIL = 'nav[aria-label="Asosiy bo\'limlar"]';
 describe('navigation rail', () => {
   it('opens the page of every rail button', async () => {
     const app = await tavlo.launch(standIn());

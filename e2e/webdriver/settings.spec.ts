@@ -1,12 +1,12 @@
 // The settings page in the real window: rename the account from the profile form and reorder
 // the profile links, each change reaching the service and the account menu showing the new name.
 import { describe, expect, it } from 'vitest';
+import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
-const RAIL = 'nav[aria-label="Asosiy bo\'limlar"]';
 const FORM = 'form.account-profile-form';
 
 describe('settings page', () => {
