@@ -25,9 +25,15 @@ describe('business day', () => {
     await page.waitForText(`${CONSOLE} .appointments-count`, '6 / 6 qabul');
 
     const booking = await page.waitFor('article.appointment-card', 'Farruh Nazarov · Kutilmoqda');
+    // The day's last cards sit at the window's lower edge; a click there can meet a toast.
+    await session.execute(`arguments[0].scrollIntoView({ block: 'center' });`, booking);
     const confirm = await page.byName('button', 'Tasdiqlash', booking);
     if (confirm === null) throw new Error('no confirm button');
     await session.click(confirm);
+    await waitUntil('the confirmation to reach the service', async () => {
+      const sent = await standIn().requests('/appointments/');
+      return sent.some((request) => request.path.endsWith('/confirm'));
+    });
     await page.waitFor('article.appointment-card', 'Farruh Nazarov · Tasdiqlangan');
     const actions = await standIn().requests('/appointments/');
     expect(
@@ -53,6 +59,7 @@ describe('business day', () => {
     await page.clickWithText('nav[aria-label="Biznes boshqaruvi"] button', 'Restoran');
 
     const order = await page.waitFor('article.food-order-card', '#A101 · Madina Yusupova');
+    await session.execute(`arguments[0].scrollIntoView({ block: 'center' });`, order);
     const accept = await page.byName('button', 'Qabul qilish', order);
     if (accept === null) throw new Error('no accept button');
     await session.click(accept);
