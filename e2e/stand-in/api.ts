@@ -5,6 +5,7 @@ import { BUSINESS_ROUTES } from './business';
 import { DISPATCH_ROUTES } from './dispatch';
 import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
+import { PRIVACY_ROUTES } from './privacy';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -27,6 +28,8 @@ export interface ApiContext {
   readonly form: FormData | null;
   /** The signed-in user; empty on anonymous routes. */
   readonly viewerId: string;
+  /** The bearer token the request carried; empty on anonymous routes. */
+  readonly accessToken: string;
   /** The stand-in's own origin, for URLs of uploaded files. */
   readonly origin: string;
   readonly emit: (event: string, payload: unknown, userId?: string) => void;
@@ -600,7 +603,8 @@ export interface RouteMatch {
 }
 
 export function findRoute(method: string, path: string): RouteMatch | null {
-  for (const route of [...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES]) {
+  // Privacy first: "/calls/privacy" would otherwise be taken for a call's id.
+  for (const route of [...PRIVACY_ROUTES, ...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES]) {
     if (route.method !== method) continue;
     const params = matchPattern(route.pattern, path);
     if (params) return { route, params };

@@ -306,6 +306,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       body: body.json,
       form: body.form,
       viewerId,
+      accessToken:
+        viewerId === '' ? '' : (header(request, 'authorization') ?? '').replace(/^Bearer /, ''),
       origin: stand.origin,
       emit,
     });

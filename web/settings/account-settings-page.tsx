@@ -1,10 +1,14 @@
-import { Settings24Regular } from '@fluentui/react-icons';
 import { useRef, useState, type MouseEvent } from 'react';
 import { LogOut } from 'lucide-react';
 import { useSessionStore } from '../service/session-store';
 import { Avatar } from '../shell/avatars';
-import { Button, EmptyState } from '../shell/kit';
+import { Button } from '../shell/kit';
 import { SignOutDialog } from '../shell/sign-out';
+import { AccountManagementSettings } from './account-management-settings';
+import { AppearanceSettings } from './appearance-settings';
+import { DeviceSessionsSettings } from './device-sessions-settings';
+import { NotificationSettings } from './notification-settings';
+import { PrivacySettings } from './privacy-settings';
 import { ProfileSettings } from './profile-settings';
 import './settings.css';
 
@@ -28,8 +32,6 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
 export const PROFILE_SECTION_LINE = "Profilingizni boshqaring va hisob ma'lumotlarini yangilang.";
 export const OTHER_SECTION_LINE = "O'zgarishlar hisobingiz bilan sinxronlanadi.";
 const OWNER_FALLBACK_NAME = 'Tavlo';
-const SECTION_PLACE_TITLE = 'Tez orada';
-const SECTION_PLACE_TEXT = "Bu bo'lim ustida ish olib borilmoqda.";
 
 function OwnerCard() {
   const viewer = useSessionStore((state) => state.viewer);
@@ -49,22 +51,26 @@ function OwnerCard() {
   );
 }
 
-function SectionContent({ section }: { readonly section: SettingsSectionId }) {
+function SectionContent({
+  section,
+  onSignOut,
+}: {
+  readonly section: SettingsSectionId;
+  readonly onSignOut: (origin: HTMLElement) => void;
+}) {
   switch (section) {
     case 'profile':
       return <ProfileSettings />;
     case 'privacy':
+      return <PrivacySettings />;
     case 'notifications':
+      return <NotificationSettings />;
     case 'sessions':
+      return <DeviceSessionsSettings />;
     case 'appearance':
+      return <AppearanceSettings />;
     case 'account':
-      return (
-        <EmptyState
-          icon={<Settings24Regular aria-hidden="true" />}
-          title={SECTION_PLACE_TITLE}
-          description={SECTION_PLACE_TEXT}
-        />
-      );
+      return <AccountManagementSettings onSignOut={onSignOut} />;
   }
 }
 
@@ -131,7 +137,7 @@ export function AccountSettingsPage() {
             {section === 'profile' ? PROFILE_SECTION_LINE : OTHER_SECTION_LINE}
           </p>
         </header>
-        <SectionContent section={section} />
+        <SectionContent section={section} onSignOut={openSignOut} />
       </div>
       <SignOutDialog open={signingOut} onClose={closeSignOut} />
     </main>
