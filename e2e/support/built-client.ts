@@ -28,7 +28,9 @@ export async function builtClientContext(
       const url = redirect(route.request().url(), standInUrl);
       await route.fulfill({ response: await route.fetch({ url, timeout: 0 }) });
     } catch {
-      // The page or the context closed while the request was held; nobody waits for it.
+      // The stand-in dropped the connection (the page then sees a network failure), or the
+      // page or the context closed while the request was held and nobody waits for it.
+      await route.abort('connectionfailed').catch(() => undefined);
     }
   });
   return context;
