@@ -1,5 +1,5 @@
 import { useInfiniteQuery } from '@tanstack/react-query';
-import { useRef } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef } from 'react';
 import { settingsQueryKeys } from '../service/account-settings';
 import { listBlockedUsers } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
@@ -25,6 +25,47 @@ function uniqueUsers(pages: readonly { readonly items: readonly AudienceUser[] }
   return users;
 }
 
+interface BlockedRowProps {
+  readonly user: AudienceUser;
+  readonly running: boolean;
+  readonly failed: boolean;
+  readonly onUnblock: (user: AudienceUser) => void;
+}
+
+const BlockedRow = memo(function BlockedRow({
+  user,
+  running,
+  failed: failedLast,
+  onUnblock,
+}: BlockedRowProps) {
+  const failed = !running && failedLast;
+  return (
+    <li className="account-blocked-row">
+      <Avatar src={user.avatarUrl} name={user.displayName} size="sm" />
+      <span className="account-blocked-copy">
+        <strong>{user.displayName}</strong>
+        <span>
+          {user.username !== null && user.username !== '' ? `@${user.username}` : "Tavlo a'zosi"}
+        </span>
+        {failed && (
+          <span className="account-blocked-error">Blokdan chiqarib bo'lmadi. Qayta urining.</span>
+        )}
+      </span>
+      <Button
+        variant="secondary"
+        disabled={running}
+        aria-label={`${user.displayName}: ${failed ? 'qayta urinish' : 'blokdan chiqarish'}`}
+        {...(failed ? { [UNBLOCK_RETRY_ATTRIBUTE]: 'true' } : {})}
+        onClick={() => {
+          onUnblock(user);
+        }}
+      >
+        {running ? 'Chiqarilmoqda…' : failed ? 'Qayta urinish' : 'Blokdan chiqarish'}
+      </Button>
+    </li>
+  );
+});
+
 /** The blocked accounts by pages of 30, each with its unblock button. */
 export function BlockedUsersList() {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
@@ -40,6 +81,15 @@ export function BlockedUsersList() {
   const focusRegion = () => {
     regionRef.current?.focus();
   };
+  // One handler for every row, so a row re-renders only when its own user or state changes.
+  const latestUnblock = useRef(unblocks.unblock);
+  useLayoutEffect(() => {
+    latestUnblock.current = unblocks.unblock;
+  });
+  const unblock = useCallback((user: AudienceUser) => {
+    regionRef.current?.focus();
+    latestUnblock.current(user);
+  }, []);
 
   let status = '';
   if (unblocks.running.size > 0)
@@ -81,40 +131,15 @@ export function BlockedUsersList() {
       )}
       {users.length > 0 && (
         <ul className="account-blocked-list">
-          {users.map((user) => {
-            const running = unblocks.running.has(user.id);
-            const failed = !running && unblocks.failed.has(user.id);
-            return (
-              <li key={user.id} className="account-blocked-row">
-                <Avatar src={user.avatarUrl} name={user.displayName} size="sm" />
-                <span className="account-blocked-copy">
-                  <strong>{user.displayName}</strong>
-                  <span>
-                    {user.username !== null && user.username !== ''
-                      ? `@${user.username}`
-                      : "Tavlo a'zosi"}
-                  </span>
-                  {failed && (
-                    <span className="account-blocked-error">
-                      Blokdan chiqarib bo'lmadi. Qayta urining.
-                    </span>
-                  )}
-                </span>
-                <Button
-                  variant="secondary"
-                  disabled={running}
-                  aria-label={`${user.displayName}: ${failed ? 'qayta urinish' : 'blokdan chiqarish'}`}
-                  {...(failed ? { [UNBLOCK_RETRY_ATTRIBUTE]: 'true' } : {})}
-                  onClick={() => {
-                    focusRegion();
-                    unblocks.unblock(user);
-                  }}
-                >
-                  {running ? 'Chiqarilmoqda…' : failed ? 'Qayta urinish' : 'Blokdan chiqarish'}
-                </Button>
-              </li>
-            );
-          })}
+          {users.map((user) => (
+            <BlockedRow
+              key={user.id}
+              user={user}
+              running={unblocks.running.has(user.id)}
+              failed={unblocks.failed.has(user.id)}
+              onUnblock={unblock}
+            />
+          ))}
         </ul>
       )}
       {list.isSuccess && users.length === 0 && (
