@@ -7,6 +7,7 @@ import {
   type MouseEvent,
   type SyntheticEvent,
 } from 'react';
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { deactivateAccount, deleteAccount } from '../service/endpoints';
 import { resetQueryCache } from '../service/query-client';
@@ -33,14 +34,14 @@ export interface AccountManagementSettingsProps {
  * confirmed, a vault that cannot be emptied does not keep the window signed in: the closure
  * would otherwise be offered again for an account that no longer exists.
  */
-async function forgetClosedAccount(): Promise<void> {
+async function forgetClosedAccount(client: QueryClient): Promise<void> {
   let vaultError: unknown = null;
   try {
     await clearStoredSession();
   } catch (error) {
     vaultError = error;
   }
-  resetQueryCache();
+  resetQueryCache(client);
   resetAccountState();
   sessionStore.getState().setSignedOut();
   if (vaultError === null) toast.success(ACCOUNT_CLOSED_TEXT);
@@ -59,6 +60,7 @@ function ClosureDialog({
   readonly onClose: () => void;
 }) {
   const { dialogRef, close } = useModalDialog(onClose);
+  const client = useQueryClient();
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const mounted = useRef(true);
@@ -90,7 +92,7 @@ function ClosureDialog({
       if (mounted.current) setBusy(false);
       return;
     }
-    await forgetClosedAccount();
+    await forgetClosedAccount(client);
     busyRef.current = false;
   };
 

@@ -30,7 +30,7 @@ function lastActivity(session: DeviceSession): string {
 }
 
 /** Refused without a request: another viewer now, or this very session. */
-function assertClosable({ session, viewerId }: SessionCloseChange): void {
+export function assertClosable({ session, viewerId }: SessionCloseChange): void {
   if (!isSignedInViewer(viewerId) || session.isCurrent)
     throw new SettingsChangeRefused('session-close');
 }

@@ -1,0 +1,42 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { DEVICE_SESSION_CHECK_TEXT } from '../service/account-settings';
+import { sessionStore } from '../service/session-store';
+import { BootstrapSchema, type DeviceSession } from '../service/types';
+import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { assertClosable } from './device-sessions-settings';
+
+function session(isCurrent: boolean): DeviceSession {
+  return {
+    id: isCurrent ? 'ds-this' : 'ds-phone',
+    deviceId: null,
+    displayName: 'Samsung Galaxy A54',
+    ip: null,
+    userAgent: null,
+    createdAt: '2026-12-01T08:00:00.000Z',
+    lastUsedAt: null,
+    expiresAt: '2027-01-01T08:00:00.000Z',
+    surface: 'MOBILE',
+    isCurrent,
+  };
+}
+
+afterEach(() => {
+  sessionStore.getState().setSignedOut();
+});
+
+describe('closing a device session', () => {
+  it.each([
+    ['the current session', true, 'u1', true],
+    ['a session after another viewer signed in', false, 'u2', true],
+    ['another session of the viewer', false, 'u1', false],
+  ])('%s, refused before any request: %s', (_name, isCurrent, viewerId, refused) => {
+    const bootstrap = bootstrapJson();
+    bootstrap.viewer = { ...viewerJson(), id: 'u1' };
+    sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
+    const close = () => {
+      assertClosable({ session: session(isCurrent), viewerId });
+    };
+    if (refused) expect(close).toThrow(DEVICE_SESSION_CHECK_TEXT);
+    else expect(close).not.toThrow();
+  });
+});
