@@ -71,6 +71,11 @@ export class StandInControl {
     return this.call('DELETE', '/scripts');
   }
 
+  /** `count` older calls in the viewer's history, below the seeded ones. */
+  addOlderCalls(count: number): Promise<unknown> {
+    return this.call('POST', '/calls/history', { count });
+  }
+
   /** Sends a real-time event to the sockets of `userId`, or to every socket. */
   emit(event: string, payload: unknown, userId?: string): Promise<{ sockets: number }> {
     return this.call('POST', '/emit', { event, payload, userId });

@@ -2,6 +2,7 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { seedCallHistory } from './call-history';
 import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
@@ -86,7 +87,7 @@ export interface MessageRecord {
   format?: MessageFormatJson | null;
 }
 
-interface CallRecord {
+export interface CallRecord {
   id: string;
   conversationId: string;
   kind: 'AUDIO' | 'VIDEO';
@@ -415,19 +416,7 @@ export class World {
       ),
       this.notification('n-3', 'Tavlo yangiliklari', 'Yangi versiya chiqdi', 'u-tavlo', true),
     );
-    this.calls.push({
-      id: 'k-1',
-      conversationId: 'c-dilnoza',
-      kind: 'AUDIO',
-      status: 'ENDED',
-      endReason: 'COMPLETED',
-      callerId: 'u-dilnoza',
-      calleeId: VIEWER_ID,
-      createdAt: at(-120),
-      answeredAt: at(-119),
-      endedAt: at(-110),
-      acceptedDeviceId: null,
-    });
+    seedCallHistory(this, VIEWER_ID);
   }
 
   newId(prefix: string): string {

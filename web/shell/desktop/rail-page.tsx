@@ -10,6 +10,7 @@ import {
   Settings24Regular,
 } from '@fluentui/react-icons';
 import { lazy, Suspense, type CSSProperties } from 'react';
+import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
 import { EmptyState } from '../kit';
 import { useWorkspaceStore, type WorkspaceRail } from '../workspace-store';
@@ -112,6 +113,8 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'calls':
-      return <PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />;
+      return (
+        <LazyCallHistoryPage fallback={<PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />} />
+      );
   }
 }
