@@ -67,7 +67,8 @@ const BlockedRow = memo(function BlockedRow({
 });
 
 /** The blocked accounts by pages of 30, each with its unblock button. */
-export function BlockedUsersList() {
+// Memoised: the page around it re-renders on every change it reports, which leaves the list alone.
+export const BlockedUsersList = memo(function BlockedUsersList() {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
   const regionRef = useRef<HTMLDivElement>(null);
   const list = useInfiniteQuery({
@@ -172,4 +173,4 @@ export function BlockedUsersList() {
       )}
     </div>
   );
-}
+});
