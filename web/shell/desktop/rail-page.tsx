@@ -12,6 +12,7 @@ import {
 import { lazy, Suspense, type CSSProperties } from 'react';
 import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
+import { LazyActivityPage } from '../activity';
 import { EmptyState } from '../kit';
 import { useWorkspaceStore, type WorkspaceRail } from '../workspace-store';
 import { PAGE_PLACE_TEXT, PagePlace } from './page-place';
@@ -103,7 +104,7 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'activity':
-      return <PagePlace title="Faollik" Icon={Alert24Regular} />;
+      return <LazyActivityPage fallback={<PagePlace title="Faollik" Icon={Alert24Regular} />} />;
     case 'files':
       return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
     case 'settings':
