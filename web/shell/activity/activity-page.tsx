@@ -1,10 +1,9 @@
-import { useInfiniteQuery, type InfiniteData } from '@tanstack/react-query';
+import { useInfiniteQuery } from '@tanstack/react-query';
 import { Bell, CheckCheck, LoaderCircle } from 'lucide-react';
 import { useState } from 'react';
 import { toast } from 'sonner';
-import { listNotifications } from '../../service/endpoints/notifications';
-import { queryKeys } from '../../service/query-keys';
-import type { Notification, NotificationPage } from '../../service/types';
+import { activityListQuery } from '../../service/list-queries';
+import type { Notification } from '../../service/types';
 import { Avatar } from '../avatars';
 import { Button, EmptyState, PageHeader } from '../kit';
 import { selectConversation, setRail } from '../workspace-store';
@@ -38,21 +37,6 @@ export const ACTIVITY_TEXTS = {
   staysUnread: "O'qilmagan holati saqlanadi.",
   fallbackActor: 'Tavlo',
 } as const;
-
-function useActivity() {
-  return useInfiniteQuery<
-    NotificationPage,
-    Error,
-    InfiniteData<NotificationPage, string | null>,
-    readonly unknown[],
-    string | null
-  >({
-    queryKey: queryKeys.activity.all,
-    queryFn: ({ pageParam }) => listNotifications(pageParam),
-    initialPageParam: null,
-    getNextPageParam: (last) => last.nextCursor ?? undefined,
-  });
-}
 
 interface ActivityRowProps {
   readonly item: Notification;
@@ -93,7 +77,7 @@ export function ActivityRow({ item, onOpen }: ActivityRowProps) {
 /** The viewer's activity notifications, newest first, by day, with filters and marking read. */
 export default function ActivityPage() {
   const [filter, setFilter] = useState<ActivityFilter>('all');
-  const activity = useActivity();
+  const activity = useInfiniteQuery(activityListQuery());
   const markRead = useMarkActivityRead();
   const items = activity.data?.pages.flatMap((page) => page.items) ?? [];
   const unreadTotal = activity.data?.pages[0]?.unreadCount ?? 0;
