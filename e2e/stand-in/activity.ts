@@ -204,3 +204,22 @@ export const ACTIVITY_CONTROL_ROUTES = [
     },
   },
 ];
+
+const DEMO_ACTIVITY_EVERY_MS = 3 * 60_000;
+
+/** In the demo a new notification arrives now and then, as the real service's would. */
+export function startDemoActivity(
+  world: () => World,
+  emit: (event: string, payload: unknown, userId?: string) => void,
+) {
+  let next = 0;
+  const timer = setInterval(() => {
+    const current = world();
+    const notification = seedNotification(current, round(next), current.newId('n'), 0, false);
+    next += 1;
+    current.notifications.unshift(notification);
+    emit('notification.new', { notification }, VIEWER_ID);
+  }, DEMO_ACTIVITY_EVERY_MS);
+  timer.unref();
+  return timer;
+}
