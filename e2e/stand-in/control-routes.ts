@@ -6,6 +6,7 @@ import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
+import { ACTIVITY_CONTROL_ROUTES } from './activity';
 import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
@@ -323,6 +324,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...PRIVACY_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
+  ...ACTIVITY_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
     method,
     path,

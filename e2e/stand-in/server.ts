@@ -7,6 +7,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
+import { startDemoActivity } from './activity';
 import { failure, findRoute, type Reply } from './api';
 import {
   findControlRoute,
@@ -425,7 +426,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
-  if (stand.demo) stand.timers.add(startDemoTyping(emit));
+  if (stand.demo) {
+    stand.timers.add(startDemoTyping(emit));
+    stand.timers.add(startDemoActivity(() => stand.world, emit));
+  }
 
   return {
     url: stand.origin,

@@ -2,6 +2,7 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { seedActivity } from './activity';
 import { seedCallHistory } from './call-history';
 import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
@@ -405,17 +406,7 @@ export class World {
           : latest;
     }
     seedMessageRowDemo(this, VIEWER_ID);
-    this.notifications.push(
-      this.notification('n-1', 'Jasur Rahimov sizni guruhga qo‘shdi', 'Oila', 'u-jasur', false),
-      this.notification(
-        'n-2',
-        'Dilnoza Yusupova xabaringizga javob berdi',
-        'Salom!',
-        'u-dilnoza',
-        false,
-      ),
-      this.notification('n-3', 'Tavlo yangiliklari', 'Yangi versiya chiqdi', 'u-tavlo', true),
-    );
+    seedActivity(this);
     seedCallHistory(this, VIEWER_ID);
   }
 
@@ -678,39 +669,6 @@ export class World {
       // Media demo
       ...message.cards,
       ...this.rows.fields(message.id, viewerId),
-    };
-  }
-
-  // Activity notifications
-
-  private notification(
-    id: string,
-    title: string,
-    body: string,
-    actorId: string,
-    isRead: boolean,
-  ): NotificationJson {
-    const actor = this.summary(actorId);
-    return {
-      id,
-      type: 'GENERIC',
-      priority: 'NORMAL',
-      title,
-      body,
-      deepLink: null,
-      target: null,
-      actor: {
-        id: actor.id,
-        username: actor.username,
-        displayName: actor.displayName,
-        avatarUrl: null,
-        avatarBlurhash: null,
-      },
-      isRead,
-      readAt: isRead ? at(-5) : null,
-      groupCount: 1,
-      metadata: {},
-      createdAt: at(-10 - this.notifications.length),
     };
   }
 

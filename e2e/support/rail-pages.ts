@@ -10,7 +10,8 @@ export const RAIL_PAGES: readonly (readonly [label: string, heading: string | nu
   ['Chat', null],
   ["Qo'ng'iroqlar", "Qo'ng'iroqlar"],
   ['Fayllar', 'Fayllar'],
-  ['Bosh sahifa', 'Bosh sahifa'],
+  // The seeded viewer is Aziz Karimov.
+  ['Bosh sahifa', 'Salom, Aziz.'],
   ['Lenta', 'Lenta'],
   ['Kashf', 'Kashf'],
   ['Biznes', 'Biznes'],

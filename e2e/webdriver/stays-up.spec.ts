@@ -27,7 +27,7 @@ describe('staying up', () => {
     expect(app.alive()).toBe(true);
     await app.page.waitFor(SIGNED_IN_SHELL);
     await app.page.clickButton('Bosh sahifa');
-    await app.page.waitFor('.desktop-page h1', 'Bosh sahifa');
+    await app.page.waitFor('.desktop-page h1', 'Salom, Aziz.');
     expect(await app.output()).toBe('');
   });
 });

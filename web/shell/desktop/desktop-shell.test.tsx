@@ -67,28 +67,35 @@ describe('DesktopShell', () => {
 
 describe('the page of each rail value', () => {
   it.each([
-    ['home', 'Bosh sahifa'],
+    ['home', /^Salom, /],
     ['feed', 'Lenta'],
     ['discover', 'Kashf'],
     ['activity', 'Faollik'],
     ['files', 'Fayllar'],
     ['calls', "Qo'ng'iroqlar"],
     // Only a super administrator sees the admin workspace.
-    ['admin', 'Bosh sahifa'],
-  ] as const)('%s shows "%s"', async (rail: WorkspaceRail, heading) => {
-    renderInShell(<DesktopShell />);
-    act(() => {
-      setRail(rail);
-    });
-    expect(await screen.findByRole('heading', { level: 1, name: heading })).toBeInTheDocument();
-  });
+    ['admin', /^Salom, /],
+  ] as const)(
+    '%s shows "%s"',
+    async (rail: WorkspaceRail, heading) => {
+      renderInShell(<DesktopShell />);
+      act(() => {
+        setRail(rail);
+      });
+      // Pages load as parts of their own: the first import of one is slow on a busy machine.
+      expect(
+        await screen.findByRole('heading', { level: 1, name: heading }, { timeout: 10_000 }),
+      ).toBeInTheDocument();
+    },
+    20_000,
+  );
 
   it('shows the chat list, its resizer and the conversation for the messages rail', async () => {
     renderInShell(<DesktopShell />);
     act(() => {
       setRail('home');
     });
-    await screen.findByRole('heading', { level: 1, name: 'Bosh sahifa' });
+    await screen.findByRole('heading', { level: 1, name: /^Salom, / }, { timeout: 10_000 });
     act(() => {
       setRail('messages');
     });
@@ -97,7 +104,7 @@ describe('the page of each rail value', () => {
     const list = document.getElementById('conversation-sidebar');
     expect(list).not.toBeNull();
     expect(list?.nextElementSibling).toBe(resizer);
-  });
+  }, 20_000);
 
   it("loads the business workspace, which lists the viewer's businesses", async () => {
     const service = installFakeService(() => envelope([]));

@@ -1,9 +1,11 @@
 // Test support for the desktop shell's components: a signed-in session, a fresh workspace and
-// the Fluent provider around what is rendered. Only tests import it.
+// the query cache and the Fluent provider around what is rendered. Only tests import it.
 import { FluentProvider } from '@fluentui/react-components';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { render, type RenderResult } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { Toaster } from 'sonner';
+import { createQueryClient } from '../../service/query-client';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema } from '../../service/types';
 import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
@@ -33,10 +35,12 @@ export function resetWorkspace(): void {
 
 export function renderInShell(ui: ReactElement): RenderResult {
   return render(
-    <FluentProvider theme={LIGHT_THEME}>
-      {ui}
-      <Toaster />
-    </FluentProvider>,
+    <QueryClientProvider client={createQueryClient()}>
+      <FluentProvider theme={LIGHT_THEME}>
+        {ui}
+        <Toaster />
+      </FluentProvider>
+    </QueryClientProvider>,
   );
 }
 

@@ -12,6 +12,8 @@ import {
 import { lazy, Suspense, type CSSProperties } from 'react';
 import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
+import { LazyActivityPage } from '../activity';
+import { LazyHomePage } from '../home';
 import { EmptyState } from '../kit';
 import { useWorkspaceStore, type WorkspaceRail } from '../workspace-store';
 import { PAGE_PLACE_TEXT, PagePlace } from './page-place';
@@ -31,7 +33,7 @@ const AccountSettingsPage = lazy(() =>
 export const BUSINESS_LOADING_TEXT = 'Bizneslaringiz tayyorlanmoqda…';
 
 function HomePage() {
-  return <PagePlace title="Bosh sahifa" Icon={Home24Regular} />;
+  return <LazyHomePage fallback={<PagePlace title="Bosh sahifa" Icon={Home24Regular} />} />;
 }
 
 /** The chat workspace: the chat list, its resizer and the conversation. */
@@ -103,7 +105,7 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'activity':
-      return <PagePlace title="Faollik" Icon={Alert24Regular} />;
+      return <LazyActivityPage fallback={<PagePlace title="Faollik" Icon={Alert24Regular} />} />;
     case 'files':
       return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
     case 'settings':

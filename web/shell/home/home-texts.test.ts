@@ -1,0 +1,25 @@
+import { describe, expect, it } from 'vitest';
+import { formatRelativeTime, homeGreeting, homeToday } from './home-texts';
+
+describe('home texts', () => {
+  it.each([
+    ['Aziz Karimov', 'Salom, Aziz.'],
+    ['  Dilnoza  Yusupova ', 'Salom, Dilnoza.'],
+    ['Malika', 'Salom, Malika.'],
+    ['   ', "Salom, do'stim."],
+    [null, "Salom, do'stim."],
+  ])('greets %j as "%s"', (name, greeting) => {
+    expect(homeGreeting(name)).toBe(greeting);
+  });
+
+  it('writes today in Uzbek with its machine-readable date', () => {
+    const today = homeToday(new Date(2026, 11, 13, 9, 0));
+    expect(today.dateTime).toBe('2026-12-13');
+    expect(today.text).toMatch(/^13 /);
+  });
+
+  it('gives no time for a time the service got wrong', () => {
+    expect(formatRelativeTime('not a time')).toBe('');
+    expect(formatRelativeTime(new Date(Date.now() - 5 * 60_000).toISOString())).toMatch(/oldin$/);
+  });
+});

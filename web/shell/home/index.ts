@@ -1,0 +1,1 @@
+export { LazyHomePage } from './lazy-home-page';
