@@ -64,15 +64,10 @@ describe('prepareVideoUpload', () => {
     fake = { duration: 10, videoWidth: 640, videoHeight: 360, onSource: 'metadata', seekTo: null };
     toBlob = new Blob(['jpeg'], { type: 'image/jpeg' });
     revoked.length = 0;
-    vi.stubGlobal(
-      'URL',
-      Object.assign(URL, {
-        createObjectURL: () => 'blob:video',
-        revokeObjectURL: (url: string) => {
-          revoked.push(url);
-        },
-      }),
-    );
+    vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:video');
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url: string) => {
+      revoked.push(url);
+    });
     const media = HTMLMediaElement.prototype;
     vi.spyOn(media, 'duration', 'get').mockImplementation(() => fake.duration);
     vi.spyOn(HTMLVideoElement.prototype, 'videoWidth', 'get').mockImplementation(
@@ -106,7 +101,6 @@ describe('prepareVideoUpload', () => {
   afterEach(() => {
     vi.useRealTimers();
     vi.restoreAllMocks();
-    vi.unstubAllGlobals();
   });
 
   const file = new File(['x'], 'klip.mp4', { type: 'video/mp4' });
