@@ -7,6 +7,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
+import { adminControl } from './admin';
 import { failure, findRoute, type Reply } from './api';
 import {
   findControlRoute,
@@ -17,7 +18,7 @@ import {
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
-import { REALTIME_PATH, World, now } from './world';
+import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
   /** 0 picks a free port. */
@@ -114,6 +115,15 @@ async function describeBody(
   invalidJson: boolean;
 }> {
   if (raw.length === 0) return { logged: null, json: undefined, form: null, invalidJson: false };
+  // Video bytes put to an upload ticket are logged by their size only.
+  if (contentType?.startsWith('video/') === true) {
+    return {
+      logged: { type: contentType, size: raw.length },
+      json: undefined,
+      form: null,
+      invalidJson: false,
+    };
+  }
   if (contentType?.startsWith('multipart/form-data') === true) {
     const form = await new Request('http://stand-in/', {
       method: 'POST',
@@ -424,6 +434,9 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
   if (stand.demo) stand.timers.add(startDemoTyping(emit));
+  // The demo's viewer runs the admin workspace too.
+  if (stand.demo)
+    adminControl(stand.world, 'super-admin', { userId: VIEWER_ID, isSuperAdmin: true });
 
   return {
     url: stand.origin,
