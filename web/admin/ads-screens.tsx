@@ -459,6 +459,7 @@ export function CampaignsScreen() {
       )}
       {deleting === null ? null : (
         <AdminConfirmDialog
+          key={deleting.id}
           title="Reklamani o'chirish"
           description={`${deleting.headline} reklamasi butunlay o'chiriladi.`}
           confirmLabel="O'chirish"
@@ -773,6 +774,7 @@ export function BannersScreen() {
       )}
       {deleting === null ? null : (
         <AdminConfirmDialog
+          key={deleting.id}
           title="Bannerni o'chirish"
           description={`${deleting.title} banneri butunlay o'chiriladi.`}
           confirmLabel="O'chirish"

@@ -229,6 +229,7 @@ export function DriverApplicationsScreen() {
       </div>
       {deciding === null ? null : (
         <AdminConfirmDialog
+          key={String(deciding)}
           title={deciding ? 'Haydovchini tasdiqlash' : 'Arizani rad etish'}
           description={
             deciding

@@ -96,6 +96,7 @@ export function ModeratorsScreen() {
       </AdminListState>
       {pending === null ? null : (
         <AdminConfirmDialog
+          key={`${pending.member.id}-${pending.role}`}
           title="Moderator huquqi"
           description={`${pending.member.displayName} uchun ${
             pending.role === 'MODERATOR'
@@ -183,6 +184,7 @@ export function OperatorsScreen() {
       </AdminListState>
       {pending === null ? null : (
         <AdminConfirmDialog
+          key={`${pending.member.id}-${pending.role}`}
           title="Transport huquqini o'zgartirish"
           description={`${pending.member.displayName} uchun ${OPERATIONS_ROLE_LABELS[pending.role]} rolini saqlaysizmi? Bu dispetcher konsoliga kirishni o'zgartiradi.`}
           confirmLabel="Saqlash"
@@ -255,6 +257,7 @@ export function FeatureFlagsScreen() {
       </AdminListState>
       {pending === null ? null : (
         <AdminConfirmDialog
+          key={pending.key}
           title="Funksiya holatini o'zgartirish"
           description={`${pending.title} funksiyasini ${pending.enabled ? "o'chirish" : 'yoqish'}ni tasdiqlang.`}
           confirmLabel="Tasdiqlash"

@@ -239,6 +239,7 @@ export function ReportsScreen() {
       </div>
       {decision === null ? null : (
         <AdminConfirmDialog
+          key={decision}
           title={decisionLabel(decision)}
           description="Bu amal foydalanuvchiga ta'sir qiladi. Sabab foydalanuvchiga ko'rsatiladi."
           confirmLabel="Qarorni tasdiqlash"

@@ -291,6 +291,7 @@ export function UsersScreen() {
       </div>
       {pending === null ? null : (
         <AdminConfirmDialog
+          key={pending}
           title={ACTION_TITLES[pending]}
           description="O'zgarish serverda qayd etiladi va foydalanuvchiga darhol ta'sir qiladi."
           confirmLabel="Tasdiqlash"
