@@ -1,5 +1,5 @@
 import { useQuery } from '@tanstack/react-query';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { Button, joinClassNames } from '../shell/kit';
 import { adminApi } from './admin-api';
 import { formatAdminTime, mediaPreviewUrl, safeMediaUrl } from './admin-format';
@@ -143,6 +143,39 @@ function ReportBody({
   );
 }
 
+interface ReportRowProps {
+  readonly report: ModerationReport;
+  readonly selected: boolean;
+  readonly onSelect: (reportId: string) => void;
+}
+
+// Long lists stay quick to select in: only the rows whose selection changed render again.
+const ReportRow = memo(function ReportRow({ report, selected, onSelect }: ReportRowProps) {
+  return (
+    <li>
+      <button
+        type="button"
+        className={joinClassNames('admin-row', selected && 'is-selected')}
+        aria-current={selected ? 'true' : undefined}
+        onClick={() => {
+          onSelect(report.id);
+        }}
+      >
+        <span className="admin-row-title">
+          {report.targetType}
+          <span className="admin-tag">{statusLabel(report.status)}</span>
+        </span>
+        <span>
+          {report.reason} · {report.reportCount} ta shikoyat
+        </span>
+        <span className="admin-row-meta">
+          {report.reporter.displayName} · {formatAdminTime(report.createdAt)}
+        </span>
+      </button>
+    </li>
+  );
+});
+
 export function ReportsScreen() {
   const [status, setStatus] = useState<string>('PENDING');
   const [selected, setSelected] = useState<string | null>(null);
@@ -203,27 +236,12 @@ export function ReportsScreen() {
           >
             <ul>
               {list.items.map((report) => (
-                <li key={report.id}>
-                  <button
-                    type="button"
-                    className={joinClassNames('admin-row', report.id === selected && 'is-selected')}
-                    aria-current={report.id === selected ? 'true' : undefined}
-                    onClick={() => {
-                      setSelected(report.id);
-                    }}
-                  >
-                    <span className="admin-row-title">
-                      {report.targetType}
-                      <span className="admin-tag">{statusLabel(report.status)}</span>
-                    </span>
-                    <span>
-                      {report.reason} · {report.reportCount} ta shikoyat
-                    </span>
-                    <span className="admin-row-meta">
-                      {report.reporter.displayName} · {formatAdminTime(report.createdAt)}
-                    </span>
-                  </button>
-                </li>
+                <ReportRow
+                  key={report.id}
+                  report={report}
+                  selected={report.id === selected}
+                  onSelect={setSelected}
+                />
               ))}
             </ul>
             <AdminMoreButton hasMore={list.hasMore} busy={list.loadingMore} onMore={list.more} />
