@@ -93,10 +93,12 @@ tidy:
 	  $(CLANG_TIDY) -p $(BUILD) --quiet --header-filter='^$(CURDIR)/(src|tools)/' 2>&1 | \
 	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
-# The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build.
+# The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build,
+# and the admin endpoints and styles stay in the admin part.
 web-check:
 	npm run check
 	node --import tsx tools/initial-js-budget.ts
+	node --import tsx tools/admin-chunk-check.ts
 
 native:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -144,6 +146,7 @@ bench: deps web native
 	node --import tsx e2e/bench/discover.bench.ts
 	node --import tsx e2e/bench/menu.bench.ts
 	node --import tsx e2e/bench/blocked.bench.ts
+	node --import tsx e2e/bench/admin-reports.bench.ts
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

@@ -1,5 +1,6 @@
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
+import { ADMIN_ROUTES } from './admin';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
 import { DISPATCH_ROUTES } from './dispatch';
@@ -575,6 +576,7 @@ export const ROUTES: readonly Route[] = [
   ...CATALOGUE_ROUTES,
   ...SETTINGS_ROUTES,
   ...MESSAGE_ROW_ROUTES,
+  ...ADMIN_ROUTES,
 ];
 
 function matchPattern(pattern: string, path: string): Record<string, string> | null {

@@ -3,6 +3,7 @@
 
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
+import { adminControl } from './admin';
 import { businessControl } from './business';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
@@ -318,6 +319,11 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/viewer/operations-role'),
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
+  ...(['super-admin', 'seed-reports'] as const).map((action) => ({
+    method: 'POST',
+    path: `/admin/${action}`,
+    handle: ({ stand, input }: ControlContext) => ok(adminControl(stand.world, action, input)),
+  })),
   ...DISPATCH_CONTROL_ROUTES,
   ...MAPS_CONTROL_ROUTES,
   ...MESSAGE_ROW_CONTROL_ROUTES,

@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { startDemoActivity } from './activity';
+import { adminControl } from './admin';
 import { failure, findRoute, type Reply } from './api';
 import {
   findControlRoute,
@@ -18,7 +19,7 @@ import {
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
-import { REALTIME_PATH, World, now } from './world';
+import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
   /** 0 picks a free port. */
@@ -115,6 +116,15 @@ async function describeBody(
   invalidJson: boolean;
 }> {
   if (raw.length === 0) return { logged: null, json: undefined, form: null, invalidJson: false };
+  // Video bytes put to an upload ticket are logged by their size only.
+  if (contentType?.startsWith('video/') === true) {
+    return {
+      logged: { type: contentType, size: raw.length },
+      json: undefined,
+      form: null,
+      invalidJson: false,
+    };
+  }
   if (contentType?.startsWith('multipart/form-data') === true) {
     const form = await new Request('http://stand-in/', {
       method: 'POST',
@@ -429,6 +439,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   if (stand.demo) {
     stand.timers.add(startDemoTyping(emit));
     stand.timers.add(startDemoActivity(() => stand.world, emit));
+    // The demo's viewer runs the admin workspace too.
+    adminControl(stand.world, 'super-admin', { userId: VIEWER_ID, isSuperAdmin: true });
   }
 
   return {

@@ -11,6 +11,7 @@ import { BusinessBook } from './business';
 import { DispatchBook } from './dispatch';
 import { FakeMapsBook } from './maps';
 import { AccountBook, profileLinksJson } from './settings';
+import { AdminBook } from './admin';
 import { MessageRows, seedMessageRowDemo } from './message-rows';
 import { CallRoomBook } from './call-room';
 import type {
@@ -344,6 +345,7 @@ export class World {
   readonly account = new AccountBook(VIEWER_ID);
   readonly rows = new MessageRows();
   readonly callRooms = new CallRoomBook();
+  readonly admin: AdminBook;
   compatibility: Compatibility = {
     compatible: true,
     minimumVersion: '0.1.0',
@@ -358,6 +360,7 @@ export class World {
     readonly origin = '',
     mediaQuery = '',
   ) {
+    this.admin = new AdminBook(origin);
     for (const user of USERS) this.users.set(user.id, { ...user });
     for (const user of RICH_TEXT_PEOPLE) this.users.set(user.id, { ...user });
     // The demo viewer also dispatches deliveries and taxis.

@@ -15,3 +15,4 @@ export {
   COMPOSER_STORE_FILE,
   type DraftListener,
 } from './drafts/composer-store';
+export * from './attachments';

@@ -1,7 +1,6 @@
-import { ShieldTask24Regular } from '@fluentui/react-icons';
-import { PagePlace } from './page-place';
+import { AdminWorkspace } from '../../admin';
 
 /** The super administrators' workspace, loaded on first use as a part of its own. */
-export default function AdminWorkspace() {
-  return <PagePlace title="Admin" Icon={ShieldTask24Regular} className="admin-workspace" />;
+export default function AdminWorkspacePage() {
+  return <AdminWorkspace />;
 }

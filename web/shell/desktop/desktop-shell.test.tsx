@@ -150,13 +150,27 @@ describe('the page of each rail value', () => {
   }, 30_000);
 
   it('loads the admin workspace for a super administrator', async () => {
+    installFakeService(() => envelope({ pending: 2, byStatus: {}, byTargetType: {} }));
     signIn({ viewer: { isSuperAdmin: true } });
-    renderInShell(<DesktopShell />);
+    render(
+      <QueryClientProvider client={createQueryClient()}>
+        <FluentProvider theme={LIGHT_THEME}>
+          <DesktopShell />
+        </FluentProvider>
+      </QueryClientProvider>,
+    );
     act(() => {
       setRail('admin');
     });
 
-    expect(await screen.findByRole('heading', { level: 1, name: 'Admin' })).toBeInTheDocument();
+    expect(
+      await screen.findByRole(
+        'heading',
+        { level: 1, name: 'Boshqaruv paneli' },
+        { timeout: 20_000 },
+      ),
+    ).toBeInTheDocument();
     expect(document.querySelector('main.admin-workspace')).not.toBeNull();
-  });
+    vi.unstubAllGlobals();
+  }, 30_000);
 });

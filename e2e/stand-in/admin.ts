@@ -1,0 +1,1348 @@
+// The administration side of the stand-in: moderation reports and accounts, driver applications,
+// moderators, operators, feature flags, advertising campaigns and promo banners, every route
+// refused with 403 to anyone who is not a super administrator; and the video upload tickets
+// (the ticket, the PUT of the bytes outside the API's authority, the completion).
+
+import type { ApiContext, Reply, Route } from './api';
+import type { World } from './world';
+
+const FORBIDDEN_TEXT = "Bu bo'lim faqat super administratorlar uchun";
+const NOT_FOUND_TEXT = 'Topilmadi';
+const PAGE_SIZE = 30;
+const SEED_TIME = Date.parse('2026-03-02T06:30:00Z');
+const OPEN_STATUSES = ['PENDING', 'UNDER_REVIEW'];
+const DRIVER_STATUSES = ['PENDING', 'APPROVED', 'REJECTED', 'UNSUBMITTED'];
+const OPERATIONS_ROLES = ['NONE', 'TAXI', 'DELIVERY', 'BOTH'];
+export const VIDEO_STORAGE_PATH = '/storage/video-uploads';
+
+type Json = Record<string, unknown>;
+
+function time(minutes: number): string {
+  return new Date(SEED_TIME + minutes * 60_000).toISOString();
+}
+
+function ok(data: unknown): Reply {
+  return { status: 200, body: { data } };
+}
+
+function fail(status: number, message: string, code: string): Reply {
+  return { status, body: { message, code } };
+}
+
+const NOT_FOUND = fail(404, NOT_FOUND_TEXT, 'NOT_FOUND');
+
+function field(body: unknown, name: string): unknown {
+  return typeof body === 'object' && body !== null ? (body as Json)[name] : undefined;
+}
+
+function text(body: unknown, name: string): string | null {
+  const value = field(body, name);
+  return typeof value === 'string' && value.trim() !== '' ? value : null;
+}
+
+function page<T>(items: readonly T[], query: URLSearchParams) {
+  const offset = Number(query.get('cursor') ?? '0') || 0;
+  const limit = Number(query.get('limit') ?? String(PAGE_SIZE)) || PAGE_SIZE;
+  const slice = items.slice(offset, offset + limit);
+  const hasMore = offset + limit < items.length;
+  return { items: slice, nextCursor: hasMore ? String(offset + limit) : null, hasMore };
+}
+
+function matches(search: string | null, ...values: (string | null | undefined)[]): boolean {
+  if (search === null || search === '') return true;
+  const needle = search.toLowerCase();
+  return values.some((value) => value?.toLowerCase().includes(needle) === true);
+}
+
+interface Account {
+  id: string;
+  displayName: string;
+  username: string | null;
+  phone: string | null;
+  joinedAt: string;
+  isActive: boolean;
+  isSuspended: boolean;
+  isBanned: boolean;
+  isSpam: boolean;
+  banReason: string | null;
+  spamReason: string | null;
+  staffRank: string;
+  reportCount: number;
+  actionCount: number;
+  postCount: number;
+  followerCount: number;
+  isVerified: boolean;
+}
+
+interface HistoryEntry {
+  id: string;
+  userId: string;
+  action: string;
+  reason: string | null;
+  createdAt: string;
+  actorId: string | null;
+}
+
+function summary(account: Account) {
+  return {
+    id: account.id,
+    displayName: account.displayName,
+    username: account.username,
+    avatarUrl: null,
+    isVerified: account.isVerified,
+    isSpam: account.isSpam,
+  };
+}
+
+const ACCOUNT_SEEDS: readonly [string, string, string | null, string, Partial<Account>][] = [
+  ['u-aziz', 'Aziz Karimov', 'aziz.karimov', 'SUPER_ADMIN', { isVerified: true }],
+  ['u-dilnoza', 'Dilnoza Yusupova', 'dilnoza', 'MODERATOR', {}],
+  ['u-jasur', 'Jasur Rahimov', 'jasur', 'MEMBER', { reportCount: 2 }],
+  ['u-malika', 'Malika Tursunova', 'malika', 'MEMBER', {}],
+  ['u-tavlo', 'Tavlo', 'tavlo', 'SUPER_ADMIN', { isVerified: true }],
+  [
+    'u-bobur',
+    'Bobur Aliyev',
+    'bobur_savdo',
+    'MEMBER',
+    {
+      isBanned: true,
+      isActive: false,
+      banReason: 'Firibgarlik: oldindan to‘lov so‘ragan',
+      reportCount: 6,
+    },
+  ],
+  [
+    'u-reklama',
+    'Arzon Telefonlar',
+    'arzon_tel_uz',
+    'MEMBER',
+    { isSpam: true, spamReason: 'Bir xil reklamani 40 ta guruhga yuborgan', reportCount: 9 },
+  ],
+  ['u-nodira', 'Nodira Qodirova', null, 'NONE', { phone: null }],
+  ['u-sherzod', 'Sherzod Nematov', 'sherzod_n', 'MEMBER', { reportCount: 3 }],
+  ['u-gulnora', 'Gulnora Ismoilova', 'gulnora.i', 'MEMBER', {}],
+  ['u-timur', 'Timur Xolmatov', 'timur_taxi', 'MEMBER', {}],
+  ['u-kamola', 'Kamola Ergasheva', 'kamola_e', 'MEMBER', {}],
+];
+
+function seedAccounts(): Map<string, Account> {
+  const accounts = new Map<string, Account>();
+  ACCOUNT_SEEDS.forEach(([id, displayName, username, staffRank, extra], index) => {
+    accounts.set(id, {
+      id,
+      displayName,
+      username,
+      phone: `+9989${String(index).padStart(2, '0')}5551${String(index).padStart(3, '0')}`.slice(
+        0,
+        13,
+      ),
+      joinedAt: time(-60 * 24 * (400 - index * 17)),
+      isActive: true,
+      isSuspended: false,
+      isBanned: false,
+      isSpam: false,
+      banReason: null,
+      spamReason: null,
+      staffRank,
+      reportCount: 0,
+      actionCount: extra.isBanned === true || extra.isSpam === true ? 1 : 0,
+      postCount: 12 + index * 3,
+      followerCount: 40 + index * 25,
+      isVerified: false,
+      ...extra,
+    });
+  });
+  return accounts;
+}
+
+interface Report {
+  id: string;
+  reason: string;
+  status: string;
+  targetType: string;
+  targetId: string;
+  createdAt: string;
+  description: string | null;
+  reviewedAt: string | null;
+  reviewerNotes: string | null;
+  reporterId: string;
+  accountId: string | null;
+  target: Json | null;
+}
+
+function reportSeeds(origin: string): Report[] {
+  const local = (name: string) => `${origin}/media/${name}`;
+  const seeds: [string, string, string, string | null, string | null, Json | null, string][] = [
+    [
+      'PENDING',
+      'SPAM',
+      'POST',
+      'u-reklama',
+      'Bir xil e’lon har kuni o‘nlab marta joylanmoqda.',
+      {
+        kind: 'POST',
+        id: 'p-telefon',
+        body: 'iPhone 15 atigi 2 mln so‘m! Faqat bugun, oldindan to‘lov bilan.',
+        media: [
+          {
+            id: 'md-1',
+            kind: 'IMAGE',
+            url: local('album-1.png'),
+            thumbUrl: local('album-1-thumb.jpg'),
+          },
+        ],
+      },
+      'u-malika',
+    ],
+    [
+      'PENDING',
+      'HARASSMENT',
+      'MESSAGE',
+      'u-sherzod',
+      'Shaxsiy xabarlarda haqoratli so‘zlar yozmoqda.',
+      { kind: 'MESSAGE', id: 'm-sherzod-1', body: 'Sen kimsan o‘zi? Yana yozsang ko‘rasan.' },
+      'u-gulnora',
+    ],
+    [
+      'PENDING',
+      'FRAUD',
+      'LISTING',
+      'u-bobur',
+      null,
+      {
+        kind: 'LISTING',
+        id: 'l-kvartira',
+        entityType: 'LISTING',
+        media: [
+          { id: 'md-2', kind: 'VIDEO', url: local('clip.mp4'), thumbUrl: local('clip-poster.jpg') },
+        ],
+      },
+      'u-jasur',
+    ],
+    [
+      'UNDER_REVIEW',
+      'INAPPROPRIATE',
+      'POST',
+      'u-jasur',
+      'Bolalar ko‘radigan kanalda nomaqbul rasm.',
+      {
+        kind: 'POST',
+        id: 'p-jasur-7',
+        body: 'Dam olish kunlaridan suratlar',
+        media: [
+          {
+            id: 'md-3',
+            kind: 'IMAGE',
+            url: 'https://media.tavlo.uz/p/jasur-7.jpg',
+            thumbUrl: null,
+          },
+        ],
+      },
+      'u-kamola',
+    ],
+    [
+      'RESOLVED',
+      'SPAM',
+      'COMMENT',
+      'u-reklama',
+      null,
+      { kind: 'COMMENT', id: 'cm-12', body: 'Arzon telefonlar bizda!', isRemoved: true },
+      'u-timur',
+    ],
+    [
+      'DISMISSED',
+      'OTHER',
+      'PROFILE',
+      'u-malika',
+      'Profil rasmi menga yoqmadi.',
+      { kind: 'PROFILE', id: 'u-malika' },
+      'u-nodira',
+    ],
+  ];
+  return seeds.map(
+    ([status, reason, targetType, accountId, description, target, reporterId], index) => ({
+      id: `rp-${index + 1}`,
+      reason,
+      status,
+      targetType,
+      targetId: (target?.id as string | undefined) ?? `t-${index}`,
+      createdAt: time(index * 37),
+      description,
+      reviewedAt: OPEN_STATUSES.includes(status) ? null : time(index * 37 + 120),
+      reviewerNotes: status === 'RESOLVED' ? 'Kontent olib tashlandi, hisob ogohlantirildi.' : null,
+      reporterId,
+      accountId,
+      target,
+    }),
+  );
+}
+
+interface Driver {
+  id: string;
+  applicant: Json;
+  vehicle: Json;
+  capabilities: string[];
+  licenceNumber: string | null;
+  verification: {
+    status: string;
+    note: string | null;
+    submittedAt: string | null;
+    missing: string[];
+  };
+  documents: { id: string; url: string | null }[];
+  stats: { tripCount: number; rating: number | null; ratingCount: number };
+}
+
+function driverSeeds(origin: string): Driver[] {
+  const person = (
+    id: string,
+    displayName: string,
+    username: string | null,
+    phone: string,
+    days: number,
+  ) => ({
+    id,
+    displayName,
+    username,
+    phone,
+    joinedAt: time(-60 * 24 * days),
+    isSuspended: false,
+  });
+  return [
+    {
+      id: 'dr-timur',
+      applicant: person('u-timur', 'Timur Xolmatov', 'timur_taxi', '+998935550011', 210),
+      vehicle: {
+        class: 'COMFORT',
+        make: 'Chevrolet',
+        model: 'Cobalt',
+        color: 'Oq',
+        year: 2021,
+        plateNumber: '01 A 777 BA',
+      },
+      capabilities: ['TAXI', 'DELIVERY'],
+      licenceNumber: 'AF 1234567',
+      verification: { status: 'PENDING', note: null, submittedAt: time(-90), missing: [] },
+      documents: [
+        { id: 'doc-1', url: `${origin}/media/album-2.jpg` },
+        { id: 'doc-2', url: 'https://media.tavlo.uz/docs/timur-licence.jpg' },
+        { id: 'doc-3', url: 'http://docs.example.uz/timur-passport.jpg' },
+      ],
+      stats: { tripCount: 0, rating: null, ratingCount: 0 },
+    },
+    {
+      id: 'dr-kamola',
+      applicant: person('u-kamola', 'Kamola Ergasheva', 'kamola_e', '+998935550012', 120),
+      vehicle: {
+        class: 'ECONOMY',
+        make: null,
+        model: null,
+        color: null,
+        year: null,
+        plateNumber: null,
+      },
+      capabilities: ['DELIVERY'],
+      licenceNumber: null,
+      verification: {
+        status: 'PENDING',
+        note: 'Guvohnoma rasmi xira edi',
+        submittedAt: time(-30),
+        missing: ['Haydovchilik guvohnomasi', 'Texpasport'],
+      },
+      documents: [],
+      stats: { tripCount: 0, rating: null, ratingCount: 0 },
+    },
+    {
+      id: 'dr-sherzod',
+      applicant: person('u-sherzod', 'Sherzod Nematov', 'sherzod_n', '+998935550013', 500),
+      vehicle: {
+        class: 'BUSINESS',
+        make: 'Kia',
+        model: 'K5',
+        color: 'Qora',
+        year: 2023,
+        plateNumber: '01 B 505 CA',
+      },
+      capabilities: ['TAXI'],
+      licenceNumber: 'AB 7654321',
+      verification: {
+        status: 'APPROVED',
+        note: null,
+        submittedAt: time(-60 * 24 * 40),
+        missing: [],
+      },
+      documents: [{ id: 'doc-4', url: 'https://media.tavlo.uz/docs/sherzod.jpg' }],
+      stats: { tripCount: 412, rating: 4.9, ratingCount: 388 },
+    },
+    {
+      id: 'dr-gulnora',
+      applicant: person('u-gulnora', 'Gulnora Ismoilova', 'gulnora.i', '+998935550014', 90),
+      vehicle: {
+        class: 'ECONOMY',
+        make: 'Daewoo',
+        model: 'Matiz',
+        color: 'Sariq',
+        year: 2012,
+        plateNumber: '10 C 123 DA',
+      },
+      capabilities: ['TAXI'],
+      licenceNumber: 'AC 1112223',
+      verification: {
+        status: 'REJECTED',
+        note: 'Avtomobil yoshi talabga mos emas',
+        submittedAt: time(-60 * 24 * 10),
+        missing: [],
+      },
+      documents: [],
+      stats: { tripCount: 0, rating: null, ratingCount: 0 },
+    },
+    {
+      id: 'dr-nodira',
+      applicant: person('u-nodira', 'Nodira Qodirova', null, '+998935550015', 30),
+      vehicle: {
+        class: 'ECONOMY',
+        make: null,
+        model: null,
+        color: null,
+        year: null,
+        plateNumber: null,
+      },
+      capabilities: [],
+      licenceNumber: null,
+      verification: {
+        status: 'UNSUBMITTED',
+        note: null,
+        submittedAt: null,
+        missing: ['Barcha hujjatlar'],
+      },
+      documents: [],
+      stats: { tripCount: 0, rating: null, ratingCount: 0 },
+    },
+  ];
+}
+
+const FLAG_SEEDS: readonly [string, string, string, boolean][] = [
+  ['feed.reels', 'Reels lentasi', 'Qisqa videolar lentasini barcha mijozlarda ko‘rsatadi.', true],
+  ['dating.cards', 'Tanishuv kartalari', 'Tanishuv bo‘limini 18 yoshdan kattalarga ochadi.', false],
+  [
+    'taxi.phone-orders',
+    'Telefon orqali taksi',
+    'Dispetcherlar qo‘ng‘iroq bo‘yicha taksi chaqira oladi.',
+    true,
+  ],
+  ['market.installments', 'Muddatli to‘lov', 'Bozor e’lonlarida muddatli to‘lov tugmasi.', false],
+];
+
+interface Operator {
+  id: string;
+  displayName: string;
+  username: string | null;
+  phone: string;
+  operationsRole: string;
+}
+
+interface Ticket {
+  assetId: string;
+  ownerId: string;
+  byteSize: number;
+  put: boolean;
+}
+
+const DEFAULT_STATS = {
+  impressions: 0,
+  clicks: 0,
+  completions: 0,
+  dismissals: 0,
+  averageDwellMs: null,
+};
+
+function campaignSeeds(origin: string): Json[] {
+  return [
+    {
+      id: 'ad-korzinka',
+      surface: 'STORY',
+      position: 1,
+      advertiserName: 'Korzinka',
+      headline: 'Hafta oxiri 30% chegirma',
+      ctaLabel: 'Xarid qilish',
+      ctaKind: 'EXTERNAL',
+      ctaValue: 'https://korzinka.uz/aksiya',
+      advertiserIsVerified: true,
+      showInStories: true,
+      showInReels: true,
+      isActive: true,
+      body: 'Meva va sabzavotlarga shanba-yakshanba chegirma.',
+      mediaId: 'md-ad-1',
+      startsAt: time(-60 * 24),
+      endsAt: time(60 * 24 * 6),
+      media: { id: 'md-ad-1', kind: 'IMAGE', url: `${origin}/media/album-3.png`, thumbUrl: null },
+      chrome: 'standard',
+      stats: {
+        impressions: 18_240,
+        clicks: 612,
+        completions: 9_870,
+        dismissals: 340,
+        averageDwellMs: 4_200,
+      },
+    },
+    {
+      id: 'ad-uzum',
+      surface: 'REEL',
+      position: 4,
+      advertiserName: 'Uzum Market',
+      headline: 'Bir kunda yetkazamiz',
+      ctaLabel: 'Ochish',
+      ctaKind: 'ROUTE',
+      ctaValue: '/market',
+      advertiserIsVerified: false,
+      showInStories: false,
+      showInReels: true,
+      isActive: false,
+      body: null,
+      mediaId: 'md-ad-2',
+      startsAt: null,
+      endsAt: null,
+      media: {
+        id: 'md-ad-2',
+        kind: 'VIDEO',
+        url: `${origin}/media/clip.mp4`,
+        thumbUrl: `${origin}/media/clip-poster.jpg`,
+      },
+      chrome: 'minimal',
+      stats: {
+        impressions: 5_100,
+        clicks: 97,
+        completions: 2_300,
+        dismissals: 120,
+        averageDwellMs: null,
+      },
+    },
+  ];
+}
+
+function bannerSeeds(origin: string): Json[] {
+  return [
+    {
+      id: 'bn-bozor',
+      title: 'Navro‘z bozori',
+      theme: 'emerald',
+      ctaKind: 'ROUTE',
+      placement: 'MARKET_HOME',
+      eyebrow: 'BAYRAM',
+      subtitle: 'Mahalliy hunarmandlardan sovg‘alar',
+      mediaId: null,
+      ctaLabel: 'Ko‘rish',
+      ctaValue: '/market/navruz',
+      startsAt: time(0),
+      endsAt: time(60 * 24 * 20),
+      media: null,
+      position: 0,
+      isActive: true,
+    },
+    {
+      id: 'bn-osh',
+      title: 'Payshanba oshi',
+      theme: 'sunset',
+      ctaKind: 'NONE',
+      placement: 'FOOD_HOME',
+      eyebrow: null,
+      subtitle: 'Choyxonalardan tushlik',
+      mediaId: null,
+      ctaLabel: null,
+      ctaValue: null,
+      startsAt: null,
+      endsAt: null,
+      media: null,
+      position: 1,
+      isActive: false,
+    },
+    {
+      id: 'bn-xizmat',
+      title: 'Sartaroshga navbatsiz',
+      theme: 'indigo',
+      ctaKind: 'EXTERNAL',
+      placement: 'SERVICES_HOME',
+      eyebrow: 'XIZMAT',
+      subtitle: null,
+      mediaId: 'md-bn-1',
+      ctaLabel: 'Yozilish',
+      ctaValue: 'https://tavlo.uz/xizmatlar',
+      startsAt: null,
+      endsAt: null,
+      media: { id: 'md-bn-1', kind: 'IMAGE', url: `${origin}/media/album-4.jpg`, thumbUrl: null },
+      position: 0,
+      isActive: true,
+    },
+  ];
+}
+
+/** Everything the admin routes keep, per world. */
+export class AdminBook {
+  readonly accounts: Map<string, Account>;
+  readonly history: HistoryEntry[] = [];
+  reports: Report[];
+  readonly drivers: Driver[];
+  readonly operators: Operator[];
+  readonly flags: Json[];
+  campaigns: Json[];
+  banners: Json[];
+  readonly tickets = new Map<string, Ticket>();
+  private nextId = 1;
+
+  constructor(origin: string) {
+    this.accounts = seedAccounts();
+    this.reports = reportSeeds(origin);
+    this.drivers = driverSeeds(origin);
+    this.operators = [
+      {
+        id: 'u-jasur',
+        displayName: 'Jasur Rahimov',
+        username: 'jasur',
+        phone: '+998901112231',
+        operationsRole: 'TAXI',
+      },
+      {
+        id: 'u-malika',
+        displayName: 'Malika Tursunova',
+        username: 'malika',
+        phone: '+998901112232',
+        operationsRole: 'DELIVERY',
+      },
+      {
+        id: 'u-gulnora',
+        displayName: 'Gulnora Ismoilova',
+        username: 'gulnora.i',
+        phone: '+998935550014',
+        operationsRole: 'NONE',
+      },
+      {
+        id: 'u-sherzod',
+        displayName: 'Sherzod Nematov',
+        username: 'sherzod_n',
+        phone: '+998935550013',
+        operationsRole: 'BOTH',
+      },
+    ];
+    this.flags = FLAG_SEEDS.map(([key, title, description, enabled], index) => ({
+      key,
+      title,
+      description,
+      enabled,
+      updatedAt: index === 3 ? null : time(-60 * 24 * (index + 1)),
+    }));
+    this.campaigns = campaignSeeds(origin);
+    this.banners = bannerSeeds(origin);
+    this.history.push(
+      {
+        id: 'h-1',
+        userId: 'u-bobur',
+        action: 'BAN',
+        reason: 'Firibgarlik: oldindan to‘lov so‘ragan',
+        createdAt: time(-600),
+        actorId: 'u-dilnoza',
+      },
+      {
+        id: 'h-2',
+        userId: 'u-reklama',
+        action: 'SPAM',
+        reason: null,
+        createdAt: time(-300),
+        actorId: null,
+      },
+    );
+  }
+
+  newId(prefix: string): string {
+    return `${prefix}-${this.nextId++}`;
+  }
+
+  accountJson(account: Account) {
+    return {
+      ...summary(account),
+      phone: account.phone,
+      joinedAt: account.joinedAt,
+      isActive: account.isActive,
+      isSuspended: account.isSuspended,
+      isBanned: account.isBanned,
+      banReason: account.banReason,
+      spamReason: account.spamReason,
+      staffRank: account.staffRank,
+      reportCount: account.reportCount,
+      actionCount: account.actionCount,
+      postCount: account.postCount,
+      followerCount: account.followerCount,
+    };
+  }
+
+  reportJson(report: Report) {
+    const reporter = this.accounts.get(report.reporterId);
+    const account = report.accountId === null ? undefined : this.accounts.get(report.accountId);
+    const open = this.reports.filter(
+      (other) => other.targetId === report.targetId && OPEN_STATUSES.includes(other.status),
+    ).length;
+    return {
+      id: report.id,
+      reason: report.reason,
+      status: report.status,
+      targetType: report.targetType,
+      targetId: report.targetId,
+      createdAt: report.createdAt,
+      description: report.description,
+      reviewedAt: report.reviewedAt,
+      reviewerNotes: report.reviewerNotes,
+      reporter: reporter
+        ? summary(reporter)
+        : { id: report.reporterId, displayName: 'Noma’lum', username: null },
+      reportCount: Math.max(open, 1),
+      target: report.target,
+      account: account ? this.accountJson(account) : null,
+    };
+  }
+
+  /** Extra pending reports for the long-list benchmark. */
+  seedReports(count: number): void {
+    const reasons = ['SPAM', 'HARASSMENT', 'FRAUD', 'INAPPROPRIATE', 'OTHER'];
+    for (let index = 0; index < count; index += 1) {
+      this.reports.push({
+        id: this.newId('rp-bulk'),
+        reason: reasons[index % reasons.length] ?? 'OTHER',
+        status: 'PENDING',
+        targetType: 'POST',
+        targetId: `p-bulk-${index}`,
+        createdAt: time(1_000 + index),
+        description: `Avtomatik shikoyat №${index + 1}`,
+        reviewedAt: null,
+        reviewerNotes: null,
+        reporterId: 'u-malika',
+        accountId: 'u-jasur',
+        target: { kind: 'POST', id: `p-bulk-${index}`, body: `Post matni ${index + 1}` },
+      });
+    }
+  }
+
+  record(userId: string, action: string, reason: string | null, actorId: string): void {
+    this.history.unshift({
+      id: this.newId('h'),
+      userId,
+      action,
+      reason,
+      createdAt: new Date().toISOString(),
+      actorId,
+    });
+    const account = this.accounts.get(userId);
+    if (account) account.actionCount += 1;
+  }
+}
+
+function book(world: World): AdminBook {
+  return world.admin;
+}
+
+/** Every admin route answers 403 to a viewer who is not a super administrator. */
+function superAdmin(route: Route): Route {
+  return {
+    ...route,
+    handle: (context) =>
+      context.world.users.get(context.viewerId)?.isSuperAdmin === true
+        ? route.handle(context)
+        : fail(403, FORBIDDEN_TEXT, 'FORBIDDEN'),
+  };
+}
+
+function accountOf(context: ApiContext): Account | undefined {
+  return book(context.world).accounts.get(context.params.userId ?? '');
+}
+
+function setMark(context: ApiContext, mark: 'ban' | 'spam', on: boolean): Reply {
+  const admin = book(context.world);
+  const account = accountOf(context);
+  if (!account) return NOT_FOUND;
+  const reason = on ? text(context.body, 'reason') : null;
+  if (on && reason === null) return fail(422, 'Sabab kiritilishi kerak', 'VALIDATION_FAILED');
+  if (mark === 'ban') {
+    account.isBanned = on;
+    account.isActive = !on;
+    account.banReason = reason;
+  } else {
+    account.isSpam = on;
+    account.spamReason = reason;
+  }
+  admin.record(account.id, `${on ? '' : 'UN'}${mark.toUpperCase()}`, reason, context.viewerId);
+  return ok(admin.accountJson(account));
+}
+
+const DECISION_STATUS: Readonly<Record<string, string>> = { DISMISS: 'DISMISSED' };
+const DECISIONS = [
+  'DISMISS',
+  'WARN',
+  'REMOVE_CONTENT',
+  'SPAM_ACCOUNT',
+  'BAN_ACCOUNT',
+  'REMOVE_AND_BAN',
+];
+
+function decide(context: ApiContext): Reply {
+  const admin = book(context.world);
+  const report = admin.reports.find((candidate) => candidate.id === context.params.reportId);
+  if (!report) return NOT_FOUND;
+  const action = text(context.body, 'action') ?? '';
+  if (!DECISIONS.includes(action)) return fail(422, 'Noma’lum qaror', 'VALIDATION_FAILED');
+  const reason = text(context.body, 'reason');
+  if (action !== 'DISMISS' && reason === null) {
+    return fail(422, 'Sabab kiritilishi kerak', 'VALIDATION_FAILED');
+  }
+  const status = DECISION_STATUS[action] ?? 'RESOLVED';
+  for (const other of admin.reports) {
+    if (other.targetId !== report.targetId || !OPEN_STATUSES.includes(other.status)) continue;
+    other.status = status;
+    other.reviewedAt = new Date().toISOString();
+    other.reviewerNotes = text(context.body, 'notes');
+  }
+  const account = report.accountId === null ? undefined : admin.accounts.get(report.accountId);
+  if (account && (action === 'BAN_ACCOUNT' || action === 'REMOVE_AND_BAN')) {
+    account.isBanned = true;
+    account.banReason = reason;
+  }
+  if (account && action === 'SPAM_ACCOUNT') {
+    account.isSpam = true;
+    account.spamReason = reason;
+  }
+  if (report.target && (action === 'REMOVE_CONTENT' || action === 'REMOVE_AND_BAN')) {
+    report.target = { ...report.target, isRemoved: true };
+  }
+  if (account) admin.record(account.id, action, reason, context.viewerId);
+  return ok(admin.reportJson(report));
+}
+
+function driverJson(driver: Driver) {
+  return driver;
+}
+
+function adRecord(list: Json[], id: string | undefined) {
+  return list.find((item) => item.id === id);
+}
+
+function mediaOf(context: ApiContext, mediaId: unknown): Json | null {
+  if (typeof mediaId !== 'string' || mediaId === '') return null;
+  const upload = context.world.uploads.get(mediaId);
+  if (upload) {
+    return {
+      id: mediaId,
+      kind: upload.asset.kind,
+      url: upload.asset.url,
+      thumbUrl: upload.asset.thumbUrl,
+    };
+  }
+  const known = [...book(context.world).campaigns, ...book(context.world).banners]
+    .map((item) => item.media as Json | null)
+    .find((media) => media?.id === mediaId);
+  return known ?? { id: mediaId, kind: 'IMAGE', url: null, thumbUrl: null };
+}
+
+const CAMPAIGN_FIELDS = [
+  'advertiserName',
+  'advertiserIsVerified',
+  'headline',
+  'body',
+  'mediaId',
+  'ctaLabel',
+  'ctaKind',
+  'ctaValue',
+  'position',
+  'isActive',
+  'showInStories',
+  'showInReels',
+  'startsAt',
+  'endsAt',
+];
+
+const BANNER_FIELDS = [
+  'title',
+  'subtitle',
+  'eyebrow',
+  'theme',
+  'mediaId',
+  'ctaLabel',
+  'ctaKind',
+  'ctaValue',
+  'position',
+  'isActive',
+  'startsAt',
+  'endsAt',
+];
+
+function pick(body: unknown, fields: readonly string[]): Json {
+  return Object.fromEntries(
+    fields
+      .filter((name) => field(body, name) !== undefined)
+      .map((name) => [name, field(body, name)]),
+  );
+}
+
+function campaignChange(context: ApiContext): Json | Reply {
+  const chrome = field(context.body, 'chrome');
+  if (chrome !== 'STANDARD' && chrome !== 'MINIMAL') {
+    return fail(422, 'Kreativ ko‘rinishi noto‘g‘ri', 'VALIDATION_FAILED');
+  }
+  return {
+    ...pick(context.body, CAMPAIGN_FIELDS),
+    chrome: chrome.toLowerCase(),
+    media: mediaOf(context, field(context.body, 'mediaId')),
+  };
+}
+
+function isReply(value: Json | Reply): value is Reply {
+  return typeof value.status === 'number' && 'body' in value;
+}
+
+const routes: Route[] = [
+  {
+    method: 'GET',
+    pattern: '/moderation/reports/counts',
+    handle: ({ world }) => {
+      const byStatus: Record<string, number> = {};
+      const byTargetType: Record<string, number> = {};
+      for (const report of book(world).reports) {
+        byStatus[report.status] = (byStatus[report.status] ?? 0) + 1;
+        byTargetType[report.targetType] = (byTargetType[report.targetType] ?? 0) + 1;
+      }
+      return ok({ byStatus, byTargetType, pending: byStatus.PENDING ?? 0 });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/reports',
+    handle: ({ world, query }) => {
+      const admin = book(world);
+      const status = query.get('status') ?? 'PENDING';
+      const chosen = admin.reports
+        .filter((report) => status === 'ALL' || report.status === status)
+        .sort((a, b) => a.createdAt.localeCompare(b.createdAt));
+      const slice = page(chosen, query);
+      return ok({ ...slice, items: slice.items.map((report) => admin.reportJson(report)) });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/reports/:reportId',
+    handle: ({ world, params }) => {
+      const admin = book(world);
+      const report = admin.reports.find((candidate) => candidate.id === params.reportId);
+      return report ? ok(admin.reportJson(report)) : NOT_FOUND;
+    },
+  },
+  { method: 'POST', pattern: '/moderation/reports/:reportId/decision', handle: decide },
+  {
+    method: 'DELETE',
+    pattern: '/moderation/posts/:postId',
+    handle: (context) => {
+      if (text(context.body, 'reason') === null) {
+        return fail(422, 'Sabab kiritilishi kerak', 'VALIDATION_FAILED');
+      }
+      return ok({ removed: true });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/users/counts',
+    handle: ({ world }) => {
+      const accounts = [...book(world).accounts.values()];
+      return ok({
+        total: accounts.length,
+        active: accounts.filter((account) => account.isActive).length,
+        banned: accounts.filter((account) => account.isBanned).length,
+        spam: accounts.filter((account) => account.isSpam).length,
+      });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/users',
+    handle: ({ world, query }) => {
+      const admin = book(world);
+      const search = query.get('search');
+      const chosen = [...admin.accounts.values()].filter((account) =>
+        matches(search, account.displayName, account.username, account.phone),
+      );
+      const slice = page(chosen, query);
+      return ok({ ...slice, items: slice.items.map((account) => admin.accountJson(account)) });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/users/:userId',
+    handle: (context) => {
+      const admin = book(context.world);
+      const account = accountOf(context);
+      if (!account) return NOT_FOUND;
+      const history = admin.history
+        .filter((entry) => entry.userId === account.id)
+        .map((entry) => {
+          const actor = entry.actorId === null ? undefined : admin.accounts.get(entry.actorId);
+          return {
+            id: entry.id,
+            action: entry.action,
+            reason: entry.reason,
+            createdAt: entry.createdAt,
+            actor: actor ? summary(actor) : null,
+          };
+        });
+      return ok({ account: admin.accountJson(account), history });
+    },
+  },
+  {
+    method: 'POST',
+    pattern: '/moderation/users/:userId/spam',
+    handle: (c) => setMark(c, 'spam', true),
+  },
+  {
+    method: 'DELETE',
+    pattern: '/moderation/users/:userId/spam',
+    handle: (c) => setMark(c, 'spam', false),
+  },
+  {
+    method: 'POST',
+    pattern: '/moderation/users/:userId/ban',
+    handle: (c) => setMark(c, 'ban', true),
+  },
+  {
+    method: 'DELETE',
+    pattern: '/moderation/users/:userId/ban',
+    handle: (c) => setMark(c, 'ban', false),
+  },
+  {
+    method: 'GET',
+    pattern: '/taxi/admin/drivers/counts',
+    handle: ({ world }) =>
+      ok(
+        Object.fromEntries(
+          DRIVER_STATUSES.map((status) => [
+            status,
+            book(world).drivers.filter((driver) => driver.verification.status === status).length,
+          ]),
+        ),
+      ),
+  },
+  {
+    method: 'GET',
+    pattern: '/taxi/admin/drivers',
+    handle: ({ world, query }) => {
+      const status = query.get('status') ?? 'PENDING';
+      const search = query.get('search');
+      const chosen = book(world).drivers.filter(
+        (driver) =>
+          (status === 'ALL' || driver.verification.status === status) &&
+          matches(
+            search,
+            driver.applicant.displayName as string,
+            driver.applicant.phone as string,
+            driver.vehicle.plateNumber as string | null,
+            driver.vehicle.make as string | null,
+            driver.vehicle.model as string | null,
+          ),
+      );
+      const slice = page(chosen, query);
+      return ok({ ...slice, items: slice.items.map(driverJson) });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/taxi/admin/drivers/:driverId',
+    handle: ({ world, params }) => {
+      const driver = book(world).drivers.find((candidate) => candidate.id === params.driverId);
+      return driver ? ok(driverJson(driver)) : NOT_FOUND;
+    },
+  },
+  {
+    method: 'POST',
+    pattern: '/taxi/admin/drivers/:driverId/decision',
+    handle: ({ world, params, body }) => {
+      const driver = book(world).drivers.find((candidate) => candidate.id === params.driverId);
+      if (!driver) return NOT_FOUND;
+      const approve = field(body, 'approve');
+      if (typeof approve !== 'boolean') return fail(422, 'Qaror noto‘g‘ri', 'VALIDATION_FAILED');
+      const note = text(body, 'note');
+      if (!approve && note === null)
+        return fail(422, 'Izoh kiritilishi kerak', 'VALIDATION_FAILED');
+      driver.verification = {
+        ...driver.verification,
+        status: approve ? 'APPROVED' : 'REJECTED',
+        note,
+      };
+      return ok(driverJson(driver));
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/moderation/staff',
+    handle: ({ world, query }) => {
+      const admin = book(world);
+      const search = query.get('search');
+      const items = [...admin.accounts.values()]
+        .filter((account) =>
+          search === null || search === ''
+            ? account.staffRank === 'MODERATOR' || account.staffRank === 'SUPER_ADMIN'
+            : matches(search, account.displayName, account.username, account.phone),
+        )
+        .map((account) => ({
+          ...summary(account),
+          phone: account.phone ?? '',
+          staffRank: account.staffRank,
+        }));
+      return ok({ items });
+    },
+  },
+  {
+    method: 'PUT',
+    pattern: '/moderation/staff/:userId',
+    handle: (context) => {
+      const account = accountOf(context);
+      if (!account) return NOT_FOUND;
+      const role = field(context.body, 'role');
+      if (role !== 'MODERATOR' && role !== 'MEMBER')
+        return fail(422, 'Rol noto‘g‘ri', 'VALIDATION_FAILED');
+      if (account.staffRank === 'SUPER_ADMIN') {
+        return fail(409, 'Super admin huquqini bu yerda o‘zgartirib bo‘lmaydi', 'CONFLICT');
+      }
+      account.staffRank = role;
+      return ok({ ...summary(account), phone: account.phone ?? '', staffRank: account.staffRank });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/operations/staff',
+    handle: ({ world, query }) => {
+      const search = query.get('search');
+      return ok(
+        book(world).operators.filter((operator) =>
+          matches(search, operator.displayName, operator.username, operator.phone),
+        ),
+      );
+    },
+  },
+  {
+    method: 'PUT',
+    pattern: '/operations/staff/:userId',
+    handle: ({ world, params, body }) => {
+      const operator = book(world).operators.find((candidate) => candidate.id === params.userId);
+      if (!operator) return NOT_FOUND;
+      const role = field(body, 'role');
+      if (typeof role !== 'string' || !OPERATIONS_ROLES.includes(role)) {
+        return fail(422, 'Rol noto‘g‘ri', 'VALIDATION_FAILED');
+      }
+      operator.operationsRole = role;
+      return ok(operator);
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/feature-flags/admin',
+    handle: ({ world }) => ok({ items: book(world).flags }),
+  },
+  {
+    method: 'PUT',
+    pattern: '/feature-flags/admin/:key',
+    handle: ({ world, params, body }) => {
+      const flag = book(world).flags.find((candidate) => candidate.key === params.key);
+      if (!flag) return NOT_FOUND;
+      const enabled = field(body, 'enabled');
+      if (typeof enabled !== 'boolean') return fail(422, 'Holat noto‘g‘ri', 'VALIDATION_FAILED');
+      flag.enabled = enabled;
+      flag.updatedAt = new Date().toISOString();
+      return ok(flag);
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/ads/admin/campaigns',
+    handle: ({ world }) => ok({ items: book(world).campaigns }),
+  },
+  {
+    method: 'POST',
+    pattern: '/ads/admin/campaigns',
+    handle: (context) => {
+      const change = campaignChange(context);
+      if (isReply(change)) return change;
+      const surface = field(context.body, 'surface');
+      if (surface !== 'STORY' && surface !== 'REEL' && surface !== 'DATING') {
+        return fail(422, 'Joy noto‘g‘ri', 'VALIDATION_FAILED');
+      }
+      const admin = book(context.world);
+      const campaign = { id: admin.newId('ad'), surface, ...change, stats: { ...DEFAULT_STATS } };
+      admin.campaigns.push(campaign);
+      return ok(campaign);
+    },
+  },
+  {
+    method: 'PATCH',
+    pattern: '/ads/admin/campaigns/:campaignId',
+    handle: (context) => {
+      const campaign = adRecord(book(context.world).campaigns, context.params.campaignId);
+      if (!campaign) return NOT_FOUND;
+      const change = campaignChange(context);
+      if (isReply(change)) return change;
+      Object.assign(campaign, change);
+      return ok(campaign);
+    },
+  },
+  {
+    method: 'DELETE',
+    pattern: '/ads/admin/campaigns/:campaignId',
+    handle: ({ world, params }) => {
+      const admin = book(world);
+      if (!adRecord(admin.campaigns, params.campaignId)) return NOT_FOUND;
+      admin.campaigns = admin.campaigns.filter((item) => item.id !== params.campaignId);
+      return ok({ id: params.campaignId });
+    },
+  },
+  {
+    method: 'GET',
+    pattern: '/ads/admin/banners',
+    handle: ({ world }) => ok({ items: book(world).banners }),
+  },
+  {
+    method: 'POST',
+    pattern: '/ads/admin/banners',
+    handle: (context) => {
+      const placement = field(context.body, 'placement');
+      if (
+        placement !== 'MARKET_HOME' &&
+        placement !== 'SERVICES_HOME' &&
+        placement !== 'FOOD_HOME'
+      ) {
+        return fail(422, 'Joylashuv noto‘g‘ri', 'VALIDATION_FAILED');
+      }
+      const admin = book(context.world);
+      const banner = {
+        id: admin.newId('bn'),
+        placement,
+        ...pick(context.body, BANNER_FIELDS),
+        media: mediaOf(context, field(context.body, 'mediaId')),
+      };
+      admin.banners.push(banner);
+      return ok(banner);
+    },
+  },
+  {
+    method: 'PATCH',
+    pattern: '/ads/admin/banners/:bannerId',
+    handle: (context) => {
+      const banner = adRecord(book(context.world).banners, context.params.bannerId);
+      if (!banner) return NOT_FOUND;
+      Object.assign(banner, pick(context.body, BANNER_FIELDS), {
+        media: mediaOf(context, field(context.body, 'mediaId')),
+      });
+      return ok(banner);
+    },
+  },
+  {
+    method: 'DELETE',
+    pattern: '/ads/admin/banners/:bannerId',
+    handle: ({ world, params }) => {
+      const admin = book(world);
+      if (!adRecord(admin.banners, params.bannerId)) return NOT_FOUND;
+      admin.banners = admin.banners.filter((item) => item.id !== params.bannerId);
+      return ok({ id: params.bannerId });
+    },
+  },
+];
+
+/** The video ticket routes: for any signed-in user, not only administrators. */
+const VIDEO_ROUTES: Route[] = [
+  {
+    method: 'POST',
+    pattern: '/media/video-uploads',
+    handle: ({ world, body, viewerId, origin }) => {
+      const byteSize = field(body, 'byteSize');
+      if (typeof byteSize !== 'number' || byteSize <= 0 || text(body, 'clientNonce') === null) {
+        return fail(422, 'Video ma’lumotlari noto‘g‘ri', 'VALIDATION_FAILED');
+      }
+      const assetId = world.newId('video');
+      book(world).tickets.set(assetId, { assetId, ownerId: viewerId, byteSize, put: false });
+      // Reserved at once, so the media deletion gives a failed upload's asset back.
+      world.uploads.set(assetId, {
+        asset: {
+          id: assetId,
+          kind: 'VIDEO',
+          status: 'PENDING',
+          url: null,
+          thumbUrl: null,
+          mimeType: 'video/mp4',
+          byteSize,
+          width: null,
+          height: null,
+          durationMs: null,
+        },
+        bytes: new Uint8Array(),
+      });
+      return ok({
+        assetId,
+        uploadUrl: `${origin}/api/v1/development${VIDEO_STORAGE_PATH}/${assetId}`,
+        expiresAt: new Date(Date.now() + 15 * 60_000).toISOString(),
+        maxBytes: 64 * 1024 * 1024,
+      });
+    },
+  },
+  {
+    // The storage's own address: the ticket is its authority, so no bearer token is asked.
+    method: 'PUT',
+    pattern: `${VIDEO_STORAGE_PATH}/:assetId`,
+    anonymous: true,
+    handle: ({ world, params }) => {
+      const ticket = book(world).tickets.get(params.assetId ?? '');
+      if (!ticket || !world.uploads.has(ticket.assetId))
+        return fail(404, NOT_FOUND_TEXT, 'NOT_FOUND');
+      ticket.put = true;
+      return { status: 200, body: {} };
+    },
+  },
+  {
+    method: 'POST',
+    pattern: '/media/video-uploads/:assetId/complete',
+    handle: ({ world, params, form, viewerId, origin }) => {
+      const ticket = book(world).tickets.get(params.assetId ?? '');
+      if (ticket?.ownerId !== viewerId || !world.uploads.has(ticket.assetId)) return NOT_FOUND;
+      if (!ticket.put) return fail(409, 'Video hali yuklanmagan', 'CONFLICT');
+      const number = (name: string) => Number(form?.get(name) ?? Number.NaN);
+      const asset = {
+        id: ticket.assetId,
+        kind: 'VIDEO',
+        status: 'READY',
+        url: `${origin}/files/${ticket.assetId}`,
+        thumbUrl: null,
+        mimeType: 'video/mp4',
+        byteSize: ticket.byteSize,
+        width: number('width'),
+        height: number('height'),
+        durationMs: number('durationMs'),
+      };
+      world.uploads.set(ticket.assetId, { asset, bytes: new Uint8Array() });
+      book(world).tickets.delete(ticket.assetId);
+      return ok(asset);
+    },
+  },
+];
+
+export const ADMIN_ROUTES: readonly Route[] = [...routes.map(superAdmin), ...VIDEO_ROUTES];
+
+/** The control hooks: a user's super-administrator flag, and many pending reports. */
+export function adminControl(
+  world: World,
+  action: string,
+  input: Readonly<Record<string, unknown>>,
+) {
+  if (action === 'super-admin') {
+    const userId = typeof input.userId === 'string' ? input.userId : '';
+    const user = world.users.get(userId);
+    if (!user) return { ok: false };
+    user.isSuperAdmin = input.isSuperAdmin === true;
+    return { ok: true, userId, isSuperAdmin: user.isSuperAdmin };
+  }
+  if (action === 'seed-reports') {
+    const count = typeof input.count === 'number' ? input.count : 0;
+    world.admin.seedReports(count);
+    return { ok: true, reports: world.admin.reports.length };
+  }
+  return { ok: false };
+}
