@@ -2,6 +2,7 @@
 
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
+import { CONSOLE_ROUTES } from './consoles';
 import { DISPATCH_ROUTES } from './dispatch';
 import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
@@ -600,7 +601,7 @@ export interface RouteMatch {
 }
 
 export function findRoute(method: string, path: string): RouteMatch | null {
-  for (const route of [...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES]) {
+  for (const route of [...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES, ...CONSOLE_ROUTES]) {
     if (route.method !== method) continue;
     const params = matchPattern(route.pattern, path);
     if (params) return { route, params };

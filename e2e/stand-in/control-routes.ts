@@ -4,6 +4,7 @@
 import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
+import { CONSOLE_CONTROL_ROUTES } from './consoles';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
@@ -316,6 +317,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   businessRoute('PUT', '/businesses/role'),
   businessRoute('DELETE', '/businesses'),
   ...DISPATCH_CONTROL_ROUTES,
+  ...CONSOLE_CONTROL_ROUTES,
   ...MAPS_CONTROL_ROUTES,
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
