@@ -13,6 +13,8 @@ import type { SessionTokens, Viewer } from '../../web/service/types';
 
 export interface ConsolesHarness {
   begin(tokens: SessionTokens, viewer: Viewer): Promise<void>;
+  /** Asks every console dashboard again now, as a poll would. */
+  refetchDashboards(): Promise<void>;
   ready: boolean;
 }
 
@@ -24,6 +26,11 @@ const harness: ConsolesHarness = {
     setViewer(viewer);
     start();
   },
+  refetchDashboards: () =>
+    queryClient.refetchQueries({
+      predicate: (query) =>
+        query.queryKey[0] === 'delivery-operations' || query.queryKey[0] === 'taxi-operations',
+    }),
   ready: false,
 };
 

@@ -631,14 +631,15 @@ export class ConsoleBook {
   }
 
   /** `count` more vehicles across Tashkent, each carrying an order or a trip. */
-  grow(count: number): void {
+  grow(count: number, kinds: 'both' | 'delivery' | 'taxi' = 'both'): void {
     for (let index = 0; index < count; index += 1) {
+      const courier = kinds === 'both' ? index % 2 === 0 : kinds === 'delivery';
       const at = place(index);
       const spot = {
         lat: at.lat + ((index * 37) % 200) / 10_000 - 0.01,
         lng: at.lng + ((index * 53) % 200) / 10_000 - 0.01,
       };
-      const id = this.nextId(index % 2 === 0 ? 'courier-fleet' : 'driver-fleet');
+      const id = this.nextId(courier ? 'courier-fleet' : 'driver-fleet');
       const seed: CourierSeed = {
         id,
         name: `Kuryer ${index + 1}`,
@@ -651,7 +652,7 @@ export class ConsoleBook {
         available: false,
         rating: 4.5,
       };
-      if (index % 2 === 0) {
+      if (courier) {
         const order = this.seedOrder(
           {
             code: `DL-${9000 + index}`,
@@ -1167,7 +1168,8 @@ export const CONSOLE_CONTROL_ROUTES = [
     path: '/consoles/grow',
     handle: ({ stand, input }: ControlContext): Reply => {
       const vehicles = typeof input.vehicles === 'number' ? input.vehicles : 1000;
-      stand.world.consoles.grow(vehicles);
+      const kinds = input.kinds === 'delivery' || input.kinds === 'taxi' ? input.kinds : 'both';
+      stand.world.consoles.grow(vehicles, kinds);
       stand.world.consoles.drift = input.drift === true;
       return ok({
         couriers: stand.world.consoles.couriers.length,

@@ -7,7 +7,7 @@ import {
 } from './dispatch-candidates';
 import type { LatLng } from './haversine';
 
-/** The candidates near `pickup` and the one chosen; the choice follows the rule of keptChoice. */
+/** The candidates near `pickup` and the one chosen, kept while it stays a candidate. */
 export function useCandidateChoice<V extends CandidateVehicle>(
   vehicles: readonly V[],
   pickup: LatLng | null,
@@ -18,6 +18,10 @@ export function useCandidateChoice<V extends CandidateVehicle>(
     [vehicles, pickup],
   );
   const choice: Candidate<V> | null = keptChoice(candidates, chosenId);
+  // The courier the choice fell to becomes the chosen one: a vehicle returning nearer later
+  // does not swap the choice under the dispatcher's eyes.
+  const shownId = choice?.vehicle.id ?? null;
+  if (shownId !== null && shownId !== chosenId) setChosenId(shownId);
   return {
     candidates,
     choice,
