@@ -35,6 +35,15 @@ const DELIVERY_LOOK: SubjectMapLook<DeliveryOrder, Courier> = {
       onSelect,
     );
   },
+  subjectSignature: (order) =>
+    [
+      order.code,
+      order.route.pickup.address,
+      order.issueSummary.open,
+      order.restaurant ? 'food' : 'parcel',
+    ].join('|'),
+  vehicleSignature: (courier) =>
+    [courier.displayName, courier.isAvailable, courier.distanceToNearestOrderM].join('|'),
   destinationPin: (dropoff) =>
     destinationPin(
       'delivery-map-pin recipient',

@@ -2,7 +2,7 @@
 // destination, a marker per vehicle, and the selected entry's road route from the freshest known
 // position of its vehicle. Each map gives its own marker builders (module-level, so they never
 // change and never cause a redraw).
-import { useCallback, useMemo } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import type { DispatchStatus, RoutePoint, VehiclePosition } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
 import {
@@ -32,6 +32,9 @@ export interface SubjectMapLook<S extends MapSubject, V extends MapVehicle> {
   readonly subjectPin: (subject: S, selected: boolean, onSelect: () => void) => HTMLElement;
   readonly destinationPin: (dropoff: RoutePoint) => HTMLElement;
   readonly vehicleMarker: (vehicle: V) => HTMLElement;
+  /** What a subject's pin and a vehicle's marker show, so unchanged ones are not rebuilt. */
+  readonly subjectSignature: (subject: S) => string;
+  readonly vehicleSignature: (vehicle: V) => string;
   /** The vehicle serving a subject, as the subject carries it. */
   readonly vehicleOf: (subject: S) => V | null;
 }
@@ -58,21 +61,35 @@ export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>
   onMapPointPick,
 }: SubjectOperationsMapProps<S, V>) {
   const selected = subjects.find((subject) => subject.id === selectedId) ?? null;
-  const { subjectPin, destinationPin, vehicleMarker } = look;
+  const { subjectPin, destinationPin, vehicleMarker, subjectSignature, vehicleSignature } = look;
+
+  // Pins outlive renders (their overlays are reused), so they call the newest handler.
+  const selectRef = useRef(onSelect);
+  useEffect(() => {
+    selectRef.current = onSelect;
+  });
 
   const buildMarkers = useCallback((): MarkerPlan => {
     const markers: MapMarker[] = [];
     for (const subject of subjects) {
       const isSelected = subject.id === selectedId;
-      const pin = subjectPin(subject, isSelected, () => {
-        onSelect(subject.id);
+      markers.push({
+        key: `subject:${subject.id}`,
+        signature: `${subjectSignature(subject)}|${String(isSelected)}`,
+        position: subject.route.pickup,
+        render: () =>
+          subjectPin(subject, isSelected, () => {
+            selectRef.current(subject.id);
+          }),
+        anchor: 'bottom',
       });
-      markers.push({ position: subject.route.pickup, element: pin, anchor: 'bottom' });
       const dropoff = subject.route.dropoff;
       if (isSelected && dropoff) {
         markers.push({
+          key: `destination:${subject.id}`,
+          signature: dropoff.address,
           position: dropoff,
-          element: destinationPin(dropoff),
+          render: () => destinationPin(dropoff),
           anchor: 'bottom',
         });
       }
@@ -80,8 +97,10 @@ export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>
     for (const vehicle of vehicles) {
       if (!vehicle.location) continue;
       markers.push({
+        key: `vehicle:${vehicle.id}`,
+        signature: vehicleSignature(vehicle),
         position: vehicle.location,
-        element: vehicleMarker(vehicle),
+        render: () => vehicleMarker(vehicle),
         anchor: 'center',
       });
     }
@@ -93,7 +112,16 @@ export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>
         ? { id: chosen.id, pickup: chosen.route.pickup, dropoff: chosen.route.dropoff }
         : null,
     };
-  }, [subjectPin, destinationPin, vehicleMarker, subjects, vehicles, selectedId, onSelect]);
+  }, [
+    subjectPin,
+    destinationPin,
+    vehicleMarker,
+    subjectSignature,
+    vehicleSignature,
+    subjects,
+    vehicles,
+    selectedId,
+  ]);
 
   // The dashboard's vehicle list has the fresher position of the assigned vehicle.
   const assigned = selected ? look.vehicleOf(selected) : null;

@@ -37,6 +37,16 @@ const TAXI_LOOK: SubjectMapLook<TaxiTrip, Driver> = {
       onSelect,
     );
   },
+  subjectSignature: (trip) =>
+    [trip.code, trip.route.pickup.address, trip.issueSummary.open].join('|'),
+  vehicleSignature: (driver) =>
+    [
+      driver.displayName,
+      driver.isAvailable,
+      driver.distanceToNearestTripM,
+      driverCaption(driver),
+      driver.location?.headingDeg ?? '',
+    ].join('|'),
   destinationPin: (dropoff) =>
     destinationPin('taxi-destination-pin', dropoff.address, 'location', null),
   vehicleMarker: (driver) =>
