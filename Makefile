@@ -143,6 +143,7 @@ bench: deps web native
 	node --import tsx e2e/bench/rich-text.bench.ts
 	node --import tsx e2e/bench/discover.bench.ts
 	node --import tsx e2e/bench/menu.bench.ts
+	node --import tsx e2e/bench/consoles.bench.ts
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist
