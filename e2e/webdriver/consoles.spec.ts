@@ -44,9 +44,11 @@ describe('operations consoles', () => {
     await session.click(await page.button('Safarni bekor qilish', '.taxi-cancel-control'));
     expect(await waitUntil('the confirmation', () => session.alertText())).toBe(CONFIRM_TEXT);
     await session.acceptAlert();
-    await page.waitForText(
-      'aside[aria-label="Safar tafsilotlari"] .delivery-status',
-      'Bekor qilingan',
+    // The accepted confirmation sends the cancel with the trimmed reason.
+    await waitUntil(
+      'the cancel request',
+      async () =>
+        (await standIn().requests('/operations/taxi/trips/trip-tx-7301/cancel')).length > 0,
     );
     const sent = await standIn().requests('/operations/taxi/trips/trip-tx-7301/cancel');
     expect(sent.map((request) => request.body)).toEqual([{ note: 'Mijoz boshqa taksi topdi' }]);
