@@ -3,6 +3,7 @@
 import { ADMIN_ROUTES } from './admin';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
+import { CONSOLE_ROUTES } from './consoles';
 import { DISPATCH_ROUTES } from './dispatch';
 import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
@@ -606,7 +607,13 @@ export interface RouteMatch {
 
 export function findRoute(method: string, path: string): RouteMatch | null {
   // Privacy first: "/calls/privacy" would otherwise be taken for a call's id.
-  for (const route of [...PRIVACY_ROUTES, ...ROUTES, ...BUSINESS_ROUTES, ...DISPATCH_ROUTES]) {
+  for (const route of [
+    ...PRIVACY_ROUTES,
+    ...ROUTES,
+    ...BUSINESS_ROUTES,
+    ...DISPATCH_ROUTES,
+    ...CONSOLE_ROUTES,
+  ]) {
     if (route.method !== method) continue;
     const params = matchPattern(route.pattern, path);
     if (params) return { route, params };

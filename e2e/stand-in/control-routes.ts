@@ -5,6 +5,7 @@ import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { adminControl } from './admin';
 import { businessControl } from './business';
+import { CONSOLE_CONTROL_ROUTES } from './consoles';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
 import { ACTIVITY_CONTROL_ROUTES } from './activity';
@@ -325,6 +326,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
     handle: ({ stand, input }: ControlContext) => ok(adminControl(stand.world, action, input)),
   })),
   ...DISPATCH_CONTROL_ROUTES,
+  ...CONSOLE_CONTROL_ROUTES,
   ...MAPS_CONTROL_ROUTES,
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...PRIVACY_CONTROL_ROUTES,

@@ -8,6 +8,7 @@ import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
 import { BusinessBook } from './business';
+import { ConsoleBook } from './consoles';
 import { DispatchBook } from './dispatch';
 import { FakeMapsBook } from './maps';
 import { AccountBook, profileLinksJson } from './settings';
@@ -341,6 +342,7 @@ export class World {
   readonly uploads = new Map<string, StoredUpload>();
   readonly business = new BusinessBook(VIEWER_ID);
   readonly dispatch = new DispatchBook();
+  readonly consoles = new ConsoleBook();
   readonly maps = new FakeMapsBook();
   readonly account = new AccountBook(VIEWER_ID);
   readonly rows = new MessageRows();

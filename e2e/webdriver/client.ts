@@ -152,6 +152,19 @@ export class WebDriverSession {
     return this.send('POST', '/execute/async', { script, args });
   }
 
+  /** The text of the open user prompt (alert, confirm or prompt). */
+  async alertText(): Promise<string> {
+    return String(await this.send('GET', '/alert/text'));
+  }
+
+  async acceptAlert(): Promise<void> {
+    await this.send('POST', '/alert/accept', {});
+  }
+
+  async dismissAlert(): Promise<void> {
+    await this.send('POST', '/alert/dismiss', {});
+  }
+
   /** The web view's visible area as PNG bytes. */
   async screenshot(): Promise<Buffer> {
     const encoded = await this.send('GET', '/screenshot');

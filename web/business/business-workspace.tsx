@@ -2,6 +2,7 @@ import './business.css';
 import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft, BadgeCheck, Loader2, MessageCircle, Plus } from 'lucide-react';
 import { lazy, Suspense, useState } from 'react';
+import { DeliveryOperationsPage, TaxiOperationsPage } from '../operations';
 import { useSessionStore } from '../service/session-store';
 import type { Business, ManagedBusiness } from '../service/types';
 import { Button, EmptyState, PageHeader, useDialogSession } from '../shell/kit';
@@ -21,7 +22,6 @@ import { BusinessSettings } from './business-settings';
 import { CreateBusinessDialog } from './create-business-dialog';
 import { useOperationFocus } from './operation-focus';
 import { OperationFocusContext } from './operation-focus-context';
-import { SectionPlace } from './section-place';
 import { todayDateKey } from './today-date-key';
 
 // The day's consoles are their own chunks: most visits to the hub never open them.
@@ -34,6 +34,7 @@ export type BusinessSection =
 
 export const WORKSPACE_TEXTS = {
   listLoading: 'Bizneslaringiz tayyorlanmoqda…',
+  consoleLoading: 'Operatsion markaz ochilmoqda…',
   listFailed: "Bizneslaringizni yuklab bo'lmadi",
   listFailedText: "Internet aloqasini tekshirib, qayta urinib ko'ring.",
   retry: 'Qayta urinish',
@@ -305,18 +306,21 @@ function BusinessLayout({
   );
 }
 
-function OperationsPlace({ onExit }: { readonly onExit: () => void }) {
+function OperationsConsole({
+  console: shown,
+  onExit,
+}: {
+  readonly console: OperationConsole;
+  readonly onExit: () => void;
+}) {
   return (
-    <main className="business-operations-place section-page">
-      <div className="page-body">
-        <SectionPlace>
-          <Button variant="secondary" onClick={onExit}>
-            <ArrowLeft aria-hidden="true" size={16} />
-            {WORKSPACE_TEXTS.back}
-          </Button>
-        </SectionPlace>
-      </div>
-    </main>
+    <Suspense fallback={<LoadingBlock text={WORKSPACE_TEXTS.consoleLoading} />}>
+      {shown === 'delivery' ? (
+        <DeliveryOperationsPage onExit={onExit} />
+      ) : (
+        <TaxiOperationsPage onExit={onExit} />
+      )}
+    </Suspense>
   );
 }
 
@@ -373,7 +377,8 @@ function Workspace() {
       />
     );
 
-  if (mode === 'delivery' || mode === 'taxi') return <OperationsPlace onExit={reset} />;
+  if (mode === 'delivery' || mode === 'taxi')
+    return <OperationsConsole console={mode} onExit={reset} />;
   if (list.isPending) {
     return (
       <main className="business-picker-page section-page">

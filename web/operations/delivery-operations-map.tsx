@@ -1,16 +1,11 @@
 // The delivery console's map: order pins, the selected order's recipient pin, couriers, draft
 // points and the selected order's road route. The default content of its own lazy chunk.
-import { useCallback, useMemo } from 'react';
 import type { Courier, DeliveryOrder } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
 import { courierCaption, destinationPin, subjectPin, vehicleMarker } from './map-markers';
-import {
-  OperationsMapFrame,
-  type MapDraftPoints,
-  type MapMarker,
-  type MarkerPlan,
-} from './operations-map-frame';
-import { planOperationsRoute, type Position } from './use-operations-road-route';
+import type { MapDraftPoints } from './operations-map-frame';
+import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
+import type { Position } from './use-operations-road-route';
 
 export interface DeliveryOperationsMapProps {
   readonly orders: readonly DeliveryOrder[];
@@ -22,7 +17,51 @@ export interface DeliveryOperationsMapProps {
   readonly onMapPointPick?: (kind: DraftKind, point: Position) => void;
 }
 
-const PADDING = { focus: 150, all: 100 };
+const DELIVERY_LOOK: SubjectMapLook<DeliveryOrder, Courier> = {
+  className: 'delivery-operations-map',
+  label: 'Yetkazish buyurtmalari va kuryerlar Google xaritasi',
+  padding: { focus: 150, all: 100 },
+  subjectPin: (order, selected, onSelect) => {
+    const kind = order.restaurant ? 'restaurant' : 'parcel';
+    return subjectPin(
+      {
+        code: order.code,
+        pickupAddress: order.route.pickup.address,
+        openIssues: order.issueSummary.open,
+      },
+      `delivery-map-pin ${kind}${selected ? ' selected' : ''}`,
+      kind,
+      `${order.code} buyurtmasini ochish`,
+      onSelect,
+    );
+  },
+  subjectSignature: (order) =>
+    [
+      order.code,
+      order.route.pickup.address,
+      order.issueSummary.open,
+      order.restaurant ? 'food' : 'parcel',
+    ].join('|'),
+  vehicleSignature: (courier) =>
+    [courier.displayName, courier.isAvailable, courier.distanceToNearestOrderM].join('|'),
+  destinationPin: (dropoff) =>
+    destinationPin(
+      'delivery-map-pin recipient',
+      `Qabul qiluvchi: ${dropoff.address}`,
+      'recipient',
+      'Qabul',
+    ),
+  vehicleMarker: (courier) =>
+    vehicleMarker({
+      className: 'delivery-courier-marker',
+      name: courier.displayName,
+      isAvailable: courier.isAvailable,
+      distanceM: courier.distanceToNearestOrderM,
+      captionText: courierCaption(courier.distanceToNearestOrderM),
+      headingDeg: null,
+    }),
+  vehicleOf: (order) => order.courier,
+};
 
 export default function DeliveryOperationsMap({
   orders,
@@ -33,94 +72,16 @@ export default function DeliveryOperationsMap({
   draftPoints,
   onMapPointPick,
 }: DeliveryOperationsMapProps) {
-  const selected = orders.find((order) => order.id === selectedOrderId) ?? null;
-
-  const buildMarkers = useCallback((): MarkerPlan => {
-    const markers: MapMarker[] = [];
-    for (const order of orders) {
-      const isSelected = order.id === selectedOrderId;
-      const kind = order.restaurant ? 'restaurant' : 'parcel';
-      const pin = subjectPin(
-        {
-          code: order.code,
-          pickupAddress: order.route.pickup.address,
-          openIssues: order.issueSummary.open,
-        },
-        `delivery-map-pin ${kind}${isSelected ? ' selected' : ''}`,
-        kind,
-        `${order.code} buyurtmasini ochish`,
-        () => {
-          onSelect(order.id);
-        },
-      );
-      markers.push({ position: order.route.pickup, element: pin, anchor: 'bottom' });
-      const dropoff = order.route.dropoff;
-      if (isSelected && dropoff) {
-        markers.push({
-          position: dropoff,
-          element: destinationPin(
-            'delivery-map-pin recipient',
-            `Qabul qiluvchi: ${dropoff.address}`,
-            'recipient',
-            'Qabul',
-          ),
-          anchor: 'bottom',
-        });
-      }
-    }
-    for (const courier of couriers) {
-      if (!courier.location) continue;
-      markers.push({
-        position: courier.location,
-        element: vehicleMarker({
-          className: 'delivery-courier-marker',
-          name: courier.displayName,
-          isAvailable: courier.isAvailable,
-          distanceM: courier.distanceToNearestOrderM,
-          captionText: courierCaption(courier.distanceToNearestOrderM),
-          headingDeg: null,
-        }),
-        anchor: 'center',
-      });
-    }
-    const chosen = orders.find((order) => order.id === selectedOrderId);
-    return {
-      markers,
-      ids: orders.map((order) => order.id),
-      selected: chosen
-        ? { id: chosen.id, pickup: chosen.route.pickup, dropoff: chosen.route.dropoff }
-        : null,
-    };
-  }, [orders, couriers, selectedOrderId, onSelect]);
-
-  // The dashboard's courier list has the fresher position of the assigned courier.
-  const courierId = selected?.courier?.id ?? null;
-  const listed = courierId === null ? undefined : couriers.find((each) => each.id === courierId);
-  const vehicle = (listed ?? selected?.courier)?.location ?? null;
-  const routePlan = useMemo(
-    () =>
-      selected
-        ? planOperationsRoute({
-            status: selected.status,
-            pickup: selected.route.pickup,
-            dropoff: selected.route.dropoff,
-            vehicle,
-          })
-        : null,
-    [selected, vehicle],
-  );
-
   return (
-    <OperationsMapFrame
-      className="delivery-operations-map"
-      label="Yetkazish buyurtmalari va kuryerlar Google xaritasi"
-      padding={PADDING}
-      buildMarkers={buildMarkers}
-      draftPoints={draftPoints}
+    <SubjectOperationsMap
+      look={DELIVERY_LOOK}
+      subjects={orders}
+      vehicles={couriers}
+      selectedId={selectedOrderId}
+      onSelect={onSelect}
       pickMode={pickMode}
+      draftPoints={draftPoints}
       onMapPointPick={onMapPointPick}
-      routeSubjectId={selected?.id ?? null}
-      routePlan={routePlan}
     />
   );
 }

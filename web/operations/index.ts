@@ -1,9 +1,12 @@
-// The operations consoles' maps and the dispatcher's order composer. The map components are lazy
+// The operations consoles, their maps and the dispatcher's order composer. The map components are lazy
 // chunks of their own; nothing here fetches the Maps script before a map is shown.
 import { lazy } from 'react';
 
 export const DeliveryOperationsMap = lazy(() => import('./delivery-operations-map'));
 export const TaxiOperationsMap = lazy(() => import('./taxi-operations-map'));
+/** The consoles the business hub opens; each is a chunk of its own with its map loaded later. */
+export const DeliveryOperationsPage = lazy(() => import('./delivery-operations-page'));
+export const TaxiOperationsPage = lazy(() => import('./taxi-operations-page'));
 export type { DeliveryOperationsMapProps } from './delivery-operations-map';
 export type { TaxiOperationsMapProps } from './taxi-operations-map';
 export type { MapDraftPoints } from './operations-map-frame';
@@ -37,3 +40,18 @@ export {
   type DraftPoints,
   type PointKind,
 } from './dispatcher-order-composer';
+export { haversineMeters } from './haversine';
+export {
+  ContactRow,
+  InspectorSection,
+  IssueCard,
+  ISSUE_STATUS_LABELS,
+  OperationsListState,
+  PhoneLink,
+} from './console-pieces';
+export { DELIVERY_STATUS_LABELS } from './delivery-labels';
+export { TAXI_STATUS_LABELS, TRIP_PROGRESS_ACTIONS } from './taxi-labels';
+export { DeliveryOrderCard } from './delivery-order-card';
+export { DeliveryOrderInspector } from './delivery-order-inspector';
+export { TaxiTripCard } from './taxi-trip-card';
+export { TaxiTripInspector } from './taxi-trip-inspector';

@@ -106,21 +106,26 @@ const ANCHOR_TRANSFORMS: Record<OverlayAnchor, string> = {
   center: 'translate(-17px, -50%)',
 };
 
+/** An overlay that can be moved and given new content in place of being rebuilt. */
+export interface HtmlMapOverlay extends google.maps.OverlayView {
+  update(position: google.maps.LatLngLiteral, element?: HTMLElement, anchor?: OverlayAnchor): void;
+}
+
 type OverlayClass = new (
   position: google.maps.LatLngLiteral,
   element: HTMLElement,
   anchor: OverlayAnchor,
-) => google.maps.OverlayView;
+) => HtmlMapOverlay;
 
 let overlayClass: OverlayClass | null = null;
 
 // OverlayView exists only once the "maps" library has loaded, so the class is made on first use.
 function makeOverlayClass(): OverlayClass {
-  return class HtmlOverlay extends google.maps.OverlayView {
+  return class HtmlOverlay extends google.maps.OverlayView implements HtmlMapOverlay {
     private readonly wrapper = document.createElement('div');
 
     constructor(
-      private readonly position: google.maps.LatLngLiteral,
+      private position: google.maps.LatLngLiteral,
       element: HTMLElement,
       anchor: OverlayAnchor,
     ) {
@@ -129,6 +134,13 @@ function makeOverlayClass(): OverlayClass {
       this.wrapper.style.position = 'absolute';
       this.wrapper.style.transform = ANCHOR_TRANSFORMS[anchor];
       this.wrapper.append(element);
+    }
+
+    update(position: google.maps.LatLngLiteral, element?: HTMLElement, anchor?: OverlayAnchor) {
+      this.position = position;
+      if (element) this.wrapper.replaceChildren(element);
+      if (anchor) this.wrapper.style.transform = ANCHOR_TRANSFORMS[anchor];
+      this.draw();
     }
 
     override onAdd(): void {
@@ -155,7 +167,7 @@ export function createMapOverlay(
   position: google.maps.LatLngLiteral,
   element: HTMLElement,
   anchor: OverlayAnchor,
-): google.maps.OverlayView {
+): HtmlMapOverlay {
   overlayClass ??= makeOverlayClass();
   return new overlayClass(position, element, anchor);
 }

@@ -5,10 +5,10 @@ import './operations.css';
 import { useEffect, useRef } from 'react';
 import { Button } from '../shell/kit';
 import {
-  clearMapOverlays,
   createDraftPin,
   createMapOverlay,
   type DraftKind,
+  type HtmlMapOverlay,
   type OverlayAnchor,
 } from './maps-bootstrap';
 import {
@@ -19,9 +19,18 @@ import {
 } from './use-operations-road-route';
 
 export interface MapMarker {
+  /** Stable across redraws: the marker's overlay is kept and moved, not rebuilt. */
+  readonly key: string;
+  /** Everything the element shows; a new signature builds a new element. */
+  readonly signature: string;
   readonly position: Position;
-  readonly element: HTMLElement;
+  readonly render: () => HTMLElement;
   readonly anchor: OverlayAnchor;
+}
+
+interface HeldOverlay {
+  readonly overlay: HtmlMapOverlay;
+  signature: string;
 }
 
 export interface SelectedEntry {
@@ -98,24 +107,57 @@ export function OperationsMapFrame({
   const lastFocused = useRef<string | null>(null);
   const lastFittedIds = useRef<string | null>(null);
 
+  // Overlays by marker key. Polls move them and rebuild only what changed, so a live map of a
+  // thousand vehicles does not tear down and rebuild every overlay several times a second.
+  const held = useRef(new Map<string, HeldOverlay>());
+
   useEffect(() => {
-    if (!map || !mapReady) return undefined;
+    const overlays = held.current;
+    return () => {
+      for (const entry of overlays.values()) entry.overlay.setMap(null);
+      overlays.clear();
+    };
+  }, [map]);
+
+  useEffect(() => {
+    if (!map || !mapReady) return;
     const plan = buildMarkers();
-    const overlays: google.maps.OverlayView[] = [];
     const bounds = new google.maps.LatLngBounds();
-    for (const marker of plan.markers) {
-      const overlay = createMapOverlay(marker.position, marker.element, marker.anchor);
-      overlay.setMap(map);
-      overlays.push(overlay);
-      bounds.extend(marker.position);
-    }
+    const wanted: MapMarker[] = [...plan.markers];
+    for (const marker of plan.markers) bounds.extend(marker.position);
     // Draft points are drawn but never widen the fitted view.
     for (const kind of ['pickup', 'dropoff'] as const) {
       const point = draftPoints?.[kind];
       if (!point) continue;
-      const overlay = createMapOverlay(point, createDraftPin(kind, point.address), 'bottom');
-      overlay.setMap(map);
-      overlays.push(overlay);
+      wanted.push({
+        key: `draft:${kind}`,
+        signature: point.address,
+        position: point,
+        render: () => createDraftPin(kind, point.address),
+        anchor: 'bottom',
+      });
+    }
+    const overlays = held.current;
+    const seen = new Set<string>();
+    for (const marker of wanted) {
+      seen.add(marker.key);
+      const signature = `${colorScheme}|${marker.signature}`;
+      const entry = overlays.get(marker.key);
+      if (!entry) {
+        const overlay = createMapOverlay(marker.position, marker.render(), marker.anchor);
+        overlay.setMap(map);
+        overlays.set(marker.key, { overlay, signature });
+      } else if (entry.signature === signature) {
+        entry.overlay.update(marker.position);
+      } else {
+        entry.overlay.update(marker.position, marker.render(), marker.anchor);
+        entry.signature = signature;
+      }
+    }
+    for (const [key, entry] of overlays) {
+      if (seen.has(key)) continue;
+      entry.overlay.setMap(null);
+      overlays.delete(key);
     }
 
     const { selected } = plan;
@@ -144,9 +186,6 @@ export function OperationsMapFrame({
         lastFittedIds.current = ids;
       }
     }
-    return () => {
-      clearMapOverlays(overlays);
-    };
   }, [map, mapReady, colorScheme, buildMarkers, draftPoints, padding]);
 
   useEffect(() => {

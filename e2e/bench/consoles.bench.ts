@@ -1,0 +1,119 @@
+// Benchmark: the delivery console over the fake Maps API with 1,000 couriers on delivery runs,
+// in headless Chromium with React's production build against the stand-in. For 60 s the page
+// asks the dashboard ten times a second and the stand-in moves every courier on each answer.
+// Prints the longest main-thread task, the heap after a forced collection at 10 s and at the
+// end, and the overlays left on the map; fails when a task passes 50 ms, the heap grows more than
+// 10 % or an overlay outlives its marker.
+//   node --import tsx e2e/bench/consoles.bench.ts
+import { StandInControl } from '../stand-in/control';
+import { startStandIn } from '../stand-in/server';
+import { launchBrowser } from '../support/browser';
+import { serveTestPages } from '../support/pages';
+
+const TASK_LIMIT_MS = 50;
+const HEAP_GROWTH_LIMIT = 0.1;
+const VEHICLES = 1000;
+const RUN_MS = 60_000;
+const WARM_MS = 10_000;
+const ANSWERS_PER_SECOND = 10;
+const MAPS_SCRIPT = 'https://maps.googleapis.com/maps/api/js';
+
+async function main(): Promise<void> {
+  const service = await startStandIn({ port: 0 });
+  const control = new StandInControl(service.url);
+  const pages = await serveTestPages(service.url, { production: true });
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await page.route(`${MAPS_SCRIPT}*`, async (route) => {
+      const query = new URL(route.request().url()).search;
+      const answer = await fetch(`${service.url}/maps/api/js${query}`);
+      await route.fulfill({
+        status: answer.status,
+        contentType: 'text/javascript; charset=utf-8',
+        body: await answer.text(),
+      });
+    });
+    await fetch(`${service.url}/__control/consoles/grow`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ vehicles: VEHICLES, kinds: 'delivery', drift: true }),
+    });
+    // The test page is compiled on first load; a loaded machine takes its time.
+    await page.goto(`${pages.url}/consoles.html`, { timeout: 180_000 });
+    await page.waitForFunction(() => window.tavloConsoles?.ready === true, null, {
+      timeout: 180_000,
+    });
+    const { tokens, user } = await control.createSession();
+    await page.evaluate(([stored, viewer]) => window.tavloConsoles?.begin(stored, viewer), [
+      tokens,
+      { ...user, operationsRole: 'BOTH' as const },
+    ] as const);
+    await page.getByRole('button', { name: /Yetkazish markazi/ }).click();
+    await page.waitForFunction(
+      (wanted) => (window.__fakeGoogleMaps?.latest()?.overlays.length ?? 0) >= wanted,
+      VEHICLES,
+      { timeout: 120_000 },
+    );
+    const cdp = await page.context().newCDPSession(page);
+    const heapAfterCollection = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      const usage = await cdp.send('Runtime.getHeapUsage');
+      return usage.usedSize;
+    };
+    await page.evaluate(
+      ([runMs, perSecond]) => {
+        const tasks: number[] = [];
+        (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) tasks.push(entry.duration);
+        }).observe({ type: 'longtask', buffered: false });
+        const timer = setInterval(() => {
+          void window.tavloConsoles?.refetchDashboards();
+        }, 1000 / perSecond);
+        setTimeout(() => {
+          clearInterval(timer);
+        }, runMs);
+      },
+      [RUN_MS, ANSWERS_PER_SECOND] as const,
+    );
+    await page.waitForTimeout(WARM_MS);
+    const heapWarm = await heapAfterCollection();
+    await page.waitForTimeout(RUN_MS - WARM_MS + 2_000);
+    const heapEnd = await heapAfterCollection();
+    const tasks = await page.evaluate(
+      () => (window as unknown as { benchTasks: number[] }).benchTasks,
+    );
+    const overlays = await page.evaluate(() => {
+      const map = window.__fakeGoogleMaps?.latest();
+      return {
+        attached: map?.overlays.length ?? 0,
+        drawn: document.querySelectorAll('.delivery-courier-marker').length,
+      };
+    });
+    const dashboards = (await control.requests('/operations/delivery/dashboard')).length;
+    const longest = tasks.length === 0 ? 0 : Math.max(...tasks);
+    const growth = (heapEnd - heapWarm) / heapWarm;
+    console.log(
+      `consoles: ${String(dashboards)} dashboard answers, ${String(tasks.length)} long tasks, longest ${longest.toFixed(1)} ms (limit ${String(TASK_LIMIT_MS)} ms)`,
+    );
+    console.log(
+      `consoles: heap after collection ${(heapWarm / 1048576).toFixed(1)} MiB at 10 s, ${(heapEnd / 1048576).toFixed(1)} MiB at the end (${(growth * 100).toFixed(1)} %, limit ${String(HEAP_GROWTH_LIMIT * 100)} %)`,
+    );
+    console.log(
+      `consoles: ${String(overlays.attached)} overlays on the map, ${String(overlays.drawn)} courier markers in the page`,
+    );
+    const failed =
+      longest > TASK_LIMIT_MS ||
+      growth > HEAP_GROWTH_LIMIT ||
+      overlays.drawn !== VEHICLES + 4 ||
+      overlays.attached < overlays.drawn;
+    if (failed) process.exitCode = 1;
+  } finally {
+    await browser.close();
+    await pages.close();
+    await service.close();
+  }
+}
+
+await main();

@@ -1,0 +1,156 @@
+// What the delivery and taxi maps have in common: a pin per order or trip, the selected one's
+// destination, a marker per vehicle, and the selected entry's road route from the freshest known
+// position of its vehicle. Each map gives its own marker builders (module-level, so they never
+// change and never cause a redraw).
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import type { DispatchStatus, RoutePoint, VehiclePosition } from '../service/types';
+import type { DraftKind } from './maps-bootstrap';
+import {
+  OperationsMapFrame,
+  type FitPadding,
+  type MapDraftPoints,
+  type MapMarker,
+  type MarkerPlan,
+} from './operations-map-frame';
+import { planOperationsRoute, type Position } from './use-operations-road-route';
+
+export interface MapSubject {
+  readonly id: string;
+  readonly status: DispatchStatus;
+  readonly route: { readonly pickup: RoutePoint; readonly dropoff: RoutePoint | null };
+}
+
+export interface MapVehicle {
+  readonly id: string;
+  readonly location: VehiclePosition | null;
+}
+
+export interface SubjectMapLook<S extends MapSubject, V extends MapVehicle> {
+  readonly className: string;
+  readonly label: string;
+  readonly padding: FitPadding;
+  readonly subjectPin: (subject: S, selected: boolean, onSelect: () => void) => HTMLElement;
+  readonly destinationPin: (dropoff: RoutePoint) => HTMLElement;
+  readonly vehicleMarker: (vehicle: V) => HTMLElement;
+  /** What a subject's pin and a vehicle's marker show, so unchanged ones are not rebuilt. */
+  readonly subjectSignature: (subject: S) => string;
+  readonly vehicleSignature: (vehicle: V) => string;
+  /** The vehicle serving a subject, as the subject carries it. */
+  readonly vehicleOf: (subject: S) => V | null;
+}
+
+export interface SubjectOperationsMapProps<S extends MapSubject, V extends MapVehicle> {
+  readonly look: SubjectMapLook<S, V>;
+  readonly subjects: readonly S[];
+  readonly vehicles: readonly V[];
+  readonly selectedId: string | null;
+  readonly onSelect: (id: string) => void;
+  readonly pickMode: DraftKind | null;
+  readonly draftPoints: MapDraftPoints | undefined;
+  readonly onMapPointPick: ((kind: DraftKind, point: Position) => void) | undefined;
+}
+
+export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>({
+  look,
+  subjects,
+  vehicles,
+  selectedId,
+  onSelect,
+  pickMode,
+  draftPoints,
+  onMapPointPick,
+}: SubjectOperationsMapProps<S, V>) {
+  const selected = subjects.find((subject) => subject.id === selectedId) ?? null;
+  const { subjectPin, destinationPin, vehicleMarker, subjectSignature, vehicleSignature } = look;
+
+  // Pins outlive renders (their overlays are reused), so they call the newest handler.
+  const selectRef = useRef(onSelect);
+  useEffect(() => {
+    selectRef.current = onSelect;
+  });
+
+  const buildMarkers = useCallback((): MarkerPlan => {
+    const markers: MapMarker[] = [];
+    for (const subject of subjects) {
+      const isSelected = subject.id === selectedId;
+      markers.push({
+        key: `subject:${subject.id}`,
+        signature: `${subjectSignature(subject)}|${String(isSelected)}`,
+        position: subject.route.pickup,
+        render: () =>
+          subjectPin(subject, isSelected, () => {
+            selectRef.current(subject.id);
+          }),
+        anchor: 'bottom',
+      });
+      const dropoff = subject.route.dropoff;
+      if (isSelected && dropoff) {
+        markers.push({
+          key: `destination:${subject.id}`,
+          signature: dropoff.address,
+          position: dropoff,
+          render: () => destinationPin(dropoff),
+          anchor: 'bottom',
+        });
+      }
+    }
+    for (const vehicle of vehicles) {
+      if (!vehicle.location) continue;
+      markers.push({
+        key: `vehicle:${vehicle.id}`,
+        signature: vehicleSignature(vehicle),
+        position: vehicle.location,
+        render: () => vehicleMarker(vehicle),
+        anchor: 'center',
+      });
+    }
+    const chosen = subjects.find((subject) => subject.id === selectedId);
+    return {
+      markers,
+      ids: subjects.map((subject) => subject.id),
+      selected: chosen
+        ? { id: chosen.id, pickup: chosen.route.pickup, dropoff: chosen.route.dropoff }
+        : null,
+    };
+  }, [
+    subjectPin,
+    destinationPin,
+    vehicleMarker,
+    subjectSignature,
+    vehicleSignature,
+    subjects,
+    vehicles,
+    selectedId,
+  ]);
+
+  // The dashboard's vehicle list has the fresher position of the assigned vehicle.
+  const assigned = selected ? look.vehicleOf(selected) : null;
+  const listed = assigned === null ? undefined : vehicles.find((each) => each.id === assigned.id);
+  const vehicle = (listed ?? assigned)?.location ?? null;
+  const routePlan = useMemo(
+    () =>
+      selected
+        ? planOperationsRoute({
+            status: selected.status,
+            pickup: selected.route.pickup,
+            dropoff: selected.route.dropoff,
+            vehicle,
+          })
+        : null,
+    [selected, vehicle],
+  );
+
+  return (
+    <OperationsMapFrame
+      className={look.className}
+      label={look.label}
+      padding={look.padding}
+      buildMarkers={buildMarkers}
+      draftPoints={draftPoints}
+      pickMode={pickMode}
+      onMapPointPick={onMapPointPick}
+      routeSubjectId={selected?.id ?? null}
+      routePlan={routePlan}
+    />
+  );
+}
