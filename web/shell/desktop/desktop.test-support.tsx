@@ -1,9 +1,11 @@
 // Test support for the desktop shell's components: a signed-in session, a fresh workspace and
 // the Fluent provider around what is rendered. Only tests import it.
 import { FluentProvider } from '@fluentui/react-components';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { render, type RenderResult } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { Toaster } from 'sonner';
+import { createQueryClient } from '../../service/query-client';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema } from '../../service/types';
 import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
@@ -31,12 +33,15 @@ export function resetWorkspace(): void {
   );
 }
 
+/** With a fresh query cache: the messages page, the first one shown, reads the service. */
 export function renderInShell(ui: ReactElement): RenderResult {
   return render(
-    <FluentProvider theme={LIGHT_THEME}>
-      {ui}
-      <Toaster />
-    </FluentProvider>,
+    <QueryClientProvider client={createQueryClient()}>
+      <FluentProvider theme={LIGHT_THEME}>
+        {ui}
+        <Toaster />
+      </FluentProvider>
+    </QueryClientProvider>,
   );
 }
 

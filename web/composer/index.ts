@@ -1,0 +1,1 @@
+export { LazyRichTextEditor } from './rich-text-editor';
