@@ -5,6 +5,7 @@ import { BUSINESS_ROUTES } from './business';
 import { DISPATCH_ROUTES } from './dispatch';
 import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
+import { TIMELINE_ROUTES } from './timeline';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -137,6 +138,7 @@ function callOf(context: ApiContext) {
 }
 
 export const ROUTES: readonly Route[] = [
+  ...TIMELINE_ROUTES,
   // Identity and desktop
   {
     method: 'POST',

@@ -17,6 +17,7 @@ import {
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
+import { seedTimelineDemo } from './timeline';
 import { REALTIME_PATH, World, now } from './world';
 
 export interface StandInOptions {
@@ -424,6 +425,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
   if (stand.demo) stand.timers.add(startDemoTyping(emit));
+  if (stand.demo) seedTimelineDemo(stand.world);
 
   return {
     url: stand.origin,

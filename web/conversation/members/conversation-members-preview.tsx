@@ -3,8 +3,10 @@ import { Avatar } from '../../shell/avatars';
 
 const PREVIEW_AVATARS = 3;
 
+const PARTICIPANTS_SUFFIX = ' ishtirokchi';
+
 export function formatParticipantCount(total: number): string {
-  return `${new Intl.NumberFormat('uz').format(total)} ishtirokchi`;
+  return new Intl.NumberFormat('uz').format(total) + PARTICIPANTS_SUFFIX;
 }
 
 export interface ConversationMembersPreviewProps {
@@ -25,7 +27,6 @@ export function ConversationMembersPreview({
       type="button"
       className="conversation-members-preview"
       title={label}
-      aria-label={label}
       onClick={onOpen}
     >
       <span className="conversation-members-preview-faces" aria-hidden="true">
@@ -38,7 +39,9 @@ export function ConversationMembersPreview({
           />
         ))}
       </span>
-      <strong aria-hidden="true">{new Intl.NumberFormat('uz').format(total)}</strong>
+      {/* The name is what is seen, the count, with the word only a screen reader needs. */}
+      <strong>{new Intl.NumberFormat('uz').format(total)}</strong>
+      <span className="sr-only">{PARTICIPANTS_SUFFIX}</span>
     </button>
   );
 }
