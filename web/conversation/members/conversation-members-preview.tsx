@@ -23,12 +23,7 @@ export function ConversationMembersPreview({
 }: ConversationMembersPreviewProps) {
   const label = formatParticipantCount(total);
   return (
-    <button
-      type="button"
-      className="conversation-members-preview"
-      title={label}
-      onClick={onOpen}
-    >
+    <button type="button" className="conversation-members-preview" title={label} onClick={onOpen}>
       <span className="conversation-members-preview-faces" aria-hidden="true">
         {members.slice(0, PREVIEW_AVATARS).map((member) => (
           <Avatar

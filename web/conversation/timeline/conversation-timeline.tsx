@@ -189,13 +189,25 @@ export function ConversationTimeline({
     load: loadOlder,
   };
 
+  // The list reports the bottom while it mounts, before it has moved to the unread anchor: the
+  // bottom only counts as reached once the anchor has been in view.
+  const positioned = useRef(false);
+  const atBottomRef = useRef(true);
+  const anchorId = anchor?.messageId ?? null;
   const onRangeChanged = useCallback(
     (range: ListRange) => {
       if (jumpMode) return;
-      const last = items[range.endIndex - firstItemIndex];
+      const first = range.startIndex - firstItemIndex;
+      const lastIndex = range.endIndex - firstItemIndex;
+      if (!positioned.current) {
+        const anchorAt = anchorId === null ? -1 : items.findIndex((item) => item.id === anchorId);
+        positioned.current = anchorAt < 0 || (anchorAt >= first && anchorAt <= lastIndex);
+        if (positioned.current && atBottomRef.current) setBottomReached(true);
+      }
+      const last = items[lastIndex];
       if (last !== undefined) note(last.seq);
     },
-    [firstItemIndex, items, jumpMode, note],
+    [anchorId, firstItemIndex, items, jumpMode, note],
   );
 
   const backToLatest = (fromKeyboard: boolean) => {
@@ -327,8 +339,9 @@ export function ConversationTimeline({
             }
           }}
           atBottomStateChange={(bottom) => {
+            atBottomRef.current = bottom;
             setAtBottom(bottom);
-            if (bottom) setBottomReached(true);
+            if (bottom && positioned.current) setBottomReached(true);
           }}
           rangeChanged={onRangeChanged}
         />
