@@ -192,7 +192,8 @@ export function ConversationTimeline({
   // The list reports the bottom while it mounts, before it has moved to the unread anchor: the
   // bottom only counts as reached once the anchor has been in view.
   const positioned = useRef(false);
-  const atBottomRef = useRef(true);
+  const atBottomRef = useRef(false);
+  const showsLast = useRef(false);
   const anchorId = anchor?.messageId ?? null;
   const onRangeChanged = useCallback(
     (range: ListRange) => {
@@ -202,8 +203,9 @@ export function ConversationTimeline({
       if (!positioned.current) {
         const anchorAt = anchorId === null ? -1 : items.findIndex((item) => item.id === anchorId);
         positioned.current = anchorAt < 0 || (anchorAt >= first && anchorAt <= lastIndex);
-        if (positioned.current && atBottomRef.current) setBottomReached(true);
       }
+      showsLast.current = lastIndex === items.length - 1;
+      if (positioned.current && showsLast.current && atBottomRef.current) setBottomReached(true);
       const last = items[lastIndex];
       if (last !== undefined) note(last.seq);
     },
@@ -341,7 +343,7 @@ export function ConversationTimeline({
           atBottomStateChange={(bottom) => {
             atBottomRef.current = bottom;
             setAtBottom(bottom);
-            if (bottom && positioned.current) setBottomReached(true);
+            if (bottom && positioned.current && showsLast.current) setBottomReached(true);
           }}
           rangeChanged={onRangeChanged}
         />
