@@ -19,3 +19,4 @@ export { destroyCurrentWindow, settleWithin } from './call-window';
 export { GroupCallWindowLauncher } from './group-call-window-launcher';
 export { loadCallMedia, type CallMediaModule } from './load-call-media';
 export { PersonCallWindowManager } from './person-call-window-manager';
+export { LazyCallHistoryPage } from './call-history/lazy-call-history-page';

@@ -9,7 +9,9 @@ import {
   Settings24Regular,
 } from '@fluentui/react-icons';
 import { lazy, Suspense } from 'react';
+import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
+import { LazyActivityPage } from '../activity';
 import type { WorkspaceRail } from '../workspace-store';
 import { PagePlace } from './page-place';
 
@@ -79,7 +81,7 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'activity':
-      return <PagePlace title="Faollik" Icon={Alert24Regular} />;
+      return <LazyActivityPage fallback={<PagePlace title="Faollik" Icon={Alert24Regular} />} />;
     case 'files':
       return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
     case 'settings':
@@ -89,6 +91,8 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'calls':
-      return <PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />;
+      return (
+        <LazyCallHistoryPage fallback={<PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />} />
+      );
   }
 }
