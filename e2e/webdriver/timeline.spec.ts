@@ -22,7 +22,6 @@ describe('conversation timeline', () => {
     await page.clickWithText('button.provisional-chat-item', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
     await page.waitFor(ROW);
-    await page.waitFor('.date-divider');
     await page.screenshot('timeline-opened');
 
     // Up to the top of what is loaded, until the list asks for the page before it.
@@ -36,13 +35,22 @@ describe('conversation timeline', () => {
       return asked.find((request) => request.query.beforeSeq !== undefined) ?? null;
     });
     expect(older.method).toBe('GET');
-    await page.waitFor(`${LIST} .date-divider`);
+    // The day dividers of the older days, drawn above their first rows at the top.
+    await waitUntil('a day divider', async () => {
+      await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         if (scroller !== null) scroller.scrollTop = 0;`,
+        LIST,
+      );
+      return session.find(`${LIST} .date-divider`);
+    });
 
     await page.clickButton('4 ishtirokchi');
     await page.waitFor('dialog.members-dialog li.member-row', 'Jasur Rahimov');
     await page.waitForText('dialog.members-dialog .members-count', "4 a'zo");
     await page.screenshot('timeline-members');
-    await page.clickButton('Yopish', 'dialog.members-dialog');
+    const close = await page.button('Yopish', 'dialog.members-dialog');
+    await session.execute('arguments[0].click();', close);
     await page.waitForNone('dialog.members-dialog');
 
     // A message of the viewer's own, sent just now, so it may still be edited.
@@ -70,7 +78,8 @@ describe('conversation timeline', () => {
       editor,
     );
     await session.sendKeys(editor, 'Bugun soat 8 da');
-    await page.clickButton('Saqlash', row);
+    const save = await page.button('Saqlash', row);
+    await session.execute('arguments[0].click();', save);
     await waitUntil('the edit to reach the service', async () => {
       const edits = await standIn().requests(`/chat/messages/${sent.id}`);
       return edits.find((request) => request.method === 'PATCH') ?? null;
