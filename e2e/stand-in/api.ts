@@ -8,6 +8,7 @@ import { DISPATCH_ROUTES } from './dispatch';
 import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
 import { PRIVACY_ROUTES } from './privacy';
+import { TIMELINE_ROUTES } from './timeline';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -142,6 +143,7 @@ function callOf(context: ApiContext) {
 }
 
 export const ROUTES: readonly Route[] = [
+  ...TIMELINE_ROUTES,
   // Identity and desktop
   {
     method: 'POST',

@@ -15,6 +15,7 @@ import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
+import { TIMELINE_CONTROL_ROUTES } from './timeline';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -330,6 +331,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...MAPS_CONTROL_ROUTES,
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...PRIVACY_CONTROL_ROUTES,
+  ...TIMELINE_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,

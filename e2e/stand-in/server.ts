@@ -19,6 +19,7 @@ import {
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
+import { seedTimelineDemo } from './timeline';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
@@ -439,6 +440,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   if (stand.demo) {
     stand.timers.add(startDemoTyping(emit));
     stand.timers.add(startDemoActivity(() => stand.world, emit));
+    seedTimelineDemo(stand.world);
     // The demo's viewer runs the admin workspace too.
     adminControl(stand.world, 'super-admin', { userId: VIEWER_ID, isSuperAdmin: true });
   }

@@ -15,6 +15,7 @@ import { AccountBook, profileLinksJson } from './settings';
 import { AdminBook } from './admin';
 import { MessageRows, seedMessageRowDemo } from './message-rows';
 import { CallRoomBook } from './call-room';
+import { seedTimelineHistory } from './timeline';
 import type {
   Bootstrap,
   CallSchema,
@@ -377,6 +378,7 @@ export class World {
         lastReadSeq: 0,
       });
     }
+    seedTimelineHistory(this, VIEWER_ID);
     // Media demo: older than the text messages, so each chat's last message stays the same.
     mediaDemoMessages(origin, mediaQuery).forEach((demo, index) => {
       const message = this.addMessage(

@@ -5,3 +5,5 @@ export * from './read-receipts';
 export * from './typing';
 export * from './message-item';
 export { useImageSource, type ImageSource } from './media/use-image-source';
+export * from './members';
+export * from './timeline';

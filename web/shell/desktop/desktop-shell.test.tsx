@@ -100,11 +100,16 @@ describe('the page of each rail value', () => {
       setRail('messages');
     });
 
-    const resizer = await screen.findByRole('separator', { name: 'Chatlar paneli kengligi' });
+    // The page is its own chunk: its first import may take a while on a busy machine.
+    const resizer = await screen.findByRole(
+      'separator',
+      { name: 'Chatlar paneli kengligi' },
+      { timeout: 20_000 },
+    );
     const list = document.getElementById('conversation-sidebar');
     expect(list).not.toBeNull();
     expect(list?.nextElementSibling).toBe(resizer);
-  }, 20_000);
+  }, 30_000);
 
   it("loads the business workspace, which lists the viewer's businesses", async () => {
     const service = installFakeService(() => envelope([]));

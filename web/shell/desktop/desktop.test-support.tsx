@@ -33,6 +33,7 @@ export function resetWorkspace(): void {
   );
 }
 
+/** With a fresh query cache: the messages page, the first one shown, reads the service. */
 export function renderInShell(ui: ReactElement): RenderResult {
   return render(
     <QueryClientProvider client={createQueryClient()}>

@@ -2,27 +2,24 @@ import {
   Alert24Regular,
   Briefcase24Regular,
   Call24Regular,
-  ChatMultiple24Regular,
   CompassNorthwest24Regular,
   Folder24Regular,
   Home24Regular,
   News24Regular,
   Settings24Regular,
 } from '@fluentui/react-icons';
-import { lazy, Suspense, type CSSProperties } from 'react';
+import { lazy, Suspense } from 'react';
 import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
 import { LazyActivityPage } from '../activity';
 import { LazyHomePage } from '../home';
-import { EmptyState } from '../kit';
-import { useWorkspaceStore, type WorkspaceRail } from '../workspace-store';
-import { PAGE_PLACE_TEXT, PagePlace } from './page-place';
-import { SIDEBAR_ID, SidebarResizer } from './sidebar-resizer';
+import type { WorkspaceRail } from '../workspace-store';
+import { PagePlace } from './page-place';
 
 export const ADMIN_LOADING_TEXT = 'Admin boshqaruvi yuklanmoqda…';
-const CHAT_LIST_LABEL = 'Chatlar';
 
 const AdminWorkspace = lazy(() => import('./admin-workspace'));
+const ChatWorkspace = lazy(() => import('./chat-workspace'));
 const DiscoverPage = lazy(() =>
   import('../../feed').then((feed) => ({ default: feed.DiscoverPage })),
 );
@@ -34,30 +31,6 @@ export const BUSINESS_LOADING_TEXT = 'Bizneslaringiz tayyorlanmoqda…';
 
 function HomePage() {
   return <LazyHomePage fallback={<PagePlace title="Bosh sahifa" Icon={Home24Regular} />} />;
-}
-
-/** The chat workspace: the chat list, its resizer and the conversation. */
-function ChatWorkspace() {
-  const sidebarWidth = useWorkspaceStore((state) => state.sidebarWidth);
-  const widthStyle = { '--sidebar-width': `${String(sidebarWidth)}px` } as CSSProperties;
-  return (
-    <main className="desktop-chat-place">
-      <aside
-        id={SIDEBAR_ID}
-        className="desktop-chat-list-place"
-        aria-label={CHAT_LIST_LABEL}
-        style={widthStyle}
-      >
-        <EmptyState
-          icon={<ChatMultiple24Regular aria-hidden="true" />}
-          title={CHAT_LIST_LABEL}
-          description={PAGE_PLACE_TEXT}
-        />
-      </aside>
-      <SidebarResizer />
-      <section className="desktop-conversation-place" aria-label="Suhbat" />
-    </main>
-  );
 }
 
 function AdminPage() {
@@ -78,7 +51,11 @@ function AdminPage() {
 export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
   switch (rail) {
     case 'messages':
-      return <ChatWorkspace />;
+      return (
+        <Suspense fallback={<main className="desktop-chat-place" aria-busy="true" />}>
+          <ChatWorkspace />
+        </Suspense>
+      );
     case 'home':
       return <HomePage />;
     case 'business':

@@ -1,0 +1,32 @@
+// The timeline's control hooks of the stand-in (e2e/stand-in/timeline.ts), for the suites.
+
+async function call<T>(standInUrl: string, path: string, body: unknown): Promise<T> {
+  const response = await fetch(`${standInUrl}/__control/timeline/${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  const answer = (await response.json()) as { data?: T; message?: string };
+  if (!response.ok) throw new Error(`timeline control ${path}: ${answer.message ?? 'failed'}`);
+  return answer.data as T;
+}
+
+export function timelineControl(standInUrl: string) {
+  return {
+    /** `count` more messages from the other members, the last `unread` of them unread. */
+    seed: (conversationId: string, count: number, unread = 0) =>
+      call<{ latestSeq: string; unread: number }>(standInUrl, 'seed', {
+        conversationId,
+        count,
+        unread,
+      }),
+    /** A message sent now, by the viewer unless `userId` is given, announced to the members. */
+    message: (conversationId: string, body: string, userId?: string) =>
+      call<{ id: string; seq: string }>(standInUrl, 'message', { conversationId, body, userId }),
+    role: (conversationId: string, role: 'OWNER' | 'ADMIN' | 'MEMBER', userId?: string) =>
+      call(standInUrl, 'role', { conversationId, role, userId }),
+    skipAddition: (userId: string) => call(standInUrl, 'skip-addition', { userId }),
+    groupCall: (conversationId: string, running: boolean, participants?: string[]) =>
+      call(standInUrl, 'group-call', { conversationId, running, participants }),
+  };
+}

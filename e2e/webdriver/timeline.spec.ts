@@ -1,0 +1,99 @@
+// Reading a conversation in the real window: open "Oila" from the messages page, see its
+// messages and day dividers, scroll up until an older page is asked for, open its members, then
+// edit one of the viewer's messages and react to another.
+import { describe, expect, it } from 'vitest';
+import { timelineControl } from '../support/timeline-control';
+import { waitUntil } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+const LIST = '.message-virtuoso';
+const ROW = `${LIST} [data-message-id]`;
+const MESSAGES_PATH = '/chat/conversations/c-oila/messages';
+
+describe('conversation timeline', () => {
+  it('opens Oila, pages back, shows its members, and edits and reacts in it', async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+
+    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.waitFor('#conversation-heading', 'Oila');
+    await page.waitFor(ROW);
+    await page.screenshot('timeline-opened');
+
+    // Up to the top of what is loaded, until the list asks for the page before it.
+    const older = await waitUntil('a request for an older page', async () => {
+      await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         if (scroller !== null) scroller.scrollTop = 0;`,
+        LIST,
+      );
+      const asked = await standIn().requests(MESSAGES_PATH);
+      return asked.find((request) => request.query.beforeSeq !== undefined) ?? null;
+    });
+    expect(older.method).toBe('GET');
+    // The day dividers of the older days, drawn above their first rows at the top.
+    await waitUntil('a day divider', async () => {
+      await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         if (scroller !== null) scroller.scrollTop = 0;`,
+        LIST,
+      );
+      return session.find(`${LIST} .date-divider`);
+    });
+
+    await page.clickButton('4 ishtirokchi');
+    await page.waitFor('dialog.members-dialog li.member-row', 'Jasur Rahimov');
+    await page.waitForText('dialog.members-dialog .members-count', "4 a'zo");
+    await page.screenshot('timeline-members');
+    const close = await page.button('Yopish', 'dialog.members-dialog');
+    await session.execute('arguments[0].click();', close);
+    await page.waitForNone('dialog.members-dialog');
+
+    // A message of the viewer's own, sent just now, so it may still be edited.
+    const sent = await timelineControl(standIn().url).message('c-oila', 'Bugun soat 7 da');
+    const row = `${LIST} [data-message-id="${sent.id}"]`;
+    // Back down to the newest messages, where it arrives.
+    const ownRow = await waitUntil('the new message in the list', async () => {
+      await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;`,
+        LIST,
+      );
+      return session.find(row);
+    });
+    await session.execute(`arguments[0].scrollIntoView({ block: 'center' });`, ownRow);
+    const edit = await page.byName('button', 'Tahrirlash', ownRow);
+    if (edit === null) throw new Error('no edit button on the own message');
+    // The row's toolbar shows on hover; the script's click stands in for the pointer.
+    await session.execute('arguments[0].click();', edit);
+    const editor = await page.waitFor(`${row} [contenteditable="true"]`);
+    await session.execute(
+      `const editor = arguments[0];
+       editor.focus();
+       document.getSelection().selectAllChildren(editor);`,
+      editor,
+    );
+    await session.sendKeys(editor, 'Bugun soat 8 da');
+    const save = await page.button('Saqlash', row);
+    await session.execute('arguments[0].click();', save);
+    await waitUntil('the edit to reach the service', async () => {
+      const edits = await standIn().requests(`/chat/messages/${sent.id}`);
+      return edits.find((request) => request.method === 'PATCH') ?? null;
+    });
+    await page.waitFor(`${row} .message-edited`);
+
+    const thumbs = await page.byName('button', '👍 reaksiyasi', ownRow);
+    if (thumbs === null) throw new Error('no quick reaction on the message');
+    await session.execute('arguments[0].click();', thumbs);
+    await waitUntil('the reaction to reach the service', async () => {
+      const sentReactions = await standIn().requests(`/chat/messages/${sent.id}/reactions`);
+      return sentReactions.find((request) => request.method === 'POST') ?? null;
+    });
+    await page.waitFor(`${row} button`, '👍 reaksiyasi, 1 kishi');
+    await page.screenshot('timeline-edited-and-reacted');
+  });
+});

@@ -1,0 +1,80 @@
+import { QueryClient } from '@tanstack/react-query';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { message } from '../../service/cache-sync/fixtures.test-support';
+import { envelope, installFakeService } from '../../service/fake-service.test-support';
+import type { MessagePage } from '../../service/types';
+import { mergeNewestPage, messagesQueryOptions, olderItemCount } from './messages-query';
+import { TIMELINE_FIRST_INDEX_BASE } from './timeline-model';
+
+function pageOf(from: number, to: number, hasMore: boolean): MessagePage {
+  const items = [];
+  for (let seq = from; seq <= to; seq += 1) {
+    items.push(message({ id: `m${String(seq)}`, seq: String(seq) }));
+  }
+  return {
+    items,
+    hasMore,
+    nextBeforeSeq: hasMore ? String(from) : null,
+    latestSeq: String(to),
+  };
+}
+
+const ids = (page: MessagePage | null) => page?.items.map((item) => item.seq);
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe('mergeNewestPage', () => {
+  it('appends new messages and keeps the cached oldest end', () => {
+    const merged = mergeNewestPage(pageOf(51, 100, true), pageOf(52, 101, true));
+    expect(ids(merged)?.[0]).toBe('51');
+    expect(ids(merged)?.at(-1)).toBe('101');
+    expect(merged?.nextBeforeSeq).toBe('51');
+  });
+
+  it('takes the fresh copy of a message both pages hold', () => {
+    const fresh = pageOf(52, 101, true);
+    const edited = { ...fresh.items[0], body: 'Tahrirlangan' } as MessagePage['items'][number];
+    fresh.items[0] = edited;
+    const merged = mergeNewestPage(pageOf(51, 100, true), fresh);
+    expect(merged?.items.find((item) => item.seq === '52')?.body).toBe('Tahrirlangan');
+  });
+
+  it('gives up when more than a page arrived meanwhile', () => {
+    expect(mergeNewestPage(pageOf(51, 100, true), pageOf(160, 209, true))).toBeNull();
+  });
+});
+
+describe('the messages query', () => {
+  // Regression: with many pages loaded, a new message refetched every one of them.
+  it('refetches only the newest page and keeps every index in place', async () => {
+    let latest = 300;
+    const service = installFakeService((request) => {
+      const before = new URL(request.url).searchParams.get('beforeSeq');
+      const to = before === null ? latest : Number(before) - 1;
+      const from = Math.max(1, to - 49);
+      return envelope(pageOf(from, to, from > 1));
+    });
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const options = messagesQueryOptions('c1', client);
+    await client.infiniteQuery(options);
+    for (let page = 0; page < 4; page += 1) {
+      await client.infiniteQuery({ ...options, pages: page + 2 });
+    }
+    const before = client.getQueryData(options.queryKey);
+    expect(before?.pages).toHaveLength(5);
+    const firstIndex = TIMELINE_FIRST_INDEX_BASE - olderItemCount(before?.pages ?? []);
+
+    latest = 301;
+    service.requests.length = 0;
+    await client.refetchQueries({ queryKey: options.queryKey });
+
+    expect(service.requests).toHaveLength(1);
+    const after = client.getQueryData(options.queryKey);
+    expect(after?.pages).toHaveLength(5);
+    expect(TIMELINE_FIRST_INDEX_BASE - olderItemCount(after?.pages ?? [])).toBe(firstIndex);
+    expect(after?.pages[0]?.items.at(-1)?.seq).toBe('301');
+    expect(after?.pages.slice(1)).toEqual(before?.pages.slice(1));
+  });
+});

@@ -1,0 +1,91 @@
+// The pieces around the list: its header (older pages or the beginning), the skeleton and the
+// dividers.
+import { Spinner } from '@fluentui/react-components';
+import { format } from 'date-fns';
+import { uz } from 'date-fns/locale';
+
+export const HISTORY_LOADING_TEXT = 'Eski xabarlar yuklanmoqda…';
+export const HISTORY_FAILED_TEXT = 'Eski xabarlar yuklanmadi.';
+export const HISTORY_RETRY_TEXT = 'Qayta urinish';
+export const HISTORY_LOAD_TEXT = 'Oldingi xabarlarni yuklash';
+export const UNREAD_DIVIDER_TEXT = 'Yangi xabarlar';
+const SKELETON_ROWS = 7;
+
+export interface TimelineHistoryContext {
+  readonly contextMode: boolean;
+  readonly loading: boolean;
+  readonly hasMore: boolean;
+  readonly failed: boolean;
+  readonly load: () => void;
+}
+
+export function TimelineHistoryHeader({ context }: { readonly context?: TimelineHistoryContext }) {
+  if (context === undefined || context.contextMode) return null;
+  if (!context.hasMore) return <ConversationBeginning />;
+  return (
+    <div className="history-loader">
+      {context.loading ? (
+        <>
+          <Spinner size="tiny" aria-hidden="true" />
+          <span role="status">{HISTORY_LOADING_TEXT}</span>
+        </>
+      ) : (
+        <>
+          {context.failed && <p role="alert">{HISTORY_FAILED_TEXT}</p>}
+          <button type="button" className="history-load-button" onClick={context.load}>
+            {context.failed ? HISTORY_RETRY_TEXT : HISTORY_LOAD_TEXT}
+          </button>
+        </>
+      )}
+    </div>
+  );
+}
+
+export function ConversationBeginning() {
+  return (
+    <div className="conversation-beginning">
+      <span className="conversation-beginning-wave" aria-hidden="true">
+        👋
+      </span>
+      <strong>Suhbat shu yerdan boshlangan</strong>
+      <span>Yaxshi suhbatlar kichik salomdan boshlanadi.</span>
+    </div>
+  );
+}
+
+export function TimelineSkeleton() {
+  return (
+    <div className="timeline-skeleton" aria-hidden="true">
+      {Array.from({ length: SKELETON_ROWS }, (_, index) => (
+        <div key={index} className="timeline-skeleton-row">
+          <span className="timeline-skeleton-square" />
+          <span className="timeline-skeleton-bars">
+            <span className="timeline-skeleton-bar" />
+            <span className="timeline-skeleton-bar timeline-skeleton-bar-short" />
+          </span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** "13 Dekabr, Yakshanba": the day a divider stands for, in Uzbek. */
+export function formatDayDivider(time: string): string {
+  return format(new Date(time), 'd MMMM, EEEE', { locale: uz });
+}
+
+export function DayDivider({ time }: { readonly time: string }) {
+  return (
+    <div className="date-divider" role="separator">
+      <span>{formatDayDivider(time)}</span>
+    </div>
+  );
+}
+
+export function UnreadDivider() {
+  return (
+    <div className="unread-divider" role="separator">
+      <span>{UNREAD_DIVIDER_TEXT}</span>
+    </div>
+  );
+}
