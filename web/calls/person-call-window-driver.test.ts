@@ -279,7 +279,16 @@ describe('PersonCallWindowDriver, outgoing calls', () => {
   it('drops a request made while an open is running', async () => {
     await settle();
     let release: () => void = () => undefined;
-    shell.on(W.allWindows, () => new Promise((resolve) => (release = () => resolve([...windows]))));
+    shell.on(
+      W.allWindows,
+      () =>
+        new Promise(
+          (resolve) =>
+            (release = () => {
+              resolve([...windows]);
+            }),
+        ),
+    );
     personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
     personCallRequestStore.getState().start(PEER.id, PEER, 'VIDEO');
     release();
