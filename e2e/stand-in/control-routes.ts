@@ -10,6 +10,7 @@ import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
+import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -318,6 +319,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...DISPATCH_CONTROL_ROUTES,
   ...MAPS_CONTROL_ROUTES,
   ...MESSAGE_ROW_CONTROL_ROUTES,
+  ...PERSON_CALL_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
     method,

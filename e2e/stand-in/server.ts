@@ -2,6 +2,7 @@
 // "/api/v1/<environment>", the real-time socket, uploaded files, optionally the built client, and
 // a control interface under "/__control/" through which tests steer it.
 
+import { onPersonCallClientEvent } from './person-call';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -177,6 +178,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     void socket.join(`user:${userId}`);
     socket.onAny((event: string, payload: unknown) => {
       stand.clientEvents.push({ at: now(), userId, event, payload });
+      onPersonCallClientEvent(stand, userId, event, payload);
     });
   });
 
