@@ -7,6 +7,17 @@ import { failure, ok, type ApiContext, type Reply } from './api';
 import type { ControlContext, StandInState } from './control-routes';
 import type { World } from './world';
 
+/** In the demo, how long the called contact's phone takes to ring, and to be answered. */
+export const DEMO_RING_AFTER_MS = 1_500;
+export const DEMO_ANSWER_AFTER_MS = 6_000;
+
+let demo = false;
+
+/** The demo's contacts answer the viewer's calls by themselves. */
+export function setPersonCallDemo(on: boolean): void {
+  demo = on;
+}
+
 /** How long a call rings before the service gives up on it (changeable from /__control). */
 export const DEFAULT_RING_TIMEOUT_MS = 45_000;
 
@@ -74,6 +85,7 @@ export function startPersonCall(
   emit('call.incoming', { call: world.callJson(call, calleeId) }, calleeId);
   // The caller's other devices learn of the call as well (they must not offer to answer it).
   emit('call.incoming', { call: world.callJson(call, viewerId) }, viewerId);
+  if (demo) answerInDemo(world, emit, call.id);
   const timer = setTimeout(() => {
     if (latestWorld === world && call.status === 'RINGING') {
       endCall(world, emit, call.id, 'MISSED');
@@ -81,6 +93,23 @@ export function startPersonCall(
   }, book.ringTimeoutMs);
   timer.unref();
   return call;
+}
+
+function answerInDemo(world: World, emit: Emit, callId: string): void {
+  const ringing = setTimeout(() => {
+    const call = world.calls.find((candidate) => candidate.id === callId);
+    if (call?.status === 'RINGING') emit('call.ringing', { callId }, call.callerId);
+  }, DEMO_RING_AFTER_MS);
+  const answer = setTimeout(() => {
+    const call = world.calls.find((candidate) => candidate.id === callId);
+    if (call?.status !== 'RINGING' || latestWorld !== world) return;
+    call.status = 'ACTIVE';
+    call.answeredAt = new Date().toISOString();
+    call.acceptedDeviceId = 'peer-phone';
+    emit('call.accepted', { call: world.callJson(call, call.callerId) }, call.callerId);
+  }, DEMO_ANSWER_AFTER_MS);
+  ringing.unref();
+  answer.unref();
 }
 
 /** A client's own event: the first "call.ring_ack" of the callee tells the caller it rings. */

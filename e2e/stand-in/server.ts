@@ -2,7 +2,7 @@
 // "/api/v1/<environment>", the real-time socket, uploaded files, optionally the built client, and
 // a control interface under "/__control/" through which tests steer it.
 
-import { onPersonCallClientEvent } from './person-call';
+import { onPersonCallClientEvent, setPersonCallDemo } from './person-call';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -187,6 +187,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     else io.to(`user:${userId}`).emit(event, payload);
   }
 
+  setPersonCallDemo(options.demo === true);
   const stand: StandInState = {
     world: new World(),
     scripts: [],
