@@ -531,7 +531,7 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
                 onClick={() => void session.decline()}
               />
               <CallControlButton
-                label={texts.accept}
+                label={`${texts.acceptCaption}: ${texts.accept}`}
                 caption={texts.acceptCaption}
                 icon={
                   busy ? <Loader2 size={20} className="person-call-spinner" /> : <Phone size={20} />
