@@ -12,9 +12,7 @@ import { signedInBuiltClientContext } from '../support/built-client';
 const TASK_LIMIT_MS = 50;
 const LOADED_CARDS = 2_400;
 const NEXT_PAGE_CARDS = 24;
-// Attached, not visible: checking that a card far below the view is visible would lay it out,
-// work of the benchmark rather than of the page.
-const WAIT = { state: 'attached', timeout: 120_000 } as const;
+const WAIT = { timeout: 120_000 } as const;
 
 /** `count` distinct businesses from the seeded ones, numbered from `first`. */
 function businesses(first: number, count: number) {
@@ -55,8 +53,9 @@ async function longestAppendTask(): Promise<number> {
       .getByRole('navigation', { name: "Asosiy bo'limlar" })
       .getByRole('button', { name: 'Kashf', exact: true })
       .click();
-    const cards = page.locator('.discover-card');
-    await cards.nth(LOADED_CARDS - 1).waitFor(WAIT);
+    const more = page.getByRole('button', { name: "Yana ko'rsatish" });
+    // The button follows the grid: once it is there, the first page is drawn.
+    await more.waitFor(WAIT);
     await page.evaluate(() => {
       const tasks: number[] = [];
       (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
@@ -66,8 +65,9 @@ async function longestAppendTask(): Promise<number> {
     });
 
     const started = Date.now();
-    await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
-    await cards.nth(LOADED_CARDS + NEXT_PAGE_CARDS - 1).waitFor(WAIT);
+    await more.click();
+    // The last page: the button goes once it is in.
+    await more.waitFor({ ...WAIT, state: 'detached' });
     const wall = Date.now() - started;
     // Two frames, so a task that ends the append is counted too.
     await page.evaluate(
@@ -80,6 +80,15 @@ async function longestAppendTask(): Promise<number> {
           });
         }),
     );
+    // The last card is there to scroll to (after the measurement: scrolling is not the append).
+    await page.locator('.discover-page').evaluate((scroller) => {
+      scroller.scrollTop = scroller.scrollHeight;
+    });
+    await page
+      .locator('.discover-card-title', {
+        hasText: new RegExp(` ${String(LOADED_CARDS + NEXT_PAGE_CARDS)}$`),
+      })
+      .waitFor(WAIT);
     const tasks = await page.evaluate(
       () => (window as unknown as { benchTasks: number[] }).benchTasks,
     );

@@ -6,6 +6,8 @@ import { failure, ok, ringViewer, type Reply } from './api';
 import { businessControl } from './business';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
+import { ACTIVITY_CONTROL_ROUTES } from './activity';
+import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
@@ -321,6 +323,8 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
+  ...CALL_HISTORY_CONTROL_ROUTES,
+  ...ACTIVITY_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
     method,
     path,

@@ -71,6 +71,21 @@ export class StandInControl {
     return this.call('DELETE', '/scripts');
   }
 
+  /** `count` older calls in the viewer's history, below the seeded ones. */
+  addOlderCalls(count: number): Promise<unknown> {
+    return this.call('POST', '/calls/history', { count });
+  }
+
+  /** `count` older notifications below the seeded ones, read unless `unread`. */
+  addActivity(count: number, unread = false): Promise<unknown> {
+    return this.call('POST', '/activity', { count, unread });
+  }
+
+  /** A new unread notification on top, told to the viewer in real time. */
+  newActivity(title?: string, deepLink?: string): Promise<unknown> {
+    return this.call('POST', '/activity/new', { title, deepLink });
+  }
+
   /** Sends a real-time event to the sockets of `userId`, or to every socket. */
   emit(event: string, payload: unknown, userId?: string): Promise<{ sockets: number }> {
     return this.call('POST', '/emit', { event, payload, userId });

@@ -7,6 +7,7 @@ import * as api from '../../web/service/endpoints';
 import { ApiError } from '../../web/service/http';
 import { clearStoredSession, storeSession } from '../../web/service/session-bridge';
 import type { ConversationFilter } from '../../web/service/types';
+import { SEEDED_UNREAD } from './activity';
 import { standInFromEnvironment } from './control';
 import { startStandIn } from './server';
 
@@ -94,8 +95,11 @@ describe('seeded answers pass the client checks', () => {
     expect(found.items.map((user) => user.id)).toEqual(['u-dilnoza']);
     await expect(api.getUserProfile('u-dilnoza')).resolves.toHaveProperty('isPrivate', false);
     const notifications = await api.listNotifications();
-    expect(notifications.unreadCount).toBe(2);
-    await expect(api.markNotificationsRead()).resolves.toEqual({ updated: 2, unreadCount: 0 });
+    expect(notifications.unreadCount).toBe(SEEDED_UNREAD);
+    await expect(api.markNotificationsRead()).resolves.toEqual({
+      updated: SEEDED_UNREAD,
+      unreadCount: 0,
+    });
     const asset = await api.uploadMedia(new File(['salom'], 'a.txt', { type: 'text/plain' }));
     expect(asset).toMatchObject({ kind: 'FILE', byteSize: 5 });
     await expect(fetch(asset.url ?? '').then((answer) => answer.text())).resolves.toBe('salom');

@@ -2,6 +2,8 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { seedActivity } from './activity';
+import { seedCallHistory } from './call-history';
 import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
 import type { z } from 'zod';
@@ -86,7 +88,7 @@ export interface MessageRecord {
   format?: MessageFormatJson | null;
 }
 
-interface CallRecord {
+export interface CallRecord {
   id: string;
   conversationId: string;
   kind: 'AUDIO' | 'VIDEO';
@@ -404,30 +406,8 @@ export class World {
           : latest;
     }
     seedMessageRowDemo(this, VIEWER_ID);
-    this.notifications.push(
-      this.notification('n-1', 'Jasur Rahimov sizni guruhga qo‘shdi', 'Oila', 'u-jasur', false),
-      this.notification(
-        'n-2',
-        'Dilnoza Yusupova xabaringizga javob berdi',
-        'Salom!',
-        'u-dilnoza',
-        false,
-      ),
-      this.notification('n-3', 'Tavlo yangiliklari', 'Yangi versiya chiqdi', 'u-tavlo', true),
-    );
-    this.calls.push({
-      id: 'k-1',
-      conversationId: 'c-dilnoza',
-      kind: 'AUDIO',
-      status: 'ENDED',
-      endReason: 'COMPLETED',
-      callerId: 'u-dilnoza',
-      calleeId: VIEWER_ID,
-      createdAt: at(-120),
-      answeredAt: at(-119),
-      endedAt: at(-110),
-      acceptedDeviceId: null,
-    });
+    seedActivity(this);
+    seedCallHistory(this, VIEWER_ID);
   }
 
   newId(prefix: string): string {
@@ -689,39 +669,6 @@ export class World {
       // Media demo
       ...message.cards,
       ...this.rows.fields(message.id, viewerId),
-    };
-  }
-
-  // Activity notifications
-
-  private notification(
-    id: string,
-    title: string,
-    body: string,
-    actorId: string,
-    isRead: boolean,
-  ): NotificationJson {
-    const actor = this.summary(actorId);
-    return {
-      id,
-      type: 'GENERIC',
-      priority: 'NORMAL',
-      title,
-      body,
-      deepLink: null,
-      target: null,
-      actor: {
-        id: actor.id,
-        username: actor.username,
-        displayName: actor.displayName,
-        avatarUrl: null,
-        avatarBlurhash: null,
-      },
-      isRead,
-      readAt: isRead ? at(-5) : null,
-      groupCount: 1,
-      metadata: {},
-      createdAt: at(-10 - this.notifications.length),
     };
   }
 

@@ -21,6 +21,7 @@ export { destroyCurrentWindow, settleWithin } from './call-window';
 export { GroupCallWindowLauncher } from './group-call-window-launcher';
 export { loadCallMedia, type CallMediaModule } from './load-call-media';
 export { PersonCallWindowManager } from './person-call-window-manager';
+export { LazyCallHistoryPage } from './call-history/lazy-call-history-page';
 export { PERSON_CALL_WINDOW_LABEL } from './person-call-window-options';
 
 /** The call window's entry view, its own chunk. */

@@ -15,6 +15,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { memo, useDeferredValue, useId, useState, type ReactNode } from 'react';
+import { VirtuosoGrid } from 'react-virtuoso';
 import { listBusinesses } from '../../service/endpoints/businesses';
 import { listMarketplaceListings, listRentalListings } from '../../service/endpoints/listings';
 import type { Business, MarketListing, Page, RentalListing } from '../../service/types';
@@ -133,7 +134,8 @@ function BusinessCardContent({ business }: { business: Business }) {
         </h3>
         <p className="discover-card-meta">
           <MapPin aria-hidden="true" />
-          <span>{businessAddress(business)}</span>
+          {/* The whole address on hover: the card shows one line of it. */}
+          <span title={businessAddress(business)}>{businessAddress(business)}</span>
         </p>
         <RatingLine rating={business.rating} />
       </div>
@@ -183,11 +185,16 @@ export const RentalCard = memo(RentalCardContent);
 
 interface ResultsProps<T> {
   readonly query: UseInfiniteQueryResult<InfiniteData<Page<T>>>;
+  /** The page's scrolling element, which the windowed grid follows. */
+  readonly scroller: HTMLElement | null;
   readonly renderCard: (item: T) => ReactNode;
   readonly keyOf: (item: T) => string;
 }
 
-function Results<T>({ query, renderCard, keyOf }: ResultsProps<T>) {
+// Cards drawn beyond the visible part, so a quick scroll finds them ready.
+const DRAWN_BEYOND_VIEW_PX = 800;
+
+function Results<T>({ query, scroller, renderCard, keyOf }: ResultsProps<T>) {
   const items = query.data?.pages.flatMap((page) => page.items) ?? [];
   if (query.data === undefined) {
     if (query.isError) {
@@ -219,13 +226,19 @@ function Results<T>({ query, renderCard, keyOf }: ResultsProps<T>) {
   }
   return (
     <>
-      <div className="discover-grid">
-        {items.map((item) => (
-          <div key={keyOf(item)} className="discover-grid-cell">
-            {renderCard(item)}
-          </div>
-        ))}
-      </div>
+      {scroller === null ? null : (
+        // Only the cards near the view are in the page: thousands of loaded cards would make
+        // every further page lay out and paint them all again.
+        <VirtuosoGrid
+          customScrollParent={scroller}
+          data={items}
+          computeItemKey={(_index, item) => keyOf(item)}
+          itemContent={(_index, item) => renderCard(item)}
+          listClassName="discover-grid"
+          itemClassName="discover-grid-cell"
+          increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+        />
+      )}
       {query.hasNextPage ? (
         <div className="discover-more">
           <Button
@@ -250,12 +263,13 @@ export function DiscoverPage() {
   const [text, setText] = useState('');
   const search = useDeferredValue(text.trim());
   const searchId = useId();
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const businesses = useCatalogue('business', selected, search, listBusinesses);
   const goods = useCatalogue('marketplace', selected, search, listMarketplaceListings);
   const rentals = useCatalogue('rental', selected, search, listRentalListings);
 
   return (
-    <main className="section-page discover-page">
+    <main ref={setScroller} className="section-page discover-page">
       <div className="page-body">
         <PageHeader title={DISCOVER_TEXTS.title} description={DISCOVER_TEXTS.description} />
         <div className="discover-toolbar">
@@ -292,22 +306,25 @@ export function DiscoverPage() {
             }}
           />
         </div>
-        <section className="discover-results" aria-live="polite" aria-busy={false}>
+        <section className="discover-results">
           {selected === 'business' ? (
             <Results
               query={businesses}
+              scroller={scroller}
               keyOf={(item) => item.id}
               renderCard={(item) => <BusinessCard business={item} />}
             />
           ) : selected === 'marketplace' ? (
             <Results
               query={goods}
+              scroller={scroller}
               keyOf={(item) => item.id}
               renderCard={(item) => <MarketCard listing={item} />}
             />
           ) : (
             <Results
               query={rentals}
+              scroller={scroller}
               keyOf={(item) => item.id}
               renderCard={(item) => <RentalCard listing={item} />}
             />

@@ -10,7 +10,9 @@ import {
   Settings24Regular,
 } from '@fluentui/react-icons';
 import { lazy, Suspense, type CSSProperties } from 'react';
+import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
+import { LazyActivityPage } from '../activity';
 import { EmptyState } from '../kit';
 import { useWorkspaceStore, type WorkspaceRail } from '../workspace-store';
 import { PAGE_PLACE_TEXT, PagePlace } from './page-place';
@@ -102,7 +104,7 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'activity':
-      return <PagePlace title="Faollik" Icon={Alert24Regular} />;
+      return <LazyActivityPage fallback={<PagePlace title="Faollik" Icon={Alert24Regular} />} />;
     case 'files':
       return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
     case 'settings':
@@ -112,6 +114,8 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
         </Suspense>
       );
     case 'calls':
-      return <PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />;
+      return (
+        <LazyCallHistoryPage fallback={<PagePlace title="Qo'ng'iroqlar" Icon={Call24Regular} />} />
+      );
   }
 }

@@ -1,0 +1,121 @@
+// The activity page of the built client against the stand-in: the seeded ten days by day,
+// paging, filters, opening a chat notification, one with another link, marking all read and its
+// rollback, and a notification arriving in real time.
+import { fileURLToPath } from 'node:url';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { SEEDED_UNREAD } from './stand-in/activity';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+import { signedInBuiltClientContext } from './support/built-client';
+import { openRailPage, RAIL_NAME } from './support/rail-pages';
+import { useSuiteBrowser } from './support/suite-browser';
+
+const standIn = standInFromEnvironment();
+const appUrl = process.env.TAVLO_APP_URL ?? '';
+const screenshots = fileURLToPath(new URL('../test-results/activity/', import.meta.url));
+const WAIT = { timeout: 15_000 };
+const PAGE_SIZE = 40;
+const SEEDED = 60;
+
+const browser = useSuiteBrowser(screenshots);
+let context: BrowserContext;
+let page: Page;
+
+beforeEach(async () => {
+  context = await signedInBuiltClientContext(browser(), standIn);
+  page = await context.newPage();
+});
+
+afterEach(async () => {
+  await context.close();
+});
+
+const rows = () => page.locator('.activity-row');
+const unreadRows = () => page.locator('.activity-row[data-unread]');
+const patches = async () =>
+  (await standIn.requests('/notifications/read')).filter((entry) => entry.method === 'PATCH');
+
+async function openActivity() {
+  await page.goto(appUrl);
+  await openRailPage(page, 'Faollik');
+  await page.getByRole('heading', { name: 'Faollik', level: 1 }).waitFor(WAIT);
+  await expect.poll(() => rows().count(), WAIT).toBe(PAGE_SIZE);
+}
+
+describe('the activity page', () => {
+  it('shows the days, pages on and filters the loaded items', async () => {
+    await openActivity();
+    await page.getByText(`${String(SEEDED_UNREAD)} ta yangi bildirishnoma`).waitFor(WAIT);
+    await page.getByRole('heading', { name: 'Bugun', level: 2 }).waitFor(WAIT);
+    await page.getByRole('heading', { name: 'Kecha', level: 2 }).waitFor(WAIT);
+    // A like standing for five.
+    expect(await rows().filter({ hasText: '+4' }).count()).toBeGreaterThan(0);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}days.png` });
+
+    await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED);
+    expect((await standIn.requests('/notifications')).map((entry) => entry.query.cursor)).toEqual([
+      undefined,
+      expect.any(String),
+    ]);
+
+    await page.getByRole('button', { name: 'Eslatmalar' }).click();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED / 10);
+    await page.getByRole('button', { name: "O'qilmagan" }).click();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_UNREAD);
+  });
+
+  it('opens a chat notification and marks it read once; another link stays unread', async () => {
+    await openActivity();
+    await rows().filter({ hasText: 'Buyurtmangiz tayyor' }).first().waitFor(WAIT);
+    // A like points to a post: the mobile client opens it.
+    await rows().filter({ hasText: 'postingizni yoqtirdi' }).first().click();
+    await page.getByText('Bu bildirishnomani mobil Tavlo ilovasida oching.').waitFor(WAIT);
+    expect(await patches()).toEqual([]);
+
+    await rows().first().click();
+    await page
+      .getByRole('navigation', { name: RAIL_NAME })
+      .locator('[aria-current="page"]', { hasText: 'Chat' })
+      .waitFor(WAIT);
+    await expect
+      .poll(async () => (await patches()).map((entry) => entry.body), WAIT)
+      .toEqual([{ ids: ['n-1'] }]);
+
+    await openRailPage(page, 'Faollik');
+    await expect.poll(() => unreadRows().count(), WAIT).toBe(SEEDED_UNREAD - 1);
+    await rows().first().click();
+    await openRailPage(page, 'Faollik');
+    await page.getByRole('heading', { name: 'Faollik', level: 1 }).waitFor(WAIT);
+    expect(await patches()).toHaveLength(1);
+  });
+
+  it('marks all read at once and takes it back when the service refuses', async () => {
+    await openActivity();
+    await standIn.script({
+      method: 'PATCH',
+      path: '/notifications/read',
+      status: 500,
+      delayMs: 800,
+    });
+    await page.getByRole('button', { name: "Hammasini o'qildi qilish" }).click();
+    await page.getByText('Xabarlar, reaksiyalar va muhim yangiliklar').waitFor(WAIT);
+    expect(await unreadRows().count()).toBe(0);
+    await page.getByText("O'qilgan holatini saqlab bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+    await expect.poll(() => unreadRows().count(), WAIT).toBe(SEEDED_UNREAD);
+
+    await page.getByRole('button', { name: "Hammasini o'qildi qilish" }).click();
+    await expect.poll(() => unreadRows().count(), WAIT).toBe(0);
+    await page.getByText('Xabarlar, reaksiyalar va muhim yangiliklar').waitFor(WAIT);
+    expect((await patches()).at(-1)?.body).toEqual({});
+  });
+
+  it('shows a notification that arrives while the page is open', async () => {
+    await openActivity();
+    await standIn.newActivity('Kamola Aliyeva sizni guruhga qo‘shdi', '/chat/c-oila');
+    await rows().first().filter({ hasText: 'Kamola Aliyeva sizni guruhga qo‘shdi' }).waitFor(WAIT);
+    await page.getByText(`${String(SEEDED_UNREAD + 1)} ta yangi bildirishnoma`).waitFor(WAIT);
+  });
+});

@@ -1,0 +1,92 @@
+// The call history page of the built client against the stand-in: the seeded week, the missed
+// filter, paging with the cursor, a failed first load and its retry, and the row's buttons.
+import { fileURLToPath } from 'node:url';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+import { signedInBuiltClientContext } from './support/built-client';
+import { openRailPage, RAIL_NAME } from './support/rail-pages';
+import { useSuiteBrowser } from './support/suite-browser';
+
+const standIn = standInFromEnvironment();
+const appUrl = process.env.TAVLO_APP_URL ?? '';
+const screenshots = fileURLToPath(new URL('../test-results/call-history/', import.meta.url));
+const WAIT = { timeout: 15_000 };
+const SEEDED_CALLS = 7;
+const PAGE_SIZE = 40;
+
+const browser = useSuiteBrowser(screenshots);
+let context: BrowserContext;
+let page: Page;
+
+beforeEach(async () => {
+  context = await signedInBuiltClientContext(browser(), standIn);
+  page = await context.newPage();
+});
+
+afterEach(async () => {
+  await context.close();
+});
+
+const rows = () => page.locator('.call-history-row');
+
+async function openHistory() {
+  await page.goto(appUrl);
+  await openRailPage(page, "Qo'ng'iroqlar");
+  await page.getByRole('heading', { name: "Qo'ng'iroqlar", level: 1 }).waitFor(WAIT);
+}
+
+describe('the call history', () => {
+  it('lists the seeded calls newest first and filters the missed ones', async () => {
+    await openHistory();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_CALLS);
+    const newest = rows().first();
+    expect(await newest.textContent()).toContain('Dilnoza Yusupova');
+    // 1,264 seconds talked.
+    expect(await newest.locator('.call-history-time').textContent()).toContain('21:04');
+    expect(await blockingViolations(page)).toEqual([]);
+
+    await page.getByRole('button', { name: "O'tkazib yuborilgan" }).click();
+    // The viewer missed the video call and the one Dilnoza cancelled; her missing the viewer's
+    // call is not the viewer's miss.
+    await expect.poll(() => rows().count(), WAIT).toBe(2);
+    expect(await page.locator('.call-history-missed').count()).toBe(2);
+    await page.screenshot({ path: `${screenshots}missed.png` });
+  });
+
+  it('loads older calls with the cursor', async () => {
+    await standIn.addOlderCalls(45);
+    await openHistory();
+    await expect.poll(() => rows().count(), WAIT).toBe(PAGE_SIZE);
+    await page.getByRole('button', { name: "Avvalgi qo'ng'iroqlar" }).click();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_CALLS + 45);
+    expect(await page.getByRole('button', { name: "Avvalgi qo'ng'iroqlar" }).count()).toBe(0);
+    const cursors = (await standIn.requests('/calls')).map((entry) => entry.query.cursor);
+    expect(cursors).toEqual([undefined, expect.any(String)]);
+  });
+
+  it('says a failed first load and loads again on retry', async () => {
+    // Enough failures to outlast the client's own retries.
+    await standIn.script({ method: 'GET', path: '/calls', status: 500, times: 4 });
+    await openHistory();
+    const alert = page.getByRole('alert').filter({ hasText: 'Tarix yuklanmadi' });
+    await alert.waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+    await standIn.clearScripts();
+    await page.getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_CALLS);
+  });
+
+  it("opens a call's conversation in the chat page", async () => {
+    await openHistory();
+    await page
+      .getByRole('button', { name: 'Dilnoza Yusupova bilan suhbatni ochish' })
+      .first()
+      .click();
+    await page
+      .getByRole('navigation', { name: RAIL_NAME })
+      .locator('[aria-current="page"]', { hasText: 'Chat' })
+      .waitFor(WAIT);
+  });
+});

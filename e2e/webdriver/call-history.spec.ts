@@ -1,0 +1,33 @@
+// The call history in the real window: the seeded week with Dilnoza, the missed filter, and a
+// row's button opening its conversation on the chat page.
+import { describe, expect, it } from 'vitest';
+import { RAIL } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+describe('call history page', () => {
+  it('lists the calls, filters the missed ones and opens a conversation', async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page } = app;
+
+    await page.clickButton("Qo'ng'iroqlar", RAIL);
+    await page.waitFor('.call-history-page h1', "Qo'ng'iroqlar");
+    await page.waitFor('.call-history-row');
+    expect(await page.bodyText()).toContain('Dilnoza Yusupova');
+    await page.screenshot('call-history');
+
+    await page.clickButton("O'tkazib yuborilgan");
+    await page.waitForValue(
+      'the missed rows',
+      "return document.querySelectorAll('.call-history-row').length",
+      2,
+    );
+
+    await page.clickButton('Dilnoza Yusupova bilan suhbatni ochish');
+    await page.waitFor(`${RAIL} [aria-current="page"]`, 'Chat');
+    expect((await standIn().requests('/calls')).length).toBeGreaterThan(0);
+  });
+});

@@ -1,0 +1,13 @@
+import { format } from 'date-fns';
+
+/** "dd MMM, HH:mm" in the date library's default (English) month names, as the list shows it. */
+export function formatCallHistoryTime(time: string): string {
+  return format(new Date(time), 'dd MMM, HH:mm');
+}
+
+/** Whole minutes and two-digit seconds (75 → "1:15", 3700 → "61:40"); null for none or 0. */
+export function formatCallHistoryDuration(seconds: number | null): string | null {
+  if (seconds === null || seconds <= 0) return null;
+  const whole = Math.round(seconds);
+  return `${String(Math.floor(whole / 60))}:${String(whole % 60).padStart(2, '0')}`;
+}

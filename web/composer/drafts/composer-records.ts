@@ -1,0 +1,66 @@
+// What the composer keeps between sessions: a draft per composer scope and the one message of a
+// scope being sent. Only the listed fields are kept; media assets are kept whole.
+import { z } from 'zod';
+import {
+  closedObject,
+  emptyByDefault,
+  nullByDefault,
+  utcTime,
+} from '../../service/schema/notation';
+import { MediaAssetSchema, MessageFormatSchema } from '../../service/types';
+
+/** Text units a body may hold (JavaScript string length, as the service counts). */
+export const COMPOSER_BODY_MAX = 4096;
+/** Attachments one message may carry. */
+export const COMPOSER_MEDIA_MAX = 10;
+export const OUTBOX_NEEDS_CONTENT = 'An outbox item needs text or media';
+
+const THREAD_SCOPE_SEPARATOR = ':thread:';
+
+// Counted in UTF-16 units like the format's offsets; the library's own limit counts code points.
+const body = z.string().refine((text) => text.length <= COMPOSER_BODY_MAX, {
+  error: `A body holds at most ${String(COMPOSER_BODY_MAX)} units`,
+});
+const media = emptyByDefault(MediaAssetSchema).pipe(
+  z.array(MediaAssetSchema).max(COMPOSER_MEDIA_MAX),
+);
+
+export const DraftSchema = closedObject({
+  body,
+  format: nullByDefault(MessageFormatSchema),
+  replyToId: z.string().nullable(),
+  updatedAt: utcTime,
+  media,
+});
+export type Draft = z.infer<typeof DraftSchema>;
+
+export const OutboxItemSchema = closedObject({
+  clientNonce: z.uuid(),
+  conversationId: z.string().min(1),
+  scopeKey: z.string().min(1).optional(),
+  threadRootId: z.string().nullable().optional(),
+  body,
+  format: nullByDefault(MessageFormatSchema),
+  replyToId: z.string().nullable(),
+  createdAt: utcTime,
+  media,
+}).refine((item) => item.body.length > 0 || item.media.length > 0, {
+  error: OUTBOX_NEEDS_CONTENT,
+});
+export type OutboxItem = z.infer<typeof OutboxItemSchema>;
+
+/** The scope of a conversation's main composer, or of one of its threads. */
+export function composerScope(conversationId: string, threadRootId?: string | null): string {
+  return threadRootId
+    ? `${conversationId}${THREAD_SCOPE_SEPARATOR}${threadRootId}`
+    : conversationId;
+}
+
+/** True for a thread composer's scope (the chat list shows only main drafts). */
+export function isThreadScope(scope: string): boolean {
+  return scope.includes(THREAD_SCOPE_SEPARATOR);
+}
+
+export function outboxScope(item: Pick<OutboxItem, 'scopeKey' | 'conversationId'>): string {
+  return item.scopeKey ?? item.conversationId;
+}

@@ -1,0 +1,17 @@
+export { LazyRichTextEditor, RichEditorLoading } from './rich-text-editor';
+export type { RichTextEditorHandle, RichTextEditorProps } from './rich-text-editor';
+export {
+  COMPOSER_BODY_MAX,
+  COMPOSER_MEDIA_MAX,
+  composerScope,
+  isThreadScope,
+  outboxScope,
+  type Draft,
+  type OutboxItem,
+} from './drafts/composer-records';
+export {
+  ComposerStore,
+  composerStoreFor,
+  COMPOSER_STORE_FILE,
+  type DraftListener,
+} from './drafts/composer-store';

@@ -1,0 +1,127 @@
+import { QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { toast } from 'sonner';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  envelope,
+  installFakeService,
+  json,
+  pending,
+  type FakeReply,
+  type FakeService,
+  type SentRequest,
+} from '../../service/fake-service.test-support';
+import { createQueryClient } from '../../service/query-client';
+import { workspaceStore } from '../workspace-store';
+import ActivityPage, { ACTIVITY_TEXTS } from './activity-page';
+import { MARK_READ_FAILED_TEXT } from './use-mark-activity-read';
+
+function item(id: string, extra: Record<string, unknown> = {}) {
+  return {
+    id,
+    type: 'MESSAGE',
+    priority: 'NORMAL',
+    title: `Sarlavha ${id}`,
+    body: 'Salom!',
+    deepLink: null,
+    target: null,
+    actor: null,
+    isRead: false,
+    readAt: null,
+    groupCount: 1,
+    metadata: {},
+    createdAt: new Date().toISOString(),
+    ...extra,
+  };
+}
+
+const ITEMS = [
+  item('a', { deepLink: '/chat/c-oila?message=m-1' }),
+  item('b', { deepLink: '/posts/p-1' }),
+  item('c', { groupCount: 5 }),
+];
+
+let service: FakeService | undefined;
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  service = undefined;
+});
+
+/**
+ * The page over a service that answers the list, and PATCH with `patch`; the ids of a PATCH the
+ * service took are read in later lists.
+ */
+function showActivity(patch: (request: SentRequest) => FakeReply | Promise<FakeReply>) {
+  const read = new Set<string>();
+  service = installFakeService(async (request) => {
+    if (request.method !== 'PATCH') {
+      const items = ITEMS.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
+      const unreadCount = items.filter((entry) => !entry.isRead).length;
+      return envelope({ items, nextCursor: null, hasMore: false, unreadCount });
+    }
+    const reply = await patch(request);
+    const body = service?.bodyOf(request) as { ids?: string[] };
+    if (reply !== 'network-down' && reply.status < 300)
+      for (const id of body.ids ?? []) read.add(id);
+    return reply;
+  });
+  render(
+    <QueryClientProvider client={createQueryClient()}>
+      <ActivityPage />
+    </QueryClientProvider>,
+  );
+}
+
+const patches = () => service?.requests.filter((request) => request.method === 'PATCH') ?? [];
+const row = (title: string) => screen.getByRole('button', { name: new RegExp(title) });
+
+describe('the activity page', () => {
+  it('marks all read at once and puts them back when the service refuses', async () => {
+    let refuse: (reply: FakeReply) => void = () => undefined;
+    showActivity(() => new Promise((resolve) => (refuse = resolve)));
+    const toastError = vi.spyOn(toast, 'error');
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    expect(row('Sarlavha c')).toHaveTextContent('+4');
+
+    await userEvent.click(screen.getByRole('button', { name: ACTIVITY_TEXTS.markAll }));
+    expect(await screen.findByText(ACTIVITY_TEXTS.quiet)).toBeInTheDocument();
+    expect(document.querySelectorAll('[data-unread]')).toHaveLength(0);
+    expect(service?.bodyOf(patches()[0])).toEqual({});
+
+    refuse(json(500, { message: 'Xato' }));
+    await waitFor(() => {
+      expect(document.querySelectorAll('[data-unread]')).toHaveLength(3);
+    });
+    expect(toastError).toHaveBeenCalledWith(MARK_READ_FAILED_TEXT);
+  });
+
+  it('opens a chat link and marks it read; a second press sends nothing', async () => {
+    showActivity(() => envelope({ updated: 1, unreadCount: 2 }));
+    workspaceStore.getState().setRail('activity');
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    await userEvent.click(row('Sarlavha a'));
+    expect(workspaceStore.getState()).toMatchObject({ rail: 'messages', conversationId: 'c-oila' });
+    await waitFor(() => {
+      expect(patches()).toHaveLength(1);
+    });
+    expect(service?.bodyOf(patches()[0])).toEqual({ ids: ['a'] });
+    await userEvent.click(row('Sarlavha a'));
+    expect(patches()).toHaveLength(1);
+  });
+
+  it('leaves a notification with another link unread and says where to open it', async () => {
+    showActivity(() => pending());
+    const toastInfo = vi.spyOn(toast, 'info');
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    await userEvent.click(row('Sarlavha b'));
+    expect(toastInfo).toHaveBeenCalledWith(ACTIVITY_TEXTS.mobileOnly, {
+      description: ACTIVITY_TEXTS.staysUnread,
+    });
+    expect(patches()).toHaveLength(0);
+    expect(row('Sarlavha b')).toHaveAttribute('data-unread');
+  });
+});

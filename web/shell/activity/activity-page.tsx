@@ -1,0 +1,211 @@
+import { useInfiniteQuery, type InfiniteData } from '@tanstack/react-query';
+import { Bell, CheckCheck, LoaderCircle } from 'lucide-react';
+import { useState } from 'react';
+import { toast } from 'sonner';
+import { listNotifications } from '../../service/endpoints/notifications';
+import { queryKeys } from '../../service/query-keys';
+import type { Notification, NotificationPage } from '../../service/types';
+import { Avatar } from '../avatars';
+import { Button, EmptyState, PageHeader } from '../kit';
+import { selectConversation, setRail } from '../workspace-store';
+import {
+  ACTIVITY_FILTERS,
+  activityDayGroups,
+  activityKind,
+  activityRelativeTime,
+  chatLinkConversation,
+  filterActivity,
+  type ActivityFilter,
+} from './activity-model';
+import { useMarkActivityRead } from './use-mark-activity-read';
+import './activity.css';
+
+export const ACTIVITY_TEXTS = {
+  title: 'Faollik',
+  newCount: ' ta yangi bildirishnoma',
+  quiet: 'Xabarlar, reaksiyalar va muhim yangiliklar',
+  markAll: "Hammasini o'qildi qilish",
+  filters: 'Faollik filtri',
+  loading: 'Faollik yuklanmoqda…',
+  failed: 'Faollik yuklanmadi',
+  retry: 'Qayta urinish',
+  emptyAll: 'Hammasi tinch',
+  emptyFiltered: "Bu bo'limda hech narsa yo'q",
+  notAmongLoaded: "Yuklanganlar orasida yo'q. Pastdan yana yuklab ko'ring.",
+  waiting: "Yangi bildirishnoma kelganda shu yerda ko'rinadi.",
+  more: "Yana ko'rsatish",
+  mobileOnly: 'Bu bildirishnomani mobil Tavlo ilovasida oching.',
+  staysUnread: "O'qilmagan holati saqlanadi.",
+  fallbackActor: 'Tavlo',
+} as const;
+
+function useActivity() {
+  return useInfiniteQuery<
+    NotificationPage,
+    Error,
+    InfiniteData<NotificationPage, string | null>,
+    readonly unknown[],
+    string | null
+  >({
+    queryKey: queryKeys.activity.all,
+    queryFn: ({ pageParam }) => listNotifications(pageParam),
+    initialPageParam: null,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}
+
+interface ActivityRowProps {
+  readonly item: Notification;
+  readonly onOpen: (item: Notification) => void;
+}
+
+export function ActivityRow({ item, onOpen }: ActivityRowProps) {
+  const kind = activityKind(item.type);
+  const name = item.actor?.displayName ?? ACTIVITY_TEXTS.fallbackActor;
+  return (
+    <button
+      type="button"
+      className="activity-row"
+      data-unread={item.isRead ? undefined : ''}
+      onClick={() => {
+        onOpen(item);
+      }}
+    >
+      <span className="activity-row-avatar">
+        <Avatar src={item.actor?.avatarUrl ?? null} name={name} size="sm" />
+        <kind.Icon className="activity-row-kind" size={10} strokeWidth={2.5} aria-hidden="true" />
+        <span className="visually-hidden">{kind.label}</span>
+      </span>
+      <span className="activity-row-copy">
+        <strong>{item.title}</strong>
+        <span className="activity-row-body">{item.body}</span>
+      </span>
+      <span className="activity-row-time">
+        {activityRelativeTime(item.createdAt)}
+        {item.groupCount > 1 ? (
+          <span className="activity-row-group">{`+${String(item.groupCount - 1)}`}</span>
+        ) : null}
+      </span>
+    </button>
+  );
+}
+
+/** The viewer's activity notifications, newest first, by day, with filters and marking read. */
+export default function ActivityPage() {
+  const [filter, setFilter] = useState<ActivityFilter>('all');
+  const activity = useActivity();
+  const markRead = useMarkActivityRead();
+  const items = activity.data?.pages.flatMap((page) => page.items) ?? [];
+  const unreadTotal = activity.data?.pages[0]?.unreadCount ?? 0;
+  const shown = filterActivity(items, filter);
+
+  const open = (item: Notification) => {
+    const conversationId = chatLinkConversation(item.deepLink);
+    if (conversationId !== null) {
+      selectConversation(conversationId);
+      setRail('messages');
+      if (!item.isRead) markRead.mutate([item.id]);
+      return;
+    }
+    if (item.deepLink !== null) {
+      toast.info(ACTIVITY_TEXTS.mobileOnly, { description: ACTIVITY_TEXTS.staysUnread });
+      return;
+    }
+    if (!item.isRead) markRead.mutate([item.id]);
+  };
+
+  const loaded = activity.data !== undefined;
+  return (
+    <section className="section-page feed-page activity-page" aria-labelledby="activity-title">
+      <div className="page-body">
+        <PageHeader
+          title={ACTIVITY_TEXTS.title}
+          headingProps={{ id: 'activity-title' }}
+          description={
+            unreadTotal > 0
+              ? `${String(unreadTotal)}${ACTIVITY_TEXTS.newCount}`
+              : ACTIVITY_TEXTS.quiet
+          }
+          actions={
+            <Button
+              className="page-action"
+              disabled={unreadTotal === 0 || markRead.isPending}
+              onClick={() => {
+                markRead.mutate(undefined);
+              }}
+            >
+              {markRead.isPending ? (
+                <LoaderCircle className="page-spinner" aria-hidden="true" />
+              ) : (
+                <CheckCheck aria-hidden="true" />
+              )}
+              {ACTIVITY_TEXTS.markAll}
+            </Button>
+          }
+        />
+        <div className="page-filters" role="group" aria-label={ACTIVITY_TEXTS.filters}>
+          {ACTIVITY_FILTERS.map(({ id, label }) => (
+            <button
+              key={id}
+              type="button"
+              className="page-filter"
+              aria-pressed={id === filter}
+              onClick={() => {
+                setFilter(id);
+              }}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+        {!loaded && activity.isFetching ? (
+          <p className="page-loading" role="status">
+            <LoaderCircle className="page-spinner" aria-hidden="true" />
+            {ACTIVITY_TEXTS.loading}
+          </p>
+        ) : null}
+        {activity.isError ? (
+          <EmptyState role="alert" icon={<Bell aria-hidden="true" />} title={ACTIVITY_TEXTS.failed}>
+            <Button onClick={() => void activity.refetch()}>{ACTIVITY_TEXTS.retry}</Button>
+          </EmptyState>
+        ) : null}
+        {loaded && !activity.isError && shown.length === 0 ? (
+          <EmptyState
+            icon={<Bell aria-hidden="true" />}
+            title={filter === 'all' ? ACTIVITY_TEXTS.emptyAll : ACTIVITY_TEXTS.emptyFiltered}
+            description={
+              activity.hasNextPage ? ACTIVITY_TEXTS.notAmongLoaded : ACTIVITY_TEXTS.waiting
+            }
+          />
+        ) : null}
+        {activityDayGroups(shown).map((group, index) => (
+          <section
+            key={`${group.label}-${String(index)}`}
+            className="activity-day"
+            aria-label={group.label}
+          >
+            <h2 className="page-section-label">{group.label}</h2>
+            {group.items.map((item) => (
+              <ActivityRow key={item.id} item={item} onOpen={open} />
+            ))}
+          </section>
+        ))}
+        {loaded && activity.hasNextPage ? (
+          <div className="page-more-place">
+            <Button
+              className="page-more"
+              disabled={activity.isFetchingNextPage}
+              aria-busy={activity.isFetchingNextPage}
+              onClick={() => void activity.fetchNextPage()}
+            >
+              {activity.isFetchingNextPage ? (
+                <LoaderCircle className="page-spinner" aria-hidden="true" />
+              ) : null}
+              {ACTIVITY_TEXTS.more}
+            </Button>
+          </div>
+        ) : null}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,1 @@
+export { LazyActivityPage } from './lazy-activity-page';
