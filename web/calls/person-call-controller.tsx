@@ -184,7 +184,7 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
   useEffect(() => {
     const stops = [
       subscribeRealtimePayload('call.incoming', CallPayloadSchema, ({ call }) => {
-        session.takeIncoming(call);
+        session.onIncoming(call);
       }),
       subscribeRealtimePayload('call.ringing', CallRingingPayloadSchema, ({ callId }) => {
         session.onRinging(callId);

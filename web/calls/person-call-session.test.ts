@@ -342,6 +342,17 @@ describe('PersonCallSession, incoming', () => {
     expect(s.state.call?.id).toBe('call-1');
   });
 
+  it.each<[string, Partial<Call>]>([
+    ['placed by the viewer on another device', { viewer: { role: 'CALLER', actions: ['CANCEL'] } }],
+    ['no longer ringing', { status: 'ACTIVE' }],
+  ])('a "call.incoming" of a call %s offers no answer', (_, change) => {
+    const h = harness();
+    const s = session(h);
+    s.onIncoming(call(change));
+    expect(s.state.phase).toBe('idle');
+    expect(h.acks).toEqual([]);
+  });
+
   it('unanswered for 60 s ends with "Javob berilmadi", sends no decline, and closes the window', async () => {
     const h = harness({ window: true });
     const s = session(h);

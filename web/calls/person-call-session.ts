@@ -608,6 +608,14 @@ export class PersonCallSession {
     }
   }
 
+  /**
+   * "call.incoming": only a ringing call in which the viewer is the callee. A call the viewer
+   * placed from another device comes as "call.incoming" too and must not offer to answer it.
+   */
+  onIncoming(call: Call): void {
+    if (ringsForViewer(call)) this.takeIncoming(call);
+  }
+
   onRinging(callId: string): void {
     const { call, phase } = this.snapshot;
     if (call?.id !== callId) {

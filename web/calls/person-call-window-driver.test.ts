@@ -63,8 +63,23 @@ let emitted: [string, unknown][];
 let driver: PersonCallWindowDriver;
 let stop: () => void;
 
+let seen = 0;
+
+// Later assertions read only the calls made after this.
+function forget(): void {
+  seen = shell.calls.length;
+}
+
+function recent() {
+  return shell.calls.slice(seen);
+}
+
 function commands(): string[] {
-  return shell.calls.map((c) => c.command);
+  return recent().map((c) => c.command);
+}
+
+function callsOf(command: string) {
+  return recent().filter((c) => c.command === command);
 }
 
 async function settle(): Promise<void> {
@@ -75,6 +90,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   listed.calls = [];
   listed.asked = 0;
+  seen = 0;
   windows = ['main'];
   visible = false;
   emitted = [];
@@ -114,13 +130,13 @@ afterEach(() => {
 describe('PersonCallWindowDriver, incoming calls', () => {
   it('rings, acknowledges, then opens the window hidden, fullscreen and on top', async () => {
     await settle();
-    shell.calls.length = 0;
+    forget();
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
     expect(commands().slice(0, 3)).toEqual([RINGTONE_COMMAND, W.allWindows, W.create]);
-    expect(shell.callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: true });
+    expect(callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: true });
     expect(emitted).toEqual([['call.ring_ack', { callId: 'call-7' }]]);
-    expect(shell.callsOf(W.create)[0]?.args).toEqual({
+    expect(callsOf(W.create)[0]?.args).toEqual({
       options: {
         label: 'person-call',
         url: '/?callWindow=person',
@@ -149,7 +165,7 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     ['not a call', { call: 'call-7' }],
   ])('a "call.incoming" %s neither rings nor opens', async (_, payload) => {
     await settle();
-    shell.calls.length = 0;
+    forget();
     dispatchRealtime('call.incoming', 'call' in payload ? payload : { call: payload });
     await settle();
     expect(commands()).toEqual([]);
@@ -159,7 +175,7 @@ describe('PersonCallWindowDriver, incoming calls', () => {
   it('gives up on a window that did not show itself within 8 s', async () => {
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    shell.calls.length = 0;
+    forget();
     await vi.advanceTimersByTimeAsync(CALL_WINDOW_VISIBLE_WITHIN_MS);
     expect(commands()).toEqual([
       W.isVisible,
@@ -169,8 +185,8 @@ describe('PersonCallWindowDriver, incoming calls', () => {
       W.unminimize,
       W.setFocus,
     ]);
-    expect(shell.callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: false });
-    expect(shell.callsOf(W.close)[0]?.args).toEqual({ label: 'person-call' });
+    expect(callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: false });
+    expect(callsOf(W.close)[0]?.args).toEqual({ label: 'person-call' });
     expect(driver.snapshot().error).toBe(CALL_WINDOW_FAILED_TEXT);
   });
 
@@ -178,7 +194,7 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
     visible = true;
-    shell.calls.length = 0;
+    forget();
     await vi.advanceTimersByTimeAsync(CALL_WINDOW_VISIBLE_WITHIN_MS);
     expect(commands()).toEqual([W.isVisible]);
     expect(driver.snapshot().error).toBeNull();
@@ -191,18 +207,16 @@ describe('PersonCallWindowDriver, incoming calls', () => {
   ])('%s %o stops the ringtone only for the rung call', async (event, payload, stops) => {
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    shell.calls.length = 0;
+    forget();
     dispatchRealtime(event, payload);
     await settle();
-    expect(shell.callsOf(RINGTONE_COMMAND).map((c) => c.args)).toEqual(
-      stops ? [{ playing: false }] : [],
-    );
+    expect(callsOf(RINGTONE_COMMAND).map((c) => c.args)).toEqual(stops ? [{ playing: false }] : []);
   });
 
   it('a second ring while the window exists only brings it forward', async () => {
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    shell.calls.length = 0;
+    forget();
     dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
     await settle();
     expect(commands()).toEqual([RINGTONE_COMMAND, W.allWindows, W.show, W.setFocus]);
@@ -233,8 +247,8 @@ describe('PersonCallWindowDriver, looking for a ringing call', () => {
     driver = new PersonCallWindowDriver();
     const stopAgain = driver.start();
     await settle();
-    expect(shell.callsOf(W.create)).toHaveLength(1);
-    expect(shell.callsOf(RINGTONE_COMMAND)).toEqual([]);
+    expect(callsOf(W.create)).toHaveLength(1);
+    expect(callsOf(RINGTONE_COMMAND)).toEqual([]);
     expect(emitted).toEqual([]);
     stopAgain();
   });
@@ -243,11 +257,11 @@ describe('PersonCallWindowDriver, looking for a ringing call', () => {
 describe('PersonCallWindowDriver, outgoing calls', () => {
   it('opens a shown window with the six-key peer, once per request', async () => {
     await settle();
-    shell.calls.length = 0;
+    forget();
     personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
     await settle();
     expect(personCallRequestStore.getState().request).toBeNull();
-    const options = shell.callsOf(W.create)[0]?.args.options as Record<string, unknown>;
+    const options = callsOf(W.create)[0]?.args.options as Record<string, unknown>;
     expect(options).toMatchObject({ visible: true, fullscreen: false, alwaysOnTop: false });
     const query = new URLSearchParams(String(options.url).slice(2));
     expect(query.get('callWindow')).toBe('person');
@@ -293,6 +307,6 @@ describe('PersonCallWindowDriver, outgoing calls', () => {
     personCallRequestStore.getState().start(PEER.id, PEER, 'VIDEO');
     release();
     await settle();
-    expect(shell.callsOf(W.create)).toHaveLength(1);
+    expect(callsOf(W.create)).toHaveLength(1);
   });
 });
