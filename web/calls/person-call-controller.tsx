@@ -251,6 +251,14 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
   );
 }
 
+/**
+ * A control's accessible name holds the caption shown under its icon as a word of its own, so
+ * that what the user sees is what speech input and screen readers call it.
+ */
+export function named(label: string, caption: string): string {
+  return ` ${label} `.includes(` ${caption} `) ? label : `${caption}: ${label}`;
+}
+
 /** The one-to-one call: lobby, ringing, the call itself, its end and its failures. */
 export function PersonCallController(props: PersonCallControllerProps) {
   const session = useSession(props);
@@ -531,7 +539,7 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
                 onClick={() => void session.decline()}
               />
               <CallControlButton
-                label={`${texts.acceptCaption}: ${texts.accept}`}
+                label={named(texts.accept, texts.acceptCaption)}
                 caption={texts.acceptCaption}
                 icon={
                   busy ? <Loader2 size={20} className="person-call-spinner" /> : <Phone size={20} />
@@ -579,7 +587,10 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
             <>
               {state.hasRoom && (
                 <CallControlButton
-                  label={media.microphoneEnabled ? texts.microphoneOff : texts.microphoneOn}
+                  label={named(
+                    media.microphoneEnabled ? texts.microphoneOff : texts.microphoneOn,
+                    texts.microphone,
+                  )}
                   caption={texts.microphone}
                   icon={media.microphoneEnabled ? <Mic size={20} /> : <MicOff size={20} />}
                   active={!media.microphoneEnabled}
@@ -593,7 +604,10 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
               )}
               {state.hasRoom && video && (
                 <CallControlButton
-                  label={media.cameraEnabled ? texts.cameraTurnOff : texts.cameraTurnOn}
+                  label={named(
+                    media.cameraEnabled ? texts.cameraTurnOff : texts.cameraTurnOn,
+                    texts.camera,
+                  )}
                   caption={texts.camera}
                   icon={media.cameraEnabled ? <Video size={20} /> : <VideoOff size={20} />}
                   active={!media.cameraEnabled}
@@ -605,7 +619,10 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
               )}
               {state.hasRoom && call?.status === 'ACTIVE' && (
                 <CallControlButton
-                  label={media.screenSharing ? texts.stopShare : texts.share}
+                  label={named(
+                    media.screenSharing ? texts.stopShare : texts.share,
+                    texts.shareCaption,
+                  )}
                   caption={texts.shareCaption}
                   icon={<MonitorUp size={20} />}
                   active={media.screenSharing}
