@@ -1,6 +1,7 @@
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
 import { ADMIN_ROUTES } from './admin';
+import { startPersonCall } from './person-call';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { BUSINESS_ROUTES } from './business';
 import { CONSOLE_ROUTES } from './consoles';
@@ -508,8 +509,12 @@ export const ROUTES: readonly Route[] = [
       if (!world.users.has(calleeId))
         return failure(404, 'Foydalanuvchi topilmadi', 'USER_NOT_FOUND');
       const kind = text(body, 'kind') === 'VIDEO' ? 'VIDEO' : 'AUDIO';
-      const call = world.startCall(viewerId, calleeId, kind);
-      emit('call.incoming', { call: world.callJson(call, calleeId) }, calleeId);
+      const call = startPersonCall(
+        { world, viewerId, emit },
+        calleeId,
+        kind,
+        text(body, 'idempotencyKey'),
+      );
       return ok({
         call: world.callJson(call, viewerId),
         media: mediaGrant({ world, origin, viewerId }, call.id),

@@ -95,6 +95,13 @@ export class StandInControl {
   ringViewer(fromUserId?: string, kind?: 'AUDIO' | 'VIDEO'): Promise<unknown> {
     return this.call('POST', '/calls/incoming', { fromUserId, kind });
   }
+  /** The other party of the viewer's latest open call (or `callId`) accepts, declines, hangs up. */
+  peerCallAction(
+    action: 'accept' | 'decline' | 'hangup' | 'miss',
+    callId?: string,
+  ): Promise<unknown> {
+    return this.call('POST', '/calls/peer', { action, callId });
+  }
 
   setCompatibility(change: Partial<Compatibility>): Promise<Compatibility> {
     return this.call('PUT', '/compatibility', change);

@@ -2,6 +2,7 @@
 // "/api/v1/<environment>", the real-time socket, uploaded files, optionally the built client, and
 // a control interface under "/__control/" through which tests steer it.
 
+import { onPersonCallClientEvent, setPersonCallDemo } from './person-call';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -189,6 +190,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     void socket.join(`user:${userId}`);
     socket.onAny((event: string, payload: unknown) => {
       stand.clientEvents.push({ at: now(), userId, event, payload });
+      onPersonCallClientEvent(stand, userId, event, payload);
     });
   });
 
@@ -197,6 +199,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     else io.to(`user:${userId}`).emit(event, payload);
   }
 
+  setPersonCallDemo(options.demo === true);
   const stand: StandInState = {
     world: new World(),
     scripts: [],

@@ -165,6 +165,16 @@ export class WebDriverSession {
     await this.send('POST', '/alert/dismiss', {});
   }
 
+  /** The handles of the windows the driver can reach. */
+  async windowHandles(): Promise<string[]> {
+    const handles = await this.send('GET', '/window/handles');
+    return Array.isArray(handles) ? handles.filter((h): h is string => typeof h === 'string') : [];
+  }
+
+  async switchToWindow(handle: string): Promise<void> {
+    await this.send('POST', '/window', { handle });
+  }
+
   /** The web view's visible area as PNG bytes. */
   async screenshot(): Promise<Buffer> {
     const encoded = await this.send('GET', '/screenshot');

@@ -7,9 +7,11 @@
 #include "framework/app_info.hpp"
 #include "framework/asset_protocol.hpp"
 #include "framework/capabilities.hpp"
+#include "framework/event_listeners.hpp"
 #include "framework/fatal.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/resources.hpp"
+#include "framework/webview_commands.hpp"
 #include "framework/window_commands.hpp"
 
 namespace tavlo::framework {
@@ -56,6 +58,8 @@ App::App(Context context, std::unique_ptr<Platform> platform,
   core_.push_back(std::make_unique<AppInfoPlugin>());
   core_.push_back(std::make_unique<WindowCommandsPlugin>());
   core_.push_back(std::make_unique<ResourcesPlugin>());
+  core_.push_back(std::make_unique<EventListenersPlugin>());
+  core_.push_back(std::make_unique<WebviewCommandsPlugin>());
 }
 
 App::~App() = default;

@@ -47,6 +47,8 @@ struct WindowConfig {
   bool always_on_bottom = false;
   bool skip_taskbar = false;
   bool content_protected = false;
+  // Painted behind the page, "#rrggbb"; empty keeps the web view's own.
+  std::string background_color;
 };
 
 struct PolicyDirective {

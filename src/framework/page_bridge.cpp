@@ -7,6 +7,11 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
   if (window.__TAVLO_SHELL__) return;
   const post = (__TRANSPORT__);
   const listeners = new Map();
+  const tell = (command, args) => {
+    post(JSON.stringify({ key: "plugin:event|" + command, args })).catch(() => {});
+  };
+  // A new page: nothing the page before it listened for holds any more.
+  tell("unlisten", { all: true });
   const emit = (event, payload) => {
     const handlers = listeners.get(event);
     if (!handlers) return;
@@ -31,8 +36,14 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
     listen(event, handler) {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());
-      listeners.get(name).add(handler);
-      return () => { listeners.get(name)?.delete(handler); };
+      const handlers = listeners.get(name);
+      // The shell learns which events the page waits for: some it holds back for the page.
+      if (handlers.size === 0) tell("listen", { event: name });
+      handlers.add(handler);
+      return () => {
+        if (!handlers.delete(handler) || handlers.size > 0) return;
+        tell("unlisten", { event: name });
+      };
     },
     windowLabel: __LABEL__,
     os: Object.freeze(__OS__),

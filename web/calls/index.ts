@@ -1,3 +1,5 @@
+import { lazy } from 'react';
+
 export {
   groupCallRequestStore,
   personCallRequestStore,
@@ -20,3 +22,7 @@ export { GroupCallWindowLauncher } from './group-call-window-launcher';
 export { loadCallMedia, type CallMediaModule } from './load-call-media';
 export { PersonCallWindowManager } from './person-call-window-manager';
 export { LazyCallHistoryPage } from './call-history/lazy-call-history-page';
+export { PERSON_CALL_WINDOW_LABEL } from './person-call-window-options';
+
+/** The call window's entry view, its own chunk. */
+export const LazyPersonCallWindow = lazy(() => import('./person-call-window'));

@@ -106,6 +106,10 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   if (const auto policy = platform_.rendering_policy()) {
     webkit_settings_set_hardware_acceleration_policy(settings, *policy);
   }
+  if (GdkRGBA background{}; !config.background_color.empty() &&
+                            gdk_rgba_parse(&background, config.background_color.c_str())) {
+    webkit_web_view_set_background_color(web_view_, &background);
+  }
   g_signal_connect(web_view_, "permission-request",
                    G_CALLBACK(&GtkWebWindow::on_permission_request), this);
   if (setup.first_frame) {

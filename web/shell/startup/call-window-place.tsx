@@ -1,6 +1,16 @@
+import { Suspense } from 'react';
+import { LazyPersonCallWindow } from '../../calls';
 import type { CallWindowKind } from './call-window';
 
-/** Where a signed-in call window shows its call; the call windows themselves come later. */
+/** Where a signed-in call window shows its call. */
 export function CallWindowPlace({ kind }: { readonly kind: CallWindowKind }) {
-  return <main className="call-window-place" data-call-window={kind} />;
+  return (
+    <main className="call-window-place" data-call-window={kind}>
+      {kind === 'person' && (
+        <Suspense fallback={null}>
+          <LazyPersonCallWindow />
+        </Suspense>
+      )}
+    </main>
+  );
 }

@@ -1,0 +1,76 @@
+#include "framework/event_listeners.hpp"
+
+#include <string>
+
+#include "framework/app.hpp"
+#include "framework/command_args.hpp"
+#include "framework/page_bridge.hpp"
+
+namespace tavlo::framework {
+
+bool EventListenersPlugin::listens(std::string_view window_label, std::string_view event) const {
+  const auto found = listening_.find(window_label);
+  return found != listening_.end() && found->second.contains(event);
+}
+
+bool EventListenersPlugin::handle(App& /*app*/, const Invocation& invocation) {
+  const auto& command = invocation.command;
+  if (command != "listen" && command != "unlisten") return false;
+  const auto& responder = invocation.responder;
+  if (command == "unlisten") {
+    const auto all = optional_bool(invocation.args, kEventAllArg, command);
+    if (!all) {
+      responder.reject(all.error());
+      return true;
+    }
+    if (all->value_or(false)) {
+      listening_.erase(invocation.window_label);
+      responder.resolve(nullptr);
+      return true;
+    }
+  }
+  auto event = required_string(invocation.args, kEventNameArg, command);
+  if (!event) {
+    responder.reject(event.error());
+    return true;
+  }
+  if (event->size() > kMaxEventNameBytes) {
+    responder.reject(std::string(kEventNameTooLong));
+    return true;
+  }
+  if (command == "unlisten") {
+    if (const auto found = listening_.find(invocation.window_label); found != listening_.end()) {
+      found->second.erase(*event);
+    }
+    responder.resolve(nullptr);
+    return true;
+  }
+  auto& events = listening_[invocation.window_label];
+  // A page names its events from a short fixed list; an endless list is no page of ours.
+  if (!events.contains(*event) && events.size() >= kMaxListenedEvents) {
+    responder.reject(std::string(kTooManyListenedEvents));
+    return true;
+  }
+  events.insert(std::move(event.value()));
+  responder.resolve(nullptr);
+  return true;
+}
+
+void EventListenersPlugin::on_window_event(App& app, Window& window, const WindowEvent& event) {
+  const std::string label = window.label();
+  if (event.kind == WindowEventKind::CloseRequested) {
+    if (!listens(label, kWindowCloseRequestedEvent) || !event.prevent_close) return;
+    event.prevent_close();
+    window.evaluate_script(page_event_script(kWindowCloseRequestedEvent, Json::object()));
+    return;
+  }
+  if (event.kind != WindowEventKind::Destroyed) return;
+  listening_.erase(label);
+  const Json payload = {{"label", label}};
+  for (auto* other : app.platform().windows()) {
+    if (other == &window || !listens(other->label(), kWindowDestroyedEvent)) continue;
+    other->evaluate_script(page_event_script(kWindowDestroyedEvent, payload));
+  }
+}
+
+}  // namespace tavlo::framework

@@ -1,0 +1,166 @@
+// The windows the main window opens beside itself (the call windows), and the call window's hold
+// on its own presentation and close. In a plain browser there are no such windows: every function
+// here rejects or does nothing there, and callers take their in-page path first.
+import { invoke, isDesktopShell, listen } from './bridge';
+
+export const WEBVIEW_WINDOW_COMMANDS = {
+  create: 'plugin:webview|create_webview_window',
+  allWindows: 'plugin:window|get_all_windows',
+  show: 'plugin:window|show',
+  setFocus: 'plugin:window|set_focus',
+  unminimize: 'plugin:window|unminimize',
+  isVisible: 'plugin:window|is_visible',
+  isFullscreen: 'plugin:window|is_fullscreen',
+  close: 'plugin:window|close',
+  destroy: 'plugin:window|destroy',
+  setAlwaysOnTop: 'plugin:window|set_always_on_top',
+  setFullscreen: 'plugin:window|set_fullscreen',
+  requestUserAttention: 'plugin:window|request_user_attention',
+} as const;
+
+/** Sent by the shell to the listening pages when a window is gone; payload {label}. */
+export const WINDOW_DESTROYED_EVENT = 'window-destroyed';
+/** Sent to a window's own listening page when it is asked to close; the close waits for it. */
+export const WINDOW_CLOSE_REQUESTED_EVENT = 'window-close-requested';
+
+export interface WebviewWindowOptions {
+  readonly label: string;
+  /** A path of the web client, e.g. "/?callWindow=person". */
+  readonly url: string;
+  readonly title: string;
+  readonly width: number;
+  readonly height: number;
+  readonly minWidth: number;
+  readonly minHeight: number;
+  readonly center: boolean;
+  readonly resizable: boolean;
+  readonly backgroundColor: string;
+  readonly visible: boolean;
+  readonly fullscreen: boolean;
+  readonly alwaysOnTop: boolean;
+}
+
+export interface WebviewWindowHandlers {
+  onCreated(): void;
+  /** The shell's refusal text. */
+  onCreationError(text: string): void;
+  onDestroyed(): void;
+}
+
+function labelOf(payload: unknown): string | null {
+  if (typeof payload !== 'object' || payload === null || !('label' in payload)) return null;
+  return typeof payload.label === 'string' ? payload.label : null;
+}
+
+/** Calls `handler` when the window `label` is gone; returns the function that stops it. */
+export function onWindowDestroyed(label: string, handler: () => void): () => void {
+  return listen(WINDOW_DESTROYED_EVENT, (event) => {
+    if (labelOf(event.payload) === label) handler();
+  });
+}
+
+/**
+ * Opens a window beside the calling one. The shell's answer becomes `onCreated` or
+ * `onCreationError`; the window's end becomes `onDestroyed` until the returned function is
+ * called.
+ */
+export function createWebviewWindow(
+  options: WebviewWindowOptions,
+  handlers: WebviewWindowHandlers,
+): () => void {
+  let active = true;
+  const stopListening = onWindowDestroyed(options.label, () => {
+    if (active) handlers.onDestroyed();
+  });
+  invoke(WEBVIEW_WINDOW_COMMANDS.create, { options: { ...options } }).then(
+    () => {
+      if (active) handlers.onCreated();
+    },
+    (failure: unknown) => {
+      if (active)
+        handlers.onCreationError(failure instanceof Error ? failure.message : String(failure));
+    },
+  );
+  return () => {
+    active = false;
+    stopListening();
+  };
+}
+
+/** Whether a window labelled `label` exists now. */
+export async function windowExists(label: string): Promise<boolean> {
+  const labels = await invoke(WEBVIEW_WINDOW_COMMANDS.allWindows);
+  return Array.isArray(labels) && labels.includes(label);
+}
+
+export async function showWindow(label: string): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.show, { label });
+}
+
+export async function focusWindow(label: string): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.setFocus, { label });
+}
+
+export async function isWindowVisible(label: string): Promise<boolean> {
+  return (await invoke(WEBVIEW_WINDOW_COMMANDS.isVisible, { label })) === true;
+}
+
+/** Asks the window to close: its own page may hold the close (see WINDOW_CLOSE_REQUESTED_EVENT). */
+export async function requestWindowClose(label: string): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.close, { label });
+}
+
+// The calling window's own presentation (the call windows are granted these).
+
+export async function setOwnAlwaysOnTop(value: boolean): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.setAlwaysOnTop, { value });
+}
+
+export async function setOwnFullscreen(value: boolean): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.setFullscreen, { value });
+}
+
+export async function isOwnWindowFullscreen(): Promise<boolean> {
+  return (await invoke(WEBVIEW_WINDOW_COMMANDS.isFullscreen)) === true;
+}
+
+export async function showOwnWindow(): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.show);
+}
+
+export async function unminimizeOwnWindow(): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.unminimize);
+}
+
+export async function focusOwnWindow(): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.setFocus);
+}
+
+export async function requestOwnAttention(): Promise<void> {
+  await invoke(WEBVIEW_WINDOW_COMMANDS.requestUserAttention, { value: 'Critical' });
+}
+
+export interface CloseRequest {
+  /** Keeps the window open; the page then ends it itself when it is done. */
+  preventDefault(): void;
+}
+
+/**
+ * Takes the calling window's close requests. The shell holds each one for this page: unless the
+ * handler prevents it, the window is destroyed once the handler returned. No-op in a browser.
+ */
+export function onOwnCloseRequested(handler: (request: CloseRequest) => void): () => void {
+  if (!isDesktopShell()) return () => undefined;
+  return listen(WINDOW_CLOSE_REQUESTED_EVENT, () => {
+    const request = { prevented: false };
+    try {
+      handler({
+        preventDefault: () => {
+          request.prevented = true;
+        },
+      });
+    } finally {
+      if (!request.prevented) void invoke(WEBVIEW_WINDOW_COMMANDS.destroy).catch(() => undefined);
+    }
+  });
+}

@@ -1,0 +1,1 @@
+export { SocketManager, type SocketManagerProps } from './socket-manager';
