@@ -2,14 +2,13 @@
 // paging, filters, opening a chat notification, one with another link, marking all read and its
 // rollback, and a notification arriving in real time.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { SEEDED_UNREAD } from './stand-in/activity';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { signedInBuiltClientContext } from './support/built-client';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -18,17 +17,10 @@ const WAIT = { timeout: 15_000 };
 const PAGE_SIZE = 40;
 const SEEDED = 60;
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context.close();
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 const rows = () => page.locator('.activity-row');

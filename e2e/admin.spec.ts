@@ -6,14 +6,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { seedReports, setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { signedInBuiltClientContext } from './support/built-client';
 import { openRailPage, RAIL_NAME, RAIL_PAGES } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -26,8 +25,6 @@ const PIXEL = Buffer.from(
 );
 const FORBIDDEN_TEXT = "Bu bo'lim faqat super administratorlar uchun";
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 let videoDir = '';
 let tenSecondVideo = '';
@@ -57,13 +54,8 @@ afterAll(async () => {
   await rm(videoDir, { recursive: true, force: true });
 });
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context.close();
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 const toast = (text: string) => page.locator('[data-sonner-toast]', { hasText: text });

@@ -1,31 +1,23 @@
 // The discover page against the stand-in: what each section asks for, paging, the search, and
 // the failure and empty states.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { CATALOGUE } from './stand-in/catalogue';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { signedInBuiltClientContext } from './support/built-client';
 import { openRailPage } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/discover/', import.meta.url));
 const WAIT = { timeout: 15_000 };
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context.close();
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 async function openDiscover() {

@@ -1,14 +1,13 @@
 // The settings' privacy, notification, device, appearance and account sections against the
 // stand-in: what each change sends, and that a failure is never shown as a success.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { signedInBuiltClientContext } from './support/built-client';
 import { fakeShellState } from './support/fake-shell';
 import { openRailPage } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -17,17 +16,10 @@ const WAIT = { timeout: 15_000 };
 const POLL = { timeout: 15_000 };
 const SAVED = "O'zgarishlar saqlandi";
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context.close();
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 async function openSection(label: string) {

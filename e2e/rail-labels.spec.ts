@@ -3,12 +3,11 @@
 // line. A clipped label once read "Qo'ng'iroqla".
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import { signedInBuiltClientContext } from './support/built-client';
 import { RAIL_NAME } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -33,15 +32,12 @@ const WINDOWS = [
   { name: 'short', width: 1024, height: 700 },
 ] as const;
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
+useSignedInPage(screenshots, standIn, async (opened) => {
+  page = opened;
   // A super administrator, so that the rail holds every label it can show.
-  await page.route(
+  await opened.route(
     (url) => url.pathname.endsWith('/desktop/bootstrap'),
     async (route) => {
       const target = new URL(route.request().url());
@@ -52,10 +48,6 @@ beforeEach(async () => {
       await route.fulfill({ response, json: answer });
     },
   );
-});
-
-afterEach(async () => {
-  await context.close();
 });
 
 const rail = () => page.getByRole('navigation', { name: RAIL_NAME });

@@ -1,13 +1,12 @@
 // The settings page against the stand-in: the profile form's saves, the picture, the profile
 // links and the side panel's sign-out.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { signedInBuiltClientContext } from './support/built-client';
 import { openRailPage } from './support/rail-pages';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -20,17 +19,10 @@ const PIXEL = Buffer.from(
   'base64',
 );
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
 
-beforeEach(async () => {
-  context = await signedInBuiltClientContext(browser(), standIn);
-  page = await context.newPage();
-});
-
-afterEach(async () => {
-  await context.close();
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 async function openSettings() {
