@@ -324,6 +324,19 @@ describe('limits and keys', () => {
     expect(report?.body === null || JSON.stringify(report?.body) === '{}').toBe(true);
   });
 
+  it('opens the last own message for editing with Arrow-Up in the empty editor', async () => {
+    await open('Oila');
+    await type('Tahrir qilinadigan xabar');
+    await sendWithKeys();
+    const row = page.locator('.timeline-wrap [data-message-id]', {
+      hasText: 'Tahrir qilinadigan xabar',
+    });
+    await row.waitFor(WAIT);
+    await expect.poll(() => editor().textContent(), WAIT).toBe('');
+    await editor().press('ArrowUp');
+    await row.locator('.message-edit-form').waitFor(WAIT);
+  });
+
   it('answers a message through the reply context', async () => {
     await open('Oila');
     const row = page.locator('.timeline-wrap [data-message-id]').last();
@@ -381,7 +394,7 @@ describe('attachments', () => {
     expect(await blockingViolations(page)).toEqual([]);
   });
 
-  it('cancels a slow batch: the photo already uploaded is deleted once, nothing stays', async () => {
+  it('cancels a slow batch: the notice shows and nothing of the batch stays attached', async () => {
     await open('Oila');
     await standIn.clearRequests();
     await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: 30_000, times: 1 });

@@ -1,5 +1,6 @@
-// Pending drafts written at once when the page goes away (a reload, a closed window, the
-// program quitting), so text typed just before is not lost to the 350 ms wait.
+// Pending drafts written at once when the page goes away (a reload, a closed window) or the
+// window loses focus (the user turns to the tray's "Chiqish"), so text typed just before is not
+// lost to the 350 ms wait: the shell writes its store files as it exits.
 
 type Flush = () => Promise<void>;
 
@@ -19,7 +20,9 @@ export async function flushPendingDrafts(): Promise<void> {
 }
 
 if (typeof window !== 'undefined') {
-  window.addEventListener('pagehide', () => {
-    void flushPendingDrafts();
-  });
+  for (const event of ['pagehide', 'blur'] as const) {
+    window.addEventListener(event, () => {
+      void flushPendingDrafts();
+    });
+  }
 }
