@@ -23,8 +23,12 @@ describe('composer', () => {
     await session.sendKeys(editor, 'Kechqurun uyda bo‘lamiz');
     await page.waitForValue('the typed text', EDITOR_TEXT, 'Kechqurun uyda bo‘lamiz');
     await page.clickButton('Yuborish', '.conversation-panel > .composer-wrap');
-    await page.waitFor('.timeline-wrap [data-message-id]', undefined);
-    await page.clickWithText('.timeline-wrap [data-message-id]', 'Kechqurun uyda bo‘lamiz');
+    await page.waitForValue(
+      'the sent message in the timeline',
+      `return [...document.querySelectorAll('.timeline-wrap [data-message-id]')]
+         .some((row) => row.textContent.includes('Kechqurun uyda bo‘lamiz'));`,
+      true,
+    );
     await page.waitForValue('the emptied editor', EDITOR_TEXT, '');
     const posted = await waitUntil('the message at the service', async () => {
       const sent = (await standIn().requests('/chat/conversations/c-oila/messages')).filter(
