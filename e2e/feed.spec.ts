@@ -36,6 +36,17 @@ async function openFeed() {
 }
 
 const card = (text: string) => page.locator('article.feed-post', { hasText: text });
+const postCard = (id: string) => page.locator(`article.feed-post[data-post-id="${id}"]`);
+/** The platform's Uzbek number formats, compact and standard, as the page has them. */
+const pageCount = (count: number, compact: boolean) =>
+  page.evaluate(
+    ([n, isCompact]) =>
+      new Intl.NumberFormat('uz-UZ', {
+        maximumFractionDigits: 1,
+        ...(isCompact ? { notation: 'compact' } : {}),
+      }).format(n),
+    [count, compact] as const,
+  );
 const toast = (text: string) => page.locator('[data-sonner-toast]', { hasText: text });
 const reels = () => page.getByRole('dialog', { name: 'Reels' });
 const composer = () => page.getByRole('dialog', { name: 'Post yaratish' });
@@ -63,6 +74,23 @@ async function scrollFeedTo(position: 'end' | 'top' | number) {
   }, position);
 }
 
+/** Scrolls the windowed list until the post is drawn, and brings it into view. */
+async function reveal(post: Locator): Promise<Locator> {
+  await expect
+    .poll(async () => {
+      if ((await post.count()) > 0) {
+        await post.scrollIntoViewIfNeeded();
+        return post.isVisible();
+      }
+      await page.locator('main.tavlo-feed-page').evaluate((main) => {
+        main.scrollTop += 500;
+      });
+      return false;
+    }, POLL)
+    .toBe(true);
+  return post;
+}
+
 async function positionOf(viewer: Locator) {
   return viewer.locator('.reels-position').textContent();
 }
@@ -77,7 +105,7 @@ describe('feed', () => {
     expect(await blockingViolations(page)).toEqual([]);
 
     await page.getByRole('tab', { name: 'Kashf' }).click();
-    await card('Chimyon').first().waitFor(WAIT);
+    await postCard('post-reel-chimyon').waitFor(WAIT);
     const [explore] = await waitForRequests('/posts/feed/explore', 'GET');
     expect(explore?.query).toEqual({ limit: '24' });
     await page.getByText('Tavlodagi ommaviy postlar').waitFor(WAIT);
@@ -98,11 +126,12 @@ describe('feed', () => {
     await openFeed();
     const chorvoq = card('Chorvoqdagi dam olish');
     await chorvoq.waitFor(WAIT);
-    expect(plain(await chorvoq.textContent())).toContain('12,3 ming ta yoqtirish');
+    // Compact from ten thousand on, standard below it, in the page's Uzbek number format.
+    expect(await chorvoq.textContent()).toContain(`${await pageCount(12_345, true)} ta yoqtirish`);
     expect(await chorvoq.getByRole('img', { name: 'Post rasmi' }).count()).toBe(4);
     expect(await chorvoq.locator('.post-photo-more').textContent()).toBe('+1');
     const registon = card('Registon kechasi');
-    expect(plain(await registon.textContent())).toContain('9 999 ta yoqtirish');
+    expect(await registon.textContent()).toContain(`${await pageCount(9_999, false)} ta yoqtirish`);
     expect(plain(await card("Bugun Tavlo'ning yangi").textContent())).toContain(
       "Hali yoqtirish yo'q",
     );
@@ -170,11 +199,8 @@ describe('feed', () => {
     );
     await page.evaluate(() => navigator.clipboard.writeText('oldin'));
     await page.getByRole('tab', { name: 'Kashf' }).click();
-    const silent = page.locator('article.feed-post', { has: page.getByText('@tavlo') }).filter({
-      has: page.getByRole('button', { name: /Video muqovasi|Reels'da/ }),
-    });
-    await silent.first().waitFor(WAIT);
-    await silent.first().getByRole('button', { name: 'Ulashish' }).click();
+    const silent = await reveal(postCard('post-reel-chimyon'));
+    await silent.getByRole('button', { name: 'Ulashish', exact: true }).click();
     await toast('Ulashish qayd etildi').waitFor(WAIT);
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('oldin');
     expect((await standIn.requests('/posts/post-reel-chimyon/share')).length).toBe(1);
@@ -436,10 +462,11 @@ describe('post composer', () => {
 describe('polls and comments', () => {
   it('votes, shows the results, opens the voters and passes axe', async () => {
     await openFeed();
-    const post = card('Yakshanba kuni qaysi taomni');
+    const post = await reveal(postCard('post-poll-taom'));
     const poll = post.getByRole('region', { name: "So'rovnoma" });
-    await poll.waitFor(WAIT);
-    expect(plain(await poll.textContent())).toContain("Ochiq so'rovnoma");
+    await expect
+      .poll(async () => plain(await poll.textContent()), POLL)
+      .toContain("Ochiq so'rovnoma");
     expect(plain(await poll.textContent())).toContain('3 kun qoldi');
     expect(await blockingViolations(page)).toEqual([]);
     await poll.getByRole('button', { name: 'Manti' }).click();
@@ -462,13 +489,15 @@ describe('polls and comments', () => {
 
   it('keeps the comment draft across reopening and shares it with the reels drawer', async () => {
     await openFeed();
-    const post = card('Registon kechasi');
-    await post.getByRole('button', { name: 'Izoh' }).click();
+    const post = await reveal(postCard('post-reel-registon'));
+    const toggle = post.getByRole('button', { name: 'Izoh', exact: true });
+    await toggle.click();
     await post.getByText('Birinchi izohni yozing.').waitFor(WAIT);
     const field = post.getByRole('textbox', { name: 'Izoh yozing' });
     await field.fill('Ajoyib manzara');
-    await post.getByRole('button', { name: 'Izoh' }).click();
-    await post.getByRole('button', { name: 'Izoh' }).click();
+    await toggle.click();
+    await field.waitFor({ state: 'detached', ...WAIT });
+    await toggle.click();
     expect(await field.inputValue()).toBe('Ajoyib manzara');
 
     await post.getByRole('button', { name: /Reels'da/ }).click();
@@ -499,7 +528,10 @@ describe('polls and comments', () => {
     expect(await drawerField.inputValue()).toBe('Yana bir fikr');
 
     await drawerField.fill('   ');
-    await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
+    expect(
+      await viewer.getByRole('button', { name: 'Izohni yuborish' }).getAttribute('aria-disabled'),
+    ).toBe('true');
+    await drawerField.press('Enter');
     expect((await requestsOf('/posts/post-reel-registon/comments', 'POST')).length).toBe(2);
   });
 });

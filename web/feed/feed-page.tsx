@@ -123,14 +123,13 @@ function ScopeTabs({
 interface StreamProps {
   readonly scope: FeedScope;
   readonly scroller: HTMLElement | null;
-  readonly listId: string;
   readonly onCompose: () => void;
   readonly onOpenReels: (post: Post) => void;
   /** The posts already reported as seen while the page is shown. */
   readonly seen: Set<string>;
 }
 
-function FeedStream({ scope, scroller, listId, onCompose, onOpenReels, seen }: StreamProps) {
+function FeedStream({ scope, scroller, onCompose, onOpenReels, seen }: StreamProps) {
   const feed = useFeedPosts(scope);
   const posts = feed.data?.pages.flatMap((page) => page.items) ?? [];
   const onRange = (range: ListRange) => {
@@ -175,7 +174,6 @@ function FeedStream({ scope, scroller, listId, onCompose, onOpenReels, seen }: S
   if (scroller === null) return null;
   return (
     <Virtuoso
-      id={listId}
       className="feed-list"
       customScrollParent={scroller}
       data={posts}
@@ -263,15 +261,16 @@ export default function FeedPage() {
               <ScopeTabs scope={scope} onChange={setScope} listId={listId} />
               <p className="feed-scope-note">{note}</p>
             </div>
-            <FeedStream
-              key={scope}
-              scope={scope}
-              scroller={scroller}
-              listId={listId}
-              onCompose={openComposer}
-              onOpenReels={openReels}
-              seen={seen}
-            />
+            <div id={listId} role="tabpanel" aria-label={note}>
+              <FeedStream
+                key={scope}
+                scope={scope}
+                scroller={scroller}
+                onCompose={openComposer}
+                onOpenReels={openReels}
+                seen={seen}
+              />
+            </div>
           </section>
           <aside className="feed-side" aria-label={FEED_TEXTS.side}>
             <p className="feed-side-label">{FEED_TEXTS.side}</p>

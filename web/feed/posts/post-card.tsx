@@ -159,7 +159,11 @@ function FeedPostCardContent({ post, onOpenReels }: FeedPostCardProps) {
   };
 
   return (
-    <article className="feed-post" aria-labelledby={`post-${post.id}-author`}>
+    <article
+      className="feed-post"
+      data-post-id={post.id}
+      aria-labelledby={`post-${post.id}-author`}
+    >
       <header className="feed-post-header">
         <Avatar
           src={author.avatarThumbUrl ?? author.avatarUrl}

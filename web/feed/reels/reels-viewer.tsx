@@ -395,7 +395,6 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
               <button
                 type="button"
                 className="reels-action"
-                aria-label={liked ? REELS_TEXTS.unlike : REELS_TEXTS.like}
                 aria-pressed={liked}
                 aria-busy={liking}
                 onClick={() => void toggleLike()}
@@ -405,25 +404,27 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
                 ) : (
                   <Heart aria-hidden="true" />
                 )}
+                <span className="visually-hidden">
+                  {liked ? REELS_TEXTS.unlike : REELS_TEXTS.like}
+                </span>
                 <span>{formatCompactCount(likes)}</span>
               </button>
               <button
                 ref={commentsButton}
                 type="button"
                 className="reels-action"
-                aria-label={REELS_TEXTS.comments}
                 aria-expanded={drawerPostId === post.id}
                 onClick={() => {
                   setDrawerPostId((current) => (current === post.id ? null : post.id));
                 }}
               >
                 <MessageCircle aria-hidden="true" />
+                <span className="visually-hidden">{REELS_TEXTS.comments}</span>
                 <span>{formatCompactCount(post.stats.comments)}</span>
               </button>
               <button
                 type="button"
                 className="reels-action"
-                aria-label={REELS_TEXTS.share}
                 aria-busy={sharing}
                 onClick={() => void share()}
               >
@@ -432,6 +433,7 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
                 ) : (
                   <Share2 aria-hidden="true" />
                 )}
+                <span className="visually-hidden">{REELS_TEXTS.share}</span>
                 <span>{formatCompactCount(shares)}</span>
               </button>
             </div>
