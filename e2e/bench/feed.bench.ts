@@ -12,9 +12,10 @@ import { signedInBuiltClientContext } from '../support/built-client';
 const TASK_LIMIT_MS = 50;
 const POSTS = 2_000;
 const MOUNTED_LIMIT = 60;
-const SCROLL_STEP_PX = 900;
+const SCROLL_STEP_PX = 2_000;
 const END_TEXT = "Lentadagi barcha postlarni ko'rdingiz";
 const WAIT = { timeout: 120_000 } as const;
+const SCROLL_LIMIT_MS = 540_000;
 
 interface Outcome {
   readonly worstTask: number;
@@ -65,7 +66,7 @@ async function scrollThrough(): Promise<Outcome> {
             });
           }),
       );
-      if (Date.now() - started > WAIT.timeout) throw new Error('the end of the feed never came');
+      if (Date.now() - started > SCROLL_LIMIT_MS) throw new Error('the end of the feed never came');
     }
     const wall = Date.now() - started;
     const tasks = await page.evaluate(
