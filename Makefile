@@ -144,6 +144,7 @@ bench: deps web native
 	node --import tsx tools/bench-window/main.ts --program $(BUILD)/tavlo
 	node --import tsx e2e/bench/rich-text.bench.ts
 	node --import tsx e2e/bench/discover.bench.ts
+	node --import tsx e2e/bench/feed.bench.ts
 	node --import tsx e2e/bench/menu.bench.ts
 	node --import tsx e2e/bench/blocked.bench.ts
 	node --import tsx e2e/bench/composer-drafts.bench.ts

@@ -11,6 +11,7 @@ import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
 import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
+import { FEED_ROUTES } from './feed';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -147,6 +148,7 @@ function callOf(context: ApiContext) {
 export const ROUTES: readonly Route[] = [
   ...COMPOSER_ROUTES,
   ...TIMELINE_ROUTES,
+  ...FEED_ROUTES,
   // Identity and desktop
   {
     method: 'POST',

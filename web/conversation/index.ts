@@ -7,3 +7,4 @@ export * from './message-item';
 export { useImageSource, type ImageSource } from './media/use-image-source';
 export * from './members';
 export * from './timeline';
+export { usePlaybackSource, VIDEO_FETCH_MAX_BYTES } from './media';

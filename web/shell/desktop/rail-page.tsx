@@ -23,6 +23,7 @@ const ChatWorkspace = lazy(() => import('./chat-workspace'));
 const DiscoverPage = lazy(() =>
   import('../../feed').then((feed) => ({ default: feed.DiscoverPage })),
 );
+const FeedPage = lazy(() => import('../../feed').then((feed) => ({ default: feed.FeedPage })));
 const BusinessWorkspace = lazy(() => import('../../business'));
 const AccountSettingsPage = lazy(() =>
   import('../../settings').then((settings) => ({ default: settings.AccountSettingsPage })),
@@ -74,7 +75,11 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
     case 'admin':
       return <AdminPage />;
     case 'feed':
-      return <PagePlace title="Lenta" Icon={News24Regular} />;
+      return (
+        <Suspense fallback={<PagePlace title="Lenta" Icon={News24Regular} />}>
+          <FeedPage />
+        </Suspense>
+      );
     case 'discover':
       return (
         <Suspense fallback={<PagePlace title="Kashf" Icon={CompassNorthwest24Regular} />}>

@@ -1,0 +1,104 @@
+// A post's comment draft, one per viewer and post, kept in the query cache with no expiry so the
+// feed card and the reels drawer share it and it outlives closing the comments.
+import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
+import { createPostComment } from '../../service/endpoints';
+import { randomUuid } from '../../service/installation';
+import { sessionStore, useSessionStore } from '../../service/session-store';
+import { FEED_ALL_KEY, REELS_ALL_KEY } from '../feed-keys';
+
+export const COMMENT_SEND_FAILED_TEXT = "Izohni yuborib bo'lmadi. Qayta urinib ko'ring.";
+
+export interface PostCommentDraft {
+  readonly body: string;
+  /** +1 per edit, so a send knows whether the text changed while it ran. */
+  readonly revision: number;
+  /** The request identifier of the send in flight. */
+  readonly pending: string | null;
+  readonly error: string | null;
+}
+
+export const EMPTY_DRAFT: PostCommentDraft = { body: '', revision: 0, pending: null, error: null };
+
+export const commentDraftKey = (viewerId: string, postId: string) =>
+  ['post-comment-draft', viewerId, postId] as const;
+export const postCommentsKey = (postId: string) => ['post-comments', postId] as const;
+
+function readDraft(client: QueryClient, key: readonly unknown[]): PostCommentDraft {
+  return client.getQueryData<PostCommentDraft>(key) ?? EMPTY_DRAFT;
+}
+
+function currentViewerId(): string {
+  return sessionStore.getState().viewer?.id ?? '';
+}
+
+export interface CommentDraftControls {
+  readonly draft: PostCommentDraft;
+  readonly edit: (body: string) => void;
+  readonly send: () => Promise<void>;
+}
+
+export function useCommentDraft(postId: string): CommentDraftControls {
+  const client = useQueryClient();
+  const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
+  const key = commentDraftKey(viewerId, postId);
+  const { data } = useQuery({
+    queryKey: key,
+    queryFn: () => readDraft(client, key),
+    initialData: EMPTY_DRAFT,
+    staleTime: Infinity,
+    gcTime: Infinity,
+  });
+  const keyText = JSON.stringify(key);
+
+  const edit = useCallback(
+    (body: string) => {
+      const draftKey = JSON.parse(keyText) as readonly unknown[];
+      const current = readDraft(client, draftKey);
+      client.setQueryData(draftKey, { ...current, body, revision: current.revision + 1 });
+    },
+    [client, keyText],
+  );
+
+  const send = useCallback(async () => {
+    const draftKey = JSON.parse(keyText) as readonly unknown[];
+    const started = readDraft(client, draftKey);
+    const body = started.body.trim();
+    if (body === '' || started.pending !== null) return;
+    const requestId = randomUuid();
+    client.setQueryData(draftKey, { ...started, pending: requestId, error: null });
+    const stillWaiting = () =>
+      currentViewerId() === viewerId && readDraft(client, draftKey).pending === requestId;
+    // The request goes out on the next turn; a sign-out or another send in between cancels it.
+    await Promise.resolve();
+    if (!stillWaiting()) return;
+    try {
+      await createPostComment(postId, body);
+    } catch {
+      if (stillWaiting()) {
+        client.setQueryData(draftKey, {
+          ...readDraft(client, draftKey),
+          pending: null,
+          error: COMMENT_SEND_FAILED_TEXT,
+        });
+      }
+      return;
+    }
+    if (!stillWaiting()) return;
+    const now = readDraft(client, draftKey);
+    client.setQueryData(draftKey, {
+      ...now,
+      // Text typed during the send stays.
+      body: now.revision === started.revision ? '' : now.body,
+      pending: null,
+      error: null,
+    });
+    await Promise.all([
+      client.invalidateQueries({ queryKey: postCommentsKey(postId) }),
+      client.invalidateQueries({ queryKey: FEED_ALL_KEY }),
+      client.invalidateQueries({ queryKey: REELS_ALL_KEY }),
+    ]);
+  }, [client, keyText, postId, viewerId]);
+
+  return { draft: data, edit, send };
+}
