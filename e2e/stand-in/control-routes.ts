@@ -16,6 +16,7 @@ import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
 import { TIMELINE_CONTROL_ROUTES } from './timeline';
+import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
 import { VIEWER_ID, World } from './world';
 
@@ -333,6 +334,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...PRIVACY_CONTROL_ROUTES,
   ...TIMELINE_CONTROL_ROUTES,
+  ...CHAT_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,

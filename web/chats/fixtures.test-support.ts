@@ -9,7 +9,7 @@ export interface ChatChange extends Partial<Omit<Conversation, 'viewer'>> {
 }
 
 export function chat(change: ChatChange = {}): Conversation {
-  const base = baseConversation({ id: change.id ?? 'c1' });
+  const base = baseConversation({ id: typeof change.id === 'string' ? change.id : 'c1' });
   return { ...base, ...change, viewer: { ...base.viewer, ...change.viewer } };
 }
 

@@ -274,13 +274,10 @@ function Participants({
           </span>
         ))}
         {extra > 0 && (
-          <button
-            type="button"
-            className="inspector-more-members"
-            aria-label={INSPECTOR_TEXTS.allParticipants}
-            onClick={onOpenMembers}
-          >
-            {`+${String(extra)}`}
+          <button type="button" className="inspector-more-members" onClick={onOpenMembers}>
+            {/* Seen: the count; heard: what the button opens. */}
+            <span aria-hidden="true">{`+${String(extra)}`}</span>
+            <span className="sr-only">{INSPECTOR_TEXTS.allParticipants}</span>
           </button>
         )}
       </div>
