@@ -130,6 +130,11 @@ function workBetweenMarks(trace: Buffer, names: readonly string[]): Map<string, 
   for (const name of names) {
     const start = markAt(`${name}-start`);
     const end = markAt(`${name}-end`);
+    // Without both marks (or the main thread) in the trace there is nothing to measure.
+    if (!Number.isFinite(start) || !Number.isFinite(end) || main === undefined) {
+      work.set(name, Number.NaN);
+      continue;
+    }
     let total = 0;
     for (const task of tasks) {
       const from = Math.max(task.ts, start);
@@ -242,7 +247,11 @@ async function run(): Promise<boolean> {
       const ms = work.get(name) ?? Number.NaN;
       const fine = ms <= FRAME_LIMIT_MS;
       ok &&= fine;
-      console.log(`${label}: ${ms.toFixed(1)} ms of main-thread work${fine ? '' : ' (OVER)'}`);
+      console.log(
+        Number.isNaN(ms)
+          ? `${label}: not measured (its marks are not in the trace)`
+          : `${label}: ${ms.toFixed(1)} ms of main-thread work${fine ? '' : ' (OVER)'}`,
+      );
     }
     await context.close();
   } finally {
