@@ -56,7 +56,7 @@ const list = () => page.locator('.message-virtuoso');
 const scroller = () => page.locator('.message-virtuoso');
 
 async function openOila(): Promise<void> {
-  await page.locator('button.provisional-chat-item', { hasText: 'Oila' }).click();
+  await page.locator('button.conversation-row', { hasText: 'Oila' }).click();
   await page.locator('#conversation-heading[aria-label="Oila"]').waitFor(WAIT);
   await list().locator('[data-message-id]').first().waitFor(WAIT);
 }
@@ -197,6 +197,7 @@ describe('members dialog', () => {
   it('adds a user with one POST for a double click, then shows them as a member', async () => {
     await openOila();
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
+    await page.locator('dialog.inspector-dialog').getByRole('button', { name: 'Barchasi' }).click();
     await dialog().locator('li.member-row').first().waitFor(WAIT);
     await expect.poll(() => dialog().locator('.members-count').textContent(), WAIT).toBe("4 a'zo");
     expect(await blockingViolations(page)).toEqual([]);
@@ -223,6 +224,7 @@ describe('members dialog', () => {
     await control.skipAddition('u-vali');
     await openOila();
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
+    await page.locator('dialog.inspector-dialog').getByRole('button', { name: 'Barchasi' }).click();
     await dialog().getByRole('button', { name: "A'zo qo'shish" }).click();
     await dialog().getByRole('searchbox', { name: "Yangi a'zoni qidiring" }).fill('Vali');
     const result = dialog().locator('button.members-search-result', { hasText: 'Vali Alimov' });

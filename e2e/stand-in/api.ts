@@ -12,6 +12,7 @@ import { MESSAGE_ROW_ROUTES } from './message-row';
 import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
 import { FEED_ROUTES } from './feed';
+import { CHAT_ROUTES } from './chats';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -147,6 +148,7 @@ function callOf(context: ApiContext) {
 
 export const ROUTES: readonly Route[] = [
   ...COMPOSER_ROUTES,
+  ...CHAT_ROUTES,
   ...TIMELINE_ROUTES,
   ...FEED_ROUTES,
   // Identity and desktop
@@ -243,48 +245,6 @@ export const ROUTES: readonly Route[] = [
     method: 'GET',
     pattern: '/chat/conversations/unread',
     handle: ({ world, viewerId }) => ok(world.unread(viewerId)),
-  },
-  {
-    method: 'GET',
-    pattern: '/chat/conversations',
-    handle: ({ world, query, viewerId }) => {
-      const filter = query.get('filter') ?? 'all';
-      const q = (query.get('q') ?? '').toLowerCase();
-      const listed = world
-        .conversationsOf(viewerId)
-        .filter((conversation) => {
-          switch (filter) {
-            case 'archived':
-              return conversation.isArchived;
-            case 'unread':
-              return !conversation.isArchived && world.unreadIn(conversation) > 0;
-            case 'dm':
-              return !conversation.isArchived && conversation.type === 'DM';
-            case 'groups':
-              return !conversation.isArchived && conversation.type === 'GROUP';
-            case 'channels':
-              return !conversation.isArchived && conversation.type === 'CHANNEL';
-            case 'all':
-              return !conversation.isArchived;
-            default:
-              return false;
-          }
-        })
-        .map((conversation) => world.conversationJson(conversation, viewerId))
-        .filter((conversation) =>
-          q === ''
-            ? true
-            : `${conversation.title ?? ''} ${conversation.counterpart?.displayName ?? ''}`
-                .toLowerCase()
-                .includes(q),
-        )
-        .sort(
-          (a, b) =>
-            Number(b.viewer.isPinned) - Number(a.viewer.isPinned) ||
-            b.updatedAt.localeCompare(a.updatedAt),
-        );
-      return ok(page(listed, query));
-    },
   },
   {
     method: 'POST',

@@ -18,6 +18,7 @@ import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
 import { TIMELINE_CONTROL_ROUTES } from './timeline';
 import { FEED_CONTROL_ROUTES } from './feed';
+import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
 import { VIEWER_ID, World } from './world';
 
@@ -336,6 +337,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...PRIVACY_CONTROL_ROUTES,
   ...TIMELINE_CONTROL_ROUTES,
   ...FEED_CONTROL_ROUTES,
+  ...CHAT_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
   ...COMPOSER_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,

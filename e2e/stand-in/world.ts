@@ -2,6 +2,7 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
+import { chatOverlay, chatProfileOverlay } from './chats';
 import { seedActivity } from './activity';
 import { seedCallHistory } from './call-history';
 import { mediaDemoMessages, type MessageCards } from './media-demo';
@@ -440,7 +441,7 @@ export class World {
   profile(userId: string, viewerId: string): UserProfileJson | null {
     const user = this.users.get(userId);
     if (!user) return null;
-    return {
+    return chatProfileOverlay(this, {
       ...this.summary(userId, viewerId),
       bio: user.bio,
       profileBackground: null,
@@ -448,7 +449,7 @@ export class World {
       isPrivate: user.profileVisibility === 'PRIVATE',
       city: { nameUz: 'Toshkent' },
       profileLinks: profileLinksJson(this, userId),
-    };
+    });
   }
 
   // Sessions and pairing
@@ -607,6 +608,13 @@ export class World {
   }
 
   conversationJson(conversation: ConversationRecord, viewerId: string): ConversationJson {
+    return chatOverlay(this, this.storedConversationJson(conversation, viewerId));
+  }
+
+  private storedConversationJson(
+    conversation: ConversationRecord,
+    viewerId: string,
+  ): ConversationJson {
     const last = this.messagesOf(conversation.id).at(-1);
     const others = conversation.memberIds.filter((id) => id !== viewerId);
     const counterpartId = conversation.type === 'DM' ? others[0] : undefined;

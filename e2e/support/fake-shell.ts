@@ -24,6 +24,8 @@ export interface FakeShellOptions {
   readonly vaultFailure?: string | null;
   readonly platform?: string;
   readonly installationId?: string;
+  /** More store files the page finds, by path (a composer file with drafts, say). */
+  readonly storeFiles?: Readonly<Record<string, Readonly<Record<string, unknown>>>>;
 }
 
 export const FAKE_INSTALLATION_ID = '3f0c9d2e-8a41-4b7e-9c55-1d2e3f4a5b6c';
@@ -58,6 +60,7 @@ export async function installFakeShell(
     os: { platform: options.platform ?? 'linux', version: 'test' },
     answers: DESKTOP_ANSWERS,
     storeFiles: {
+      ...options.storeFiles,
       [SETTINGS_STORE_FILE]: {
         [INSTALLATION_ID_KEY]: options.installationId ?? FAKE_INSTALLATION_ID,
       },

@@ -19,7 +19,7 @@ describe('conversation timeline', () => {
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };
 
-    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.clickWithText('button.conversation-row', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
     await page.waitFor(ROW);
     await page.screenshot('timeline-opened');
@@ -46,12 +46,16 @@ describe('conversation timeline', () => {
     });
 
     await page.clickButton('4 ishtirokchi');
+    await page.clickButton('Barchasi', 'dialog.inspector-dialog');
     await page.waitFor('dialog.members-dialog li.member-row', 'Jasur Rahimov');
     await page.waitForText('dialog.members-dialog .members-count', "4 a'zo");
     await page.screenshot('timeline-members');
     const close = await page.button('Yopish', 'dialog.members-dialog');
     await session.execute('arguments[0].click();', close);
     await page.waitForNone('dialog.members-dialog');
+    const closeDetails = await page.button('Yopish', 'dialog.inspector-dialog');
+    await session.execute('arguments[0].click();', closeDetails);
+    await page.waitForNone('dialog.inspector-dialog');
 
     // A message of the viewer's own, sent just now, so it may still be edited.
     const sent = await timelineControl(standIn().url).message('c-oila', 'Bugun soat 7 da');

@@ -6,7 +6,7 @@ import { listNotifications } from './endpoints/notifications';
 import { queryKeys } from './query-keys';
 import type { ConversationFilter } from './types';
 
-const LIST_FRESH_MS = 30_000;
+export const LIST_FRESH_MS = 30_000;
 
 /** A conversation list of one filter (the home page and the command palette read "all"). */
 export function conversationListQuery(filter: ConversationFilter) {

@@ -1,11 +1,8 @@
-import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { Message } from '../../service/types';
 import { IconButton, joinClassNames, useNarrowLayout } from '../../shell/kit';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
-import { MembersDialog } from '../members/members-dialog';
-import { conversationQueryOptions } from './conversation-query';
 import { ConversationHeader } from './conversation-header';
 import { ConversationSurface } from './conversation-surface';
 import { ConversationTimeline } from './conversation-timeline';
@@ -191,30 +188,6 @@ export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
       ) : (
         <div key={conversationId} className="composer-wrap" data-reply-to={replyTarget?.id} />
       )}
-      <ProvisionalDetails
-        conversationId={conversationId}
-        open={inspectorOpen}
-        onClose={() => {
-          setInspectorOpen(false);
-        }}
-      />
     </ConversationSurface>
   );
-}
-
-/** Until the conversation inspector lands, its members part opens straight from the header. */
-function ProvisionalDetails({
-  conversationId,
-  open,
-  onClose,
-}: {
-  readonly conversationId: string;
-  readonly open: boolean;
-  readonly onClose: () => void;
-}) {
-  const conversation = useQuery(conversationQueryOptions(conversationId)).data;
-  if (conversation === undefined || conversation.type === 'DM' || conversation.type === 'SAVED') {
-    return null;
-  }
-  return <MembersDialog conversation={conversation} open={open} onClose={onClose} />;
 }

@@ -1,93 +1,71 @@
-// The messages page: a plain list of the viewer's conversations (until the chat list proper
-// arrives) beside the conversation panel. Loaded as its own chunk.
-import { ChatMultiple24Regular } from '@fluentui/react-icons';
-import { useInfiniteQuery } from '@tanstack/react-query';
-import { useEffect, type CSSProperties } from 'react';
+// The messages page: the chat list beside the conversation panel, and the inspector over them.
+// In the narrow layout one surface slides over the other. Loaded as its own chunk.
+import { useEffect } from 'react';
+import { ConversationInspector, ConversationSidebar } from '../../chats';
 import { Composer, LazyRichTextEditor } from '../../composer';
-import {
-  ConversationPanel,
-  ConversationSurface,
-  MessageEditorProvider,
-  subscribeTyping,
-} from '../../conversation';
-import { listConversations } from '../../service/endpoints';
-import { queryKeys } from '../../service/query-keys';
+import { ConversationPanel, MessageEditorProvider, subscribeTyping } from '../../conversation';
 import { useSessionStore } from '../../service/session-store';
-import { conversationTitle, EmptyState, joinClassNames } from '../kit';
-import { useWorkspaceStore } from '../workspace-store';
-import { PAGE_PLACE_TEXT } from './page-place';
-import { SIDEBAR_ID, SidebarResizer } from './sidebar-resizer';
+import { useMediaQuery, useNarrowLayout } from '../kit';
+import { useWorkspaceStore, workspaceStore } from '../workspace-store';
+import { SidebarResizer } from './sidebar-resizer';
 
-const CHAT_LIST_LABEL = 'Chatlar';
+// From this width down the thread and search panes cover the timeline.
+export const SIDE_PANE_COVER_QUERY = '(max-width: 1200px)';
 
-function ProvisionalConversationList() {
-  const selected = useWorkspaceStore((state) => state.conversationId);
-  const select = useWorkspaceStore((state) => state.selectConversation);
-  const conversations = useInfiniteQuery({
-    queryKey: queryKeys.conversations.list('all'),
-    queryFn: ({ pageParam }) => listConversations('all', { cursor: pageParam }),
-    initialPageParam: null as string | null,
-    getNextPageParam: (page) => (page.hasMore ? page.nextCursor : undefined),
-  });
-  const items = conversations.data?.pages.flatMap((page) => page.items) ?? [];
-  if (items.length === 0) {
-    return (
-      <EmptyState
-        icon={<ChatMultiple24Regular aria-hidden="true" />}
-        title={CHAT_LIST_LABEL}
-        description={PAGE_PLACE_TEXT}
-      />
-    );
-  }
-  return (
-    <ul className="provisional-chat-list">
-      {items.map((conversation) => (
-        <li key={conversation.id}>
-          <button
-            type="button"
-            className={joinClassNames(
-              'provisional-chat-item',
-              conversation.id === selected && 'provisional-chat-item-selected',
-            )}
-            aria-current={conversation.id === selected ? 'true' : undefined}
-            onClick={() => {
-              select(conversation.id);
-            }}
-          >
-            <span className="provisional-chat-title">{conversationTitle(conversation)}</span>
-            {conversation.viewer.unreadCount > 0 && (
-              <span className="provisional-chat-unread">{conversation.viewer.unreadCount}</span>
-            )}
-          </button>
-        </li>
-      ))}
-    </ul>
-  );
+function canKeepFocus(element: Element | null): boolean {
+  if (!(element instanceof HTMLElement) || element === document.body) return false;
+  if (element.closest('[inert]') !== null) return false;
+  if (element.getClientRects().length === 0) return false;
+  return getComputedStyle(element).visibility !== 'hidden';
+}
+
+/** Puts focus back on a sensible element when the focused one disappeared with a layout change. */
+export function restoreWorkspaceFocus(narrow: boolean): void {
+  if (document.querySelector('dialog[open]') !== null) return;
+  if (canKeepFocus(document.activeElement)) return;
+  const { inboxOpen, conversationId } = workspaceStore.getState();
+  const target =
+    narrow && (inboxOpen || conversationId === null)
+      ? document.querySelector<HTMLElement>('.sidebar-search input')
+      : (document.querySelector<HTMLElement>('.conversation-search-field input') ??
+        document.querySelector<HTMLElement>('.conversation-thread-heading button') ??
+        document.getElementById('conversation-heading'));
+  target?.focus({ preventScroll: true });
+}
+
+function useFocusRestoration(): void {
+  const conversationId = useWorkspaceStore((state) => state.conversationId);
+  const inboxOpen = useWorkspaceStore((state) => state.inboxOpen);
+  const narrow = useNarrowLayout();
+  const sidePanesCover = useMediaQuery(SIDE_PANE_COVER_QUERY);
+  useEffect(() => {
+    // A newer run replaces a pending one.
+    const frame = window.requestAnimationFrame(() => {
+      restoreWorkspaceFocus(narrow);
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+    };
+  }, [conversationId, inboxOpen, narrow, sidePanesCover]);
 }
 
 export default function ChatWorkspace() {
-  const sidebarWidth = useWorkspaceStore((state) => state.sidebarWidth);
   const viewerId = useSessionStore((state) => state.viewer?.id ?? null);
-  const widthStyle = { '--sidebar-width': `${String(sidebarWidth)}px` } as CSSProperties;
+  const view = useWorkspaceStore((state) =>
+    state.conversationId !== null && !state.inboxOpen ? 'chat' : 'list',
+  );
   useEffect(() => (viewerId === null ? undefined : subscribeTyping(viewerId)), [viewerId]);
+  useFocusRestoration();
   return (
-    <main className="desktop-chat-place">
-      <ConversationSurface
-        surface="list"
-        id={SIDEBAR_ID}
-        className="desktop-chat-list-place"
-        style={widthStyle}
-      >
-        <nav aria-label={CHAT_LIST_LABEL}>
-          <ProvisionalConversationList />
-        </nav>
-      </ConversationSurface>
+    <main className="desktop-chat-place chat-workspace" data-conversation-view={view}>
+      <ConversationSidebar />
       <SidebarResizer />
       <div className="desktop-conversation-place">
         <MessageEditorProvider editor={(props) => <LazyRichTextEditor {...props} />}>
           <ConversationPanel composer={(props) => <Composer {...props} />} />
         </MessageEditorProvider>
       </div>
+      <ConversationInspector />
     </main>
   );
 }

@@ -1,0 +1,265 @@
+// Benchmark: the chat list holding 5,000 conversations, in headless Chromium (1920 × 1080) with
+// the built client against the stand-in. Prints, and fails when over its limit:
+// - the most rows mounted while scrolling from end to end (60) and the longest main-thread task
+//   meanwhile (50 ms);
+// - the main-thread work (from the renderer's trace) of a filter change served from the cache, a
+//   search answer and a section collapse, each until the frame that shows it (16 ms).
+//   node --import tsx e2e/bench/chat-list.bench.ts     (needs dist/ from `npm run build`)
+import type { Page, Route } from 'playwright-core';
+import { StandInControl } from '../stand-in/control';
+import { startStandIn } from '../stand-in/server';
+import { launchBrowser } from '../support/browser';
+import { signedInBuiltClientContext } from '../support/built-client';
+
+const CONVERSATIONS = 5_000;
+const ROW_LIMIT = 60;
+const TASK_LIMIT_MS = 50;
+const FRAME_LIMIT_MS = 16;
+const WAIT = { timeout: 120_000 } as const;
+const SEARCH_HITS = 25;
+
+function conversation(index: number) {
+  const at = new Date(Date.now() - index * 60_000).toISOString();
+  return {
+    id: `bench-${String(index)}`,
+    type: index % 3 === 0 ? 'GROUP' : 'DM',
+    title: index % 3 === 0 ? `Guruh ${String(index)}` : null,
+    topic: null,
+    slug: null,
+    isPublic: false,
+    avatarUrl: null,
+    counterpart:
+      index % 3 === 0
+        ? null
+        : {
+            id: `u-bench-${String(index)}`,
+            username: `odam${String(index)}`,
+            displayName: `Suhbatdosh ${String(index)}`,
+            avatarUrl: null,
+            isVerified: false,
+            isSelf: false,
+          },
+    memberPreview: [],
+    memberCount: 2,
+    business: null,
+    status: null,
+    assignedTo: null,
+    lastMessage: {
+      id: `m-${String(index)}`,
+      seq: '1',
+      senderId: null,
+      preview: 'Salom, qalaysiz?',
+      at,
+    },
+    viewer: {
+      isMember: true,
+      isStaff: false,
+      role: 'MEMBER',
+      notifyLevel: 'ALL',
+      lastReadSeq: index % 4 === 0 ? '0' : '1',
+      unreadCount: index % 4 === 0 ? 1 : 0,
+      unreadMentionCount: 0,
+      isPinned: index < 3,
+      isArchived: false,
+      mutedUntil: null,
+      isRequest: false,
+    },
+    createdAt: at,
+    updatedAt: at,
+  };
+}
+
+const ALL = Array.from({ length: CONVERSATIONS }, (_, index) => conversation(index));
+
+let releaseSearch: (() => void) | null = null;
+const heldSearch = (): (() => void) | null => releaseSearch;
+
+async function answerList(route: Route): Promise<void> {
+  const url = new URL(route.request().url());
+  const filter = url.searchParams.get('filter') ?? 'all';
+  const q = url.searchParams.get('q');
+  let items = filter === 'unread' ? ALL.filter((item) => item.viewer.unreadCount > 0) : ALL;
+  if (q !== null) {
+    items = items.slice(0, SEARCH_HITS);
+    // Held until the measurement is ready for it.
+    await new Promise<void>((release) => {
+      releaseSearch = release;
+    });
+  }
+  const data = { items, nextCursor: null, hasMore: false };
+  await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ data }) });
+}
+
+const nextFrames = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<void>((resolve) => {
+        requestAnimationFrame(() => {
+          requestAnimationFrame(() => {
+            resolve();
+          });
+        });
+      }),
+  );
+
+interface TraceEvent {
+  readonly name: string;
+  readonly ph: string;
+  readonly ts: number;
+  readonly dur?: number;
+  readonly tid: number;
+  readonly pid: number;
+  readonly args?: { readonly name?: string };
+}
+
+/** Main-thread work (ms) between each pair of "NAME-start" and "NAME-end" marks. */
+function workBetweenMarks(trace: Buffer, names: readonly string[]): Map<string, number> {
+  const events = (JSON.parse(trace.toString()) as { traceEvents: TraceEvent[] }).traceEvents;
+  const main = events.find(
+    (event) => event.name === 'thread_name' && event.args?.name === 'CrRendererMain',
+  );
+  const tasks = events.filter(
+    (event) =>
+      event.name === 'RunTask' &&
+      event.ph === 'X' &&
+      event.tid === main?.tid &&
+      event.pid === main.pid,
+  );
+  const markAt = (name: string) => events.find((event) => event.name === name)?.ts ?? Number.NaN;
+  const work = new Map<string, number>();
+  for (const name of names) {
+    const start = markAt(`${name}-start`);
+    const end = markAt(`${name}-end`);
+    // Without both marks (or the main thread) in the trace there is nothing to measure.
+    if (!Number.isFinite(start) || !Number.isFinite(end) || main === undefined) {
+      work.set(name, Number.NaN);
+      continue;
+    }
+    let total = 0;
+    for (const task of tasks) {
+      const from = Math.max(task.ts, start);
+      const to = Math.min(task.ts + (task.dur ?? 0), end);
+      if (to > from) total += to - from;
+    }
+    work.set(name, total / 1000);
+  }
+  return work;
+}
+
+async function mark(page: Page, name: string): Promise<void> {
+  await page.evaluate((label) => performance.mark(label), name);
+}
+
+async function run(): Promise<boolean> {
+  const service = await startStandIn({ port: 0 });
+  const app = await startStandIn({ port: 0, staticDir: 'dist' });
+  const browser = await launchBrowser();
+  let ok = true;
+  try {
+    const context = await signedInBuiltClientContext(browser, new StandInControl(service.url));
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.route('**/api/v1/*/chat/conversations?**', answerList);
+    await page.goto(app.url);
+    await page.locator('.conversation-row').first().waitFor(WAIT);
+
+    // Scrolling end to end.
+    await page.evaluate(() => {
+      const seen = { rows: 0, tasks: [] as number[] };
+      (window as unknown as { bench: typeof seen }).bench = seen;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) seen.tasks.push(entry.duration);
+      }).observe({ type: 'longtask', buffered: false });
+      new MutationObserver(() => {
+        seen.rows = Math.max(seen.rows, document.querySelectorAll('.conversation-row').length);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    const scroller = page.locator('.conversation-list-virtuoso');
+    for (let step = 0; step < 400; step += 1) {
+      const done = await scroller.evaluate((element) => {
+        element.scrollTop += 900;
+        return element.scrollTop + element.clientHeight >= element.scrollHeight - 2;
+      });
+      await nextFrames(page);
+      if (done) break;
+    }
+    const scrolled = await page.evaluate(
+      () => (window as unknown as { bench: { rows: number; tasks: number[] } }).bench,
+    );
+    const longest = scrolled.tasks.length === 0 ? 0 : Math.max(...scrolled.tasks);
+    const scrollOk = scrolled.rows <= ROW_LIMIT && longest <= TASK_LIMIT_MS;
+    ok &&= scrollOk;
+    console.log(
+      `scrolling ${String(CONVERSATIONS)} conversations end to end: at most ${String(scrolled.rows)} rows mounted, ` +
+        `longest task ${longest.toFixed(0)} ms${scrollOk ? '' : ' (OVER)'}`,
+    );
+    await scroller.evaluate((element) => {
+      element.scrollTop = 0;
+    });
+
+    // The unread list once, so that going back to it comes from the cache.
+    const quick = page.getByRole('group', { name: 'Tezkor suhbat filtrlari' });
+    await quick.getByRole('button', { name: "O'qilmagan" }).click();
+    await page.locator('.conversation-section-toggle', { hasText: 'Natijalar' }).waitFor(WAIT);
+    await quick.getByRole('button', { name: 'Barchasi' }).click();
+    await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
+    await nextFrames(page);
+
+    await browser.startTracing(page, { categories: ['devtools.timeline', 'blink.user_timing'] });
+    await mark(page, 'filter-start');
+    await quick.getByRole('button', { name: "O'qilmagan" }).click();
+    await page.locator('.conversation-section-toggle', { hasText: 'Natijalar' }).waitFor(WAIT);
+    await nextFrames(page);
+    await mark(page, 'filter-end');
+    await quick.getByRole('button', { name: 'Barchasi' }).click();
+    await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
+    await nextFrames(page);
+
+    await page.getByRole('searchbox', { name: 'Suhbatlarni qidirish' }).fill('Suhbatdosh');
+    await page.waitForFunction(() => document.querySelector('.conversation-list-status') !== null);
+    while (heldSearch() === null) await new Promise((resolve) => setTimeout(resolve, 20));
+    await nextFrames(page);
+    await mark(page, 'search-start');
+    heldSearch()?.();
+    await page
+      .locator('.conversation-list-status', { hasText: 'ta suhbat topildi.' })
+      .waitFor(WAIT);
+    await nextFrames(page);
+    await mark(page, 'search-end');
+    await page.getByRole('searchbox', { name: 'Suhbatlarni qidirish' }).fill('');
+    await page.locator('.conversation-section-toggle', { hasText: "So'nggi" }).waitFor(WAIT);
+    await nextFrames(page);
+
+    const toggle = page.locator('.conversation-section-toggle', { hasText: "So'nggi" });
+    await mark(page, 'collapse-start');
+    await toggle.click();
+    await page.locator('.conversation-section-toggle[aria-expanded="false"]').waitFor(WAIT);
+    await nextFrames(page);
+    await mark(page, 'collapse-end');
+    const trace = await browser.stopTracing();
+
+    const work = workBetweenMarks(trace, ['filter', 'search', 'collapse']);
+    for (const [name, label] of [
+      ['filter', 'a filter change from the cache'],
+      ['search', 'a search answer'],
+      ['collapse', 'a section collapse'],
+    ] as const) {
+      const ms = work.get(name) ?? Number.NaN;
+      const fine = ms <= FRAME_LIMIT_MS;
+      ok &&= fine;
+      console.log(
+        Number.isNaN(ms)
+          ? `${label}: not measured (its marks are not in the trace)`
+          : `${label}: ${ms.toFixed(1)} ms of main-thread work${fine ? '' : ' (OVER)'}`,
+      );
+    }
+    await context.close();
+  } finally {
+    await browser.close();
+    await app.close();
+    await service.close();
+  }
+  return ok;
+}
+
+if (!(await run())) process.exit(1);

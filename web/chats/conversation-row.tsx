@@ -1,0 +1,158 @@
+import { BellOff, Ellipsis } from 'lucide-react';
+import type { KeyboardEvent, MouseEvent } from 'react';
+import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
+import type { Conversation } from '../service/types';
+import { Avatar, ProfileMark } from '../shell/avatars';
+import { conversationAvatarUrl, conversationTitle, IconButton, joinClassNames } from '../shell/kit';
+import { DRAFT_LABEL, secondLine, unreadBadgeText } from './conversation-list-model';
+import { useDraftPreview } from './draft-previews';
+import { formatConversationTime } from './format-conversation-time';
+
+export const ROW_ACTIONS_LABEL = 'Suhbat amallari';
+export const MUTED_LABEL = "Bildirishnomalar o'chirilgan";
+const VERIFIED_TEXT = 'Tasdiqlangan';
+// Where a menu opened by the row's own controls appears, relative to them.
+const MORE_MENU_LEFT_PX = 200;
+const MORE_MENU_BELOW_PX = 4;
+const KEYBOARD_MENU_RIGHT_PX = 48;
+
+export interface MenuRequest {
+  readonly conversation: Conversation;
+  readonly x: number;
+  readonly y: number;
+  readonly returnFocus: HTMLElement;
+}
+
+export interface ConversationRowProps {
+  readonly conversation: Conversation;
+  readonly selected: boolean;
+  readonly onSelect: (conversation: Conversation) => void;
+  readonly onMenu: (request: MenuRequest) => void;
+}
+
+export function rowButtonId(conversationId: string): string {
+  return `conversation-row-${conversationId}`;
+}
+
+export function ConversationRow({
+  conversation,
+  selected,
+  onSelect,
+  onMenu,
+}: ConversationRowProps) {
+  const typing = useTypingUsers(conversation.id);
+  const draft = useDraftPreview(conversation.id);
+  const title = conversationTitle(conversation);
+  // A DM whose other person is gone shows under its own title.
+  const counterpart = conversation.type === 'DM' ? conversation.counterpart : null;
+  const unread = conversation.viewer.unreadCount;
+  const line = secondLine(conversation, typing, draft, selected);
+  const time =
+    conversation.lastMessage === null ? '' : formatConversationTime(conversation.lastMessage.at);
+
+  const openFromKeyboard = (row: HTMLElement) => {
+    const box = row.getBoundingClientRect();
+    onMenu({ conversation, x: box.left + KEYBOARD_MENU_RIGHT_PX, y: box.bottom, returnFocus: row });
+  };
+  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const row = event.currentTarget.querySelector<HTMLElement>('.conversation-row');
+    if (row === null) return;
+    const pointer = event.nativeEvent as Partial<PointerEvent>;
+    // The keyboard's menu key gives no pointer position.
+    const noPointer = pointer.pointerType === '' || (event.clientX === 0 && event.clientY === 0);
+    if (noPointer) openFromKeyboard(row);
+    else onMenu({ conversation, x: event.clientX, y: event.clientY, returnFocus: row });
+  };
+  const onRowKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+      event.preventDefault();
+      openFromKeyboard(event.currentTarget);
+    }
+  };
+
+  return (
+    <div className="conversation-row-shell" onContextMenu={onContextMenu}>
+      <button
+        type="button"
+        id={rowButtonId(conversation.id)}
+        data-conversation-id={conversation.id}
+        className={joinClassNames(
+          'conversation-row',
+          selected && 'conversation-row-active',
+          unread > 0 && 'conversation-row-unread',
+        )}
+        aria-current={selected ? 'page' : undefined}
+        onClick={() => {
+          onSelect(conversation);
+        }}
+        onKeyDown={onRowKeyDown}
+      >
+        <span className="conversation-row-indicator" aria-hidden="true" />
+        <Avatar
+          size="sm"
+          src={counterpart?.avatarThumbUrl ?? conversationAvatarUrl(conversation)}
+          name={title}
+          profileStyle={counterpart?.profileStyle}
+        />
+        <span className="conversation-row-text">
+          <span className="conversation-row-first">
+            <span className="conversation-row-title">{title}</span>
+            {counterpart !== null && (
+              <ProfileMark
+                profileBadge={counterpart.profileBadge}
+                profileStyle={counterpart.profileStyle}
+                isVerified={counterpart.isVerified}
+                isOfficial={counterpart.isOfficial}
+              />
+            )}
+            {conversation.business?.isVerified === true && (
+              <span className="verified-mark" title={VERIFIED_TEXT}>
+                ✓
+              </span>
+            )}
+            {conversation.viewer.notifyLevel === 'NONE' && (
+              <BellOff className="conversation-row-muted" size={13} aria-label={MUTED_LABEL} />
+            )}
+            <span className="conversation-row-time">{time}</span>
+          </span>
+          <span className="conversation-row-second">
+            <span className="conversation-row-preview">
+              {line.kind === 'typing' ? (
+                <span className="conversation-typing">
+                  <TypingDots />
+                  {typingLabel(line.names)}
+                </span>
+              ) : line.kind === 'draft' ? (
+                <>
+                  <span className="conversation-draft">{DRAFT_LABEL}</span> {line.text}
+                </>
+              ) : (
+                line.text
+              )}
+            </span>
+            {unread > 0 && (
+              <span className="conversation-row-badge">{unreadBadgeText(unread)}</span>
+            )}
+          </span>
+        </span>
+      </button>
+      <IconButton
+        size="sm"
+        label={ROW_ACTIONS_LABEL}
+        className="conversation-row-more icon-button-subtle"
+        onClick={(event) => {
+          const box = event.currentTarget.getBoundingClientRect();
+          onMenu({
+            conversation,
+            x: box.right - MORE_MENU_LEFT_PX,
+            y: box.bottom + MORE_MENU_BELOW_PX,
+            returnFocus: event.currentTarget,
+          });
+        }}
+      >
+        <Ellipsis size={16} aria-hidden="true" />
+      </IconButton>
+    </div>
+  );
+}

@@ -1,0 +1,516 @@
+import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
+import { useMutation } from '@tanstack/react-query';
+import {
+  ChevronDown,
+  ChevronRight,
+  ListFilter,
+  MoreHorizontal,
+  Search,
+  SquarePen,
+  X,
+} from 'lucide-react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
+import { toast } from 'sonner';
+import { composerStoreFor } from '../composer';
+import { ConversationSurface } from '../conversation';
+import { errorMessage } from '../service/api-error';
+import { openSavedConversation } from '../service/endpoints';
+import { useSessionStore } from '../service/session-store';
+import { CONVERSATION_SEARCH_MAX_LENGTH, type Conversation } from '../service/types';
+import { Button, IconButton } from '../shell/kit';
+import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
+import { ConversationContextMenu } from './conversation-context-menu';
+import {
+  CHAT_FILTERS,
+  conversationSections,
+  filterLabel,
+  listRows,
+  QUICK_FILTERS,
+  SECTION_LABELS,
+  showsFilterChip,
+  type ListRow,
+  type SectionId,
+} from './conversation-list-model';
+import { ConversationRow, type MenuRequest } from './conversation-row';
+import { subscribeDraftPreviews } from './draft-previews';
+import { useAltNavigation } from './use-alt-navigation';
+import { useConversationList } from './use-conversation-list';
+import './chats.css';
+
+export const SIDEBAR_TEXTS = {
+  title: 'Chat',
+  options: 'Chat tanlovlari',
+  searchItem: 'Suhbatlarni qidirish',
+  saved: 'Saqlangan xabarlar',
+  requests: "So'rovlar",
+  archive: 'Arxiv',
+  communities: 'Hamjamiyatlar',
+  filterMenu: 'Suhbatlarni filtrlash',
+  newConversation: 'Yangi suhbat',
+  search: 'Suhbatlarni qidirish',
+  clearSearch: 'Qidiruvni tozalash',
+  clearSearchTip: 'Qidiruvni tozalash (Esc)',
+  quickFilters: 'Tezkor suhbat filtrlari',
+  clearFilter: 'Suhbat filtrini tozalash',
+  listRegion: "Suhbatlar ro'yxati",
+  loadFailed: "Suhbatlarni yuklab bo'lmadi.",
+  reload: 'Suhbatlarni qayta yuklash',
+  pageFailed: 'Qolgan suhbatlar yuklanmadi. Yuklangan suhbatlar saqlandi.',
+  reloadRest: 'Qolgan suhbatlarni qayta yuklash',
+  refetchFailed: "Suhbatlar yangilanmadi. Oxirgi ma'lumotlar ko'rsatilmoqda.",
+  searching: 'Qidirilmoqda…',
+  foundSuffix: ' ta suhbat topildi.',
+  notFoundSuffix: ' uchun suhbat topilmadi.',
+  allRead: "Barcha xabarlarni o'qib bo'ldingiz.",
+  empty: "Bu yerda hozircha suhbat yo'q.",
+  allChats: 'Barcha suhbatlar',
+  startNew: 'Yangi suhbat boshlash',
+  paging: 'Suhbatlar yuklanmoqda…',
+  moreResults: 'Yana natijalarni yuklash',
+  moreChats: 'Yana suhbatlarni yuklash',
+} as const;
+
+const SKELETON_ROWS = 8;
+
+function focusSearch(): void {
+  document.querySelector<HTMLInputElement>('.sidebar-search input')?.focus();
+}
+
+function SidebarHeading() {
+  const filter = useWorkspaceStore((state) => state.filter);
+  const setFilter = useWorkspaceStore((state) => state.setFilter);
+  const setNewOpen = useWorkspaceStore((state) => state.setNewConversationOpen);
+  const saved = useMutation({
+    mutationFn: openSavedConversation,
+    onSuccess: (conversation) => {
+      workspaceStore.getState().selectConversation(conversation.id);
+    },
+    onError: (failure) => {
+      toast.error(errorMessage(failure));
+    },
+  });
+  return (
+    <div className="sidebar-heading">
+      <h1 className="sidebar-title">{SIDEBAR_TEXTS.title}</h1>
+      <div className="sidebar-heading-actions">
+        <DropdownMenu.Root modal={false}>
+          <DropdownMenu.Trigger asChild>
+            <IconButton label={SIDEBAR_TEXTS.options}>
+              <MoreHorizontal size={18} aria-hidden="true" />
+            </IconButton>
+          </DropdownMenu.Trigger>
+          <DropdownMenu.Portal>
+            <DropdownMenu.Content className="conversation-context-menu" side="bottom" align="end">
+              <DropdownMenu.Item
+                className="conversation-menu-item"
+                onSelect={() => {
+                  window.requestAnimationFrame(focusSearch);
+                }}
+              >
+                {SIDEBAR_TEXTS.searchItem}
+              </DropdownMenu.Item>
+              <DropdownMenu.Item
+                className="conversation-menu-item"
+                disabled={saved.isPending}
+                onSelect={() => {
+                  saved.mutate();
+                }}
+              >
+                {SIDEBAR_TEXTS.saved}
+              </DropdownMenu.Item>
+              <DropdownMenu.Item
+                className="conversation-menu-item"
+                onSelect={() => {
+                  setFilter('requests');
+                }}
+              >
+                {SIDEBAR_TEXTS.requests}
+              </DropdownMenu.Item>
+              <DropdownMenu.Item
+                className="conversation-menu-item"
+                onSelect={() => {
+                  setFilter('archived');
+                }}
+              >
+                {SIDEBAR_TEXTS.archive}
+              </DropdownMenu.Item>
+              <DropdownMenu.Item
+                className="conversation-menu-item"
+                onSelect={() => {
+                  setNewOpen(true);
+                }}
+              >
+                {SIDEBAR_TEXTS.communities}
+              </DropdownMenu.Item>
+            </DropdownMenu.Content>
+          </DropdownMenu.Portal>
+        </DropdownMenu.Root>
+        <DropdownMenu.Root modal={false}>
+          <DropdownMenu.Trigger asChild>
+            <IconButton label={SIDEBAR_TEXTS.filterMenu}>
+              <ListFilter size={18} aria-hidden="true" />
+            </IconButton>
+          </DropdownMenu.Trigger>
+          <DropdownMenu.Portal>
+            <DropdownMenu.Content className="conversation-context-menu" side="bottom" align="end">
+              <DropdownMenu.RadioGroup
+                value={filter}
+                onValueChange={(value) => {
+                  const entry = CHAT_FILTERS.find((candidate) => candidate.value === value);
+                  if (entry !== undefined) setFilter(entry.value);
+                }}
+              >
+                {CHAT_FILTERS.map((entry) => (
+                  <DropdownMenu.RadioItem
+                    key={entry.value}
+                    value={entry.value}
+                    className="conversation-menu-item"
+                  >
+                    {entry.label}
+                  </DropdownMenu.RadioItem>
+                ))}
+              </DropdownMenu.RadioGroup>
+            </DropdownMenu.Content>
+          </DropdownMenu.Portal>
+        </DropdownMenu.Root>
+        <IconButton
+          label={SIDEBAR_TEXTS.newConversation}
+          onClick={() => {
+            setNewOpen(true);
+          }}
+        >
+          <SquarePen size={18} aria-hidden="true" />
+        </IconButton>
+      </div>
+    </div>
+  );
+}
+
+function SidebarSearch() {
+  const search = useWorkspaceStore((state) => state.search);
+  const setSearch = useWorkspaceStore((state) => state.setSearch);
+  const inputRef = useRef<HTMLInputElement>(null);
+  return (
+    <div className="sidebar-search">
+      <Search size={16} aria-hidden="true" />
+      <input
+        ref={inputRef}
+        type="search"
+        value={search}
+        maxLength={CONVERSATION_SEARCH_MAX_LENGTH}
+        placeholder={SIDEBAR_TEXTS.search}
+        aria-label={SIDEBAR_TEXTS.search}
+        onChange={(event) => {
+          setSearch(event.target.value);
+        }}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.preventDefault();
+            setSearch('');
+          }
+        }}
+      />
+      {search !== '' && (
+        <IconButton
+          size="sm"
+          label={SIDEBAR_TEXTS.clearSearch}
+          title={SIDEBAR_TEXTS.clearSearchTip}
+          onClick={() => {
+            setSearch('');
+            inputRef.current?.focus();
+          }}
+        >
+          <X size={14} aria-hidden="true" />
+        </IconButton>
+      )}
+    </div>
+  );
+}
+
+function QuickFilters() {
+  const filter = useWorkspaceStore((state) => state.filter);
+  const setFilter = useWorkspaceStore((state) => state.setFilter);
+  return (
+    <div className="sidebar-filters">
+      <div className="sidebar-quick-filters" role="group" aria-label={SIDEBAR_TEXTS.quickFilters}>
+        {QUICK_FILTERS.map((entry) => (
+          <button
+            key={entry.value}
+            type="button"
+            className="sidebar-quick-filter"
+            aria-pressed={filter === entry.value}
+            onClick={() => {
+              setFilter(entry.value);
+            }}
+          >
+            {entry.label}
+          </button>
+        ))}
+      </div>
+      {showsFilterChip(filter) && (
+        <button
+          type="button"
+          className="sidebar-active-filter"
+          aria-label={SIDEBAR_TEXTS.clearFilter}
+          onClick={() => {
+            setFilter('all');
+          }}
+        >
+          {filterLabel(filter)} ×
+        </button>
+      )}
+    </div>
+  );
+}
+
+function ConversationListSkeleton() {
+  return (
+    <div className="conversation-list-skeleton" aria-hidden="true">
+      {Array.from({ length: SKELETON_ROWS }, (_, index) => (
+        <div key={index} className="conversation-skeleton-row" />
+      ))}
+    </div>
+  );
+}
+
+function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) => void }) {
+  const filter = useWorkspaceStore((state) => state.filter);
+  const search = useWorkspaceStore((state) => state.search);
+  const selectedId = useWorkspaceStore((state) => state.conversationId);
+  const setFilter = useWorkspaceStore((state) => state.setFilter);
+  const setSearch = useWorkspaceStore((state) => state.setSearch);
+  const setNewOpen = useWorkspaceStore((state) => state.setNewConversationOpen);
+  const { query, settled } = useConversationList(filter, search);
+  const [collapsed, setCollapsed] = useState<ReadonlySet<SectionId>>(new Set());
+  const regionRef = useRef<HTMLDivElement>(null);
+  const virtuoso = useRef<VirtuosoHandle>(null);
+  const searching = search.trim() !== '';
+
+  const items = useMemo<Conversation[]>(
+    () => (settled ? (query.data?.pages.flatMap((page) => page.items) ?? []) : []),
+    [query.data, settled],
+  );
+  const rows = useMemo(
+    () => listRows(conversationSections(items, filter, search), collapsed),
+    [items, filter, search, collapsed],
+  );
+
+  useAltNavigation(rows, (conversation) => {
+    workspaceStore.getState().selectConversation(conversation.id);
+    const index = rows.findIndex(
+      (row) => row.kind === 'conversation' && row.conversation.id === conversation.id,
+    );
+    if (index >= 0) virtuoso.current?.scrollIntoView({ index });
+  });
+
+  const focusBeforeRetry = () => {
+    if (searching) focusSearch();
+    else regionRef.current?.focus();
+  };
+  const failed = query.isError && settled;
+  const hasData = query.data !== undefined;
+  const pageFailed = failed && hasData && query.isFetchNextPageError;
+  let failure: { text: string; button: string; retry: () => void } | null = null;
+  if (failed && !hasData) {
+    failure = {
+      text: SIDEBAR_TEXTS.loadFailed,
+      button: SIDEBAR_TEXTS.reload,
+      retry: () => void query.refetch(),
+    };
+  } else if (pageFailed) {
+    failure = {
+      text: SIDEBAR_TEXTS.pageFailed,
+      button: SIDEBAR_TEXTS.reloadRest,
+      retry: () => void query.fetchNextPage(),
+    };
+  } else if (failed) {
+    failure = {
+      text: SIDEBAR_TEXTS.refetchFailed,
+      button: SIDEBAR_TEXTS.reload,
+      retry: () => void query.refetch(),
+    };
+  }
+
+  const firstLoading = query.isPending;
+  let status: string | null = null;
+  if (searching && failure === null) {
+    status =
+      !settled || firstLoading
+        ? SIDEBAR_TEXTS.searching
+        : `${String(items.length)}${query.hasNextPage ? '+' : ''}${SIDEBAR_TEXTS.foundSuffix}`;
+  }
+  const empty = hasData && !failed && settled && items.length === 0;
+  const toAll = searching || filter !== 'all';
+
+  const toggleSection = (section: SectionId) => {
+    setCollapsed((current) => {
+      const next = new Set(current);
+      if (next.has(section)) next.delete(section);
+      else next.add(section);
+      return next;
+    });
+  };
+
+  const renderRow = (_index: number, row: ListRow) =>
+    row.kind === 'heading' ? (
+      <button
+        type="button"
+        className="conversation-section-toggle"
+        aria-expanded={!row.collapsed}
+        onClick={() => {
+          toggleSection(row.section);
+        }}
+      >
+        {row.collapsed ? (
+          <ChevronRight size={14} aria-hidden="true" />
+        ) : (
+          <ChevronDown size={14} aria-hidden="true" />
+        )}
+        {SECTION_LABELS[row.section]}
+      </button>
+    ) : (
+      <ConversationRow
+        conversation={row.conversation}
+        selected={row.conversation.id === selectedId}
+        onSelect={(conversation) => {
+          workspaceStore.getState().selectConversation(conversation.id);
+        }}
+        onMenu={onMenu}
+      />
+    );
+
+  return (
+    <div
+      ref={regionRef}
+      className="conversation-list"
+      role="region"
+      aria-label={SIDEBAR_TEXTS.listRegion}
+      tabIndex={-1}
+    >
+      {firstLoading && !searching && <ConversationListSkeleton />}
+      {failure !== null && (
+        <div className="conversation-list-alert" role="alert">
+          <p>{failure.text}</p>
+          <Button
+            variant="secondary"
+            onClick={() => {
+              focusBeforeRetry();
+              failure.retry();
+            }}
+          >
+            {failure.button}
+          </Button>
+        </div>
+      )}
+      {status !== null && (
+        <p
+          className="conversation-list-status"
+          role="status"
+          aria-busy={status === SIDEBAR_TEXTS.searching}
+        >
+          {status}
+        </p>
+      )}
+      {empty && (
+        <div className="conversation-list-empty">
+          <p role="status">
+            {searching
+              ? `“${search.trim()}”${SIDEBAR_TEXTS.notFoundSuffix}`
+              : filter === 'unread'
+                ? SIDEBAR_TEXTS.allRead
+                : SIDEBAR_TEXTS.empty}
+          </p>
+          <Button
+            variant="secondary"
+            onClick={() => {
+              if (toAll) {
+                setSearch('');
+                setFilter('all');
+                focusSearch();
+              } else {
+                setNewOpen(true);
+              }
+            }}
+          >
+            {toAll ? SIDEBAR_TEXTS.allChats : SIDEBAR_TEXTS.startNew}
+          </Button>
+        </div>
+      )}
+      {rows.length > 0 && (
+        <Virtuoso
+          ref={virtuoso}
+          className="conversation-list-virtuoso"
+          data={rows}
+          computeItemKey={(_index, row) => row.key}
+          itemContent={renderRow}
+          endReached={() => {
+            if (query.hasNextPage && !query.isFetching && !query.isError && !searching) {
+              void query.fetchNextPage();
+            }
+          }}
+        />
+      )}
+      {query.hasNextPage && settled && !query.isError && (
+        <div className="inbox-pagination">
+          <Button
+            variant="secondary"
+            disabled={query.isFetching}
+            onClick={() => {
+              focusBeforeRetry();
+              void query.fetchNextPage();
+            }}
+          >
+            {query.isFetchingNextPage
+              ? SIDEBAR_TEXTS.paging
+              : searching
+                ? SIDEBAR_TEXTS.moreResults
+                : SIDEBAR_TEXTS.moreChats}
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The left column of the messages page: heading, search, filters and the conversation list. */
+export function ConversationSidebar() {
+  const sidebarWidth = useWorkspaceStore((state) => state.sidebarWidth);
+  const viewerId = useSessionStore((state) => state.viewer?.id ?? null);
+  const [menu, setMenu] = useState<(MenuRequest & { readonly serial: number }) | null>(null);
+  const serial = useRef(0);
+
+  useEffect(
+    () => (viewerId === null ? undefined : subscribeDraftPreviews(composerStoreFor(viewerId))),
+    [viewerId],
+  );
+
+  const widthStyle = { '--sidebar-width': `${String(sidebarWidth)}px` } as CSSProperties;
+  return (
+    <ConversationSurface
+      surface="list"
+      id="conversation-sidebar"
+      className="conversation-sidebar"
+      style={widthStyle}
+    >
+      <SidebarHeading />
+      <SidebarSearch />
+      <QuickFilters />
+      <ConversationList
+        onMenu={(request) => {
+          serial.current += 1;
+          setMenu({ ...request, serial: serial.current });
+        }}
+      />
+      {menu !== null && (
+        <ConversationContextMenu
+          key={menu.serial}
+          request={menu}
+          onClosed={() => {
+            setMenu(null);
+          }}
+        />
+      )}
+    </ConversationSurface>
+  );
+}

@@ -1,0 +1,28 @@
+import { describe, expect, it } from 'vitest';
+import { formatConversationTime } from './format-conversation-time';
+
+// Local times, so the cases hold in any zone the tests run in.
+const NOW = new Date(2025, 2, 1, 9, 30);
+const local = (...parts: [number, number, number, number, number]) =>
+  new Date(...parts).toISOString();
+
+describe('formatConversationTime', () => {
+  it.each([
+    ['earlier today', local(2025, 2, 1, 0, 5), '00:05'],
+    ['later today', local(2025, 2, 1, 23, 59), '23:59'],
+    ['yesterday evening', local(2025, 1, 28, 23, 59), 'Kecha'],
+    ['yesterday at midnight', local(2025, 1, 28, 0, 0), 'Kecha'],
+    ['two days ago', local(2025, 1, 27, 23, 59), '27.02.25'],
+    ['last year', local(2024, 11, 31, 12, 0), '31.12.24'],
+    ['a malformed time', 'not-a-time', ''],
+    ['an empty time', '', ''],
+  ])('%s', (_case, iso, expected) => {
+    expect(formatConversationTime(iso, NOW)).toBe(expected);
+  });
+
+  it('counts yesterday across the start of a month', () => {
+    expect(formatConversationTime(local(2025, 1, 28, 12, 0), new Date(2025, 2, 1, 0, 1))).toBe(
+      'Kecha',
+    );
+  });
+});
