@@ -17,6 +17,7 @@ import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
 import { TIMELINE_CONTROL_ROUTES } from './timeline';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
+import { GROUP_CALL_CONTROL_ROUTES } from './group-call';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -335,6 +336,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...TIMELINE_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
+  ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
