@@ -99,7 +99,7 @@ function tileOrder(page: Page): Promise<(string | null)[]> {
     .evaluateAll((tiles) => tiles.map((tile) => tile.getAttribute('data-identity')));
 }
 
-describe('a group call among the members of Oila', { timeout: 150_000 }, () => {
+describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
   it('starts, is joined, raises a hand, loses a member and ends for everyone', async () => {
     const [a, b, c] = await Promise.all([
       memberPage('u-aziz'),

@@ -40,7 +40,8 @@ async function roomControl(method: string, path: string, body?: unknown): Promis
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const answer = (await response.json()) as { data?: unknown };
-  return Array.isArray(answer.data) ? answer.data : [];
+  const data: unknown = answer.data;
+  return Array.isArray(data) ? (data as unknown[]) : [];
 }
 
 const posted = async (path: string) =>
