@@ -461,12 +461,25 @@ describe('advertising', () => {
 });
 
 describe('long report list', () => {
-  it('pages through many reports', async () => {
+  it('pages through many reports, drawing only the rows near the view', async () => {
     await seedReports(standIn.url, 65);
     await openAdmin();
     await openSection('Shikoyatlar', 'Shikoyatlar');
-    await expect.poll(() => page.locator('.admin-row').count(), POLL).toBe(30);
-    await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
-    await expect.poll(() => page.locator('.admin-row').count(), POLL).toBe(60);
+    const more = page.getByRole('button', { name: "Yana ko'rsatish" });
+    await more.click();
+    const list = page.locator('.admin-list');
+    const sixtieth = page.locator('.admin-virtual-list > li[data-index="59"] .admin-row');
+    // The list is windowed: the last row is drawn once the second page is in and in view.
+    await expect
+      .poll(async () => {
+        await list.evaluate((element) => {
+          element.scrollTop = element.scrollHeight;
+        });
+        return sixtieth.count();
+      }, POLL)
+      .toBe(1);
+    expect(await page.locator('.admin-row').count()).toBeLessThan(60);
+    const listed = await standIn.requests('/moderation/reports');
+    expect(listed.some((request) => request.query.cursor !== undefined)).toBe(true);
   });
 });

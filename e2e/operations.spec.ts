@@ -154,6 +154,33 @@ describe('operations map', () => {
     await page.getByRole('button', { name: 'Qayta urinish' }).click();
     await page.getByRole('button', { name: 'DL-4821 buyurtmasini ochish' }).waitFor(WAIT);
   });
+  it('says at once that the key was refused', async () => {
+    await control('PUT', '/maps/knobs', { rejectKey: true });
+    await setHost({ mapShown: true });
+    await page
+      .getByRole('alert')
+      .getByText('Google Maps kaliti bu ilova uchun ruxsat etilmagan', { exact: false })
+      .waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+  });
+
+  it('stays busy while the tiles are withheld, and is ready once they load', async () => {
+    await control('PUT', '/maps/knobs', { withholdTiles: true });
+    await setHost({ mapShown: true });
+    const map = page.locator('[role="application"]');
+    await map.waitFor(WAIT);
+    await page.waitForFunction(() => window.__fakeGoogleMaps?.latest() != null, null, WAIT);
+    expect(await map.getAttribute('aria-busy')).toBe('true');
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.evaluate(() => {
+      window.__fakeGoogleMaps?.emitTilesLoaded();
+    });
+    await page.waitForFunction(
+      () => document.querySelector('[role="application"]')?.getAttribute('aria-busy') === 'false',
+      null,
+      WAIT,
+    );
+  });
 });
 
 describe('dispatcher order composer', () => {

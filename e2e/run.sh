@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every end-to-end suite (e2e/**/*.spec.ts, but the WebDriver suites of e2e/webdriver/)
-# against a fresh stand-in of the service, with the built client (dist/, from `npm run build`)
-# served beside it. Builds nothing itself.
+# with the built client (dist/, from `npm run build`) served beside a stand-in of the service.
+# Builds nothing itself.
 # Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`.
+# Spec files run several at once (E2E_JOBS, by default half the cores, at least 2), each against
+# a fresh stand-in of its own, so no file sees what another left behind.
 # Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other spec file runs as
 # a script with tsx. The suites find what they need in the environment:
 #   TAVLO_STAND_IN_URL   the stand-in's origin (API under /api/v1/development, control under /__control)
@@ -25,60 +27,51 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Starts a stand-in on a free port; its origin is written to $1 once it listens.
-start_stand_in() {
-  local url_file=$1
-  shift
-  # One node process (no npx or tsx wrapper), so stopping it by its id stops the server.
-  node --import tsx e2e/stand-in/main.ts --port 0 --url-file "$url_file" "$@" >"$url_file.log" 2>&1 &
-  pids+=("$!")
-  local pid=$!
-  for _ in $(seq 1 300); do
-    if [ -s "$url_file" ]; then return 0; fi
-    if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  echo "e2e: the stand-in did not start:" >&2
-  cat "$url_file.log" >&2
-  return 1
-}
-
-# The stand-in's media files (made once with ffmpeg, then reused).
+# The stand-in's media files (made once with ffmpeg, then reused), and the test pages'
+# dependencies, prepared before several spec files serve those pages at once.
 node --import tsx e2e/stand-in/media-files.ts
-start_stand_in "$work/stand-in-url"
-start_stand_in "$work/app-url" --static dist
-export TAVLO_STAND_IN_URL=$(cat "$work/stand-in-url")
+node --import tsx e2e/support/prepare-test-pages.ts
+# One server for the built client serves every spec: it only hands out dist/.
+bash e2e/stand-in/start.sh "$work/app-url" --static dist &
+pids+=("$!")
+for _ in $(seq 1 300); do [ -s "$work/app-url" ] && break; sleep 0.1; done
+if [ ! -s "$work/app-url" ]; then
+  echo "e2e: the built client's server did not start:" >&2
+  cat "$work/app-url.log" >&2 || true
+  exit 1
+fi
 export TAVLO_APP_URL=$(cat "$work/app-url")
 export TAVLO_CHROMIUM=${TAVLO_CHROMIUM:-/usr/bin/chromium}
-echo "e2e: stand-in at $TAVLO_STAND_IN_URL, built client at $TAVLO_APP_URL"
 
 if [ "$#" -gt 0 ]; then
   specs=("$@")
 else
   # The WebDriver suites drive the real program in sessions of their own (e2e/webdriver/run.sh).
+  # Largest files first, so a long one does not start last and hold the run up alone.
   mapfile -t specs < <(find e2e -name '*.spec.ts' -not -path '*/node_modules/*' \
-    -not -path 'e2e/webdriver/*' | sort)
+    -not -path 'e2e/webdriver/*' -printf '%s %p\n' | sort -rn | cut -d' ' -f2)
 fi
-vitest_specs=()
-script_specs=()
-for spec in "${specs[@]}"; do
-  if grep -qE "from ['\"]vitest['\"]" "$spec"; then vitest_specs+=("$spec"); else script_specs+=("$spec"); fi
-done
+
+cores=$(nproc)
+jobs=${E2E_JOBS:-$((cores / 2 > 2 ? cores / 2 : 2))}
+echo "e2e: ${#specs[@]} spec files, $jobs at a time, built client at $TAVLO_APP_URL"
+mkdir -p "$work/logs"
+export E2E_LOGS="$work/logs"
+printf '%s\0' "${specs[@]}" | xargs -0 -n 1 -P "$jobs" bash e2e/run-spec.sh || true
 
 # CI shows only the end of a run, so what failed is repeated there.
-failed=()
-if [ "${#vitest_specs[@]}" -gt 0 ]; then
-  npx vitest run --config e2e/vitest.e2e.config.ts "${vitest_specs[@]}" 2>&1 |
-    tee "$work/vitest.log" || failed+=("vitest suites")
+mapfile -t failed < <(find "$work/logs" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort)
+if [ "${#failed[@]}" -eq 0 ]; then
+  echo "e2e: all ${#specs[@]} spec files passed."
+  exit 0
 fi
-for spec in "${script_specs[@]}"; do
-  echo "e2e: $spec"
-  npx tsx "$spec" || failed+=("$spec")
+for name in "${failed[@]}"; do
+  echo "e2e: what failed in $name, repeated:"
+  if grep -q 'Failed Tests' "$work/logs/$name.log"; then
+    sed -n '/Failed Tests/,$p' "$work/logs/$name.log" | head -n 120
+  else
+    tail -n 60 "$work/logs/$name.log"
+  fi
 done
-if [ "${#failed[@]}" -eq 0 ]; then exit 0; fi
-if [[ " ${failed[*]} " == *" vitest suites "* ]]; then
-  echo "e2e: the failed Vitest cases, repeated:"
-  sed -n '/Failed Tests/,$p' "$work/vitest.log" | head -n 200
-fi
 echo "e2e: failed: ${failed[*]}" >&2
 exit 1

@@ -1,5 +1,6 @@
 // The end-to-end suites that run on Vitest (e2e/**/*.spec.ts importing "vitest"), in Node,
-// against the stand-in that e2e/run.sh starts. Files run one after another: they share it.
+// against the stand-in that e2e/run.sh starts for each file. Within one run the files go one
+// after another: they would share that stand-in.
 import { defineConfig } from 'vitest/config';
 
 const standIn = process.env.TAVLO_STAND_IN_URL ?? '';

@@ -107,20 +107,33 @@ async function measure(): Promise<number> {
       .getByRole('list', { name: 'Admin navigatsiyasi' })
       .getByRole('button', { name: 'Shikoyatlar' })
       .click();
-    const rows = page.locator('.admin-row');
-    await rows.nth(LOADED_REPORTS - 1).waitFor(WAIT);
+    // The list is windowed: a row is in the page only near the view.
+    const list = page.locator('.admin-list');
+    const more = page.getByRole('button', { name: "Yana ko'rsatish" });
+    await more.waitFor(WAIT);
+    await list.evaluate((element) => {
+      element.scrollTop = element.scrollHeight / 2;
+    });
+    const middle = page.locator('.admin-virtual-list > li').nth(4).locator('.admin-row');
+    await middle.waitFor(WAIT);
 
     await watchTasks(page);
     let started = Date.now();
-    await rows.nth(1_500).click();
+    await middle.click();
     await page.locator('.admin-detail-body h2').waitFor(WAIT);
     const selecting = await longestTask(page);
     report(`selecting one of ${LOADED_REPORTS} reports`, Date.now() - started, selecting);
 
     await watchTasks(page);
     started = Date.now();
-    await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
-    await rows.nth(LOADED_REPORTS + NEXT_PAGE_REPORTS - 1).waitFor(WAIT);
+    await more.click();
+    await more.waitFor({ state: 'detached', timeout: WAIT.timeout });
+    await list.evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page
+      .locator(`.admin-virtual-list > li[data-index="${LOADED_REPORTS + NEXT_PAGE_REPORTS - 1}"]`)
+      .waitFor(WAIT);
     const paging = await longestTask(page);
     report(
       `loading ${NEXT_PAGE_REPORTS} more after ${LOADED_REPORTS}`,

@@ -3,6 +3,7 @@
 import { ADMIN_ROUTES } from './admin';
 import { startPersonCall } from './person-call';
 import { CATALOGUE_ROUTES } from './catalogue';
+import { COMPOSER_ROUTES } from './composer';
 import { BUSINESS_ROUTES } from './business';
 import { CONSOLE_ROUTES } from './consoles';
 import { DISPATCH_ROUTES } from './dispatch';
@@ -158,6 +159,7 @@ function callOf(context: ApiContext) {
 }
 
 export const ROUTES: readonly Route[] = [
+  ...COMPOSER_ROUTES,
   ...TIMELINE_ROUTES,
   // Identity and desktop
   {

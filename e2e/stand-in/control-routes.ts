@@ -5,6 +5,7 @@ import type { Server as SocketServer } from 'socket.io';
 import { failure, ok, ringViewer, type Reply } from './api';
 import { adminControl } from './admin';
 import { businessControl } from './business';
+import { COMPOSER_CONTROL_ROUTES } from './composer';
 import { CONSOLE_CONTROL_ROUTES } from './consoles';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
@@ -335,6 +336,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...PRIVACY_CONTROL_ROUTES,
   ...TIMELINE_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
+  ...COMPOSER_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,

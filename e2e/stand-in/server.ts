@@ -3,6 +3,7 @@
 // a control interface under "/__control/" through which tests steer it.
 
 import { onPersonCallClientEvent, setPersonCallDemo } from './person-call';
+import { setComposerDemo } from './composer';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -206,6 +207,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   }
 
   setPersonCallDemo(options.demo === true);
+  setComposerDemo(options.demo === true);
   const stand: StandInState = {
     world: new World(),
     scripts: [],

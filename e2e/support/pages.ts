@@ -3,7 +3,13 @@
 // stand-in's address.
 import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
-import { createServer, type ViteDevServer } from 'vite';
+import {
+  createServer,
+  optimizeDeps,
+  resolveConfig,
+  type InlineConfig,
+  type ViteDevServer,
+} from 'vite';
 
 const pagesRoot = fileURLToPath(new URL('../pages', import.meta.url));
 const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
@@ -19,14 +25,8 @@ export interface TestPagesOptions {
   readonly production?: boolean;
 }
 
-export async function serveTestPages(
-  standInUrl: string,
-  options: TestPagesOptions = {},
-): Promise<TestPages> {
-  // Vite picks React's build and the JSX transform from the process's NODE_ENV, and sets it to
-  // "development" itself when unset; a benchmark's process serves nothing else.
-  if (options.production === true) process.env.NODE_ENV = 'production';
-  const server: ViteDevServer = await createServer({
+function testPagesConfig(standInUrl: string, options: TestPagesOptions): InlineConfig {
+  return {
     configFile: false,
     root: pagesRoot,
     mode: options.production === true ? 'production' : 'development',
@@ -58,7 +58,33 @@ export async function serveTestPages(
       hmr: false,
       watch: null,
     },
-  });
+  };
+}
+
+/**
+ * Prepares the pages' dependencies once, from every page's static imports, before several spec
+ * files start servers at the same time: servers that each find a dependency missing rewrite the
+ * shared cache under one another, and a page mid-load then fails.
+ */
+export async function prepareTestPages(options: TestPagesOptions = {}): Promise<void> {
+  const config = await resolveConfig(testPagesConfig('http://127.0.0.1:9', options), 'serve');
+  // Deprecated for servers, which prepare as they go; here no server runs yet.
+  // eslint-disable-next-line @typescript-eslint/no-deprecated
+  await optimizeDeps(config);
+}
+
+export async function serveTestPages(
+  standInUrl: string,
+  options: TestPagesOptions = {},
+): Promise<TestPages> {
+  // Vite picks React's build and the JSX transform from the process's NODE_ENV, and sets it to
+  // "development" itself when unset; a benchmark's process serves nothing else.
+  if (options.production === true) {
+    process.env.NODE_ENV = 'production';
+    // A benchmark must not measure a page that reloads for a dependency found late.
+    await prepareTestPages(options);
+  }
+  const server: ViteDevServer = await createServer(testPagesConfig(standInUrl, options));
   await server.listen();
   const url = server.resolvedUrls?.local[0]?.replace(/\/$/, '');
   if (url === undefined) throw new Error('the test pages server has no address');

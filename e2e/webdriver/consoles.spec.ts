@@ -56,4 +56,39 @@ describe('operations consoles', () => {
     await page.clickButton('Bizneslar');
     await page.waitFor('.business-picker-page h1', 'Biznes');
   });
+
+  it("creates a taxi trip from the dispatcher's composer for a known caller", async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+
+    await page.clickButton('Biznes', RAIL);
+    await page.clickWithText('.business-picker-section button', 'Taksi dispetcher markazi');
+    await page.waitFor('section[aria-label="Taksi safarlari"]');
+    await page.clickButton('Yangi buyurtma', '.delivery-operations-toolbar');
+    await page.waitFor('aside[aria-label="Yangi buyurtma"]');
+    await session.sendKeys(
+      await page.waitFor('input[placeholder="+998 90 123 45 67"]'),
+      '998901234567',
+    );
+    await page.clickWithText('aside[aria-label="Yangi buyurtma"] button', 'Dilnoza Yusupova');
+    await page.clickButton('A', '.dispatcher-location-suggestions li');
+    await page.waitForValue(
+      'the pickup address',
+      "return document.querySelector('#dispatcher-point-pickup').value;",
+      'Chilonzor 9-kvartal, 12-uy, Toshkent',
+    );
+    await page.screenshot('dispatcher-composer');
+    await page.clickButton('Buyurtma yaratish');
+    await waitUntil(
+      'the new trip',
+      async () => (await standIn().requests('/operations/taxi/trips')).length > 0,
+    );
+    const [sent] = await standIn().requests('/operations/taxi/trips');
+    expect(sent?.body).toMatchObject({
+      callerPhone: '998901234567',
+      pickup: { address: 'Chilonzor 9-kvartal, 12-uy, Toshkent' },
+      vehicleClass: 'ECONOMY',
+    });
+  });
 });

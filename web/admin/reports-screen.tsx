@@ -1,5 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
-import { memo, useState } from 'react';
+import { forwardRef, memo, useState, type HTMLAttributes } from 'react';
+import { Virtuoso } from 'react-virtuoso';
 import { Button, joinClassNames } from '../shell/kit';
 import { adminApi } from './admin-api';
 import { formatAdminTime, mediaPreviewUrl, safeMediaUrl } from './admin-format';
@@ -152,34 +153,49 @@ interface ReportRowProps {
 // Long lists stay quick to select in: only the rows whose selection changed render again.
 const ReportRow = memo(function ReportRow({ report, selected, onSelect }: ReportRowProps) {
   return (
-    <li>
-      <button
-        type="button"
-        className={joinClassNames('admin-row', selected && 'is-selected')}
-        aria-current={selected ? 'true' : undefined}
-        onClick={() => {
-          onSelect(report.id);
-        }}
-      >
-        <span className="admin-row-title">
-          {report.targetType}
-          <span className="admin-tag">{statusLabel(report.status)}</span>
-        </span>
-        <span>
-          {report.reason} · {report.reportCount} ta shikoyat
-        </span>
-        <span className="admin-row-meta">
-          {report.reporter.displayName} · {formatAdminTime(report.createdAt)}
-        </span>
-      </button>
-    </li>
+    <button
+      type="button"
+      className={joinClassNames('admin-row', selected && 'is-selected')}
+      aria-current={selected ? 'true' : undefined}
+      onClick={() => {
+        onSelect(report.id);
+      }}
+    >
+      <span className="admin-row-title">
+        {report.targetType}
+        <span className="admin-tag">{statusLabel(report.status)}</span>
+      </span>
+      <span>
+        {report.reason} · {report.reportCount} ta shikoyat
+      </span>
+      <span className="admin-row-meta">
+        {report.reporter.displayName} · {formatAdminTime(report.createdAt)}
+      </span>
+    </button>
   );
 });
+
+// Only the rows near the view are in the page: with thousands loaded, every further page would
+// otherwise lay out the whole list again.
+const DRAWN_BEYOND_VIEW_PX = 1200;
+
+const ReportList = forwardRef<HTMLUListElement, HTMLAttributes<HTMLUListElement>>(
+  function ReportList(props, ref) {
+    return <ul {...props} ref={ref} className="admin-virtual-list" />;
+  },
+);
+
+function ReportItem(props: HTMLAttributes<HTMLLIElement>) {
+  return <li {...props} />;
+}
+
+const REPORT_LIST_PARTS = { List: ReportList, Item: ReportItem };
 
 export function ReportsScreen() {
   const [status, setStatus] = useState<string>('PENDING');
   const [selected, setSelected] = useState<string | null>(null);
   const [decision, setDecision] = useState<string | null>(null);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const counts = useQuery({ queryKey: adminKeys.reportCounts, queryFn: adminApi.reportCounts });
   const list = usePagedList(adminKeys.reportList(status), (cursor) =>
     adminApi.reports(status, cursor),
@@ -227,23 +243,29 @@ export function ReportsScreen() {
         ))}
       </div>
       <div className="admin-split">
-        <div className="admin-list">
+        <div className="admin-list" ref={setScroller}>
           <AdminListState
             loading={list.loading}
             error={list.error}
             empty={list.items.length === 0}
             onRetry={list.retry}
           >
-            <ul>
-              {list.items.map((report) => (
-                <ReportRow
-                  key={report.id}
-                  report={report}
-                  selected={report.id === selected}
-                  onSelect={setSelected}
-                />
-              ))}
-            </ul>
+            {scroller === null ? null : (
+              <Virtuoso
+                customScrollParent={scroller}
+                data={list.items}
+                computeItemKey={(_index, report) => report.id}
+                components={REPORT_LIST_PARTS}
+                increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+                itemContent={(_index, report) => (
+                  <ReportRow
+                    report={report}
+                    selected={report.id === selected}
+                    onSelect={setSelected}
+                  />
+                )}
+              />
+            )}
             <AdminMoreButton hasMore={list.hasMore} busy={list.loadingMore} onMore={list.more} />
           </AdminListState>
         </div>

@@ -16,3 +16,4 @@ export {
   type DraftListener,
 } from './drafts/composer-store';
 export * from './attachments';
+export { Composer, flushPendingDrafts, type ComposerProps } from './composer';

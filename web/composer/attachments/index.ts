@@ -1,4 +1,11 @@
-export { isVideoFile } from './file-kinds';
+export {
+  ATTACHMENT_ACCEPT,
+  AUDIO_UPLOAD_MAX_BYTES,
+  isAttachableFile,
+  isAudioFile,
+  isVideoFile,
+  VIDEO_UPLOAD_MAX_BYTES,
+} from './file-kinds';
 export {
   prepareVideoUpload,
   VIDEO_FORMAT_TEXT,

@@ -202,6 +202,15 @@ describe('a composer store in the shell', () => {
     expect(composerStorePath('a/../b')).toBe('accounts/a%2F..%2Fb/composer.json');
   });
 
+  it('writes the outbox item to disk before the send may leave', async () => {
+    shell = installFakeShell();
+    await new ComposerStore('u-1').saveOutboxItem(outboxItem());
+    const commands = shell.calls.map((call) => call.command);
+    const written = commands.lastIndexOf('plugin:store|set');
+    expect(written).toBeGreaterThanOrEqual(0);
+    expect(commands.slice(written + 1)).toContain('plugin:store|save');
+  });
+
   it('reads a damaged stored value as absent and lists only valid drafts', async () => {
     shell = installFakeShell({
       storeFiles: {

@@ -78,7 +78,13 @@ export class ComposerStore {
     const scope = outboxScope(item);
     return this.chain.run(scope, async () => {
       const stored = OutboxItemSchema.parse(item);
-      if (this.useFile) await (await this.file()).set(OUTBOX_PREFIX + scope, stored);
+      if (this.useFile) {
+        const file = await this.file();
+        await file.set(OUTBOX_PREFIX + scope, stored);
+        // The item must be on disk before its POST leaves: a crash after the POST would
+        // otherwise lose the nonce, and a resend could duplicate the message.
+        await file.save();
+      }
       this.outbox.set(scope, stored);
       return stored;
     });

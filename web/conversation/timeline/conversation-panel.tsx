@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { Message } from '../../service/types';
 import { IconButton, joinClassNames, useNarrowLayout } from '../../shell/kit';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
@@ -55,7 +55,19 @@ function useFindShortcut(openSearch: () => void): void {
   }, []);
 }
 
-export function ConversationPanel() {
+/** What the panel hands the composer it draws at its foot. */
+export interface PanelComposerProps {
+  readonly conversationId: string;
+  readonly replyTo: Message | null;
+  readonly onCancelReply: () => void;
+}
+
+export interface ConversationPanelProps {
+  /** Draws the conversation's composer (a "composer-wrap"); the panel keys it per conversation. */
+  readonly composer?: (props: PanelComposerProps) => ReactNode;
+}
+
+export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
   const conversationId = useWorkspaceStore((state) => state.conversationId);
   const searchOpen = useWorkspaceStore((state) => state.conversationSearchOpen);
   const inspectorOpen = useWorkspaceStore((state) => state.inspectorOpen);
@@ -166,6 +178,16 @@ export function ConversationPanel() {
       </div>
       {threadRoot !== null ? (
         <div className="conversation-thread-footer" />
+      ) : composer !== undefined ? (
+        <Fragment key={conversationId}>
+          {composer({
+            conversationId,
+            replyTo: replyTarget,
+            onCancelReply: () => {
+              setReplyTarget(null);
+            },
+          })}
+        </Fragment>
       ) : (
         <div key={conversationId} className="composer-wrap" data-reply-to={replyTarget?.id} />
       )}

@@ -5,7 +5,11 @@ export {
   PRESENCE_POLL_MS,
   type ConversationHeaderProps,
 } from './conversation-header';
-export { ConversationPanel } from './conversation-panel';
+export {
+  ConversationPanel,
+  type ConversationPanelProps,
+  type PanelComposerProps,
+} from './conversation-panel';
 export { ConversationSurface, type ConversationSurfaceProps } from './conversation-surface';
 export { ConversationTimeline, type ConversationTimelineProps } from './conversation-timeline';
 export { ConversationWelcome } from './conversation-welcome';

@@ -3,7 +3,7 @@
 import { ChatMultiple24Regular } from '@fluentui/react-icons';
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { useEffect, type CSSProperties } from 'react';
-import { LazyRichTextEditor } from '../../composer';
+import { Composer, LazyRichTextEditor } from '../../composer';
 import {
   ConversationPanel,
   ConversationSurface,
@@ -85,7 +85,7 @@ export default function ChatWorkspace() {
       <SidebarResizer />
       <div className="desktop-conversation-place">
         <MessageEditorProvider editor={(props) => <LazyRichTextEditor {...props} />}>
-          <ConversationPanel />
+          <ConversationPanel composer={(props) => <Composer {...props} />} />
         </MessageEditorProvider>
       </div>
     </main>

@@ -1,0 +1,7 @@
+// Run by e2e/run.sh before the spec files start: see `prepareTestPages`. The spec files serve
+// the pages under Vitest, which sets NODE_ENV to "test", and the prepared dependencies count as
+// current only for the same NODE_ENV.
+import { prepareTestPages } from './pages';
+
+process.env.NODE_ENV = 'test';
+await prepareTestPages();

@@ -1,0 +1,53 @@
+// Writing in the real window: a message typed in "Oila" and sent reaches the service once and
+// shows in the timeline; a draft survives switching to another conversation and back.
+import { describe, expect, it } from 'vitest';
+import { RAIL, waitUntil } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+const EDITOR = '.conversation-panel > .composer-wrap [contenteditable="true"]';
+const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.textContent ?? null;`;
+
+describe('composer', () => {
+  it('sends a message typed in "Oila" and keeps a draft across conversations', async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+
+    await page.clickButton('Chat', RAIL);
+    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    const editor = await page.waitFor(EDITOR);
+    await session.click(editor);
+    await session.sendKeys(editor, 'Kechqurun uyda bo‘lamiz');
+    await page.waitForValue('the typed text', EDITOR_TEXT, 'Kechqurun uyda bo‘lamiz');
+    await page.clickButton('Yuborish', '.conversation-panel > .composer-wrap');
+    await page.waitForValue(
+      'the sent message in the timeline',
+      `return [...document.querySelectorAll('.timeline-wrap [data-message-id]')]
+         .some((row) => row.textContent.includes('Kechqurun uyda bo‘lamiz'));`,
+      true,
+    );
+    await page.waitForValue('the emptied editor', EDITOR_TEXT, '');
+    const posted = await waitUntil('the message at the service', async () => {
+      const sent = (await standIn().requests('/chat/conversations/c-oila/messages')).filter(
+        (request) => request.method === 'POST',
+      );
+      return sent.length > 0 ? sent : null;
+    });
+    expect(posted.map((request) => request.body)).toEqual([
+      expect.objectContaining({ body: 'Kechqurun uyda bo‘lamiz' }),
+    ]);
+    await page.screenshot('composer-sent');
+
+    const again = await page.waitFor(EDITOR);
+    await session.click(again);
+    await session.sendKeys(again, 'Qoralama');
+    await page.waitForValue('the draft', EDITOR_TEXT, 'Qoralama');
+    await page.clickWithText('button.provisional-chat-item', 'Dilnoza');
+    await page.waitForValue('the other conversation’s editor', EDITOR_TEXT, '');
+    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.waitForValue('the restored draft', EDITOR_TEXT, 'Qoralama');
+  });
+});

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { composerHint, maySend, sendButtonEnabled, type SendState } from './composer-rules';
+
+const EMOJI = '😀'; // two text units
+
+function state(overrides: Partial<SendState> = {}): SendState {
+  return {
+    body: 'Salom',
+    format: null,
+    mediaCount: 0,
+    ready: true,
+    sending: false,
+    hasOutboxItem: false,
+    uploading: false,
+    ...overrides,
+  };
+}
+
+const blocks = (count: number) => ({
+  blocks: Array.from({ length: count }, () => ({ type: 'quote', offset: 0, length: 1 })),
+  entities: [],
+});
+
+describe('when a message may be sent', () => {
+  it.each([
+    ['a body of 4,096 units', state({ body: 'a'.repeat(4094) + EMOJI }), true],
+    ['a body of 4,097 units', state({ body: 'a'.repeat(4095) + EMOJI }), false],
+    ['an empty body without media', state({ body: '' }), false],
+    ['an empty body with a photo', state({ body: '', mediaCount: 1 }), true],
+    ['60 format blocks', state({ format: blocks(60) }), true],
+    ['61 format blocks', state({ format: blocks(61) }), false],
+    ['before the draft is restored', state({ ready: false }), false],
+    ['while a send runs', state({ sending: true }), false],
+    ['while an outbox item waits', state({ hasOutboxItem: true }), false],
+    ['while an upload runs', state({ uploading: true }), false],
+  ])('%s: %s', (_name, input, expected) => {
+    expect(maySend(input)).toBe(expected);
+  });
+
+  it.each([
+    ['blanks alone', state({ body: '  \n ' }), false],
+    ['blanks with a photo', state({ body: '  ', mediaCount: 1 }), true],
+    ['4,097 units', state({ body: 'a'.repeat(4097) }), false],
+  ])('the send button with %s is enabled: %s', (_name, input, expected) => {
+    expect(sendButtonEnabled(input)).toBe(expected);
+  });
+});
+
+describe('the hint under the expanded editor', () => {
+  it.each([
+    [3900, { kind: 'keys' }],
+    [3901, { kind: 'count', text: '3901/4096', over: false }],
+    [4096, { kind: 'count', text: '4096/4096', over: false }],
+    [4097, { kind: 'count', text: '4097/4096', over: true }],
+  ])('at %i units', (length, hint) => {
+    expect(composerHint(length)).toEqual(hint);
+  });
+});

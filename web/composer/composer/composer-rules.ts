@@ -1,0 +1,59 @@
+// What the composer allows, as plain functions of its state: the send checks, the hint under
+// the editor and the texts of its failures.
+import type { MessageFormat } from '../../service/types/message-format';
+import { COMPOSER_BODY_MAX } from '../drafts/composer-records';
+
+export const FORMAT_BLOCKS_LIMIT = 60;
+export const FORMAT_ENTITIES_LIMIT = 200;
+/** Above this many units the expanded composer shows the count. */
+export const COUNT_SHOWN_FROM = 3900;
+export const DRAFT_WRITE_DELAY_MS = 350;
+export const TYPING_REPORT_INTERVAL_MS = 3000;
+
+export const RESTORE_FAILED_TEXT = "Qoralamani tiklab bo'lmadi. Qayta urinib ko'ring.";
+export const OUTBOX_READ_FAILED_TEXT = "Saqlangan xabarni tiklab bo'lmadi.";
+export const DRAFT_WRITE_FAILED_TEXT = "Qoralama qurilmada saqlanmadi. Qayta urinib ko'ring.";
+export const SEND_WRITE_FAILED_TEXT =
+  "Xabar qurilmada saqlanmadi. Disk ruxsatlarini tekshirib, qayta urinib ko'ring.";
+export const EDIT_OPEN_FAILED_TEXT =
+  "Xabarni tahrirlash uchun ochib bo'lmadi. Qayta urinib ko'ring.";
+export const REMOVE_FROM_DRAFT_FAILED_TEXT = "Faylni qoralamadan olib tashlab bo'lmadi.";
+
+export interface SendState {
+  readonly body: string;
+  readonly format: MessageFormat | null;
+  readonly mediaCount: number;
+  readonly ready: boolean;
+  readonly sending: boolean;
+  readonly hasOutboxItem: boolean;
+  readonly uploading: boolean;
+}
+
+/** Whether the composer's content may be sent now (the body already normalised). */
+export function maySend(state: SendState): boolean {
+  if (state.body === '' && state.mediaCount === 0) return false;
+  if (state.body.length > COMPOSER_BODY_MAX) return false;
+  if (state.format !== null) {
+    if (state.format.blocks.length > FORMAT_BLOCKS_LIMIT) return false;
+    if (state.format.entities.length > FORMAT_ENTITIES_LIMIT) return false;
+  }
+  return state.ready && !state.sending && !state.hasOutboxItem && !state.uploading;
+}
+
+/** The send button's state: a body of blanks counts as empty. */
+export function sendButtonEnabled(state: SendState): boolean {
+  return maySend({ ...state, body: state.body.trim() === '' ? '' : state.body });
+}
+
+export type ComposerHint =
+  | { readonly kind: 'keys' }
+  | { readonly kind: 'count'; readonly text: string; readonly over: boolean };
+
+export function composerHint(length: number): ComposerHint {
+  if (length <= COUNT_SHOWN_FROM) return { kind: 'keys' };
+  return {
+    kind: 'count',
+    text: `${String(length)}/${String(COMPOSER_BODY_MAX)}`,
+    over: length > COMPOSER_BODY_MAX,
+  };
+}
