@@ -13,6 +13,7 @@ import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
 import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
+import { GROUP_CALL_ROUTES } from './group-call';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -39,6 +40,12 @@ export interface ApiContext {
   readonly accessToken: string;
   /** The stand-in's own origin, for URLs of uploaded files. */
   readonly origin: string;
+  /**
+   * The origin the client reached the stand-in by (its Host header, on this port), when that
+   * differs: a media room the client must reach by itself is named this way, so the shell's
+   * content policy, which admits "localhost" but not "127.0.0.1", lets it through.
+   */
+  readonly reachedAt?: string;
   readonly emit: (event: string, payload: unknown, userId?: string) => void;
 }
 
@@ -135,8 +142,15 @@ function conversationReply(
   return ok(context.world.conversationJson(conversation, context.viewerId));
 }
 
-function mediaGrant(context: Pick<ApiContext, 'world' | 'origin' | 'viewerId'>, roomId: string) {
-  return context.world.callRooms.grant(context.origin, roomId, context.viewerId);
+function mediaGrant(
+  context: Pick<ApiContext, 'world' | 'origin' | 'reachedAt' | 'viewerId'>,
+  roomId: string,
+) {
+  return context.world.callRooms.grant(
+    context.reachedAt ?? context.origin,
+    roomId,
+    context.viewerId,
+  );
 }
 
 function callOf(context: ApiContext) {
@@ -468,7 +482,7 @@ export const ROUTES: readonly Route[] = [
   {
     method: 'POST',
     pattern: '/calls',
-    handle: ({ world, body, viewerId, emit, origin }) => {
+    handle: ({ world, body, viewerId, emit, origin, reachedAt }) => {
       const calleeId = text(body, 'calleeId') ?? '';
       if (!world.users.has(calleeId))
         return failure(404, 'Foydalanuvchi topilmadi', 'USER_NOT_FOUND');
@@ -481,7 +495,7 @@ export const ROUTES: readonly Route[] = [
       );
       return ok({
         call: world.callJson(call, viewerId),
-        media: mediaGrant({ world, origin, viewerId }, call.id),
+        media: mediaGrant({ world, origin, reachedAt, viewerId }, call.id),
       });
     },
   },
@@ -580,6 +594,7 @@ export function findRoute(method: string, path: string): RouteMatch | null {
   // Privacy first: "/calls/privacy" would otherwise be taken for a call's id.
   for (const route of [
     ...PRIVACY_ROUTES,
+    ...GROUP_CALL_ROUTES,
     ...ROUTES,
     ...BUSINESS_ROUTES,
     ...DISPATCH_ROUTES,

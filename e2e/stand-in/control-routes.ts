@@ -20,6 +20,7 @@ import { TIMELINE_CONTROL_ROUTES } from './timeline';
 import { FEED_CONTROL_ROUTES } from './feed';
 import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
+import { GROUP_CALL_CONTROL_ROUTES } from './group-call';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -341,6 +342,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...PERSON_CALL_CONTROL_ROUTES,
   ...COMPOSER_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
+  ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({

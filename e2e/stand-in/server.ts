@@ -68,6 +68,12 @@ const CONTENT_TYPES: Record<string, string> = {
   '.map': 'application/json',
 };
 
+/** "http://localhost:PORT" when the client came by that name to this stand-in's port. */
+function loopbackOrigin(host: string | null, origin: string): string | undefined {
+  const port = new URL(origin).port;
+  return host === `localhost:${port}` ? `http://${host}` : undefined;
+}
+
 export function isAllowedOrigin(origin: string | undefined): boolean {
   return origin !== undefined && ALLOWED_ORIGINS.some((pattern) => pattern.test(origin));
 }
@@ -327,6 +333,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       accessToken:
         viewerId === '' ? '' : (header(request, 'authorization') ?? '').replace(/^Bearer /, ''),
       origin: stand.origin,
+      reachedAt: loopbackOrigin(header(request, 'host'), stand.origin),
       emit,
     });
     reply(answer);

@@ -1,8 +1,10 @@
 // A one-to-one call in the real program: the stand-in rings the signed-in viewer, the main window
-// opens the call window, which finds the ringing call and shows itself; the call is declined there
-// where the driver reaches that window, and otherwise closing the window from the main window
-// declines it through the window's own page. Either way the window then ends itself.
-import { describe, expect, it } from 'vitest';
+// opens the call window, which finds the ringing call and shows itself. The viewer answers there
+// with the engine's stand-in microphone (the program runs with its test-only mock capture devices),
+// the call goes active, and hanging up ends it at the service and ends the window. Where the
+// driver cannot reach the call window, closing it from the main window declines the call through
+// the window's own page instead.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
@@ -20,8 +22,33 @@ const INVOKE = `
   );
 `;
 
+// The driver passes its environment on to the program it starts.
+const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
+beforeAll(() => {
+  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
+});
+afterAll(() => {
+  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
+  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
+});
+
+// The stand-in's scripted media rooms (e2e/stand-in/call-room.ts).
+async function roomControl(method: string, path: string, body?: unknown): Promise<unknown[]> {
+  const response = await fetch(`${standIn().url}/__control/call-rooms/${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as { data?: unknown };
+  const data: unknown = answer.data;
+  return Array.isArray(data) ? (data as unknown[]) : [];
+}
+
+const posted = async (path: string) =>
+  (await standIn().requests(path)).some((request) => request.method === 'POST');
+
 describe('one-to-one call window', () => {
-  it('rings the viewer in its own window and declines the call from there', async () => {
+  it('rings the viewer in its own window, answers there and hangs up', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;
@@ -54,19 +81,38 @@ describe('one-to-one call window', () => {
       await page.session.switchToWindow(callHandle);
       await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
       await page.screenshot('person-call-window-ringing');
-      // The virtual session has no microphone to answer with: the call is declined here.
-      await page.clickButton('Rad etish');
-      await waitUntil('the decline at the service', async () =>
-        (await standIn().requests(`/calls/${rung.id}/decline`)).some((r) => r.method === 'POST'),
+      await page.clickButton("Javob: Qo'ng'iroqni qabul qilish");
+      await waitUntil('the answer at the service', () => posted(`/calls/${rung.id}/accept`));
+      // Dilnoza's side of the media room, once the viewer is in it.
+      await waitUntil('the viewer in the media room', async () =>
+        (await roomControl('GET', `members?callId=${rung.id}`)).includes('u-aziz'),
       );
+      await roomControl('POST', 'script', {
+        callId: rung.id,
+        script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
+      });
+      await page.waitFor('.person-call-overlay[data-phase="active"]');
+      // The running time shows once the call is active.
+      await waitUntil('the call timer', async () =>
+        /^\d{2}:\d{2}/.test(
+          String(
+            await page.session.execute(
+              "return document.querySelector('.person-call-status')?.textContent ?? '';",
+            ),
+          ),
+        ),
+      );
+      await waitUntil('a heartbeat', () => posted(`/calls/${rung.id}/heartbeat`));
+      await page.screenshot('person-call-window-active');
+      await page.clickButton('Yakunlash');
+      await waitUntil('the hang-up at the service', () => posted(`/calls/${rung.id}/hangup`));
+      expect(await posted(`/calls/${rung.id}/decline`)).toBe(false);
       if (main !== undefined) await page.session.switchToWindow(main);
     } else {
       // The driver reaches only the main window: close the call window from there. Its page
       // holds the close, declines the ringing call and then lets the window go.
       expect((await shell('plugin:window|close', { label: CALL_WINDOW })).error).toBeUndefined();
-      await waitUntil('the decline at the service', async () =>
-        (await standIn().requests(`/calls/${rung.id}/decline`)).some((r) => r.method === 'POST'),
-      );
+      await waitUntil('the decline at the service', () => posted(`/calls/${rung.id}/decline`));
     }
     await waitUntil('the call window to be gone', async () => {
       const { value } = await shell('plugin:window|get_all_windows');

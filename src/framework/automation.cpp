@@ -11,4 +11,8 @@ Automation automation_from_command_line(const std::vector<std::string>& command_
   return requested ? Automation::On : Automation::Off;
 }
 
+bool mock_capture_devices(Automation automation, const char* variable) {
+  return automation == Automation::On && variable != nullptr && variable == kMockCaptureOn;
+}
+
 }  // namespace tavlo::framework

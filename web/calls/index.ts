@@ -26,3 +26,5 @@ export { PERSON_CALL_WINDOW_LABEL } from './person-call-window-options';
 
 /** The call window's entry view, its own chunk. */
 export const LazyPersonCallWindow = lazy(() => import('./person-call-window'));
+/** The group-call window's entry view, its own chunk. */
+export const LazyGroupCallWindow = lazy(() => import('./group-call-window'));

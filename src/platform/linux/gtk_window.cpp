@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_window.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,6 +103,10 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (framework::mock_capture_devices(setup.automation,
+                                      std::getenv(framework::kMockCaptureVariable.data()))) {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   if (const auto policy = platform_.rendering_policy()) {
     webkit_settings_set_hardware_acceleration_policy(settings, *policy);

@@ -40,6 +40,26 @@ TEST(AutomationSwitch, OnlyTheExactSwitchAfterTheProgramPathTurnsItOn) {
   }
 }
 
+struct MockCaptureCase {
+  Automation automation;
+  const char* variable;
+  bool expected;
+};
+
+TEST(MockCaptureDevices, OnlyUnderAutomationAndOnlyForTheExactValue) {
+  const std::vector<MockCaptureCase> cases{
+      {Automation::On, "1", true},      {Automation::Off, "1", false},
+      {Automation::On, nullptr, false}, {Automation::On, "", false},
+      {Automation::On, "0", false},     {Automation::On, "true", false},
+      {Automation::On, "1 ", false},    {Automation::On, "11", false},
+  };
+  for (const auto& [automation, variable, expected] : cases) {
+    EXPECT_EQ(framework::mock_capture_devices(automation, variable), expected)
+        << (automation == Automation::On ? "on " : "off ")
+        << (variable != nullptr ? variable : "(unset)");
+  }
+}
+
 framework::PlatformSetup setup_of_app_started_with(std::vector<std::string> arguments) {
   testing::FakePlatform* platform = nullptr;
   framework::Builder builder([&platform, &arguments] {

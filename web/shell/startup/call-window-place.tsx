@@ -1,5 +1,5 @@
 import { Suspense } from 'react';
-import { LazyPersonCallWindow } from '../../calls';
+import { LazyGroupCallWindow, LazyPersonCallWindow } from '../../calls';
 import type { CallWindowKind } from './call-window';
 
 /** Where a signed-in call window shows its call. */
@@ -9,6 +9,11 @@ export function CallWindowPlace({ kind }: { readonly kind: CallWindowKind }) {
       {kind === 'person' && (
         <Suspense fallback={null}>
           <LazyPersonCallWindow />
+        </Suspense>
+      )}
+      {kind === 'group' && (
+        <Suspense fallback={null}>
+          <LazyGroupCallWindow />
         </Suspense>
       )}
     </main>

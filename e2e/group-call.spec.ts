@@ -1,0 +1,211 @@
+// Group calls between members of one group in Chromium, each in a browser context of its own,
+// with the call inside the page (a plain browser has no call windows), the stand-in's group calls
+// and its scripted media room.
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { GroupCallOnPage } from './pages/group-call';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from './support/browser';
+import { groupCallControl } from './support/group-call-control';
+import { serveTestPages, type TestPages } from './support/pages';
+
+const standIn = standInFromEnvironment();
+const control = groupCallControl(standIn.url);
+const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
+const WAIT = { timeout: 20_000 };
+const LOAD = { timeout: 180_000 };
+const OILA = 'c-oila';
+const HEARTBEAT_MS = 15_000;
+
+let pages: TestPages;
+let browser: Browser;
+let contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  pages = await serveTestPages(standIn.url);
+  browser = await chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: [...CHROMIUM_ARGS, ...FAKE_DEVICES],
+  });
+  // The first load has the dev server build the page; the tests' loads then come quickly.
+  const warm = await browser.newPage();
+  await warm.goto(`${pages.url}/group-call.html`, LOAD);
+  await warm.waitForFunction(() => window.tavloGroupCall !== undefined, null, LOAD);
+  await warm.close();
+}, 200_000);
+
+afterAll(async () => {
+  await browser.close();
+  await pages.close();
+});
+
+beforeEach(async () => {
+  await standIn.reset();
+});
+
+afterEach(async () => {
+  for (const context of contexts) await context.close();
+  contexts = [];
+});
+
+/** A page of `userId`, signed in and connected; `clock` installs Playwright's clock first. */
+async function memberPage(userId: string, clock = false): Promise<Page> {
+  const context = await browser.newContext({ permissions: ['microphone', 'camera'] });
+  contexts.push(context);
+  const page = await context.newPage();
+  if (clock) await page.clock.install();
+  await page.goto(`${pages.url}/group-call.html`, LOAD);
+  await page.waitForFunction(() => window.tavloGroupCall !== undefined, null, LOAD);
+  const { tokens } = await standIn.createSession(userId);
+  await page.evaluate(
+    (stored) => (window.tavloGroupCall as GroupCallOnPage).signIn(stored),
+    tokens,
+  );
+  await page.waitForFunction(() => window.tavloGroupCall?.connected() === true, null, WAIT);
+  return page;
+}
+
+function overlay(page: Page) {
+  return page.getByRole('dialog', { name: "Guruh qo'ng'irog'i" });
+}
+
+function lobby(page: Page) {
+  return page.getByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
+}
+
+async function posts(suffix: string): Promise<{ path: string; body: unknown }[]> {
+  return (await standIn.requests('/calls/group/')).filter(
+    (request) => request.method === 'POST' && request.path.endsWith(suffix),
+  );
+}
+
+async function joinCall(page: Page, callId: string): Promise<void> {
+  await page.evaluate((id) => {
+    (window.tavloGroupCall as GroupCallOnPage).join('c-oila', 'Oila', id, 'VIDEO');
+  }, callId);
+  await lobby(page).getByRole('button', { name: "Qo'shilish" }).click();
+  await overlay(page).getByRole('button', { name: 'Chiqish', exact: true }).waitFor(WAIT);
+}
+
+function headerLine(page: Page) {
+  return overlay(page).locator('.group-call-count');
+}
+
+function tileOrder(page: Page): Promise<(string | null)[]> {
+  return overlay(page)
+    .locator('.group-call-tile:not(.group-call-self)')
+    .evaluateAll((tiles) => tiles.map((tile) => tile.getAttribute('data-identity')));
+}
+
+describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
+  it('starts, is joined, raises a hand, loses a member and ends for everyone', async () => {
+    const [a, b, c] = await Promise.all([
+      memberPage('u-aziz'),
+      memberPage('u-dilnoza'),
+      memberPage('u-jasur'),
+    ]);
+
+    await a.evaluate(() => {
+      (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'VIDEO');
+    });
+    await lobby(a)
+      .getByText("Qo'ng'iroqqa qo'shilishdan oldin qurilmalarni tekshiring")
+      .waitFor(WAIT);
+    expect(
+      await lobby(a).getByRole('button', { name: 'Kamera' }).getAttribute('aria-pressed'),
+    ).toBe('true');
+    expect(await blockingViolations(a)).toEqual([]);
+    await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
+    await overlay(a)
+      .getByText(/Boshqalar qo'shilishini kutyapmiz/)
+      .waitFor(WAIT);
+    const [started] = await posts(`/conversations/${OILA}`);
+    expect(started?.body).toEqual({ kind: 'VIDEO' });
+    await expect.poll(() => headerLine(a).textContent(), WAIT).toBe('1 ishtirokchi · Video');
+    const id = (await control.running(OILA))?.id ?? '';
+    expect(id).not.toBe('');
+
+    await joinCall(b, id);
+    const [joined] = await posts(`/${id}/join`);
+    expect(joined?.body).toEqual({});
+    await expect.poll(() => headerLine(b).textContent(), WAIT).toBe('2 ishtirokchi · Video');
+    await expect.poll(() => headerLine(a).textContent(), WAIT).toBe('2 ishtirokchi · Video');
+    await joinCall(c, id);
+    await expect.poll(() => tileOrder(a), WAIT).toEqual(['u-dilnoza', 'u-jasur']);
+    expect(await blockingViolations(a)).toEqual([]);
+
+    // Jasur's raised hand puts his tile first for Aziz, with its mark.
+    await c.getByRole('button', { name: "Qo'l ko'tarish" }).click();
+    await c.getByRole('button', { name: "Qo'lni tushirish" }).waitFor(WAIT);
+    await expect.poll(() => tileOrder(a), WAIT).toEqual(['u-jasur', 'u-dilnoza']);
+    await overlay(a)
+      .locator('.group-call-tile[data-identity="u-jasur"]')
+      .getByLabel("Qo'l ko'tarilgan")
+      .waitFor(WAIT);
+
+    await c.getByRole('button', { name: 'Chiqish', exact: true }).click();
+    await expect.poll(async () => (await posts(`/${id}/leave`)).length, WAIT).toBe(1);
+    await overlay(c).waitFor({ state: 'detached', ...WAIT });
+    await expect.poll(() => headerLine(a).textContent(), WAIT).toBe('2 ishtirokchi · Video');
+
+    // Only the member who started it may end it for everyone.
+    expect(await b.getByRole('button', { name: 'Hamma uchun yakunlash' }).count()).toBe(0);
+    await a.getByRole('button', { name: 'Hamma uchun yakunlash' }).click();
+    await overlay(a).waitFor({ state: 'detached', ...WAIT });
+    await overlay(b).waitFor({ state: 'detached', ...WAIT });
+    expect(await posts(`/${id}/end`)).toHaveLength(1);
+    // The others close on the event, asking nothing of the service.
+    expect(await posts(`/${id}/leave`)).toHaveLength(1);
+  });
+
+  it('keeps the call when ending for everyone fails', async () => {
+    const a = await memberPage('u-aziz');
+    await a.evaluate(() => {
+      (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'AUDIO');
+    });
+    expect(
+      await lobby(a).getByRole('button', { name: 'Kamera' }).count(),
+      'no camera switch in an audio lobby',
+    ).toBe(0);
+    await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
+    await overlay(a).getByRole('button', { name: 'Chiqish', exact: true }).waitFor(WAIT);
+    await standIn.script({
+      method: 'POST',
+      path: '/calls/group/*/end',
+      status: 503,
+      body: { message: "Qo'ng'iroqni yakunlab bo'lmadi" },
+    });
+    await a.getByRole('button', { name: 'Hamma uchun yakunlash' }).click();
+    await overlay(a).getByRole('alert').getByText("Qo'ng'iroqni yakunlab bo'lmadi").waitFor(WAIT);
+    expect(await headerLine(a).textContent()).toBe('1 ishtirokchi · Audio');
+  });
+
+  it('keeps the call alive, goes on after a 500 and leaves on a 404', async () => {
+    const a = await memberPage('u-aziz', true);
+    await a.evaluate(() => {
+      (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'AUDIO');
+    });
+    await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
+    await overlay(a).getByRole('button', { name: 'Chiqish', exact: true }).waitFor(WAIT);
+    // From here the page's time moves only when told to; the unit tests pin the first beat's time.
+    await a.clock.pauseAt((await a.evaluate(() => Date.now())) + 10);
+    const id = (await control.running(OILA))?.id ?? '';
+    await a.clock.runFor(HEARTBEAT_MS);
+    await expect
+      .poll(async () => (await posts(`/${id}/heartbeat`)).length, WAIT)
+      .toBeGreaterThanOrEqual(1);
+
+    await control.heartbeatFailure(500);
+    await a.clock.runFor(HEARTBEAT_MS);
+    await overlay(a)
+      .getByText("Qo'ng'iroqni tekshirib bo'lmadi. Aloqani tekshiring.")
+      .waitFor(WAIT);
+    expect(await headerLine(a).textContent()).toBe('1 ishtirokchi · Audio');
+
+    await control.heartbeatFailure(404);
+    await a.clock.runFor(HEARTBEAT_MS);
+    await overlay(a).waitFor({ state: 'detached', ...WAIT });
+  });
+});
