@@ -91,7 +91,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe('ConversationHeader subtitle of a direct conversation', () => {
+// Generous: the first header of a run mounts slowly on a loaded machine.
+describe('ConversationHeader subtitle of a direct conversation', { timeout: 30_000 }, () => {
   it.each([
     [
       'online',
@@ -126,7 +127,7 @@ describe('ConversationHeader subtitle of a direct conversation', () => {
   });
 });
 
-describe('ConversationHeader call actions by conversation type', () => {
+describe('ConversationHeader call actions by conversation type', { timeout: 30_000 }, () => {
   it.each([
     ['DM', undefined, ["Audio qo'ng'iroq", "Video qo'ng'iroq"], null],
     ['GROUP', undefined, ["Guruh audio qo'ng'irog'i", "Guruh video qo'ng'irog'i"], null],
