@@ -353,6 +353,27 @@ describe('member changes', () => {
   });
 });
 
+describe('jumps', () => {
+  it("a jump's row takes the focus once the list has measured it", async () => {
+    const pinned = await control.pinOnly('c-oila', 20);
+    await openOila();
+    // Pressed with the focus on the page (a pointer press keeps it on the bar, for the next pin).
+    await page.locator('button.pinned-message-bar').evaluate((bar: HTMLElement) => {
+      if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+      bar.click();
+    });
+    const row = list().locator(`[data-message-id="${pinned.id}"]`);
+    await row.and(page.locator('.message-row-highlighted')).waitFor(WAIT);
+    await expect
+      .poll(() => row.evaluate((element) => document.activeElement === element), WAIT)
+      .toBe(true);
+    const [box, rowBox] = await Promise.all([list().boundingBox(), row.boundingBox()]);
+    if (box === null || rowBox === null) throw new Error('the list or the row has no box');
+    expect(rowBox.y + rowBox.height).toBeGreaterThan(box.y);
+    expect(rowBox.y).toBeLessThan(box.y + box.height);
+  });
+});
+
 describe('older pages', () => {
   it('shows a failed older page (4xx) and loads it on retry', async () => {
     await openOila();
