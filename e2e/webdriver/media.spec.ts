@@ -67,7 +67,8 @@ describe('media and cards in the timeline', () => {
     await page.waitFor('#conversation-heading', 'Oila');
 
     // The inline picture, newest in the list, drawn from its bytes.
-    const picture = await findUpward(page, 'img.is-loaded[src^="data:image/png"]');
+    await findUpward(page, 'img[src^="data:image/png"]');
+    const picture = await page.waitFor(`${LIST} img.is-loaded[src^="data:image/png"]`);
     expect(
       await session.execute(
         'return arguments[0].naturalWidth > 0 && arguments[0].complete;',

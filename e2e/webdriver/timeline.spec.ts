@@ -110,7 +110,11 @@ describe('conversation timeline', () => {
     await page.waitFor('#conversation-heading', 'Tavlo yangiliklari');
     const preview = await page.waitFor('#conversation-heading button.conversation-members-preview');
     await session.execute('arguments[0].click();', preview);
-    await page.waitForText('dialog.members-dialog .members-count', `${uz} a'zo`);
+    // Read with its white space collapsed, as the page's text is compared.
+    await page.waitForText(
+      'dialog.members-dialog .members-count',
+      `${uz.replace(/\s/g, ' ')} a'zo`,
+    );
     await page.screenshot('timeline-channel-members');
   });
 });
