@@ -247,3 +247,325 @@ describe('accessibility', () => {
     expect(await blockingViolations(page)).toEqual([]);
   });
 });
+
+describe('member changes', () => {
+  const dialog = () => page.locator('dialog.members-dialog');
+  const row = (name: string) => dialog().locator('li.member-row', { hasText: name });
+  const feedback = () => dialog().locator('.members-feedback');
+  const memberPath = (userId: string) => `/chat/conversations/c-oila/members/${userId}`;
+
+  async function openMembers(): Promise<void> {
+    await openOila();
+    await page.getByRole('button', { name: '4 ishtirokchi' }).click();
+    await row('Malika Tursunova').waitFor(WAIT);
+  }
+
+  it('shows a role change pending, then done; a failed one offers its retry', async () => {
+    await openMembers();
+    await standIn.script({ method: 'PATCH', path: memberPath('u-malika'), delayMs: 1500 });
+    const malika = row('Malika Tursunova');
+    const select = malika.getByRole('combobox', { name: 'Malika Tursunova: suhbatdagi rol' });
+    await select.selectOption('ADMIN');
+    await malika.getByText('Saqlanmoqda…').waitFor(WAIT);
+    expect(await select.isDisabled()).toBe(true);
+    expect(await select.inputValue()).toBe('ADMIN');
+    await expect.poll(() => feedback().textContent(), WAIT).toBe("1 ta so'rov bajarilmoqda…");
+    await expect
+      .poll(() => feedback().textContent(), WAIT)
+      .toBe("Malika Tursunova: so'rov bajarildi.");
+    expect(await select.inputValue()).toBe('ADMIN');
+
+    await standIn.script({
+      method: 'PATCH',
+      path: memberPath('u-jasur'),
+      status: 409,
+      body: { message: "A'zolik o'zgardi", code: 'CONFLICT' },
+    });
+    const jasur = row('Jasur Rahimov');
+    await jasur
+      .getByRole('combobox', { name: 'Jasur Rahimov: suhbatdagi rol' })
+      .selectOption('ADMIN');
+    const rowAlert = jasur.getByRole('alert');
+    await expect.poll(() => rowAlert.textContent(), WAIT).toContain("A'zolik o'zgardi");
+    await expect
+      .poll(() => feedback().textContent(), WAIT)
+      .toContain("Jasur Rahimov: A'zolik o'zgardi");
+    expect(await feedback().getAttribute('role')).toBe('alert');
+    // The footer's retry runs the same change again, which now succeeds.
+    await feedback().getByRole('button', { name: 'Jasur Rahimov: qayta saqlash' }).click();
+    await expect
+      .poll(() => feedback().textContent(), WAIT)
+      .toBe("Jasur Rahimov: so'rov bajarildi.");
+    const patches = (await standIn.requests(memberPath('u-jasur'))).filter(
+      (request) => request.method === 'PATCH',
+    );
+    expect(patches.map((request) => request.body)).toEqual([{ role: 'ADMIN' }, { role: 'ADMIN' }]);
+  });
+
+  it('prompts before a removal, and a demotion meanwhile makes it unavailable', async () => {
+    await openMembers();
+    await row('Malika Tursunova')
+      .getByRole('button', { name: "Malika Tursunova: a'zoni olib tashlash" })
+      .click();
+    const confirmation = page.locator('dialog.conversation-action-confirmation');
+    await confirmation.waitFor(WAIT);
+    expect(await confirmation.locator('h2').textContent()).toBe("A'zoni olib tashlash");
+    expect(await confirmation.locator('.message-action-dialog-description').textContent()).toBe(
+      'Malika TursunovaBu foydalanuvchi “Oila” suhbatidan olib tashlansinmi?',
+    );
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}removal-prompt.png` });
+
+    // The service demotes the viewer and tells the members; the prompt learns of it.
+    await control.role('c-oila', 'MEMBER');
+    await confirmation
+      .getByText("Huquqlar yoki a'zolik o'zgardi. Bu amal endi mavjud emas.")
+      .waitFor(WAIT);
+    // The confirming button, whatever it reads now, can no longer be pressed.
+    const confirm = confirmation.locator('.message-action-dialog-footer button').last();
+    expect(await confirm.isDisabled()).toBe(true);
+    const deletes = (await standIn.requests(memberPath('u-malika'))).filter(
+      (request) => request.method === 'DELETE',
+    );
+    expect(deletes).toEqual([]);
+    // The dialog behind it offers no more managing either.
+    await expect
+      .poll(() => dialog().getByRole('button', { name: "A'zo qo'shish" }).count(), WAIT)
+      .toBe(0);
+  });
+
+  it('counts a channel of 1,234 members in the Uzbek number format', async () => {
+    await control.readers('c-yangiliklar', 1234);
+    // Built by the page's own Intl: Debian's Chromium carries no Uzbek number data and falls
+    // back to its default grouping, while the program's web view reads the system's.
+    const uz = await page.evaluate(() => new Intl.NumberFormat('uz').format(1234));
+    // Grouped at four digits, whatever the separator.
+    expect(uz).toMatch(/^1\D234$/);
+    await page.locator('button.provisional-chat-item', { hasText: 'Tavlo yangiliklari' }).click();
+    const preview = page.locator('#conversation-heading button.conversation-members-preview');
+    await expect.poll(() => preview.getAttribute('title'), WAIT).toBe(`${uz} ishtirokchi`);
+    await preview.click();
+    await expect
+      .poll(() => dialog().locator('.members-count').textContent(), WAIT)
+      .toBe(`${uz} a'zo`);
+    await dialog().locator('li.member-row').nth(39).waitFor(WAIT);
+    expect(await dialog().locator('li.member-row').count()).toBe(40);
+    await dialog().getByRole('button', { name: "Yana ko'rsatish" }).click();
+    await expect.poll(() => dialog().locator('li.member-row').count(), WAIT).toBe(80);
+  });
+});
+
+describe('jumps', () => {
+  it("a jump's row takes the focus once the list has measured it", async () => {
+    const pinned = await control.pinOnly('c-oila', 20);
+    await openOila();
+    // Pressed with the focus on the page (a pointer press keeps it on the bar, for the next pin).
+    await page.locator('button.pinned-message-bar').evaluate((bar: HTMLElement) => {
+      if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+      bar.click();
+    });
+    const row = list().locator(`[data-message-id="${pinned.id}"]`);
+    await row.and(page.locator('.message-row-highlighted')).waitFor(WAIT);
+    await expect
+      .poll(() => row.evaluate((element) => document.activeElement === element), WAIT)
+      .toBe(true);
+    const [box, rowBox] = await Promise.all([list().boundingBox(), row.boundingBox()]);
+    if (box === null || rowBox === null) throw new Error('the list or the row has no box');
+    expect(rowBox.y + rowBox.height).toBeGreaterThan(box.y);
+    expect(rowBox.y).toBeLessThan(box.y + box.height);
+  });
+});
+
+describe('older pages', () => {
+  it('shows a failed older page (4xx) and loads it on retry', async () => {
+    await openOila();
+    await standIn.script({
+      method: 'GET',
+      path: MESSAGES_PATH,
+      status: 400,
+      body: { message: "So'rov noto'g'ri", code: 'VALIDATION_FAILED' },
+    });
+    await scroller().evaluate((element) => {
+      element.scrollTop = 0;
+    });
+    const loader = page.locator('.history-loader');
+    await loader.getByRole('alert').filter({ hasText: 'Eski xabarlar yuklanmadi.' }).waitFor(WAIT);
+    const before = await olderPageRequests();
+    await loader.getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(olderPageRequests, WAIT).toBe(before + 1);
+    await expect.poll(() => loader.getByRole('alert').count(), WAIT).toBe(0);
+    const asked = (await standIn.requests(MESSAGES_PATH)).filter(
+      (request) => 'beforeSeq' in request.query,
+    );
+    // The retry asks for the very page that failed.
+    expect(new Set(asked.map((request) => request.query.beforeSeq)).size).toBe(1);
+  });
+});
+
+describe('header states on the page clock', () => {
+  it('follows a group call starting and ending at the 15 s poll', async () => {
+    await page.clock.install();
+    await openOila();
+    const header = page.locator('#conversation-heading');
+    await header.getByRole('button', { name: "Guruh audio qo'ng'irog'i" }).waitFor(WAIT);
+    await header.getByRole('button', { name: "Guruh video qo'ng'irog'i" }).waitFor(WAIT);
+
+    await control.groupCall('c-oila', true, ['u-jasur', 'u-malika']);
+    await page.clock.fastForward(15_000);
+    const join = header.locator('button.group-call-join-button');
+    await expect.poll(() => join.textContent(), WAIT).toBe("Qo'ng'iroqqa qo'shilish · 2");
+    expect(await header.getByRole('button', { name: "Guruh audio qo'ng'irog'i" }).count()).toBe(0);
+
+    await control.groupCall('c-oila', false);
+    await page.clock.fastForward(15_000);
+    await header.getByRole('button', { name: "Guruh audio qo'ng'irog'i" }).waitFor(WAIT);
+    expect(await join.count()).toBe(0);
+  });
+
+  it('follows the DM partner going offline at the 30 s poll', async () => {
+    await page.clock.install();
+    await page.locator('button.provisional-chat-item', { hasText: 'Dilnoza' }).click();
+    const subtitle = page.locator('#conversation-heading .conversation-header-subtitle');
+    await expect.poll(() => subtitle.textContent(), WAIT).toBe('Hozir onlayn');
+    const lastActiveAt = '2025-03-08T07:45:00Z';
+    await standIn.script({
+      method: 'GET',
+      path: '/chat/presence',
+      status: 200,
+      body: { data: [{ userId: 'u-dilnoza', isOnline: false, lastActiveAt }] },
+      // Other presence readers may ask in between; every answer says the same.
+      times: 20,
+    });
+    await page.clock.fastForward(30_000);
+    const local = await page.evaluate((at) => {
+      const date = new Date(at);
+      const two = (value: number) => String(value).padStart(2, '0');
+      return `${two(date.getDate())}.${two(date.getMonth() + 1)} ${two(date.getHours())}:${two(date.getMinutes())}`;
+    }, lastActiveAt);
+    await expect.poll(() => subtitle.textContent(), WAIT).toBe(`Oxirgi faollik ${local}`);
+  });
+});
+
+describe('Ctrl+F', () => {
+  it('opens the search pane, and does nothing while a dialog is open', async () => {
+    await openOila();
+    const pane = page.getByRole('complementary', { name: 'Suhbatda qidirish' });
+    await page.getByRole('button', { name: '4 ishtirokchi' }).click();
+    await page.locator('dialog.members-dialog li.member-row').first().waitFor(WAIT);
+    await page.keyboard.press('Control+f');
+    // Two frames: a pane the key opened would be drawn by then.
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          requestAnimationFrame(() => {
+            requestAnimationFrame(() => {
+              resolve();
+            });
+          });
+        }),
+    );
+    expect(await pane.count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.locator('dialog[open]').count(), WAIT).toBe(0);
+
+    await page.keyboard.press('Control+f');
+    await pane.waitFor(WAIT);
+    await pane.getByRole('button', { name: 'Qidiruvni yopish' }).click();
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.id), WAIT)
+      .toBe('conversation-search-trigger');
+  });
+});
+
+describe('read marks', () => {
+  interface ReadTiming {
+    start: number;
+    end: number;
+  }
+  interface Recorder {
+    reads: ReadTiming[];
+    firstRow: number | null;
+    away: boolean;
+  }
+
+  /**
+   * Notes, in the page's own time, when the first message row shows and when each read mark
+   * starts and ends; `hasFocus` answers from a switch the test turns.
+   */
+  async function record(): Promise<void> {
+    await page.evaluate(() => {
+      const recorder: Recorder = { reads: [], firstRow: null, away: false };
+      Object.assign(window, { timelineRecorder: recorder });
+      document.hasFocus = () => !recorder.away;
+      const original = window.fetch.bind(window);
+      window.fetch = async (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        if (!/\/chat\/conversations\/[^/]+\/read$/.test(url)) return original(input, init);
+        const timing = { start: performance.now(), end: 0 };
+        recorder.reads.push(timing);
+        try {
+          return await original(input, init);
+        } finally {
+          timing.end = performance.now();
+        }
+      };
+      new MutationObserver((_, observer) => {
+        if (document.querySelector('.message-virtuoso [data-message-id]') === null) return;
+        recorder.firstRow = performance.now();
+        observer.disconnect();
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+  }
+
+  const recorded = () =>
+    page.evaluate(() => (window as unknown as { timelineRecorder: Recorder }).timelineRecorder);
+  const finishedReads = async () => (await recorded()).reads.filter((read) => read.end > 0).length;
+
+  it('sends the mark no sooner than 320 ms after the rows show, retrying at +300 and +600 ms', async () => {
+    await control.seed('c-oila', 10, 3);
+    await standIn.script({
+      method: 'POST',
+      path: '/chat/conversations/c-oila/read',
+      status: 503,
+      body: { message: 'Xizmat vaqtincha ishlamayapti', code: 'UNAVAILABLE' },
+      times: 2,
+    });
+    await record();
+    await openOila();
+    await expect.poll(finishedReads, { timeout: 20_000 }).toBe(3);
+    const { reads, firstRow } = await recorded();
+    const [first, second, third] = reads;
+    if (firstRow === null || !first || !second || !third) throw new Error('timings missing');
+    expect(first.start - firstRow).toBeGreaterThanOrEqual(320);
+    expect(second.start - first.end).toBeGreaterThanOrEqual(300);
+    expect(third.start - second.end).toBeGreaterThanOrEqual(600);
+    const posts = await standIn.requests('/chat/conversations/c-oila/read');
+    expect(posts.map((request) => request.status)).toEqual([503, 503, 200]);
+    // One mark, three attempts at the same sequence.
+    expect(new Set(posts.map((request) => JSON.stringify(request.body))).size).toBe(1);
+  });
+
+  it('holds the mark while the window is unfocused and sends it on refocus', async () => {
+    await control.seed('c-oila', 10, 3);
+    await record();
+    await page.evaluate(() => {
+      (window as unknown as { timelineRecorder: Recorder }).timelineRecorder.away = true;
+      window.dispatchEvent(new Event('blur'));
+    });
+    await openOila();
+    // Well past the debounce: a mark that ignored the focus would have gone by now.
+    await page.waitForTimeout(1_500);
+    expect((await recorded()).reads).toEqual([]);
+
+    const returned = await page.evaluate(() => {
+      (window as unknown as { timelineRecorder: Recorder }).timelineRecorder.away = false;
+      const at = performance.now();
+      window.dispatchEvent(new Event('focus'));
+      return at;
+    });
+    await expect.poll(finishedReads, WAIT).toBe(1);
+    const [read] = (await recorded()).reads;
+    expect(read?.start ?? 0).toBeGreaterThanOrEqual(returned + 320);
+    expect(await standIn.requests('/chat/conversations/c-oila/read')).toHaveLength(1);
+  });
+});

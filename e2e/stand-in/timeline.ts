@@ -4,7 +4,7 @@
 
 import { failure, ok, type ApiContext, type Reply, type Route } from './api';
 import type { ControlContext } from './control-routes';
-import { VIEWER_ID, type World } from './world';
+import { VIEWER_ID, type UserSummaryJson, type World } from './world';
 
 type Role = 'OWNER' | 'ADMIN' | 'MEMBER';
 
@@ -281,6 +281,80 @@ export function seedTimelineHistory(world: World, viewerId: string): void {
 /** The demo's running group call in Oila. */
 export function seedTimelineDemo(world: World): void {
   timelineBook(world).startCall('c-oila', 'u-jasur', ['u-jasur', 'u-malika']);
+  fillWithReaders(world, CROWD_CHANNEL, CROWD_CHANNEL_MEMBERS);
+}
+
+// The channel's readers: members of that channel only. They are no users of the world, so no
+// user search ever finds them, and they never crowd another suite's results.
+const CROWD_CHANNEL = 'c-yangiliklar';
+const CROWD_CHANNEL_MEMBERS = 1_234;
+const READER_PREFIX = 'u-kitobxon-';
+const FIRST_NAMES = [
+  'Aziza',
+  'Bekzod',
+  'Dilshod',
+  'Feruza',
+  'Gulnora',
+  'Husan',
+  'Iroda',
+  'Jahongir',
+  'Kamola',
+  'Laziz',
+  'Madina',
+  'Nodir',
+  'Oydin',
+  'Rustam',
+  'Sevara',
+  'Temur',
+  'Umida',
+  'Zafar',
+];
+const LAST_NAMES = [
+  'Abdullayev',
+  'Ergashev',
+  'Haydarov',
+  'Ismoilov',
+  'Jo‘rayev',
+  'Mirzayev',
+  'Nazarov',
+  'Qodirov',
+  'Rahimov',
+  'Sodiqov',
+  'Tursunov',
+  'Yusupov',
+];
+
+/** A channel reader's summary, for the ids `fillWithReaders` made; undefined for anyone else. */
+export function readerSummary(userId: string): UserSummaryJson | undefined {
+  if (!userId.startsWith(READER_PREFIX)) return undefined;
+  const number = Number(userId.slice(READER_PREFIX.length));
+  if (!Number.isInteger(number) || number < 1) return undefined;
+  const first = FIRST_NAMES[number % FIRST_NAMES.length] ?? 'Aziza';
+  const last = LAST_NAMES[Math.floor(number / FIRST_NAMES.length) % LAST_NAMES.length] ?? 'Qodirov';
+  // A female first name takes the surname's feminine ending.
+  const female = first.endsWith('a') || first === 'Oydin';
+  return {
+    id: userId,
+    username: null,
+    displayName: `${first} ${female && last.endsWith('v') ? `${last}a` : last}`,
+    avatarUrl: null,
+    isVerified: false,
+    isOfficial: false,
+    isSelf: false,
+  };
+}
+
+/** Brings the conversation to `count` members with readers added after its present members. */
+export function fillWithReaders(world: World, conversationId: string, count: number): number {
+  const conversation = world.conversations.get(conversationId);
+  if (!conversation) return 0;
+  const present = conversation.memberIds.filter((id) => !id.startsWith(READER_PREFIX));
+  const readers = Array.from(
+    { length: Math.max(0, count - present.length) },
+    (_, index) => `${READER_PREFIX}${String(index + 1)}`,
+  );
+  conversation.memberIds = [...present, ...readers];
+  return conversation.memberIds.length;
 }
 
 function text(input: ControlContext['input'], name: string): string | undefined {
@@ -311,6 +385,59 @@ export const TIMELINE_CONTROL_ROUTES = [
         );
       }
       return ok({ id: message.id, seq: String(message.seq) });
+    },
+  },
+  {
+    method: 'POST',
+    path: '/timeline/card-message',
+    /** {conversationId, cards, body?, userId?}: a message with card fields, sent now, announced. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const conversation = stand.world.conversations.get(text(input, 'conversationId') ?? 'c-oila');
+      const cards = input.cards;
+      if (!conversation) return NOT_FOUND;
+      if (typeof cards !== 'object' || cards === null || Array.isArray(cards)) {
+        return failure(400, 'cards', 'VALIDATION_FAILED');
+      }
+      const message = stand.world.addMessage(
+        conversation.id,
+        text(input, 'userId') ?? VIEWER_ID,
+        text(input, 'body') ?? '',
+        null,
+      );
+      message.cards = cards;
+      for (const memberId of conversation.memberIds) {
+        stand.emit(
+          'message.new',
+          { conversationId: conversation.id, message: stand.world.messageJson(message, memberId) },
+          memberId,
+        );
+      }
+      return ok({ id: message.id, seq: String(message.seq) });
+    },
+  },
+  {
+    method: 'POST',
+    path: '/timeline/pin',
+    /** {conversationId, seq}: that message becomes the conversation's only pin. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const conversationId = text(input, 'conversationId') ?? 'c-oila';
+      const seq = typeof input.seq === 'number' ? input.seq : -1;
+      const messages = stand.world.messagesOf(conversationId);
+      const target = messages.find((message) => message.seq === seq);
+      if (!target) return NOT_FOUND;
+      for (const message of messages) message.isPinned = message === target;
+      return ok({ id: target.id, seq: String(target.seq) });
+    },
+  },
+  {
+    method: 'POST',
+    path: '/timeline/readers',
+    /** {conversationId, count}: the conversation gets `count` members, readers filling it up. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const conversationId = text(input, 'conversationId') ?? CROWD_CHANNEL;
+      const count = typeof input.count === 'number' ? Math.floor(input.count) : 0;
+      if (!stand.world.conversations.has(conversationId)) return NOT_FOUND;
+      return ok({ memberCount: fillWithReaders(stand.world, conversationId, count) });
     },
   },
   {
@@ -348,11 +475,13 @@ export const TIMELINE_CONTROL_ROUTES = [
       if (role !== 'OWNER' && role !== 'ADMIN' && role !== 'MEMBER') {
         return failure(400, 'role', 'VALIDATION_FAILED');
       }
-      timelineBook(stand.world).setRole(
-        text(input, 'conversationId') ?? 'c-oila',
-        text(input, 'userId') ?? VIEWER_ID,
-        role,
-      );
+      const conversationId = text(input, 'conversationId') ?? 'c-oila';
+      const userId = text(input, 'userId') ?? VIEWER_ID;
+      timelineBook(stand.world).setRole(conversationId, userId, role);
+      // As the service does: every member hears of the change.
+      for (const memberId of stand.world.conversations.get(conversationId)?.memberIds ?? []) {
+        stand.emit('member.change', { conversationId, userId, role }, memberId);
+      }
       return ok({ role });
     },
   },

@@ -16,7 +16,7 @@ import { AccountBook, profileLinksJson } from './settings';
 import { AdminBook } from './admin';
 import { MessageRows, seedMessageRowDemo } from './message-rows';
 import { CallRoomBook } from './call-room';
-import { seedTimelineHistory } from './timeline';
+import { readerSummary, seedTimelineHistory, timelineBook } from './timeline';
 import type {
   Bootstrap,
   CallSchema,
@@ -426,7 +426,11 @@ export class World {
 
   summary(userId: string, viewerId = VIEWER_ID): UserSummaryJson {
     const user = this.users.get(userId);
-    if (!user) throw new Error(`unknown user ${userId}`);
+    if (!user) {
+      const reader = readerSummary(userId);
+      if (reader) return reader;
+      throw new Error(`unknown user ${userId}`);
+    }
     return {
       id: user.id,
       username: user.username,
@@ -644,7 +648,7 @@ export class World {
       viewer: {
         isMember: conversation.memberIds.includes(viewerId),
         isStaff: false,
-        role: conversation.memberIds[0] === viewerId ? 'OWNER' : 'MEMBER',
+        role: timelineBook(this).role(this, conversation.id, viewerId),
         notifyLevel: conversation.muted ? 'NONE' : 'ALL',
         lastReadSeq: String(conversation.lastReadSeq),
         unreadCount: this.unreadIn(conversation),

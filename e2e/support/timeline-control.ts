@@ -23,6 +23,23 @@ export function timelineControl(standInUrl: string) {
     /** A message sent now, by the viewer unless `userId` is given, announced to the members. */
     message: (conversationId: string, body: string, userId?: string) =>
       call<{ id: string; seq: string }>(standInUrl, 'message', { conversationId, body, userId }),
+    /** A message carrying `cards` (a message's type and card fields), sent now and announced. */
+    cardMessage: (
+      conversationId: string,
+      cards: Record<string, unknown>,
+      options: { body?: string; userId?: string } = {},
+    ) =>
+      call<{ id: string; seq: string }>(standInUrl, 'card-message', {
+        conversationId,
+        cards,
+        ...options,
+      }),
+    /** Pins the message numbered `seq`, and unpins every other one of the conversation. */
+    pinOnly: (conversationId: string, seq: number) =>
+      call<{ id: string; seq: string }>(standInUrl, 'pin', { conversationId, seq }),
+    /** The conversation gets `count` members, channel readers filling it up. */
+    readers: (conversationId: string, count: number) =>
+      call<{ memberCount: number }>(standInUrl, 'readers', { conversationId, count }),
     role: (conversationId: string, role: 'OWNER' | 'ADMIN' | 'MEMBER', userId?: string) =>
       call(standInUrl, 'role', { conversationId, role, userId }),
     skipAddition: (userId: string) => call(standInUrl, 'skip-addition', { userId }),

@@ -100,4 +100,25 @@ describe('conversation timeline', () => {
     await page.waitFor(`${row} button`, '👍 reaksiyasi, 1 kishi');
     await page.screenshot('timeline-edited-and-reacted');
   });
+
+  it('counts the channel of 1,234 members in the Uzbek number format', async () => {
+    await timelineControl(standIn().url).readers('c-yangiliklar', 1234);
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+    const uz = String(await session.execute("return new Intl.NumberFormat('uz').format(1234);"));
+    // Grouped at four digits, with the separator of the system's Uzbek number data.
+    expect(uz).toMatch(/^1\D234$/);
+
+    await page.clickWithText('button.provisional-chat-item', 'Tavlo yangiliklari');
+    await page.waitFor('#conversation-heading', 'Tavlo yangiliklari');
+    const preview = await page.waitFor('#conversation-heading button.conversation-members-preview');
+    await session.execute('arguments[0].click();', preview);
+    // Read with its white space collapsed, as the page's text is compared.
+    await page.waitForText(
+      'dialog.members-dialog .members-count',
+      `${uz.replace(/\s/g, ' ')} a'zo`,
+    );
+    await page.screenshot('timeline-channel-members');
+  });
 });

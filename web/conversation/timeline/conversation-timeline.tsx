@@ -49,6 +49,8 @@ export const BACK_TO_LATEST_TEXT = 'Oxirgi xabarlarga qaytish';
 export const LATEST_TEXT = 'Oxirgi xabarlar';
 export const NEW_MESSAGES_SUFFIX = ' ta yangi xabar';
 export const TIMELINE_REGION_LABEL = 'Suhbat xabarlari';
+/** Frames a jump's row may stay hidden while the list measures it before it takes the focus. */
+const HIGHLIGHT_FOCUS_FRAMES = 10;
 
 export interface ConversationTimelineProps {
   readonly active?: boolean;
@@ -165,12 +167,22 @@ export function ConversationTimeline({
     if (highlightTargetRef.current === null) return;
     if (element.dataset.messageId !== highlightTargetRef.current) return;
     setHighlightTarget(null);
-    const focused = document.activeElement;
-    if (!activeRef.current) return;
-    if (focused === document.body || focused === null || focused === bannerRef.current) {
+    // The list keeps a row hidden until it has measured it, and a hidden row takes no focus:
+    // the focus is tried again on the next frames, while nothing else has taken it.
+    let frames = HIGHLIGHT_FOCUS_FRAMES;
+    const focusRow = () => {
+      const focused = document.activeElement;
+      if (!activeRef.current || !element.isConnected) return;
+      if (focused !== document.body && focused !== null && focused !== bannerRef.current) return;
       element.focus({ preventScroll: true });
-      element.scrollIntoView({ block: 'start', behavior: 'instant' });
-    }
+      if (document.activeElement === element) {
+        element.scrollIntoView({ block: 'start', behavior: 'instant' });
+      } else if (frames > 0) {
+        frames -= 1;
+        window.requestAnimationFrame(focusRow);
+      }
+    };
+    focusRow();
   }, []);
 
   const fetchOlder = messages.fetchNextPage;
