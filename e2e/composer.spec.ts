@@ -165,7 +165,12 @@ const sendButton = () => composer().locator('button.send-button');
 const banner = () => composer().locator('.outbox-banner');
 
 async function open(title: string): Promise<void> {
-  await page.locator('button.provisional-chat-item', { hasText: title }).click();
+  await page
+    .locator('button.conversation-row', {
+      has: page.locator('.conversation-row-title', { hasText: title }),
+    })
+    .first()
+    .click();
   await editor().waitFor(WAIT);
 }
 
@@ -200,7 +205,12 @@ describe('sending', () => {
     await open('Oila');
     await type('Yarim yozilgan xabar');
     // At once, within the 350 ms wait.
-    await page.locator('button.provisional-chat-item', { hasText: 'Dilnoza' }).click();
+    await page
+      .locator('button.conversation-row', {
+        has: page.locator('.conversation-row-title', { hasText: 'Dilnoza' }),
+      })
+      .first()
+      .click();
     await editor().waitFor(WAIT);
     await open('Oila');
     await expect.poll(() => editor().textContent(), WAIT).toBe('Yarim yozilgan xabar');
@@ -214,7 +224,12 @@ describe('sending', () => {
     await banner().getByText('Xabar yuborilmoqda').waitFor(WAIT);
     await page.reload();
     await page.locator('.desktop-shell').waitFor();
-    await page.locator('button.provisional-chat-item', { hasText: 'Oila' }).click();
+    await page
+      .locator('button.conversation-row', {
+        has: page.locator('.conversation-row-title', { hasText: 'Oila' }),
+      })
+      .first()
+      .click();
     await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
     expect(await banner().textContent()).toContain(
       'Xabar shu qurilmada saqlandi. Qayta yuborish nusxa yaratmaydi.',
@@ -427,7 +442,12 @@ describe('accessibility', () => {
     expect(await blockingViolations(page)).toEqual([]);
     await page.screenshot({ path: `${screenshots}failed.png` });
     await page.reload();
-    await page.locator('button.provisional-chat-item', { hasText: 'Oila' }).click();
+    await page
+      .locator('button.conversation-row', {
+        has: page.locator('.conversation-row-title', { hasText: 'Oila' }),
+      })
+      .first()
+      .click();
     await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
     expect(await blockingViolations(page)).toEqual([]);
   });

@@ -257,6 +257,7 @@ describe('member changes', () => {
   async function openMembers(): Promise<void> {
     await openOila();
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
+    await page.locator('dialog.inspector-dialog').getByRole('button', { name: 'Barchasi' }).click();
     await row('Malika Tursunova').waitFor(WAIT);
   }
 
@@ -341,10 +342,11 @@ describe('member changes', () => {
     const uz = await page.evaluate(() => new Intl.NumberFormat('uz').format(1234));
     // Grouped at four digits, whatever the separator.
     expect(uz).toMatch(/^1\D234$/);
-    await page.locator('button.provisional-chat-item', { hasText: 'Tavlo yangiliklari' }).click();
+    await page.locator('button.conversation-row', { hasText: 'Tavlo yangiliklari' }).click();
     const preview = page.locator('#conversation-heading button.conversation-members-preview');
     await expect.poll(() => preview.getAttribute('title'), WAIT).toBe(`${uz} ishtirokchi`);
     await preview.click();
+    await page.locator('dialog.inspector-dialog').getByRole('button', { name: 'Barchasi' }).click();
     await expect
       .poll(() => dialog().locator('.members-count').textContent(), WAIT)
       .toBe(`${uz} a'zo`);
@@ -424,7 +426,7 @@ describe('header states on the page clock', () => {
 
   it('follows the DM partner going offline at the 30 s poll', async () => {
     await page.clock.install();
-    await page.locator('button.provisional-chat-item', { hasText: 'Dilnoza' }).click();
+    await page.locator('button.conversation-row', { hasText: 'Dilnoza' }).first().click();
     const subtitle = page.locator('#conversation-heading .conversation-header-subtitle');
     await expect.poll(() => subtitle.textContent(), WAIT).toBe('Hozir onlayn');
     const lastActiveAt = '2025-03-08T07:45:00Z';
@@ -450,8 +452,9 @@ describe('Ctrl+F', () => {
   it('opens the search pane, and does nothing while a dialog is open', async () => {
     await openOila();
     const pane = page.getByRole('complementary', { name: 'Suhbatda qidirish' });
+    // The inspector is a dialog too.
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
-    await page.locator('dialog.members-dialog li.member-row').first().waitFor(WAIT);
+    await page.locator('dialog.inspector-dialog[open]').waitFor(WAIT);
     await page.keyboard.press('Control+f');
     // Two frames: a pane the key opened would be drawn by then.
     await page.evaluate(

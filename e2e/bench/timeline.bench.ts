@@ -132,7 +132,7 @@ async function measure(total: number, full: boolean): Promise<Figures> {
 
     const page = await context.newPage();
     await page.goto(app.url);
-    await page.locator('button.provisional-chat-item', { hasText: 'Oila' }).click();
+    await page.locator('button.conversation-row', { hasText: 'Oila' }).first().click();
     await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
     await page.evaluate(() => {
       const tasks: number[] = [];

@@ -17,7 +17,7 @@ describe('composer', () => {
     const { page, session } = { page: app.page, session: app.page.session };
 
     await page.clickButton('Chat', RAIL);
-    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     const editor = await page.waitFor(EDITOR);
     await session.click(editor);
     await session.sendKeys(editor, 'Kechqurun uyda bo‘lamiz');
@@ -45,9 +45,9 @@ describe('composer', () => {
     await session.click(again);
     await session.sendKeys(again, 'Qoralama');
     await page.waitForValue('the draft', EDITOR_TEXT, 'Qoralama');
-    await page.clickWithText('button.provisional-chat-item', 'Dilnoza');
+    await page.clickWithText('button.conversation-row .conversation-row-title', 'Dilnoza');
     await page.waitForValue('the other conversation’s editor', EDITOR_TEXT, '');
-    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitForValue('the restored draft', EDITOR_TEXT, 'Qoralama');
   });
 });

@@ -62,7 +62,7 @@ describe('group call window', () => {
       (await page.session.executeAsync(INVOKE, key, args)) as { value?: unknown; error?: string };
     const main = (await page.session.windowHandles())[0];
 
-    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
     await page.clickButton("Guruh audio qo'ng'irog'i");
     await waitUntil('the group-call window', async () => {

@@ -63,7 +63,7 @@ describe('media and cards in the timeline', () => {
       { body: 'Yangi rasm', userId: 'u-malika' },
     );
 
-    await page.clickWithText('button.provisional-chat-item', 'Oila');
+    await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
 
     // The inline picture, newest in the list, drawn from its bytes.

@@ -49,8 +49,11 @@ export const BACK_TO_LATEST_TEXT = 'Oxirgi xabarlarga qaytish';
 export const LATEST_TEXT = 'Oxirgi xabarlar';
 export const NEW_MESSAGES_SUFFIX = ' ta yangi xabar';
 export const TIMELINE_REGION_LABEL = 'Suhbat xabarlari';
-/** Frames a jump's row may stay hidden while the list measures it before it takes the focus. */
-const HIGHLIGHT_FOCUS_FRAMES = 10;
+/**
+ * Frames a jump's row may stay hidden while the list measures it before it takes the focus:
+ * about a second, as a list with the composer below and thousands loaded may take that long.
+ */
+const HIGHLIGHT_FOCUS_FRAMES = 60;
 
 export interface ConversationTimelineProps {
   readonly active?: boolean;
