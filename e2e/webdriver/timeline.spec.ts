@@ -110,7 +110,10 @@ describe('conversation timeline', () => {
     // Grouped at four digits, with the separator of the system's Uzbek number data.
     expect(uz).toMatch(/^1\D234$/);
 
-    await page.clickWithText('button.conversation-row .conversation-row-title', 'Tavlo yangiliklari');
+    await page.clickWithText(
+      'button.conversation-row .conversation-row-title',
+      'Tavlo yangiliklari',
+    );
     await page.waitFor('#conversation-heading', 'Tavlo yangiliklari');
     const preview = await page.waitFor('#conversation-heading button.conversation-members-preview');
     await session.execute('arguments[0].click();', preview);
