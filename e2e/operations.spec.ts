@@ -7,12 +7,12 @@ import type { OperationsHarness } from './pages/operations';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
+import { MAPS_SCRIPT, routeMapsScriptToStandIn } from './support/maps-script';
 import { serveTestPages, type TestPages } from './support/pages';
 
 const standIn = standInFromEnvironment();
 const WAIT = { timeout: 20_000 };
 const LOAD = { timeout: 180_000 };
-const MAPS_SCRIPT = 'https://maps.googleapis.com/maps/api/js';
 
 let pages: TestPages;
 let browser: Browser;
@@ -62,16 +62,7 @@ beforeEach(async () => {
   page.on('request', (request: Request) => {
     seen.push(request.url());
   });
-  // The loader's request for the real Maps script goes to the stand-in's fake, with its query.
-  await page.route(`${MAPS_SCRIPT}*`, async (route) => {
-    const query = new URL(route.request().url()).search;
-    const answer = await fetch(`${standIn.url}/maps/api/js${query}`);
-    await route.fulfill({
-      status: answer.status,
-      contentType: 'text/javascript; charset=utf-8',
-      body: await answer.text(),
-    });
-  });
+  await routeMapsScriptToStandIn(page, standIn.url);
   await page.goto(`${pages.url}/operations.html`, LOAD);
   await page.waitForFunction(() => window.tavloOperations?.state != null, null, LOAD);
   const { tokens } = await standIn.createSession();

@@ -8,6 +8,7 @@
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
+import { routeMapsScriptToStandIn } from '../support/maps-script';
 import { serveTestPages } from '../support/pages';
 
 const TASK_LIMIT_MS = 50;
@@ -16,8 +17,6 @@ const VEHICLES = 1000;
 const RUN_MS = 60_000;
 const WARM_MS = 10_000;
 const ANSWERS_PER_SECOND = 10;
-const MAPS_SCRIPT = 'https://maps.googleapis.com/maps/api/js';
-
 async function main(): Promise<void> {
   const service = await startStandIn({ port: 0 });
   const control = new StandInControl(service.url);
@@ -25,15 +24,7 @@ async function main(): Promise<void> {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await page.route(`${MAPS_SCRIPT}*`, async (route) => {
-      const query = new URL(route.request().url()).search;
-      const answer = await fetch(`${service.url}/maps/api/js${query}`);
-      await route.fulfill({
-        status: answer.status,
-        contentType: 'text/javascript; charset=utf-8',
-        body: await answer.text(),
-      });
-    });
+    await routeMapsScriptToStandIn(page, service.url);
     await fetch(`${service.url}/__control/consoles/grow`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

@@ -6,12 +6,12 @@ import { afterAll, beforeAll, beforeEach } from 'vitest';
 import type { LoggedRequest } from '../stand-in/control-routes';
 import { standInFromEnvironment } from '../stand-in/control';
 import { launchBrowser } from './browser';
+import { routeMapsScriptToStandIn } from './maps-script';
 import { serveTestPages, type TestPages } from './pages';
 
 export const standIn = standInFromEnvironment();
 export const WAIT = { timeout: 20_000 };
 const LOAD = { timeout: 180_000 };
-const MAPS_SCRIPT = 'https://maps.googleapis.com/maps/api/js';
 
 let pages: TestPages;
 let browser: Browser;
@@ -45,15 +45,7 @@ export function useConsolesPage(): void {
     await openPage?.close();
     page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     openPage = page;
-    await page.route(`${MAPS_SCRIPT}*`, async (route) => {
-      const query = new URL(route.request().url()).search;
-      const answer = await fetch(`${standIn.url}/maps/api/js${query}`);
-      await route.fulfill({
-        status: answer.status,
-        contentType: 'text/javascript; charset=utf-8',
-        body: await answer.text(),
-      });
-    });
+    await routeMapsScriptToStandIn(page, standIn.url);
     await page.goto(`${pages.url}/consoles.html`, LOAD);
     await page.waitForFunction(() => window.tavloConsoles?.ready === true, null, LOAD);
     const { tokens, user } = await standIn.createSession();
