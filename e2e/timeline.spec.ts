@@ -129,14 +129,18 @@ describe('opening a conversation', () => {
     await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
   });
 
-  it('marks the last visible message read with one POST', async () => {
+  it('marks the last visible message read with one POST per mark', async () => {
     await control.seed('c-oila', 10, 3);
     await openOila();
     await expect
       .poll(async () => (await standIn.requests('/chat/conversations/c-oila/read')).length, WAIT)
       .toBeGreaterThan(0);
     const reads = await standIn.requests('/chat/conversations/c-oila/read');
-    expect(reads.map((request) => request.method)).toEqual(['POST']);
+    expect(reads.every((request) => request.method === 'POST')).toBe(true);
+    // The composer below may settle after the first mark and show one more row: a later mark
+    // may follow, but never the same one twice.
+    const marks = reads.map((request) => JSON.stringify(request.body));
+    expect(new Set(marks).size).toBe(marks.length);
   });
 
   it('shows the beginning once the oldest page is loaded', async () => {

@@ -615,10 +615,19 @@ export function generateConversations(world: World, count: number): string[] {
   const book = chatBook(world);
   const ids: string[] = [];
   const start = world.conversations.size;
+  // One direct conversation per person, as the service keeps it: once a person has one, the
+  // generated conversations with them are groups.
+  const withDirect = new Set(
+    [...world.conversations.values()]
+      .filter((conversation) => conversation.type === 'DM')
+      .flatMap((conversation) => conversation.memberIds),
+  );
   for (let index = 0; index < count; index += 1) {
     const id = `c-gen-${String(start + index)}`;
     const person = DEMO_PEOPLE[index % DEMO_PEOPLE.length] ?? DEMO_PEOPLE[0];
-    const group = index % 3 === 0;
+    const personId = person?.[0] ?? 'u-ali';
+    const group = index % 3 === 0 || withDirect.has(personId);
+    if (!group) withDirect.add(personId);
     world.conversations.set(id, {
       id,
       type: group ? 'GROUP' : 'DM',

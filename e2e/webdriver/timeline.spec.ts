@@ -117,6 +117,8 @@ describe('conversation timeline', () => {
     await page.waitFor('#conversation-heading', 'Tavlo yangiliklari');
     const preview = await page.waitFor('#conversation-heading button.conversation-members-preview');
     await session.execute('arguments[0].click();', preview);
+    // The preview opens the conversation's details; their "Barchasi" opens the members.
+    await page.clickButton('Barchasi', 'dialog.inspector-dialog');
     // Read with its white space collapsed, as the page's text is compared.
     await page.waitForText(
       'dialog.members-dialog .members-count',
