@@ -14,7 +14,9 @@ export default defineConfig({
     environment: 'node',
     fileParallelism: false,
     testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Set-ups load harness pages whose modules the test server prepares on first use: slow
+    // while other files run beside them.
+    hookTimeout: 180_000,
     // The service client reads its configuration from these, in Node as in a build.
     env:
       standIn === ''
