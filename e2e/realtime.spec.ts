@@ -23,6 +23,8 @@ let browser: Browser;
 let page: Page;
 let realtime: JSHandle<RealtimeOnPage>;
 
+const PAGE_LOAD = { timeout: 120_000 };
+
 beforeAll(async () => {
   pages = await serveTestPages(standIn.url);
   browser = await launchBrowser();
@@ -36,8 +38,13 @@ afterAll(async () => {
 beforeEach(async () => {
   await standIn.reset();
   page = await browser.newPage();
-  await page.goto(`${pages.url}/realtime.html`);
-  realtime = (await page.waitForFunction(() => window.tavloRealtime)) as JSHandle<RealtimeOnPage>;
+  // The page loads the client's modules from the test server: slow while other files run beside.
+  await page.goto(`${pages.url}/realtime.html`, PAGE_LOAD);
+  realtime = (await page.waitForFunction(
+    () => window.tavloRealtime,
+    null,
+    PAGE_LOAD,
+  )) as JSHandle<RealtimeOnPage>;
 });
 
 afterEach(async () => {
