@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one end-to-end spec file against a fresh stand-in of its own (called by e2e/run.sh, which
+# Runs one end-to-end test file against a fresh stand-in of its own (called by e2e/run.sh, which
 # sets TAVLO_APP_URL, TAVLO_CHROMIUM and E2E_LOGS). Its output is printed whole when it ends, so
 # files running side by side do not interleave; a failure leaves "<name>.failed" in E2E_LOGS.
 set -uo pipefail

@@ -5,7 +5,7 @@
 # Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`.
 # Spec files run several at once (E2E_JOBS, by default half the cores, at least 2), each against
 # a fresh stand-in of its own, so no file sees what another left behind.
-# Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other spec file runs as
+# Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other test file runs as
 # a script with tsx. The suites find what they need in the environment:
 #   TAVLO_STAND_IN_URL   the stand-in's origin (API under /api/v1/development, control under /__control)
 #   TAVLO_APP_URL        the built client, served from dist/
@@ -28,7 +28,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # The stand-in's media files (made once with ffmpeg, then reused), and the test pages'
-# dependencies, prepared before several spec files serve those pages at once.
+# dependencies, prepared before several test files serve those pages at once.
 node --import tsx e2e/stand-in/media-files.ts
 node --import tsx e2e/support/prepare-test-pages.ts
 # One server for the built client serves every spec: it only hands out dist/.
@@ -54,7 +54,7 @@ fi
 
 cores=$(nproc)
 jobs=${E2E_JOBS:-$((cores / 2 > 2 ? cores / 2 : 2))}
-echo "e2e: ${#specs[@]} spec files, $jobs at a time, built client at $TAVLO_APP_URL"
+echo "e2e: ${#specs[@]} test files, $jobs at a time, built client at $TAVLO_APP_URL"
 mkdir -p "$work/logs"
 export E2E_LOGS="$work/logs"
 printf '%s\0' "${specs[@]}" | xargs -0 -n 1 -P "$jobs" bash e2e/run-spec.sh || true
@@ -62,7 +62,7 @@ printf '%s\0' "${specs[@]}" | xargs -0 -n 1 -P "$jobs" bash e2e/run-spec.sh || t
 # CI shows only the end of a run, so what failed is repeated there.
 mapfile -t failed < <(find "$work/logs" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort)
 if [ "${#failed[@]}" -eq 0 ]; then
-  echo "e2e: all ${#specs[@]} spec files passed."
+  echo "e2e: all ${#specs[@]} test files passed."
   exit 0
 fi
 for name in "${failed[@]}"; do

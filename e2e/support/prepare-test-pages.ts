@@ -1,4 +1,4 @@
-// Run by e2e/run.sh before the spec files start: see `prepareTestPages`. The spec files serve
+// Run by e2e/run.sh before the test files start: see `prepareTestPages`. The test files serve
 // the pages under Vitest, which sets NODE_ENV to "test", and the prepared dependencies count as
 // current only for the same NODE_ENV.
 import { prepareTestPages } from './pages';
