@@ -190,7 +190,10 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
     await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
     await overlay(a).getByRole('button', { name: 'Chiqish', exact: true }).waitFor(WAIT);
     // From here the page's time moves only when told to; the unit tests pin the first beat's time.
-    await a.clock.pauseAt((await a.evaluate(() => Date.now())) + 10);
+    // The pause lies two seconds ahead: on a loaded machine the page's clock runs on between
+    // reading it and pausing, and pausing in the past is refused. Two seconds stay well inside
+    // the first beat.
+    await a.clock.pauseAt((await a.evaluate(() => Date.now())) + 2_000);
     const id = (await control.running(OILA))?.id ?? '';
     await a.clock.runFor(HEARTBEAT_MS);
     await expect
