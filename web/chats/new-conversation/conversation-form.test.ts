@@ -11,7 +11,14 @@ import {
 } from './conversation-form';
 
 function person(id: string): UserSummary {
-  return { id, username: id, displayName: id.toUpperCase(), avatarUrl: null, isVerified: false };
+  return {
+    id,
+    username: id,
+    displayName: id.toUpperCase(),
+    avatarUrl: null,
+    isVerified: false,
+    isSelf: false,
+  };
 }
 
 describe('link names', () => {
