@@ -334,10 +334,17 @@ function SetupFields({
       {group && form.selected.length > 0 ? (
         <ul className="new-conversation-chips" aria-label={NEW_CONVERSATION_TEXTS.chosen}>
           {form.selected.map((user) => (
-            <li key={user.id}>
+            <li key={user.id} className="new-conversation-chip">
+              <Avatar
+                src={user.avatarThumbUrl ?? user.avatarUrl}
+                name={user.displayName}
+                size="xs"
+              />
+              <span>{user.displayName}</span>
+              {/* The button covers the whole chip; its name alone says what a click does. */}
               <button
                 type="button"
-                className="new-conversation-chip"
+                className="new-conversation-chip-remove"
                 aria-label={`${user.displayName}${NEW_CONVERSATION_TEXTS.removeChosen}`}
                 disabled={disabled}
                 onClick={() => {
@@ -347,12 +354,6 @@ function SetupFields({
                   }));
                 }}
               >
-                <Avatar
-                  src={user.avatarThumbUrl ?? user.avatarUrl}
-                  name={user.displayName}
-                  size="xs"
-                />
-                <span>{user.displayName}</span>
                 <X size={14} aria-hidden="true" />
               </button>
             </li>
