@@ -487,6 +487,62 @@ describe('polls and comments', () => {
     await voters.getByText('Bu javobni hali hech kim tanlamagan').waitFor(WAIT);
   });
 
+  it('offers a retry when the voters fail, and keeps those shown when the next page fails', async () => {
+    await openFeed();
+    const post = await reveal(postCard('post-poll-taom'));
+    const poll = post.getByRole('region', { name: "So'rovnoma" });
+    await poll.getByRole('button', { name: 'Manti' }).click();
+    const showVoters = poll.getByRole('button', { name: 'Ovoz berganlar' });
+    await showVoters.waitFor(WAIT);
+    const path = '/posts/post-poll-taom/poll/voters';
+    // A 500 is tried three times before the page shows it.
+    const failure = { method: 'GET', path, status: 500, body: { message: 'Xatolik' }, times: 3 };
+    await standIn.script(failure);
+    await showVoters.click();
+    const voters = page.getByRole('dialog', { name: 'Ovoz berganlar' });
+    const failed = voters
+      .getByRole('alert')
+      .filter({ hasText: "Ovoz berganlarni yuklab bo'lmadi" });
+    await failed.waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+
+    // A full page with more to come, then a next page that fails once.
+    const voter = (n: number) => ({
+      id: `u-ovoz-${String(n)}`,
+      username: `ovoz${String(n)}`,
+      displayName: `Ovoz beruvchi ${String(n)}`,
+      avatarUrl: null,
+      avatarThumbUrl: null,
+      isVerified: false,
+      isOfficial: false,
+      isSelf: false,
+      votedAt: new Date(Date.now() - n * 60_000).toISOString(),
+    });
+    const items = Array.from({ length: 30 }, (_, index) => voter(index + 1));
+    await standIn.script({
+      method: 'GET',
+      path,
+      status: 200,
+      body: { data: { items, nextCursor: '30', hasMore: true } },
+    });
+    await standIn.script(failure);
+    await failed.getByRole('button', { name: 'Qayta urinish' }).click();
+    await voters.getByText('Ovoz beruvchi 30', { exact: true }).waitFor(WAIT);
+    const more = voters.getByRole('button', { name: "Ko'proq ko'rsatish" });
+    await more.click();
+    const moreFailed = voters.getByText("Keyingi ovozlar yuklanmadi. Qayta urinib ko'ring.");
+    await moreFailed.waitFor(WAIT);
+    expect(await voters.locator('.poll-voter').count()).toBe(30);
+
+    // The stand-in's own next page is the last.
+    await more.click();
+    await more.waitFor({ state: 'detached', ...WAIT });
+    await moreFailed.waitFor({ state: 'detached', ...WAIT });
+    expect(await voters.locator('.poll-voter').count()).toBeGreaterThanOrEqual(30);
+    const asked = (await requestsOf(path, 'GET')).map((entry) => entry.query.cursor ?? null);
+    expect(asked).toEqual([null, null, null, null, '30', '30', '30', '30']);
+  });
+
   it('keeps the comment draft across reopening and shares it with the reels drawer', async () => {
     await openFeed();
     const post = await reveal(postCard('post-reel-registon'));
