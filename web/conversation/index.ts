@@ -9,4 +9,4 @@ export * from './members';
 export * from './timeline';
 export { usePlaybackSource, VIDEO_FETCH_MAX_BYTES } from './media';
 export * from './message-actions';
-export { HighlightedText, type HighlightedTextProps } from './search';
+export { HighlightedText, type HighlightedTextProps } from './search/highlighted-text';

@@ -124,7 +124,7 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
     >
       <header className="conversation-thread-heading">
         <h2>
-          <strong>{THREAD_TITLE}</strong>
+          <strong>{THREAD_TITLE}</strong>{' '}
           <span>
             {root.stats.replies}
             {REPLIES_SUFFIX}
