@@ -114,7 +114,7 @@ function threadPage(context: ApiContext): Reply {
   const book = threadBook(world);
   if (afterSeq !== null && book.nextPageFailures > 0) {
     book.nextPageFailures -= 1;
-    return failure(503, 'Xizmat vaqtincha ishlamayapti', 'UNAVAILABLE');
+    return failure(429, "So'rovlar juda ko'p, birozdan keyin urinib ko'ring", 'RATE_LIMITED');
   }
   const limit = Number(query.get('limit') ?? String(THREAD_PAGE_SIZE)) || THREAD_PAGE_SIZE;
   countReplies(world, root);
@@ -340,7 +340,7 @@ export const THREAD_CONTROL_ROUTES = [
   {
     method: 'PUT',
     path: '/threads/next-page-fails',
-    /** {times}: that many following thread pages after the first fail with 503. */
+    /** {times}: that many following thread pages after the first are refused (429). */
     handle: ({ stand, input }: ControlContext): Reply => {
       threadBook(stand.world).nextPageFailures = numberInput(input, 'times') ?? 1;
       return ok({ times: threadBook(stand.world).nextPageFailures });

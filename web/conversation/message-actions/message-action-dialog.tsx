@@ -10,6 +10,7 @@ import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
 import { Avatar } from '../../shell/avatars';
 import {
+  Button,
   conversationAvatarUrl,
   conversationTitle,
   DIALOG_AUTOFOCUS_ATTRIBUTE,
@@ -258,12 +259,12 @@ function ReportBody({ message, close }: { readonly message: Message; readonly cl
         </p>
       )}
       <footer className="message-action-footer">
-        <button type="button" onClick={close}>
+        <Button variant="secondary" onClick={close}>
           {CANCEL_TEXT}
-        </button>
-        <button type="submit" className="message-action-primary" disabled={busy}>
+        </Button>
+        <Button type="submit" disabled={busy}>
           {busy ? SENDING_TEXT : SEND_TEXT}
-        </button>
+        </Button>
       </footer>
     </form>
   );
