@@ -147,8 +147,8 @@ function searchPage(context: ApiContext): Reply {
   const limit = Number(query.get('limit') ?? String(SEARCH_PAGE_SIZE)) || SEARCH_PAGE_SIZE;
   const hits = world.messagesOf(conversation.id).filter((message) => {
     const json = world.messageJson(message, viewerId);
-    if (json.isDeleted === true) return false;
-    if (media && (json.attachments ?? []).length === 0) return false;
+    if (json.isDeleted) return false;
+    if (media && json.attachments.length === 0) return false;
     return (json.body ?? '').toLocaleLowerCase().includes(q);
   });
   const older = before === null ? hits : hits.filter((hit) => seqOf(world, hit) < before);
