@@ -455,7 +455,7 @@ describe('header states on the page clock', () => {
 describe('Ctrl+F', () => {
   it('opens the search pane, and does nothing while a dialog is open', async () => {
     await openOila();
-    const pane = page.getByRole('complementary', { name: 'Suhbatda qidirish' });
+    const pane = page.getByRole('complementary', { name: 'Suhbatdagi xabarlarni qidirish' });
     // The inspector is a dialog too.
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
     await page.locator('dialog.inspector-dialog[open]').waitFor(WAIT);
@@ -477,7 +477,7 @@ describe('Ctrl+F', () => {
 
     await page.keyboard.press('Control+f');
     await pane.waitFor(WAIT);
-    await pane.getByRole('button', { name: 'Qidiruvni yopish' }).click();
+    await pane.getByRole('button', { name: 'Qidirishni yopish' }).click();
     await expect
       .poll(() => page.evaluate(() => document.activeElement?.id), WAIT)
       .toBe('conversation-search-trigger');

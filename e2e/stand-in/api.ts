@@ -11,6 +11,7 @@ import { SETTINGS_ROUTES } from './settings';
 import { MESSAGE_ROW_ROUTES } from './message-row';
 import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
+import { THREAD_ROUTES } from './threads';
 import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
@@ -594,6 +595,7 @@ export interface RouteMatch {
 export function findRoute(method: string, path: string): RouteMatch | null {
   // Privacy first: "/calls/privacy" would otherwise be taken for a call's id.
   for (const route of [
+    ...THREAD_ROUTES,
     ...PRIVACY_ROUTES,
     ...GROUP_CALL_ROUTES,
     // Before "/chat/conversations/:conversationId", which "discover" would match.

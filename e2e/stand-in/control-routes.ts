@@ -17,6 +17,7 @@ import type { MediaFault, MediaHost } from './media-host';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
 import { TIMELINE_CONTROL_ROUTES } from './timeline';
+import { THREAD_CONTROL_ROUTES } from './threads';
 import { FEED_CONTROL_ROUTES } from './feed';
 import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
@@ -337,6 +338,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...MESSAGE_ROW_CONTROL_ROUTES,
   ...PRIVACY_CONTROL_ROUTES,
   ...TIMELINE_CONTROL_ROUTES,
+  ...THREAD_CONTROL_ROUTES,
   ...FEED_CONTROL_ROUTES,
   ...CHAT_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,

@@ -22,6 +22,7 @@ import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
 import { seedTimelineDemo } from './timeline';
+import { seedThreadsDemo } from './threads';
 import { seedChatDemo, startChatDemo } from './chats';
 import { seedDiscovery } from './new-conversation';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
@@ -455,6 +456,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     stand.timers.add(startDemoTyping(emit));
     stand.timers.add(startDemoActivity(() => stand.world, emit));
     seedTimelineDemo(stand.world);
+    seedThreadsDemo(stand.world);
     seedChatDemo(stand.world);
     seedDiscovery(stand.world);
     stand.timers.add(startChatDemo(() => stand.world, emit));

@@ -8,3 +8,5 @@ export { useImageSource, type ImageSource } from './media/use-image-source';
 export * from './members';
 export * from './timeline';
 export { usePlaybackSource, VIDEO_FETCH_MAX_BYTES } from './media';
+export * from './message-actions';
+export { HighlightedText, type HighlightedTextProps } from './search/highlighted-text';

@@ -39,6 +39,10 @@ export const queryKeys = {
     of: (conversationId: string, text: string, scope: MessageSearchScope) =>
       ['message-search', conversationId, text, scope] as const,
   },
+  shareTargets: {
+    all: ['share-targets'] as const,
+    of: (q: string) => ['share-targets', q] as const,
+  },
   presence: {
     all: ['presence'] as const,
     of: (userId: string) => ['presence', userId] as const,

@@ -1,7 +1,15 @@
-import { X } from 'lucide-react';
-import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import {
+  Fragment,
+  lazy,
+  Suspense,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
 import type { Message } from '../../service/types';
-import { IconButton, joinClassNames, useNarrowLayout } from '../../shell/kit';
+import { joinClassNames, useNarrowLayout } from '../../shell/kit';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
 import { ConversationHeader } from './conversation-header';
 import { ConversationSurface } from './conversation-surface';
@@ -9,10 +17,14 @@ import { ConversationTimeline } from './conversation-timeline';
 import { ConversationWelcome } from './conversation-welcome';
 import './timeline.css';
 
-const SEARCH_PANE_LABEL = 'Suhbatda qidirish';
-const THREAD_PANE_LABEL = 'Muhokama';
-const CLOSE_SEARCH_TEXT = 'Qidiruvni yopish';
-const CLOSE_THREAD_TEXT = 'Muhokamani yopish';
+const ThreadPane = lazy(() =>
+  import('../thread/thread-pane').then((module) => ({ default: module.ThreadPane })),
+);
+const ConversationSearchPane = lazy(() =>
+  import('../search/conversation-search-pane').then((module) => ({
+    default: module.ConversationSearchPane,
+  })),
+);
 
 function focusNextFrame(find: () => HTMLElement | null): void {
   window.requestAnimationFrame(() => {
@@ -55,6 +67,8 @@ function useFindShortcut(openSearch: () => void): void {
 /** What the panel hands the composer it draws at its foot. */
 export interface PanelComposerProps {
   readonly conversationId: string;
+  /** Set for the thread pane's composer. */
+  readonly threadRootId?: string;
   readonly replyTo: Message | null;
   readonly onCancelReply: () => void;
 }
@@ -127,10 +141,18 @@ export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
           ),
     );
   };
+  const jumpToHit = (messageId: string) => {
+    setJumpMessageId(messageId);
+    setSearchOpen(false);
+    setThreadRoot(null);
+  };
   const sideOpen = searchOpen || threadRoot !== null;
 
   return (
-    <ConversationSurface surface="chat" className="conversation-panel">
+    <ConversationSurface
+      surface="chat"
+      className={joinClassNames('conversation-panel', searchOpen && 'conversation-panel-searching')}
+    >
       <ConversationHeader
         conversationId={conversationId}
         onSearch={openSearch}
@@ -151,27 +173,23 @@ export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
             setJumpMessageId(null);
           }}
         />
-        {searchOpen ? (
-          <aside
-            key={`search:${conversationId}`}
-            className="conversation-side-pane"
-            aria-label={SEARCH_PANE_LABEL}
-          >
-            <IconButton label={CLOSE_SEARCH_TEXT} onClick={closeSearch}>
-              <X size={18} aria-hidden="true" />
-            </IconButton>
-          </aside>
-        ) : threadRoot !== null ? (
-          <aside
-            key={`thread:${threadRoot.id}`}
-            className="conversation-side-pane"
-            aria-label={THREAD_PANE_LABEL}
-          >
-            <IconButton label={CLOSE_THREAD_TEXT} onClick={closeThread}>
-              <X size={18} aria-hidden="true" />
-            </IconButton>
-          </aside>
-        ) : null}
+        <Suspense fallback={null}>
+          {searchOpen ? (
+            <ConversationSearchPane
+              key={`search:${conversationId}`}
+              conversationId={conversationId}
+              onClose={closeSearch}
+              onJump={jumpToHit}
+            />
+          ) : threadRoot !== null ? (
+            <ThreadPane
+              key={`thread:${threadRoot.id}`}
+              root={threadRoot}
+              onClose={closeThread}
+              composer={composer}
+            />
+          ) : null}
+        </Suspense>
       </div>
       {threadRoot !== null ? (
         <div className="conversation-thread-footer" />

@@ -3,7 +3,13 @@
 import { useEffect } from 'react';
 import { ConversationInspector, ConversationSidebar } from '../../chats';
 import { Composer, LazyRichTextEditor } from '../../composer';
-import { ConversationPanel, MessageEditorProvider, subscribeTyping } from '../../conversation';
+import {
+  ConversationPanel,
+  LazyMessageActionDialog,
+  MessageActionDialogProvider,
+  MessageEditorProvider,
+  subscribeTyping,
+} from '../../conversation';
 import { useSessionStore } from '../../service/session-store';
 import { useMediaQuery, useNarrowLayout } from '../kit';
 import { useWorkspaceStore, workspaceStore } from '../workspace-store';
@@ -62,7 +68,9 @@ export default function ChatWorkspace() {
       <SidebarResizer />
       <div className="desktop-conversation-place">
         <MessageEditorProvider editor={(props) => <LazyRichTextEditor {...props} />}>
-          <ConversationPanel composer={(props) => <Composer {...props} />} />
+          <MessageActionDialogProvider dialog={(props) => <LazyMessageActionDialog {...props} />}>
+            <ConversationPanel composer={(props) => <Composer {...props} />} />
+          </MessageActionDialogProvider>
         </MessageEditorProvider>
       </div>
       <ConversationInspector />

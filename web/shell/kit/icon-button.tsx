@@ -8,11 +8,24 @@ export interface IconButtonProps extends Omit<ComponentPropsWithRef<'button'>, '
   /** The button's accessible name, also shown in its tooltip. */
   readonly label: string;
   readonly size?: IconButtonSize;
+  /** Shown instead of the label, which stays the accessible name. */
+  readonly tooltip?: string;
 }
 
-export function IconButton({ label, size = 'md', className, children, ...rest }: IconButtonProps) {
+export function IconButton({
+  label,
+  size = 'md',
+  tooltip,
+  className,
+  children,
+  ...rest
+}: IconButtonProps) {
   return (
-    <Tooltip content={label} relationship="label" withArrow>
+    <Tooltip
+      content={tooltip ?? label}
+      relationship={tooltip === undefined ? 'label' : 'description'}
+      withArrow
+    >
       <button
         type="button"
         aria-label={label}

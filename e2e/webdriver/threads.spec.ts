@@ -1,0 +1,79 @@
+// Threads and the search inside a conversation in the real window: open a thread from a message
+// in "Oila" and see its replies, then search the conversation and jump to a hit.
+import { describe, expect, it } from 'vitest';
+import { waitUntil } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+const LIST = '.message-virtuoso';
+const THREAD = 'aside.conversation-thread-pane';
+const SEARCH = 'aside.conversation-search-pane';
+
+async function steer<T>(url: string, method: string, path: string, body: unknown): Promise<T> {
+  const response = await fetch(`${url}/__control${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  const answer = (await response.json()) as { data: T };
+  if (!response.ok) throw new Error(`control ${method} ${path}: ${String(response.status)}`);
+  return answer.data;
+}
+
+describe('threads and search in a conversation', () => {
+  it('opens a thread in Oila with its replies, then searches and jumps to a hit', async () => {
+    const url = standIn().url;
+    const { rootId } = await steer<{ rootId: string }>(url, 'POST', '/threads', {
+      rootBody: 'Dam olish kuni qayerga boramiz?',
+      replies: 4,
+    });
+    await steer(url, 'POST', '/threads/search-texts', { body: 'Bozorlik ro‘yxati', count: 2 });
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page, session } = { page: app.page, session: app.page.session };
+
+    await page.clickWithText('button.conversation-row', 'Oila');
+    await page.waitFor('#conversation-heading', 'Oila');
+    const counter = await waitUntil('the reply counter of the new message', async () => {
+      await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;`,
+        LIST,
+      );
+      return session.find(`${LIST} [data-message-id="${rootId}"] .message-thread-count`);
+    });
+    await session.execute('arguments[0].click();', counter);
+    await page.waitFor(THREAD);
+    await page.waitForText(`${THREAD} .conversation-thread-heading`, 'Javoblar 4 ta javob');
+    await page.waitFor(`${THREAD} article[data-message-id]`);
+    const replies = await waitUntil('four replies', async () => {
+      const rows = await session.findAll(`${THREAD} article[data-message-id]`);
+      return rows.length === 4 ? rows : null;
+    });
+    expect(replies).toHaveLength(4);
+    expect(await page.bodyText()).toContain('4. Rahmat, tushunarli.');
+    await page.screenshot('threads-thread');
+
+    // The search replaces the thread; typing settles into one request.
+    await page.clickButton('Suhbatda qidirish');
+    await page.waitForNone(THREAD);
+    const input = await page.waitFor(`${SEARCH} .conversation-search-field input`);
+    await session.sendKeys(input, 'bozorlik');
+    // Newest first: the second message heads the hits.
+    const hit = await waitUntil('two search hits', async () => {
+      const hits = await session.findAll(`${SEARCH} .conversation-search-hit`);
+      return hits.length === 2 ? (hits[0] ?? null) : null;
+    });
+    await page.screenshot('threads-search');
+    const asked = await standIn().requests('/chat/conversations/c-oila/messages/search');
+    expect(asked.map((request) => request.query.q)).toEqual(['bozorlik']);
+    await session.execute('arguments[0].click();', hit);
+    await page.waitForNone(SEARCH);
+    await page.waitFor('.message-context-banner');
+    await page.waitForText('.message-context-banner span', 'Tanlangan xabar atrofidagi xabarlar');
+    expect(await page.bodyText()).toContain('Bozorlik ro‘yxati 2');
+    await page.screenshot('threads-jumped');
+  });
+});
