@@ -465,4 +465,24 @@ describe('accessibility', () => {
     await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
     expect(await blockingViolations(page)).toEqual([]);
   });
+
+  it('shows the drop overlay over the panel with no serious findings; a dropped photo attaches', async () => {
+    await open('Oila');
+    const files = await page.evaluateHandle((base64) => {
+      const transfer = new DataTransfer();
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], 'tashlangan.png', { type: 'image/png' }));
+      return transfer;
+    }, PNG.toString('base64'));
+    const panel = page.locator('.conversation-panel');
+    await panel.dispatchEvent('dragenter', { dataTransfer: files });
+    const overlay = page.locator('.composer-drop-zone');
+    await overlay.getByText('Fayllarni shu yerga tashlang').waitFor(WAIT);
+    await overlay.getByText('Oila suhbatiga biriktiriladi').waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}drop-overlay.png` });
+    await panel.dispatchEvent('drop', { dataTransfer: files });
+    await expect.poll(() => overlay.count(), WAIT).toBe(0);
+    await composer().getByText('1 ta fayl biriktirildi.').waitFor(WAIT);
+  });
 });
