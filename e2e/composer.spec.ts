@@ -216,28 +216,42 @@ describe('sending', () => {
     await expect.poll(() => editor().textContent(), WAIT).toBe('Yarim yozilgan xabar');
   });
 
-  it('restores a send cut off by a reload as "Yuborilmagan xabar tiklandi" and resends it once', async () => {
-    await open('Oila');
-    await standIn.script({ method: 'POST', path: OILA_MESSAGES, fail: 'network', delayMs: 1500 });
-    await type('Uzilib qolgan xabar');
-    await sendWithKeys();
-    await banner().getByText('Xabar yuborilmoqda').waitFor(WAIT);
-    await page.reload();
-    await page.locator('.desktop-shell').waitFor();
-    await page
-      .locator('button.conversation-row', {
-        has: page.locator('.conversation-row-title', { hasText: 'Oila' }),
-      })
-      .first()
-      .click();
-    await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
-    expect(await banner().textContent()).toContain(
-      'Xabar shu qurilmada saqlandi. Qayta yuborish nusxa yaratmaydi.',
-    );
-    await banner().getByRole('button', { name: 'Qayta urinish' }).click();
-    await expect.poll(() => banner().count(), WAIT).toBe(0);
-    expect(await ownMessages('c-oila', 'Uzilib qolgan xabar')).toHaveLength(1);
-  });
+  const CUT_OFF: readonly (readonly [when: string, arm: () => Promise<unknown>])[] = [
+    [
+      'before the service took it',
+      () => standIn.script({ method: 'POST', path: OILA_MESSAGES, fail: 'network', delayMs: 1500 }),
+    ],
+    ['after the service stored it', () => control('POST', 'faults', { faults: ['hold'] })],
+  ];
+
+  it.each(CUT_OFF)(
+    'restores a send cut off by a reload %s as "Yuborilmagan xabar tiklandi" and it lands once',
+    async (when, arm) => {
+      const body = `Uzilib qolgan xabar (${when})`;
+      await open('Oila');
+      await arm();
+      await type(body);
+      await sendWithKeys();
+      await banner().getByText('Xabar yuborilmoqda').waitFor(WAIT);
+      await page.reload();
+      await page.locator('.desktop-shell').waitFor();
+      await page
+        .locator('button.conversation-row', {
+          has: page.locator('.conversation-row-title', { hasText: 'Oila' }),
+        })
+        .first()
+        .click();
+      await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
+      expect(await banner().textContent()).toContain(
+        'Xabar shu qurilmada saqlandi. Qayta yuborish nusxa yaratmaydi.',
+      );
+      await banner().getByRole('button', { name: 'Qayta urinish' }).click();
+      await expect.poll(() => banner().count(), WAIT).toBe(0);
+      const sent = await ownMessages('c-oila', body);
+      expect(sent).toHaveLength(1);
+      expect(sent[0]?.announced).toBe(1);
+    },
+  );
 
   it('refuses the send when the device will not keep it: its text, no POST', async () => {
     await open('Oila');
@@ -450,5 +464,25 @@ describe('accessibility', () => {
       .click();
     await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
     expect(await blockingViolations(page)).toEqual([]);
+  });
+
+  it('shows the drop overlay over the panel with no serious findings; a dropped photo attaches', async () => {
+    await open('Oila');
+    const files = await page.evaluateHandle((base64) => {
+      const transfer = new DataTransfer();
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], 'tashlangan.png', { type: 'image/png' }));
+      return transfer;
+    }, PNG.toString('base64'));
+    const panel = page.locator('.conversation-panel');
+    await panel.dispatchEvent('dragenter', { dataTransfer: files });
+    const overlay = page.locator('.composer-drop-zone');
+    await overlay.getByText('Fayllarni shu yerga tashlang').waitFor(WAIT);
+    await overlay.getByText('Oila suhbatiga biriktiriladi').waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}drop-overlay.png` });
+    await panel.dispatchEvent('drop', { dataTransfer: files });
+    await expect.poll(() => overlay.count(), WAIT).toBe(0);
+    await composer().getByText('1 ta fayl biriktirildi.').waitFor(WAIT);
   });
 });

@@ -1,7 +1,8 @@
 // Sending messages in the stand-in as the service does: one message per (sender, clientNonce),
 // so a replay answers the first message, creates nothing and tells nobody again; replies, media
 // and formats kept. Faults a send can meet after its commit (the connection dropped, an answer
-// that breaks the schema) are armed from /__control; faults before the commit are scripts.
+// that breaks the schema, an answer held until the page is gone) are armed from /__control;
+// faults before the commit are scripts.
 // In the demo, the DM partner types and answers.
 
 import { failure, ok, type ApiContext, type Reply, type Route } from './api';
@@ -21,7 +22,11 @@ const DEMO_REPLIES = [
 ];
 
 /** What a send meets after the message is stored. */
-export type AfterCommitFault = 'drop' | 'broken-schema';
+export type AfterCommitFault = 'drop' | 'broken-schema' | 'hold';
+const AFTER_COMMIT_FAULTS: readonly AfterCommitFault[] = ['drop', 'broken-schema', 'hold'];
+// A held answer: long enough for the page to be gone before it, then the connection is dropped so
+// nothing waits on it for ever.
+const HOLD_MS = 10_000;
 
 interface ComposerBook {
   /** Armed faults, first one next. */
@@ -115,7 +120,7 @@ function demoAnswer(context: ApiContext, conversationId: string): void {
   }, DEMO_REPLY_AFTER_MS);
 }
 
-function createMessage(context: ApiContext): Reply {
+function createMessage(context: ApiContext): Reply | Promise<Reply> {
   const { world, viewerId } = context;
   const conversation = world.conversations.get(context.params.conversationId ?? '');
   if (!conversation?.memberIds.includes(viewerId)) return NOT_FOUND;
@@ -166,6 +171,13 @@ function createMessage(context: ApiContext): Reply {
   const fault = book.faults.shift();
   if (fault === 'drop') return { status: 200, drop: true };
   if (fault === 'broken-schema') return ok({ id: message.id, seq: 'not-a-number' });
+  if (fault === 'hold') {
+    return new Promise<Reply>((answer) => {
+      setTimeout(() => {
+        answer({ status: 200, drop: true });
+      }, HOLD_MS);
+    });
+  }
   return ok(world.messageJson(message, viewerId));
 }
 
@@ -181,12 +193,15 @@ export const COMPOSER_CONTROL_ROUTES = [
   {
     method: 'POST',
     path: '/composer/faults',
-    /** {faults: ["drop" | "broken-schema", ...]}: what the next sends meet after their commit. */
+    /**
+     * {faults: ["drop" | "broken-schema" | "hold", ...]}: what the next sends meet after their
+     * commit ("hold": no answer until the connection is dropped a while later).
+     */
     handle: ({ stand, input }: ControlContext): Reply => {
       const faults = Array.isArray(input.faults) ? input.faults : [];
       const book = bookOf(stand.world);
-      book.faults = faults.filter(
-        (fault): fault is AfterCommitFault => fault === 'drop' || fault === 'broken-schema',
+      book.faults = faults.filter((fault): fault is AfterCommitFault =>
+        AFTER_COMMIT_FAULTS.some((known) => known === fault),
       );
       return ok({ faults: book.faults });
     },

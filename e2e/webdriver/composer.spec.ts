@@ -1,14 +1,16 @@
 // Writing in the real window: a message typed in "Oila" and sent reaches the service once and
-// shows in the timeline; a draft survives switching to another conversation and back.
+// shows in the timeline; a draft survives switching to another conversation and back, and one
+// typed a moment before the session ends the program survives the restart.
 import { describe, expect, it } from 'vitest';
 import { RAIL, waitUntil } from './page';
-import { useStandIn, useTavlo } from './tavlo';
+import { SIGNED_IN_SHELL, useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
 const EDITOR = '.conversation-panel > .composer-wrap [contenteditable="true"]';
 const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.textContent ?? null;`;
+const PROGRAM_END_TIMEOUT_MS = 20_000;
 
 describe('composer', () => {
   it('sends a message typed in "Oila" and keeps a draft across conversations', async () => {
@@ -49,5 +51,26 @@ describe('composer', () => {
     await page.waitForValue('the other conversation’s editor', EDITOR_TEXT, '');
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitForValue('the restored draft', EDITOR_TEXT, 'Qoralama');
+  });
+
+  it('keeps a draft typed just before the program is told to end', async () => {
+    const first = await tavlo.launch(standIn());
+    await first.signIn();
+    await first.page.clickButton('Chat', RAIL);
+    await first.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
+    const editor = await first.page.waitFor(EDITOR);
+    await first.session.click(editor);
+    await first.session.sendKeys(editor, 'Ertaga soat beshda');
+    // At once, well inside the draft's own 350 ms wait: only the quit's flush can save it.
+    process.kill(first.pid, 'SIGTERM');
+    await waitUntil('the program to end', () => Promise.resolve(!first.alive() || null), {
+      timeout: PROGRAM_END_TIMEOUT_MS,
+    });
+
+    const again = await tavlo.launch(standIn(), 'again');
+    await again.page.waitFor(SIGNED_IN_SHELL);
+    await again.page.clickButton('Chat', RAIL);
+    await again.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
+    await again.page.waitForValue('the draft after the restart', EDITOR_TEXT, 'Ertaga soat beshda');
   });
 });

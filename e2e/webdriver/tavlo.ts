@@ -242,19 +242,13 @@ interface Launched {
  * Launches the program through a WebDriver server of its own, one per test, and ends both after
  * the test. A failing test leaves a screenshot and the program's output in test-results/webdriver/.
  */
-export function useTavlo(): { launch(standIn: StandInControl): Promise<RunningTavlo> } {
+export function useTavlo(): {
+  launch(standIn: StandInControl, start?: 'first' | 'again'): Promise<RunningTavlo>;
+} {
   let launched: Launched | null = null;
   let running: RunningTavlo | null = null;
 
-  afterEach(async (context) => {
-    if (running !== null && context.task.result?.state === 'fail') {
-      const name = context.task.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80);
-      await running.page.screenshot(`failed-${name}`).catch(() => undefined);
-      console.error(`program output:\n${await running.output()}`);
-    }
-    const ending = launched;
-    launched = null;
-    running = null;
+  const end = async (ending: Launched | null): Promise<void> => {
     if (ending === null) return;
     // Ending the session closes the browser as the driver does; whatever is left is ended here.
     await ending.session?.delete().catch(() => undefined);
@@ -270,12 +264,39 @@ export function useTavlo(): { launch(standIn: StandInControl): Promise<RunningTa
     ending.driver.kill('SIGTERM');
     if (!(await waitForExit(ending.driver, PROCESS_END_TIMEOUT_MS))) ending.driver.kill('SIGKILL');
     await rm(ending.work, { recursive: true, force: true });
+  };
+
+  afterEach(async (context) => {
+    if (running !== null && context.task.result?.state === 'fail') {
+      const name = context.task.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80);
+      await running.page.screenshot(`failed-${name}`).catch(() => undefined);
+      console.error(`program output:\n${await running.output()}`);
+    }
+    const ending = launched;
+    launched = null;
+    running = null;
+    await end(ending);
   });
 
   return {
-    async launch(standIn: StandInControl): Promise<RunningTavlo> {
-      if (launched !== null) throw new Error('the program is already running in this test');
-      await forgetEarlierStarts();
+    /**
+     * 'first' (the default) forgets every earlier start; 'again' ends the program this test
+     * started, if it still runs, and starts it anew on the same vault and data, as a user's
+     * restart does.
+     */
+    async launch(
+      standIn: StandInControl,
+      start: 'first' | 'again' = 'first',
+    ): Promise<RunningTavlo> {
+      if (start === 'first') {
+        if (launched !== null) throw new Error('the program is already running in this test');
+        await forgetEarlierStarts();
+      } else {
+        const ending = launched;
+        launched = null;
+        running = null;
+        await end(ending);
+      }
       const work = await mkdtemp(join(tmpdir(), 'tavlo-webdriver-'));
       const outputFile = join(work, 'output.log');
       const pidFile = join(work, 'program.pid');

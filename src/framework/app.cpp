@@ -9,6 +9,7 @@
 #include "framework/capabilities.hpp"
 #include "framework/event_listeners.hpp"
 #include "framework/fatal.hpp"
+#include "framework/page_bridge.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/resources.hpp"
 #include "framework/webview_commands.hpp"
@@ -129,7 +130,7 @@ void App::run() {
       fatal(std::string(kSetupFailure) + std::string(kSetupHookFailure) + result.error());
     }
   }
-  if (!exit_code_) platform_->run();
+  if (quit_wait_.phase() != QuitWait::Phase::Released) platform_->run();
   finish_exit();
 }
 
@@ -152,7 +153,40 @@ Result<Tray*> App::create_tray(const TrayConfig& config, TrayMenuHandler on_menu
 
 void App::exit(int code) {
   if (!exit_code_) exit_code_ = code;
-  platform_->quit();
+  switch (quit_wait_.phase()) {
+    case QuitWait::Phase::Released:
+      platform_->quit();
+      return;
+    case QuitWait::Phase::Waiting:
+      // The pages were told already; their answers or the timer end the loop.
+      return;
+    case QuitWait::Phase::Idle:
+      break;
+  }
+  std::vector<std::string> listening;
+  if (const auto* events = plugin<EventListenersPlugin>()) {
+    for (auto* window : platform_->windows()) {
+      if (events->listens(window->label(), kQuitRequestedEvent)) {
+        listening.push_back(window->label());
+      }
+    }
+  }
+  if (quit_wait_.begin(listening)) {
+    platform_->quit();
+    return;
+  }
+  for (const auto& label : listening) {
+    if (auto* window = platform_->window(label)) {
+      window->evaluate_script(page_event_script(kQuitRequestedEvent, Json::object()));
+    }
+  }
+  platform_->post_after(kQuitFlushWait, [this] {
+    if (quit_wait_.expire()) platform_->quit();
+  });
+}
+
+void App::page_ready_to_quit(std::string_view window_label) {
+  if (quit_wait_.answer(window_label)) platform_->quit();
 }
 
 void App::finish_exit() {
@@ -169,6 +203,8 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
   for (auto* plugin : all_plugins()) plugin->on_window_event(*this, window, event);
   if (on_event_) on_event_(*this, window, event);
   if (event.kind == WindowEventKind::Destroyed) {
+    // A page gone cannot answer the quit any more.
+    page_ready_to_quit(window.label());
     // The last window gone ends the application, as long as nothing keeps it alive.
     bool others = false;
     for (auto* other : platform_->windows()) others = others || other != &window;

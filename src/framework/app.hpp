@@ -15,6 +15,7 @@
 #include "framework/page_origin.hpp"
 #include "framework/platform.hpp"
 #include "framework/plugin.hpp"
+#include "framework/quit_wait.hpp"
 #include "framework/result.hpp"
 #include "framework/tray.hpp"
 
@@ -65,8 +66,11 @@ class App {
   Result<Tray*> create_tray(const TrayConfig& config, TrayMenuHandler on_menu_event,
                             TrayIconHandler on_icon_event);
 
-  // Ends the event loop; the exit sequence runs and the process ends with `code`.
+  // Ends the event loop; the exit sequence runs and the process ends with `code`. Pages that
+  // listen for the quit are told first and the loop ends once they answered or the wait ran out.
   void exit(int code);
+  // A page's answer to the quit: its pending writes reached the shell.
+  void page_ready_to_quit(std::string_view window_label);
   // The code the process will end with, once an exit was asked for.
   [[nodiscard]] std::optional<int> exit_code() const { return exit_code_; }
 
@@ -99,6 +103,7 @@ class App {
   AppCommandHandler on_command_;
   std::optional<FirstFrame> first_frame_;
   std::optional<int> exit_code_;
+  QuitWait quit_wait_;
   bool exited_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "framework/app.hpp"
 #include "framework/command_args.hpp"
 #include "framework/page_bridge.hpp"
+#include "framework/quit_wait.hpp"
 
 namespace tavlo::framework {
 
@@ -13,8 +14,12 @@ bool EventListenersPlugin::listens(std::string_view window_label, std::string_vi
   return found != listening_.end() && found->second.contains(event);
 }
 
-bool EventListenersPlugin::handle(App& /*app*/, const Invocation& invocation) {
+bool EventListenersPlugin::handle(App& app, const Invocation& invocation) {
   const auto& command = invocation.command;
+  if (command == "emit") {
+    emit(app, invocation);
+    return true;
+  }
   if (command != "listen" && command != "unlisten") return false;
   const auto& responder = invocation.responder;
   if (command == "unlisten") {
@@ -54,6 +59,32 @@ bool EventListenersPlugin::handle(App& /*app*/, const Invocation& invocation) {
   events.insert(std::move(event.value()));
   responder.resolve(nullptr);
   return true;
+}
+
+void EventListenersPlugin::emit(App& app, const Invocation& invocation) const {
+  const auto& responder = invocation.responder;
+  auto event = required_string(invocation.args, kEventNameArg, invocation.command);
+  if (!event) {
+    responder.reject(event.error());
+    return;
+  }
+  if (event->size() > kMaxEventNameBytes) {
+    responder.reject(std::string(kEventNameTooLong));
+    return;
+  }
+  if (*event == kQuitReadyEvent) {
+    app.page_ready_to_quit(invocation.window_label);
+    responder.resolve(nullptr);
+    return;
+  }
+  const auto found = invocation.args.find(kEventPayloadArg);
+  const Json payload = found == invocation.args.end() ? Json(nullptr) : *found;
+  for (auto* window : app.platform().windows()) {
+    if (listens(window->label(), *event)) {
+      window->evaluate_script(page_event_script(*event, payload));
+    }
+  }
+  responder.resolve(nullptr);
 }
 
 void EventListenersPlugin::on_window_event(App& app, Window& window, const WindowEvent& event) {

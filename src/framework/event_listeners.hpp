@@ -1,8 +1,9 @@
 #pragma once
 
-// The framework's core "event" service: which shell events each window's page listens for, and
-// the window events that reach pages through it (another window's destruction, a close request
-// held for the window's own page).
+// The framework's core "event" service: which shell events each window's page listens for, the
+// window events that reach pages through it (another window's destruction, a close request held
+// for the window's own page), and the events a page emits: the shell takes the answer to a quit
+// itself and hands every other one to the pages listening for it.
 
 #include <map>
 #include <set>
@@ -17,6 +18,8 @@ inline constexpr std::string_view kEventPluginName = "event";
 inline constexpr std::string_view kEventNameArg = "event";
 // Set on "unlisten" by a freshly loaded page: whatever the page before it listened for is gone.
 inline constexpr std::string_view kEventAllArg = "all";
+// Given with "emit": what the listening pages receive.
+inline constexpr std::string_view kEventPayloadArg = "payload";
 // Sent to the listening pages of the other windows when a window is gone; payload {label}.
 inline constexpr std::string_view kWindowDestroyedEvent = "window-destroyed";
 // Sent to a window's own page when the window is asked to close and the page listens for it. The
@@ -36,6 +39,8 @@ class EventListenersPlugin final : public Plugin {
   [[nodiscard]] bool listens(std::string_view window_label, std::string_view event) const;
 
  private:
+  void emit(App& app, const Invocation& invocation) const;
+
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> listening_;
 };
 

@@ -3,6 +3,7 @@
 // The windowing port: the event loop, windows with their web views, the application's own URL
 // scheme and the page-to-shell channel. src/platform/<os>/ implements it; tests use a fake.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,6 +88,8 @@ class Platform {
   virtual void quit() = 0;
   // Runs a task on the event-loop thread.
   virtual void post(std::function<void()> task) = 0;
+  // Runs a task on the event-loop thread once `delay` has passed (if the loop still runs then).
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
   // Shows a blocking error dialog (used before a fatal start-up failure the user must see).
   virtual void show_error_dialog(std::string_view title, std::string_view text) = 0;

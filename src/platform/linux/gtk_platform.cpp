@@ -222,6 +222,11 @@ void GtkPlatform::post(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new PostedTask{std::move(task)}, nullptr);
 }
 
+void GtkPlatform::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &run_posted,
+                     new PostedTask{std::move(task)}, nullptr);
+}
+
 void GtkPlatform::show_error_dialog(std::string_view title, std::string_view text) {
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);

@@ -33,6 +33,7 @@ class GtkPlatform final : public framework::Platform {
   void run() override;
   void quit() override;
   void post(std::function<void()> task) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   void show_error_dialog(std::string_view title, std::string_view text) override;
   Result<std::unique_ptr<framework::Tray>> create_tray(const framework::TrayConfig& config,
                                                        framework::TrayHandlers handlers) override;

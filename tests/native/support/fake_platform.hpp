@@ -2,6 +2,7 @@
 
 // An in-memory windowing platform: windows are records, the event loop returns at once.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -230,6 +231,27 @@ class FakePlatform final : public framework::Platform {
     }
     task();
   }
+  // Kept until the test lets the time pass with run_delayed().
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    std::lock_guard lock(posted_mutex_);
+    delayed_.emplace_back(delay, std::move(task));
+  }
+  [[nodiscard]] std::vector<std::chrono::milliseconds> delays() {
+    std::lock_guard lock(posted_mutex_);
+    std::vector<std::chrono::milliseconds> all;
+    for (const auto& [delay, task] : delayed_) all.push_back(delay);
+    return all;
+  }
+  // Runs the delayed tasks as if their time had come; returns how many ran.
+  int run_delayed() {
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> tasks;
+    {
+      std::lock_guard lock(posted_mutex_);
+      tasks.swap(delayed_);
+    }
+    for (auto& [delay, task] : tasks) task();
+    return static_cast<int>(tasks.size());
+  }
   [[nodiscard]] int posted_count() {
     std::lock_guard lock(posted_mutex_);
     return static_cast<int>(posted_.size());
@@ -277,6 +299,7 @@ class FakePlatform final : public framework::Platform {
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed_;
 };
 
 }  // namespace tavlo::testing

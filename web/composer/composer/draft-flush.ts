@@ -1,6 +1,8 @@
-// Pending drafts written at once when the page goes away (a reload, a closed window) or the
-// window loses focus (the user turns to the tray's "Chiqish"), so text typed just before is not
-// lost to the 350 ms wait: the shell writes its store files as it exits.
+// Pending drafts written at once when the page goes away (a reload, a closed window), the
+// window loses focus, or the shell announces its quit (the tray's "Chiqish", the session ending
+// the program), so text typed just before is not lost to the 350 ms wait: the shell waits a
+// moment for the answer, then writes its store files as it exits.
+import { beforeQuit } from '../../service/native/process';
 
 type Flush = () => Promise<void>;
 
@@ -20,6 +22,7 @@ export async function flushPendingDrafts(): Promise<void> {
 }
 
 if (typeof window !== 'undefined') {
+  beforeQuit(flushPendingDrafts);
   for (const event of ['pagehide', 'blur'] as const) {
     window.addEventListener(event, () => {
       void flushPendingDrafts();
