@@ -14,6 +14,7 @@ import { TIMELINE_ROUTES } from './timeline';
 import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
+import { FILES_ROUTES } from './files';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -161,6 +162,7 @@ function callOf(context: ApiContext) {
 }
 
 export const ROUTES: readonly Route[] = [
+  ...FILES_ROUTES,
   ...COMPOSER_ROUTES,
   ...CHAT_ROUTES,
   ...TIMELINE_ROUTES,

@@ -1,4 +1,5 @@
 import { useDeferredValue } from 'react';
+import { CommandHost } from '../command';
 import { useWorkspaceStore } from '../workspace-store';
 import { NavigationRail } from './navigation-rail';
 import { RailPage } from './rail-page';
@@ -26,6 +27,7 @@ export function DesktopShell() {
           <RailPage rail={shownRail} />
         </div>
       </div>
+      <CommandHost />
     </div>
   );
 }
