@@ -15,6 +15,7 @@ import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
 import { FILES_ROUTES } from './files';
+import { PALETTE_ROUTES } from './palette';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -163,6 +164,7 @@ function callOf(context: ApiContext) {
 
 export const ROUTES: readonly Route[] = [
   ...FILES_ROUTES,
+  ...PALETTE_ROUTES,
   ...COMPOSER_ROUTES,
   ...CHAT_ROUTES,
   ...TIMELINE_ROUTES,
