@@ -1,6 +1,6 @@
 import { infiniteQueryOptions, useInfiniteQuery } from '@tanstack/react-query';
 import { File, FolderOpen, Image, LoaderCircle, Music, Video } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { listConversationMedia } from '../../service/endpoints/conversations';
 import { openExternally } from '../../service/native/opener';
@@ -87,7 +87,8 @@ export function MediaTileThumb({ media }: { readonly media: MediaAsset }) {
   );
 }
 
-function MediaTile({ item }: { readonly item: ConversationMediaItem }) {
+// Items keep their identity across pages, so appending a page draws only the new tiles.
+const MediaTile = memo(function MediaTile({ item }: { readonly item: ConversationMediaItem }) {
   const { media } = item;
   const url = media.url;
   return (
@@ -108,7 +109,7 @@ function MediaTile({ item }: { readonly item: ConversationMediaItem }) {
       </span>
     </button>
   );
-}
+});
 
 interface RetryTarget {
   readonly conversationId: string;
