@@ -1,5 +1,5 @@
 import { QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -82,7 +82,10 @@ function route(conversations: unknown[], people: unknown[], dm?: () => Promise<F
   };
 }
 
-describe('CommandPalette', () => {
+// Generous waits: a loaded machine may take seconds to draw a page part.
+configure({ asyncUtilTimeout: 10_000 });
+
+describe('CommandPalette', { timeout: 60_000 }, () => {
   it('"arx" leaves only "Arxiv" and sends one search of each kind', async () => {
     showPalette(
       route([conversation('c-arxiv', 'Arxiv loyihasi')], [person('u-1', 'Arslon', 'arslon')]),

@@ -1,5 +1,5 @@
 import { QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -78,7 +78,10 @@ function showFiles(
 const mediaRequests = () =>
   service?.requests.filter((request) => request.path.includes('/media')) ?? [];
 
-describe('FilesPage', () => {
+// Generous waits: a loaded machine may take seconds to draw a page part.
+configure({ asyncUtilTimeout: 10_000 });
+
+describe('FilesPage', { timeout: 60_000 }, () => {
   it('asks for nothing without a selected conversation and leads back to the messages', async () => {
     workspaceStore.getState().setRail('files');
     showFiles(null, () => page([], null));
