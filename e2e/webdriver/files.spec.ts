@@ -1,7 +1,7 @@
 // The files page and the command palette in the real window: the tiles of "Oila", and Ctrl+K
 // finding a conversation.
 import { describe, expect, it } from 'vitest';
-import { RAIL, waitUntil } from './page';
+import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
@@ -32,18 +32,11 @@ describe('files page and palette', () => {
     await session.click(search);
     await session.sendKeys(search, `${CONTROL}k${RELEASE}`);
     const input = await page.waitFor('dialog.command-dialog[open] input');
-    await session.sendKeys(input, 'Sinfdosh');
-    await page.waitFor('dialog.command-dialog [cmdk-item]', 'Sinfdoshlar 2012');
-    await page.screenshot('palette');
-    await session.click(
-      await page.waitFor('dialog.command-dialog [cmdk-item]', 'Sinfdoshlar 2012'),
-    );
+    await session.sendKeys(input, 'Dilnoza');
+    // An item reads its title and its kind.
+    await page.clickWithText('dialog.command-dialog [cmdk-item]', 'Dilnoza Yusupova');
     await page.waitForNone('dialog.command-dialog[open]');
     await page.waitFor(`${RAIL} [aria-current="page"]`, 'Chat');
-    await waitUntil('the searched conversation selected', async () =>
-      (await session.findAll('button.conversation-row[aria-current="page"]')).length === 1
-        ? true
-        : null,
-    );
+    await page.clickWithText('button.conversation-row[aria-current="page"]', 'Dilnoza Yusupova');
   });
 });
