@@ -146,6 +146,7 @@ bench: deps web native
 	node --import tsx e2e/bench/discover.bench.ts
 	node --import tsx e2e/bench/feed.bench.ts
 	node --import tsx e2e/bench/menu.bench.ts
+	node --import tsx e2e/bench/activity-files.bench.ts
 	node --import tsx e2e/bench/blocked.bench.ts
 	node --import tsx e2e/bench/composer-drafts.bench.ts
 	node --import tsx e2e/bench/chat-list.bench.ts

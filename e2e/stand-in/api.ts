@@ -16,6 +16,7 @@ import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
 import { NEW_CONVERSATION_ROUTES } from './new-conversation';
+import { FILES_ROUTES } from './files';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -163,6 +164,7 @@ function callOf(context: ApiContext) {
 }
 
 export const ROUTES: readonly Route[] = [
+  ...FILES_ROUTES,
   ...COMPOSER_ROUTES,
   ...CHAT_ROUTES,
   ...TIMELINE_ROUTES,

@@ -10,6 +10,7 @@ import { CONSOLE_CONTROL_ROUTES } from './consoles';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
 import { ACTIVITY_CONTROL_ROUTES } from './activity';
+import { FILES_CONTROL_ROUTES } from './files';
 import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
@@ -347,6 +348,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,
+  ...FILES_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
     method,
     path,

@@ -9,7 +9,7 @@ export const RAIL_PAGES: readonly (readonly [label: string, heading: string | nu
   ['Faollik', 'Faollik'],
   ['Chat', null],
   ["Qo'ng'iroqlar", "Qo'ng'iroqlar"],
-  ['Fayllar', 'Fayllar'],
+  ['Fayllar', 'Suhbat fayllari'],
   // The seeded viewer is Aziz Karimov.
   ['Bosh sahifa', 'Salom, Aziz.'],
   ['Lenta', 'Lenta'],

@@ -95,7 +95,7 @@ describe('event updates', () => {
     const payload = messageNew();
     run('message.new', payload);
 
-    expect(invalidated).toEqual(MESSAGE_KEYS);
+    expect(invalidated).toEqual([...MESSAGE_KEYS, ['conversation-media', payload.conversationId]]);
     expect(announced).toEqual([payload]);
   });
 

@@ -98,7 +98,10 @@ export function applyEventUpdates(
       invalidate(client, MESSAGE_KEYS);
       context.requestUnreadRefresh();
       const message = MessageNewPayloadSchema.safeParse(payload);
-      if (message.success && viewerId !== null) context.announce(message.data, viewerId);
+      if (!message.success) return;
+      // The files page promises to update itself when a file arrives.
+      invalidate(client, [queryKeys.conversationMedia.of(message.data.conversationId)]);
+      if (viewerId !== null) context.announce(message.data, viewerId);
       return;
     }
     case 'message.edit':

@@ -71,7 +71,7 @@ describe('the page of each rail value', () => {
     ['feed', 'Lenta'],
     ['discover', 'Kashf'],
     ['activity', 'Faollik'],
-    ['files', 'Fayllar'],
+    ['files', 'Suhbat fayllari'],
     ['calls', "Qo'ng'iroqlar"],
     // Only a super administrator sees the admin workspace.
     ['admin', /^Salom, /],

@@ -1,4 +1,5 @@
 import { lazy, Suspense, useDeferredValue, useState } from 'react';
+import { CommandHost } from '../command';
 import { useWorkspaceStore } from '../workspace-store';
 import { NavigationRail } from './navigation-rail';
 import { RailPage } from './rail-page';
@@ -43,6 +44,7 @@ export function DesktopShell() {
         </div>
       </div>
       <NewConversationHost />
+      <CommandHost />
     </div>
   );
 }

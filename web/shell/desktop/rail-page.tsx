@@ -12,6 +12,7 @@ import { lazy, Suspense } from 'react';
 import { LazyCallHistoryPage } from '../../calls';
 import { useSessionStore } from '../../service/session-store';
 import { LazyActivityPage } from '../activity';
+import { LazyFilesPage } from '../files';
 import { LazyHomePage } from '../home';
 import type { WorkspaceRail } from '../workspace-store';
 import { PagePlace } from './page-place';
@@ -89,7 +90,7 @@ export function RailPage({ rail }: { readonly rail: WorkspaceRail }) {
     case 'activity':
       return <LazyActivityPage fallback={<PagePlace title="Faollik" Icon={Alert24Regular} />} />;
     case 'files':
-      return <PagePlace title="Fayllar" Icon={Folder24Regular} />;
+      return <LazyFilesPage fallback={<PagePlace title="Fayllar" Icon={Folder24Regular} />} />;
     case 'settings':
       return (
         <Suspense fallback={<PagePlace title="Sozlamalar" Icon={Settings24Regular} />}>

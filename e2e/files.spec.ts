@@ -1,0 +1,194 @@
+// The files page of the built client against the stand-in: no request without a conversation,
+// the tiles of "Oila" with their kinds and dates, a thumbnail that fails, paging to the end with a
+// failed page retried at its cursor, a failed refresh that keeps the tiles, and opening a file
+// through the shell's opener (and its refusal).
+import { randomUUID } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+import { fakeShellState } from './support/fake-shell';
+import { openRailPage } from './support/rail-pages';
+import { useSignedInPage } from './support/suite-browser';
+
+const standIn = standInFromEnvironment();
+const appUrl = process.env.TAVLO_APP_URL ?? '';
+const screenshots = fileURLToPath(new URL('../test-results/files/', import.meta.url));
+const WAIT = { timeout: 15_000 };
+const MEDIA_PATH = '/chat/conversations/c-oila/media';
+const OPEN_URL = 'plugin:opener|open_url';
+// The stand-in's seeded files of "Oila" and its page size.
+const SEEDED = 30;
+const PAGE_SIZE = 24;
+
+let page: Page;
+
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
+});
+
+const tiles = () => page.locator('.media-library .media-tile');
+const mediaRequests = () => standIn.requests(MEDIA_PATH);
+
+async function control(path: string, body: unknown): Promise<void> {
+  const response = await fetch(`${standIn.url}/__control${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`stand-in control ${path}: ${String(response.status)}`);
+}
+
+async function postMessage(userId: string, conversationId: string, body: string): Promise<void> {
+  const { tokens } = await standIn.createSession(userId);
+  const response = await fetch(
+    `${standIn.apiBaseUrl}/chat/conversations/${conversationId}/messages`,
+    {
+      method: 'POST',
+      headers: {
+        Authorization: `Bearer ${tokens.accessToken}`,
+        'Content-Type': 'application/json',
+      },
+      body: JSON.stringify({ clientNonce: randomUUID(), body }),
+    },
+  );
+  if (!response.ok) throw new Error(`posting a message: ${String(response.status)}`);
+}
+
+async function openFilesOf(title: string) {
+  await page.goto(appUrl);
+  await openRailPage(page, 'Chat');
+  await page
+    .locator('button.conversation-row')
+    .filter({ has: page.locator('.conversation-row-title').getByText(title, { exact: true }) })
+    .click(WAIT);
+  await openRailPage(page, 'Fayllar');
+  await page.getByRole('heading', { name: 'Suhbat fayllari', level: 1 }).waitFor(WAIT);
+}
+
+describe('the files page', () => {
+  it('asks for nothing without a conversation and leads back to the chats', async () => {
+    await page.goto(appUrl);
+    await openRailPage(page, 'Fayllar');
+    await page.getByRole('heading', { name: 'Avval suhbatni tanlang' }).waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+    expect(await standIn.requests('/chat/conversations/')).toSatisfy((sent: { path: string }[]) =>
+      sent.every((entry) => !entry.path.endsWith('/media')),
+    );
+    await page.getByRole('button', { name: "Suhbatlarga o'tish" }).click();
+    await page.locator('button.conversation-row').first().waitFor(WAIT);
+  });
+
+  it('shows the tiles, pages to the end and retries a failed page at its cursor', async () => {
+    await standIn.mediaFault({ file: 'album-2-thumb.jpg', status: 404 });
+    await openFilesOf('Oila');
+    await expect.poll(() => tiles().count(), WAIT).toBe(PAGE_SIZE);
+    await page.getByText(`${String(PAGE_SIZE)} ta fayl`).waitFor(WAIT);
+    const labels = await tiles().locator('strong').allTextContents();
+    expect(labels.slice(0, 12)).toEqual([
+      'Rasm',
+      'Video',
+      'PDF',
+      'Rasm',
+      'Audio',
+      'CSV',
+      'Rasm',
+      'PLAIN',
+      'Rasm',
+      'Video',
+      'ZIP',
+      'Rasm',
+    ]);
+    expect(await tiles().nth(0).textContent()).toMatch(/\d{2} [A-Z][a-z]{2} \d{4}$/);
+    // The file whose link is gone.
+    expect(await tiles().nth(10).isDisabled()).toBe(true);
+    expect(await tiles().nth(10).textContent()).toContain('Mavjud emas');
+    // The failed thumbnail gives way to the icon; the others keep their pictures.
+    await tiles().nth(3).locator('.media-kind').waitFor(WAIT);
+    await expect
+      .poll(
+        () =>
+          tiles()
+            .nth(0)
+            .locator('img')
+            .evaluate((img) => (img as HTMLImageElement).naturalWidth),
+        WAIT,
+      )
+      .toBeGreaterThan(0);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}tiles.png` });
+
+    await standIn.script({
+      method: 'GET',
+      path: MEDIA_PATH,
+      status: 404,
+      body: { message: 'Topilmadi' },
+    });
+    await page.getByRole('button', { name: 'Yana fayllar' }).click();
+    await page.getByText("Keyingi fayllar yuklanmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+    expect(await tiles().count()).toBe(PAGE_SIZE);
+    await page.locator('.files-pagination').getByRole('button', { name: 'Qayta urinish' }).click();
+    await page.getByText("Barcha fayllar ko'rsatildi.").waitFor(WAIT);
+    expect(await tiles().count()).toBe(SEEDED);
+    expect((await mediaRequests()).map((entry) => entry.query.cursor)).toEqual([
+      undefined,
+      String(PAGE_SIZE),
+      String(PAGE_SIZE),
+    ]);
+  });
+
+  it('takes in a new file by itself, and keeps the tiles when a refresh fails', async () => {
+    await control('/files', { conversationId: 'c-oila', count: 4, replace: true });
+    await openFilesOf('Oila');
+    await page.getByText('4 ta fayl').waitFor(WAIT);
+    // A new message refreshes the gallery, as its empty state promises.
+    await control('/files', { conversationId: 'c-oila', count: 1 });
+    await postMessage('u-jasur', 'c-oila', 'Hujjatni yubordim');
+    await page.getByText('5 ta fayl').waitFor(WAIT);
+
+    await standIn.script({
+      method: 'GET',
+      path: MEDIA_PATH,
+      status: 404,
+      body: { message: 'Topilmadi' },
+    });
+    await postMessage('u-jasur', 'c-oila', 'Yana bittasi');
+    await page.getByText("Fayllarni yangilab bo'lmadi. Yuklangan fayllar saqlandi.").waitFor(WAIT);
+    expect(await tiles().count()).toBe(5);
+    expect(await blockingViolations(page)).toEqual([]);
+
+    const before = (await mediaRequests()).length;
+    await standIn.script({ method: 'GET', path: MEDIA_PATH, delayMs: 1_000 });
+    const retry = page
+      .locator('.files-refresh-status')
+      .getByRole('button', { name: 'Qayta urinish' });
+    await retry.dblclick();
+    await page.getByText('5 ta fayl').waitFor(WAIT);
+    expect((await mediaRequests()).length).toBe(before + 1);
+    // Focus goes to the heading after a successful retry.
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('files-heading');
+  });
+
+  it('opens a file through the shell, and says so when the opener refuses', async () => {
+    await openFilesOf('Oila');
+    await tiles().nth(2).click();
+    const opened = async () =>
+      (await fakeShellState(page)).calls
+        .filter((call) => call.command === OPEN_URL)
+        .map((call) => String(call.args.url));
+    await expect.poll(async () => (await opened()).length, WAIT).toBe(1);
+    expect((await opened())[0]).toMatch(/^http:\/\/[^/]+\/media\/hujjat\.pdf$/);
+
+    await page.evaluate((command) => {
+      const shell = Reflect.get(window, '__TAVLO_FAKE_SHELL__') as {
+        on(name: string, handler: () => unknown): void;
+      };
+      shell.on(command, () => {
+        throw new Error('Bu turdagi fayl uchun dastur topilmadi');
+      });
+    }, OPEN_URL);
+    await tiles().nth(1).click();
+    await page.getByText("Faylni ochib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+  });
+});

@@ -1,0 +1,42 @@
+// The files page and the command palette in the real window: the tiles of "Oila", and Ctrl+K
+// finding a conversation.
+import { describe, expect, it } from 'vitest';
+import { RAIL } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+// WebDriver's key codes: Control, and the release of every held modifier.
+const CONTROL = '\uE009';
+const RELEASE = '\uE000';
+
+describe('files page and palette', () => {
+  it('shows the files of "Oila", and Ctrl+K finds a conversation', async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page } = app;
+    const { session } = page;
+
+    await page.clickWithText('button.conversation-row', 'Oila');
+    await page.clickButton('Fayllar', RAIL);
+    await page.waitFor('.files-page h1', 'Suhbat fayllari');
+    await page.waitFor('.media-library .media-tile');
+    await page.waitForText('.files-refresh-status', '24 ta fayl');
+    expect((await session.findAll('.media-library .media-tile')).length).toBe(24);
+    await page.screenshot('files');
+
+    // Ctrl+K in a text field: the window's handler takes it wherever focus is.
+    await page.clickButton('Chat', RAIL);
+    const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');
+    await session.click(search);
+    await session.sendKeys(search, `${CONTROL}k${RELEASE}`);
+    const input = await page.waitFor('dialog.command-dialog[open] input');
+    await session.sendKeys(input, 'Dilnoza');
+    // An item reads its title and its kind.
+    await page.clickWithText('dialog.command-dialog [cmdk-item]', 'Dilnoza Yusupova');
+    await page.waitForNone('dialog.command-dialog[open]');
+    await page.waitFor(`${RAIL} [aria-current="page"]`, 'Chat');
+    await page.clickWithText('button.conversation-row[aria-current="page"]', 'Dilnoza Yusupova');
+  });
+});

@@ -1,0 +1,1 @@
+export { LazyFilesPage } from './lazy-files-page';
