@@ -115,35 +115,72 @@ interface TraceEvent {
 /** Main-thread work (ms) between each pair of "NAME-start" and "NAME-end" marks. */
 function workBetweenMarks(trace: Buffer, names: readonly string[]): Map<string, number> {
   const events = (JSON.parse(trace.toString()) as { traceEvents: TraceEvent[] }).traceEvents;
-  const main = events.find(
-    (event) => event.name === 'thread_name' && event.args?.name === 'CrRendererMain',
-  );
-  const tasks = events.filter(
-    (event) =>
-      event.name === 'RunTask' &&
-      event.ph === 'X' &&
-      event.tid === main?.tid &&
-      event.pid === main.pid,
-  );
-  const markAt = (name: string) => events.find((event) => event.name === name)?.ts ?? Number.NaN;
   const work = new Map<string, number>();
   for (const name of names) {
-    const start = markAt(`${name}-start`);
-    const end = markAt(`${name}-end`);
-    // Without both marks (or the main thread) in the trace there is nothing to measure.
-    if (!Number.isFinite(start) || !Number.isFinite(end) || main === undefined) {
+    const start = events.find((event) => event.name === `${name}-start`);
+    const end = events.find((event) => event.name === `${name}-end`);
+    // Without both marks in the trace there is nothing to measure.
+    if (start === undefined || end === undefined) {
       work.set(name, Number.NaN);
       continue;
     }
+    // The marks are recorded on the page's own main thread; other renderers (and their main
+    // threads, also named CrRendererMain) are not the page's work.
     let total = 0;
-    for (const task of tasks) {
-      const from = Math.max(task.ts, start);
-      const to = Math.min(task.ts + (task.dur ?? 0), end);
+    for (const task of events) {
+      if (task.name !== 'RunTask' || task.ph !== 'X') continue;
+      if (task.pid !== start.pid || task.tid !== start.tid) continue;
+      const from = Math.max(task.ts, start.ts);
+      const to = Math.min(task.ts + (task.dur ?? 0), end.ts);
       if (to > from) total += to - from;
     }
     work.set(name, total / 1000);
   }
   return work;
+}
+
+interface Shown {
+  readonly selector: string;
+  readonly text: string;
+}
+
+/**
+ * Waits inside the page, with no polling from here, until an element matching `shown` is there
+ * and the frame after it is drawn, then marks "NAME-end". With `click`, marks "NAME-start" and
+ * clicks first, so the measured span holds the page's own work and not the test driver's.
+ */
+async function inPage(page: Page, name: string, shown: Shown, click?: Shown): Promise<void> {
+  // tsx names the helpers below through a `__name` the page does not have.
+  await page.evaluate('window.__name ??= (f) => f');
+  await page.evaluate(
+    async ({ label, target, button }) => {
+      const find = (wanted: Shown) =>
+        [...document.querySelectorAll<HTMLElement>(wanted.selector)].find((element) =>
+          element.textContent.includes(wanted.text),
+        );
+      if (button !== undefined) {
+        performance.mark(`${label}-start`);
+        find(button)?.click();
+      }
+      await new Promise<void>((resolve) => {
+        if (find(target) !== undefined) {
+          resolve();
+          return;
+        }
+        const observer = new MutationObserver(() => {
+          if (find(target) === undefined) return;
+          observer.disconnect();
+          resolve();
+        });
+        observer.observe(document.body, { childList: true, subtree: true, attributes: true });
+      });
+      await new Promise((resolve) => {
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      });
+      performance.mark(`${label}-end`);
+    },
+    { label: name, target: shown, button: click },
+  );
 }
 
 async function mark(page: Page, name: string): Promise<void> {
@@ -205,12 +242,23 @@ async function run(): Promise<boolean> {
     await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
     await nextFrames(page);
 
-    await browser.startTracing(page, { categories: ['devtools.timeline', 'blink.user_timing'] });
-    await mark(page, 'filter-start');
-    await quick.getByRole('button', { name: "O'qilmagan" }).click();
-    await page.locator('.conversation-section-toggle', { hasText: 'Natijalar' }).waitFor(WAIT);
-    await nextFrames(page);
-    await mark(page, 'filter-end');
+    await browser.startTracing(page, {
+      categories: [
+        'devtools.timeline',
+        'disabled-by-default-devtools.timeline',
+        'blink.user_timing',
+      ],
+    });
+    const quickButton = (text: string): Shown => ({
+      selector: '[aria-label="Tezkor suhbat filtrlari"] button',
+      text,
+    });
+    await inPage(
+      page,
+      'filter',
+      { selector: '.conversation-section-toggle', text: 'Natijalar' },
+      quickButton("O'qilmagan"),
+    );
     await quick.getByRole('button', { name: 'Barchasi' }).click();
     await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
     await nextFrames(page);
@@ -219,23 +267,23 @@ async function run(): Promise<boolean> {
     await page.waitForFunction(() => document.querySelector('.conversation-list-status') !== null);
     while (heldSearch() === null) await new Promise((resolve) => setTimeout(resolve, 20));
     await nextFrames(page);
+    const answered = inPage(page, 'search', {
+      selector: '.conversation-list-status',
+      text: 'ta suhbat topildi.',
+    });
     await mark(page, 'search-start');
     heldSearch()?.();
-    await page
-      .locator('.conversation-list-status', { hasText: 'ta suhbat topildi.' })
-      .waitFor(WAIT);
-    await nextFrames(page);
-    await mark(page, 'search-end');
+    await answered;
     await page.getByRole('searchbox', { name: 'Suhbatlarni qidirish' }).fill('');
     await page.locator('.conversation-section-toggle', { hasText: "So'nggi" }).waitFor(WAIT);
     await nextFrames(page);
 
-    const toggle = page.locator('.conversation-section-toggle', { hasText: "So'nggi" });
-    await mark(page, 'collapse-start');
-    await toggle.click();
-    await page.locator('.conversation-section-toggle[aria-expanded="false"]').waitFor(WAIT);
-    await nextFrames(page);
-    await mark(page, 'collapse-end');
+    await inPage(
+      page,
+      'collapse',
+      { selector: '.conversation-section-toggle[aria-expanded="false"]', text: "So'nggi" },
+      { selector: '.conversation-section-toggle', text: "So'nggi" },
+    );
     const trace = await browser.stopTracing();
 
     const work = workBetweenMarks(trace, ['filter', 'search', 'collapse']);

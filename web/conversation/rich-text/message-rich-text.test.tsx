@@ -27,7 +27,7 @@ const range = (type: string, offset: number, length: number) => ({ type, offset,
 
 describe('MessageRichText', () => {
   it.each<[string, string, MessageFormat | null, string]>([
-    ['plain text is one paragraph', 'Salom', null, 'p(span("Salom"))'],
+    ['plain text is one paragraph', 'Salom', null, 'p("Salom")'],
     ['an empty body draws nothing', '', null, ''],
     [
       'each block type has its element',
@@ -45,13 +45,13 @@ describe('MessageRichText', () => {
         entities: [],
       },
       [
-        'h2(span("H1"))',
-        'h3(span("H2"))',
-        'blockquote(span("q"))',
-        'pre(code(span("c")))',
-        'div.message-rich-list-row(span.message-rich-list-marker("•") p(span("b")))',
-        'div.message-rich-list-row(span.message-rich-list-marker("1.") p(span("o")))',
-        'p(span("x"))',
+        'h2("H1")',
+        'h3("H2")',
+        'blockquote("q")',
+        'pre(code("c"))',
+        'div.message-rich-list-row(span.message-rich-list-marker("•") p("b"))',
+        'div.message-rich-list-row(span.message-rich-list-marker("1.") p("o"))',
+        'p("x")',
       ].join(' '),
     ],
     [
@@ -76,14 +76,14 @@ describe('MessageRichText', () => {
         blocks: [range('paragraph', 0, 12), range('code', 13, 12)],
         entities: [range('mono', 0, 12)],
       },
-      'p(span(code("https://a.uz"))) pre(code(span("https://b.uz")))',
+      'p(code("https://a.uz")) pre(code("https://b.uz"))',
     ],
-    ['a link elsewhere', 'bu https://a.uz.', null, 'p(span("bu " a("https://a.uz") "."))'],
+    ['a link elsewhere', 'bu https://a.uz.', null, 'p("bu " a("https://a.uz") ".")'],
     [
       'an image block is not drawn',
       'a',
       { blocks: [{ type: 'image', offset: 0, length: 0, mediaId: 'm' }], entities: [] },
-      'p(span("a"))',
+      'p("a")',
     ],
   ])('%s', (_name, body, format, expected) => {
     expect([...draw(body, format).childNodes].map(shape).join(' ')).toBe(expected);

@@ -1,6 +1,6 @@
 // A message body drawn with its blocks, marks, spoilers and automatic links. Everything is built
 // as elements from the text; no markup is ever parsed from it.
-import { useMemo, useState, type ReactNode } from 'react';
+import { memo, useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { MessageFormat } from '../../service/types/message-format';
 import {
   IMAGE_BLOCK_TYPE,
@@ -75,14 +75,16 @@ function RunView({
       </button>
     );
   }
-  return (
-    <span className={className || undefined}>
-      <RunContent run={run} inCode={inCode} hidden={false} />
-    </span>
-  );
+  const content = <RunContent run={run} inCode={inCode} hidden={false} />;
+  // A plain run needs no element of its own: the largest messages hold hundreds of runs.
+  return className === '' ? content : <span className={className}>{content}</span>;
 }
 
-export function MessageRichText({ body, format }: MessageRichTextProps) {
+// Rows above keep their drawing when the timeline mounts or changes another row.
+export const MessageRichText = memo(function MessageRichText({
+  body,
+  format,
+}: MessageRichTextProps) {
   const drawn = useMemo<DrawnBlock[]>(
     () =>
       layoutMessageBlocks(body, format)
@@ -91,9 +93,9 @@ export function MessageRichText({ body, format }: MessageRichTextProps) {
     [body, format],
   );
   const [revealed, setRevealed] = useState<ReadonlySet<number>>(() => new Set());
-  const reveal = (offset: number) => {
+  const reveal = useCallback((offset: number) => {
     setRevealed((current) => new Set(current).add(offset));
-  };
+  }, []);
 
   return (
     <div className="message-rich-body">
@@ -139,4 +141,4 @@ export function MessageRichText({ body, format }: MessageRichTextProps) {
       })}
     </div>
   );
-}
+});
