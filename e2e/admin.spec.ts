@@ -309,10 +309,13 @@ describe('drivers and permissions', () => {
     await openAdmin();
     await openSection('Moderatorlar', 'Moderatorlar');
     const dilnoza = page.locator('.admin-card', { hasText: 'Dilnoza Yusupova' });
+    await dilnoza.waitFor(WAIT);
+    await expectNoBlockingViolations();
     await dilnoza.getByRole('button', { name: 'Huquqni bekor qilish' }).click();
     await dialog()
       .getByText('Dilnoza Yusupova uchun moderator huquqini bekor qilishni tasdiqlang.')
       .waitFor(WAIT);
+    await expectNoBlockingViolations();
     await dialog().getByRole('button', { name: 'Tasdiqlash' }).click();
     await toast('Moderator huquqi yangilandi').waitFor(WAIT);
     expect(

@@ -2,14 +2,19 @@
 // client against the stand-in. Selecting a report and loading the next page are measured apart;
 // prints the longest main-thread task of each and fails when one passes 50 ms.
 //   node --import tsx e2e/bench/admin-reports.bench.ts     (needs dist/ from `npm run build`)
-import type { Page, Route } from 'playwright-core';
+import type { Route } from 'playwright-core';
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { setSuperAdmin } from '../stand-in/admin-control';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const LOADED_REPORTS = 3_000;
 const NEXT_PAGE_REPORTS = 30;
 const WAIT = { state: 'attached', timeout: 120_000 } as const;
@@ -52,41 +57,6 @@ async function answerReport(route: Route): Promise<void> {
   await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ data: report }) });
 }
 
-async function watchTasks(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const tasks: number[] = [];
-    (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) tasks.push(entry.duration);
-    }).observe({ type: 'longtask', buffered: false });
-  });
-}
-
-async function longestTask(page: Page): Promise<{ worst: number; count: number }> {
-  // Two frames, so a task that ends the step is counted too.
-  await page.evaluate(
-    () =>
-      new Promise<void>((resolve) => {
-        requestAnimationFrame(() => {
-          requestAnimationFrame(() => {
-            resolve();
-          });
-        });
-      }),
-  );
-  const tasks = await page.evaluate(
-    () => (window as unknown as { benchTasks: number[] }).benchTasks,
-  );
-  return { worst: tasks.length === 0 ? 0 : Math.max(...tasks), count: tasks.length };
-}
-
-function report(step: string, wall: number, { worst, count }: { worst: number; count: number }) {
-  console.log(
-    `${step}: ${wall} ms in all, ${count} tasks over 50 ms, longest ${worst.toFixed(0)} ms` +
-      (worst > TASK_LIMIT_MS ? ' (OVER)' : ''),
-  );
-}
-
 async function measure(): Promise<number> {
   const service = await startStandIn({ port: 0 });
   const app = await startStandIn({ port: 0, staticDir: 'dist' });
@@ -117,14 +87,20 @@ async function measure(): Promise<number> {
     const middle = page.locator('.admin-virtual-list > li').nth(4).locator('.admin-row');
     await middle.waitFor(WAIT);
 
-    await watchTasks(page);
+    await watchLongTasks(page);
     let started = Date.now();
     await middle.click();
     await page.locator('.admin-detail-body h2').waitFor(WAIT);
-    const selecting = await longestTask(page);
-    report(`selecting one of ${LOADED_REPORTS} reports`, Date.now() - started, selecting);
+    const selecting = await takeLongTasks(page);
+    console.log(
+      describeLongTasks(
+        `selecting one of ${LOADED_REPORTS} reports`,
+        Date.now() - started,
+        selecting,
+      ),
+    );
 
-    await watchTasks(page);
+    await watchLongTasks(page);
     started = Date.now();
     await more.click();
     await more.waitFor({ state: 'detached', timeout: WAIT.timeout });
@@ -134,14 +110,16 @@ async function measure(): Promise<number> {
     await page
       .locator(`.admin-virtual-list > li[data-index="${LOADED_REPORTS + NEXT_PAGE_REPORTS - 1}"]`)
       .waitFor(WAIT);
-    const paging = await longestTask(page);
-    report(
-      `loading ${NEXT_PAGE_REPORTS} more after ${LOADED_REPORTS}`,
-      Date.now() - started,
-      paging,
+    const paging = await takeLongTasks(page);
+    console.log(
+      describeLongTasks(
+        `loading ${NEXT_PAGE_REPORTS} more after ${LOADED_REPORTS}`,
+        Date.now() - started,
+        paging,
+      ),
     );
     await context.close();
-    return Math.max(selecting.worst, paging.worst);
+    return Math.max(selecting.longest, paging.longest);
   } finally {
     await browser.close();
     await app.close();
@@ -149,4 +127,4 @@ async function measure(): Promise<number> {
   }
 }
 
-if ((await measure()) > TASK_LIMIT_MS) process.exit(1);
+if ((await measure()) > LONG_TASK_MS) process.exit(1);

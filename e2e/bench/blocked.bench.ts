@@ -2,44 +2,20 @@
 // unblocks one and then loads the last page, in headless Chromium with the built client against
 // the stand-in. Prints the longest main-thread task of each and fails when one passes 50 ms.
 //   node --import tsx e2e/bench/blocked.bench.ts     (needs dist/ from `npm run build`)
-import type { Page } from 'playwright-core';
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const BLOCKED = 1_500;
 const PAGE_SIZE = 30;
 const WAIT = { state: 'attached', timeout: 120_000 } as const;
-
-async function watchTasks(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const tasks: number[] = [];
-    (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) tasks.push(entry.duration);
-    }).observe({ type: 'longtask', buffered: false });
-  });
-}
-
-/** The longest task seen since `watchTasks`, after two more frames. */
-async function longestTask(page: Page): Promise<{ worst: number; over: number }> {
-  await page.evaluate(
-    () =>
-      new Promise<void>((resolve) => {
-        requestAnimationFrame(() => {
-          requestAnimationFrame(() => {
-            resolve();
-          });
-        });
-      }),
-  );
-  const tasks = await page.evaluate(
-    () => (window as unknown as { benchTasks: number[] }).benchTasks,
-  );
-  return { worst: tasks.length === 0 ? 0 : Math.max(...tasks), over: tasks.length };
-}
 
 async function run(): Promise<number> {
   const service = await startStandIn({ port: 0 });
@@ -73,30 +49,24 @@ async function run(): Promise<number> {
     const loaded = (lastPage - 1) * PAGE_SIZE;
     await rows.nth(loaded - 1).waitFor(WAIT);
 
-    await watchTasks(page);
+    await watchLongTasks(page);
     let started = Date.now();
     await rows.first().getByRole('button').click();
     await region.getByText(/ blokdan chiqarildi\.$/).waitFor(WAIT);
     const unblockWall = Date.now() - started;
-    const unblock = await longestTask(page);
+    const unblock = await takeLongTasks(page);
 
-    await watchTasks(page);
+    await watchLongTasks(page);
     started = Date.now();
     await more.click();
     await rows.nth(BLOCKED - 2).waitFor(WAIT);
     const nextWall = Date.now() - started;
-    const next = await longestTask(page);
+    const next = await takeLongTasks(page);
 
-    console.log(
-      `unblocking one of ${loaded}: ${unblockWall} ms in all, ${unblock.over} tasks over 50 ms, ` +
-        `longest ${unblock.worst.toFixed(0)} ms${unblock.worst > TASK_LIMIT_MS ? ' (OVER)' : ''}`,
-    );
-    console.log(
-      `the last page of ${PAGE_SIZE}: ${nextWall} ms in all, ${next.over} tasks over 50 ms, ` +
-        `longest ${next.worst.toFixed(0)} ms${next.worst > TASK_LIMIT_MS ? ' (OVER)' : ''}`,
-    );
+    console.log(describeLongTasks(`unblocking one of ${loaded}`, unblockWall, unblock));
+    console.log(describeLongTasks(`the last page of ${PAGE_SIZE}`, nextWall, next));
     await context.close();
-    return Math.max(unblock.worst, next.worst);
+    return Math.max(unblock.longest, next.longest);
   } finally {
     await browser.close();
     await app.close();
@@ -104,4 +74,4 @@ async function run(): Promise<number> {
   }
 }
 
-if ((await run()) > TASK_LIMIT_MS) process.exit(1);
+if ((await run()) > LONG_TASK_MS) process.exit(1);

@@ -10,10 +10,10 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import { LONG_TASK_MS, nextFrames, takeLongTasks, watchLongTasks } from '../support/long-tasks';
 
 const CONVERSATIONS = 5_000;
 const ROW_LIMIT = 60;
-const TASK_LIMIT_MS = 50;
 const FRAME_LIMIT_MS = 16;
 const WAIT = { timeout: 120_000 } as const;
 const SEARCH_HITS = 25;
@@ -89,18 +89,6 @@ async function answerList(route: Route): Promise<void> {
   const data = { items, nextCursor: null, hasMore: false };
   await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ data }) });
 }
-
-const nextFrames = (page: Page) =>
-  page.evaluate(
-    () =>
-      new Promise<void>((resolve) => {
-        requestAnimationFrame(() => {
-          requestAnimationFrame(() => {
-            resolve();
-          });
-        });
-      }),
-  );
 
 interface TraceEvent {
   readonly name: string;
@@ -201,12 +189,10 @@ async function run(): Promise<boolean> {
     await page.locator('.conversation-row').first().waitFor(WAIT);
 
     // Scrolling end to end.
+    await watchLongTasks(page);
     await page.evaluate(() => {
-      const seen = { rows: 0, tasks: [] as number[] };
+      const seen = { rows: 0 };
       (window as unknown as { bench: typeof seen }).bench = seen;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) seen.tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
       new MutationObserver(() => {
         seen.rows = Math.max(seen.rows, document.querySelectorAll('.conversation-row').length);
       }).observe(document.body, { childList: true, subtree: true });
@@ -221,10 +207,10 @@ async function run(): Promise<boolean> {
       if (done) break;
     }
     const scrolled = await page.evaluate(
-      () => (window as unknown as { bench: { rows: number; tasks: number[] } }).bench,
+      () => (window as unknown as { bench: { rows: number } }).bench,
     );
-    const longest = scrolled.tasks.length === 0 ? 0 : Math.max(...scrolled.tasks);
-    const scrollOk = scrolled.rows <= ROW_LIMIT && longest <= TASK_LIMIT_MS;
+    const longest = (await takeLongTasks(page)).longest;
+    const scrollOk = scrolled.rows <= ROW_LIMIT && longest <= LONG_TASK_MS;
     ok &&= scrollOk;
     console.log(
       `scrolling ${String(CONVERSATIONS)} conversations end to end: at most ${String(scrolled.rows)} rows mounted, ` +

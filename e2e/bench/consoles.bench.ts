@@ -9,9 +9,9 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { routeMapsScriptToStandIn } from '../support/maps-script';
+import { LONG_TASK_MS, takeLongTasks, watchLongTasks } from '../support/long-tasks';
 import { serveTestPages } from '../support/pages';
 
-const TASK_LIMIT_MS = 50;
 const HEAP_GROWTH_LIMIT = 0.1;
 const VEHICLES = 1000;
 const RUN_MS = 60_000;
@@ -52,13 +52,9 @@ async function main(): Promise<void> {
       const usage = await cdp.send('Runtime.getHeapUsage');
       return usage.usedSize;
     };
+    await watchLongTasks(page);
     await page.evaluate(
       ([runMs, perSecond]) => {
-        const tasks: number[] = [];
-        (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-        new PerformanceObserver((list) => {
-          for (const entry of list.getEntries()) tasks.push(entry.duration);
-        }).observe({ type: 'longtask', buffered: false });
         const timer = setInterval(() => {
           void window.tavloConsoles?.refetchDashboards();
         }, 1000 / perSecond);
@@ -72,9 +68,7 @@ async function main(): Promise<void> {
     const heapWarm = await heapAfterCollection();
     await page.waitForTimeout(RUN_MS - WARM_MS + 2_000);
     const heapEnd = await heapAfterCollection();
-    const tasks = await page.evaluate(
-      () => (window as unknown as { benchTasks: number[] }).benchTasks,
-    );
+    const tasks = await takeLongTasks(page);
     const overlays = await page.evaluate(() => {
       const map = window.__fakeGoogleMaps?.latest();
       return {
@@ -83,10 +77,10 @@ async function main(): Promise<void> {
       };
     });
     const dashboards = (await control.requests('/operations/delivery/dashboard')).length;
-    const longest = tasks.length === 0 ? 0 : Math.max(...tasks);
+    const longest = tasks.longest;
     const growth = (heapEnd - heapWarm) / heapWarm;
     console.log(
-      `consoles: ${String(dashboards)} dashboard answers, ${String(tasks.length)} long tasks, longest ${longest.toFixed(1)} ms (limit ${String(TASK_LIMIT_MS)} ms)`,
+      `consoles: ${String(dashboards)} dashboard answers, ${String(tasks.count)} long tasks, longest ${longest.toFixed(1)} ms (limit ${String(LONG_TASK_MS)} ms)`,
     );
     console.log(
       `consoles: heap after collection ${(heapWarm / 1048576).toFixed(1)} MiB at 10 s, ${(heapEnd / 1048576).toFixed(1)} MiB at the end (${(growth * 100).toFixed(1)} %, limit ${String(HEAP_GROWTH_LIMIT * 100)} %)`,
@@ -95,7 +89,7 @@ async function main(): Promise<void> {
       `consoles: ${String(overlays.attached)} overlays on the map, ${String(overlays.drawn)} courier markers in the page`,
     );
     const failed =
-      longest > TASK_LIMIT_MS ||
+      longest > LONG_TASK_MS ||
       growth > HEAP_GROWTH_LIMIT ||
       overlays.drawn !== VEHICLES + 4 ||
       overlays.attached < overlays.drawn;

@@ -8,8 +8,13 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const LOADED_CARDS = 2_400;
 const NEXT_PAGE_CARDS = 24;
 const WAIT = { timeout: 120_000 } as const;
@@ -56,30 +61,13 @@ async function longestAppendTask(): Promise<number> {
     const more = page.getByRole('button', { name: "Yana ko'rsatish" });
     // The button follows the grid: once it is there, the first page is drawn.
     await more.waitFor(WAIT);
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
+    await watchLongTasks(page);
 
     const started = Date.now();
     await more.click();
     // The last page: the button goes once it is in.
     await more.waitFor({ ...WAIT, state: 'detached' });
     const wall = Date.now() - started;
-    // Two frames, so a task that ends the append is counted too.
-    await page.evaluate(
-      () =>
-        new Promise<void>((resolve) => {
-          requestAnimationFrame(() => {
-            requestAnimationFrame(() => {
-              resolve();
-            });
-          });
-        }),
-    );
     // The last card is there to scroll to (after the measurement: scrolling is not the append).
     await page.locator('.discover-page').evaluate((scroller) => {
       scroller.scrollTop = scroller.scrollHeight;
@@ -89,17 +77,12 @@ async function longestAppendTask(): Promise<number> {
         hasText: new RegExp(` ${String(LOADED_CARDS + NEXT_PAGE_CARDS)}$`),
       })
       .waitFor(WAIT);
-    const tasks = await page.evaluate(
-      () => (window as unknown as { benchTasks: number[] }).benchTasks,
-    );
-    const worst = tasks.length === 0 ? 0 : Math.max(...tasks);
+    const tasks = await takeLongTasks(page);
     console.log(
-      `appending ${NEXT_PAGE_CARDS} cards to ${LOADED_CARDS}: ${wall} ms in all, ` +
-        `${tasks.length} tasks over 50 ms, longest ${worst.toFixed(0)} ms` +
-        (worst > TASK_LIMIT_MS ? ' (OVER)' : ''),
+      describeLongTasks(`appending ${NEXT_PAGE_CARDS} cards to ${LOADED_CARDS}`, wall, tasks),
     );
     await context.close();
-    return worst;
+    return tasks.longest;
   } finally {
     await browser.close();
     await app.close();
@@ -107,4 +90,4 @@ async function longestAppendTask(): Promise<number> {
   }
 }
 
-if ((await longestAppendTask()) > TASK_LIMIT_MS) process.exit(1);
+if ((await longestAppendTask()) > LONG_TASK_MS) process.exit(1);

@@ -8,8 +8,8 @@ import { addFeedPosts } from '../stand-in/feed-control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import { LONG_TASK_MS, takeLongTasks, watchLongTasks } from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const POSTS = 2_000;
 const MOUNTED_LIMIT = 60;
 const SCROLL_STEP_PX = 2_000;
@@ -38,13 +38,7 @@ async function scrollThrough(): Promise<Outcome> {
       .getByRole('button', { name: 'Lenta', exact: true })
       .click();
     await page.locator('article.feed-post').first().waitFor(WAIT);
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
+    await watchLongTasks(page);
 
     const started = Date.now();
     let mounted = 0;
@@ -69,14 +63,12 @@ async function scrollThrough(): Promise<Outcome> {
       if (Date.now() - started > SCROLL_LIMIT_MS) throw new Error('the end of the feed never came');
     }
     const wall = Date.now() - started;
-    const tasks = await page.evaluate(
-      () => (window as unknown as { benchTasks: number[] }).benchTasks,
-    );
-    const worstTask = tasks.length === 0 ? 0 : Math.max(...tasks);
+    const tasks = await takeLongTasks(page);
+    const worstTask = tasks.longest;
     console.log(
       `scrolling ${String(POSTS)} posts: ${String(wall)} ms in all, at most ${String(mounted)} ` +
-        `cards mounted, ${String(tasks.length)} tasks over 50 ms, longest ${worstTask.toFixed(0)} ms` +
-        (worstTask > TASK_LIMIT_MS ? ' (OVER)' : '') +
+        `cards mounted, ${String(tasks.count)} tasks over 50 ms, longest ${worstTask.toFixed(0)} ms` +
+        (worstTask > LONG_TASK_MS ? ' (OVER)' : '') +
         (mounted > MOUNTED_LIMIT ? ' (UNBOUNDED)' : ''),
     );
     await context.close();
@@ -89,4 +81,4 @@ async function scrollThrough(): Promise<Outcome> {
 }
 
 const outcome = await scrollThrough();
-if (outcome.worstTask > TASK_LIMIT_MS || outcome.mounted > MOUNTED_LIMIT) process.exit(1);
+if (outcome.worstTask > LONG_TASK_MS || outcome.mounted > MOUNTED_LIMIT) process.exit(1);

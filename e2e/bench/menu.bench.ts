@@ -5,8 +5,13 @@
 import type { Route } from 'playwright-core';
 import { launchBrowser } from '../support/browser';
 import { serveTestPages } from '../support/pages';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const DISHES = 1000;
 const SECTIONS = ['Issiq taomlar', 'Salatlar', 'Shashliklar', 'Ichimliklar', 'Shirinliklar'];
 const TOGGLES = 6;
@@ -96,13 +101,7 @@ async function main(): Promise<void> {
     );
     const target = page.getByRole('switch', { name: 'Taom 501: mavjudlik' });
     await target.waitFor();
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
+    await watchLongTasks(page);
 
     const started = Date.now();
     for (let toggle = 0; toggle < TOGGLES; toggle += 1) {
@@ -120,15 +119,14 @@ async function main(): Promise<void> {
       );
     }
     const wall = Date.now() - started;
-    const tasks = await page.evaluate(
-      () => (window as unknown as { benchTasks: number[] }).benchTasks,
-    );
-    const worst = tasks.length === 0 ? 0 : Math.max(...tasks);
-    over = worst > TASK_LIMIT_MS;
+    const tasks = await takeLongTasks(page);
+    over = tasks.longest > LONG_TASK_MS;
     console.log(
-      `switching one dish's stock ${String(TOGGLES)} times in a menu of ${String(DISHES)}: ` +
-        `${String(wall)} ms in all, ${String(tasks.length)} tasks over 50 ms, longest ${worst.toFixed(0)} ms` +
-        (over ? ' (OVER)' : ''),
+      describeLongTasks(
+        `switching one dish's stock ${String(TOGGLES)} times in a menu of ${String(DISHES)}`,
+        wall,
+        tasks,
+      ),
     );
   } finally {
     await browser.close();

@@ -7,9 +7,14 @@ import { FORMAT_BLOCKS_MAX, FORMAT_ENTITIES_MAX, FORMAT_RANGE_MAX } from '../../
 import type { MessageFormat } from '../../web/service/types';
 import type { RichTextOnPage } from '../pages/rich-text';
 import { launchBrowser } from '../support/browser';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 import { serveTestPages } from '../support/pages';
 
-const TASK_LIMIT_MS = 50;
 const TYPED = 'Salom, bu sinov matni. '.repeat(3);
 const MESSAGES_DRAWN = 30;
 const BLOCK_TYPES = ['paragraph', 'heading2', 'bullet', 'ordered', 'quote', 'code'];
@@ -50,20 +55,11 @@ async function main(): Promise<void> {
   let over = false;
   try {
     const page = await browser.newPage();
-    await page.goto(`${pages.url}/rich-text.html`);
+    // The test page is compiled on first load; a loaded machine takes its time.
+    await page.goto(`${pages.url}/rich-text.html`, { timeout: 180_000 });
     await page.waitForFunction(() => window.tavloRichText);
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
-    const takeTasks = () =>
-      page.evaluate(() => {
-        const tasks = (window as unknown as { benchTasks: number[] }).benchTasks;
-        return tasks.splice(0, tasks.length);
-      });
+    await watchLongTasks(page);
+    const takeTasks = () => takeLongTasks(page);
     const call = (run: (richText: RichTextOnPage) => void) =>
       page.evaluate(`(${run.toString()})(window.tavloRichText)`);
 
@@ -117,19 +113,13 @@ async function main(): Promise<void> {
     const drawMs = Date.now() - drawStarted;
     const drawTasks = await takeTasks();
 
-    const longest = (tasks: number[]) => (tasks.length === 0 ? 0 : Math.max(...tasks));
     for (const [name, tasks, wall, bound] of [
       [`typing ${TYPED.length} characters into the largest message`, typingTasks, typingMs, true],
       [`drawing ${MESSAGES_DRAWN} largest messages row by row`, rowTasks, rowsMs, true],
       [`drawing ${MESSAGES_DRAWN} largest messages in one render`, drawTasks, drawMs, false],
     ] as const) {
-      const worst = longest(tasks);
-      const overBound = bound && worst > TASK_LIMIT_MS;
-      over ||= overBound;
-      console.log(
-        `${name}: ${wall} ms in all, ${tasks.length} tasks over 50 ms, longest ${worst.toFixed(0)} ms` +
-          (overBound ? ' (OVER)' : bound ? '' : ' (no bound)'),
-      );
+      over ||= bound && tasks.longest > LONG_TASK_MS;
+      console.log(describeLongTasks(name, wall, tasks, bound));
     }
   } finally {
     await browser.close();

@@ -10,12 +10,18 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import {
+  LONG_TASK_MS,
+  nextFrames,
+  takeLongTasks,
+  watchLongTasks,
+  type LongTasks,
+} from '../support/long-tasks';
 import { timelineControl } from '../support/timeline-control';
 
 const LARGE = 10_000;
 const SMALL = 500;
 const MAX_MOUNTED_ROWS = 80;
-const TASK_LIMIT_MS = 50;
 const HEAP_GROWTH_LIMIT = 0.1;
 const MAX_REQUESTS_PER_MESSAGE = 2;
 const PINNED_SEQ = 20;
@@ -33,24 +39,6 @@ interface Trip {
   readonly maxRows: number;
   readonly samples: number;
 }
-
-declare global {
-  interface Window {
-    benchTasks?: number[];
-  }
-}
-
-const nextFrames = (page: Page) =>
-  page.evaluate(
-    () =>
-      new Promise<void>((resolve) => {
-        requestAnimationFrame(() => {
-          requestAnimationFrame(() => {
-            resolve();
-          });
-        });
-      }),
-  );
 
 /** Moves the list by `delta` and answers the rows mounted then, and whether it is at an end. */
 async function step(page: Page, delta: number) {
@@ -111,7 +99,7 @@ async function settledRequests(control: StandInControl): Promise<number> {
 
 interface Figures {
   readonly trips: Trip[];
-  readonly tasks: number[];
+  readonly tasks: LongTasks;
   readonly heaps: number[];
   readonly requestsPerMessage: number | null;
   readonly jump: string | null;
@@ -134,13 +122,7 @@ async function measure(total: number, full: boolean): Promise<Figures> {
     await page.goto(app.url);
     await page.locator('button.conversation-row', { hasText: 'Oila' }).first().click();
     await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      window.benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
+    await watchLongTasks(page);
     const cdp = await context.newCDPSession(page);
 
     const trips = [await roundTrip(page)];
@@ -150,7 +132,7 @@ async function measure(total: number, full: boolean): Promise<Figures> {
       trips.push(await roundTrip(page));
       heaps.push(await heapAfterCollection(cdp));
     }
-    const tasks = await page.evaluate(() => window.benchTasks ?? []);
+    const tasks = await takeLongTasks(page);
     if (!full) return { trips, tasks, heaps, requestsPerMessage: null, jump: null };
 
     // Every page is loaded: one message from another member arrives.
@@ -204,14 +186,14 @@ for (const [total, figures] of [
 ] as const) {
   const rows = Math.max(...figures.trips.map((trip) => trip.maxRows));
   const samples = figures.trips.reduce((sum, trip) => sum + trip.samples, 0);
-  const worst = figures.tasks.length === 0 ? 0 : Math.max(...figures.tasks);
+  const worst = figures.tasks.longest;
   console.log(
     `${total} messages: at most ${rows} rows mounted over ${samples} samples; ` +
-      `${figures.tasks.length} tasks over ${TASK_LIMIT_MS} ms while scrolling, ` +
+      `${figures.tasks.count} tasks over ${LONG_TASK_MS} ms while scrolling, ` +
       `longest ${worst.toFixed(0)} ms`,
   );
   if (rows > MAX_MOUNTED_ROWS) failures.push(`${total} messages: ${rows} rows mounted`);
-  if (worst > TASK_LIMIT_MS) failures.push(`${total} messages: a ${worst.toFixed(0)} ms task`);
+  if (worst > LONG_TASK_MS) failures.push(`${total} messages: a ${worst.toFixed(0)} ms task`);
 }
 const [firstHeap = 0, secondHeap = 0] = large.heaps;
 const growth = firstHeap === 0 ? 0 : (secondHeap - firstHeap) / firstHeap;

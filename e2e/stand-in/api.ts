@@ -14,6 +14,7 @@ import { TIMELINE_ROUTES } from './timeline';
 import { FEED_ROUTES } from './feed';
 import { CHAT_ROUTES } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
+import { NEW_CONVERSATION_ROUTES } from './new-conversation';
 import { VIEWER_ID, now, type World } from './world';
 
 export interface Reply {
@@ -596,6 +597,8 @@ export function findRoute(method: string, path: string): RouteMatch | null {
   for (const route of [
     ...PRIVACY_ROUTES,
     ...GROUP_CALL_ROUTES,
+    // Before "/chat/conversations/:conversationId", which "discover" would match.
+    ...NEW_CONVERSATION_ROUTES,
     ...ROUTES,
     ...BUSINESS_ROUTES,
     ...DISPATCH_ROUTES,

@@ -24,6 +24,7 @@ import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
 import { seedTimelineDemo } from './timeline';
 import { seedChatDemo, startChatDemo } from './chats';
+import { seedDiscovery } from './new-conversation';
 import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
 
 export interface StandInOptions {
@@ -457,6 +458,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     stand.timers.add(startDemoActivity(() => stand.world, emit));
     seedTimelineDemo(stand.world);
     seedChatDemo(stand.world);
+    seedDiscovery(stand.world);
     stand.timers.add(startChatDemo(() => stand.world, emit));
     // The demo's viewer runs the admin workspace too.
     adminControl(stand.world, 'super-admin', { userId: VIEWER_ID, isSuperAdmin: true });

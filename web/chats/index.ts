@@ -24,3 +24,8 @@ export {
   useDraftPreview,
 } from './draft-previews';
 export { formatConversationTime } from './format-conversation-time';
+export {
+  NEW_CONVERSATION_TABS,
+  NewConversationDialog,
+  type NewConversationTab,
+} from './new-conversation';

@@ -24,8 +24,21 @@ function graphemeSegmenter(): Intl.Segmenter | null {
   return segmenter;
 }
 
+// Rows ask again on every render while the timeline scrolls; segmenting is the costly part.
+const KNOWN_MAX = 1_000;
+const known = new Map<string, boolean>();
+
 export function isEmojiOnly(body: string): boolean {
   if (body.length === 0 || body.length > EMOJI_ONLY_MAX_UNITS) return false;
+  const answer = known.get(body);
+  if (answer !== undefined) return answer;
+  if (known.size >= KNOWN_MAX) known.clear();
+  const found = segmentsAreEmoji(body);
+  known.set(body, found);
+  return found;
+}
+
+function segmentsAreEmoji(body: string): boolean {
   const graphemes = graphemeSegmenter();
   if (!graphemes) return false;
   const clusters: string[] = [];

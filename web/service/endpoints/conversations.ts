@@ -1,6 +1,7 @@
 // Conversations, their members, read marks, presence and the viewer's own settings of each.
 
 import { z } from 'zod';
+import { ApiError } from '../api-error';
 import { apiRequest } from '../http';
 import { checkRequest, utcTime } from '../schema/notation';
 import {
@@ -108,13 +109,21 @@ export async function listDiscoverConversations(
 
 export const JoinResultSchema = z.object({ joined: z.boolean() });
 
-/** Joins, then reads the conversation; a failed read fails the call although the join held. */
+/** What a join the service answered but did not make fails with. */
+export const JOIN_REFUSED_TEXT = "Hamjamiyatga qo'shilib bo'lmadi";
+export const JOIN_REFUSED = 'JOIN_REFUSED';
+
+/**
+ * Joins, then reads the conversation; a failed read fails the call although the join held. A
+ * join answered `joined: false` fails without reading: the viewer is not a member.
+ */
 export async function joinConversation(conversationId: string): Promise<Conversation> {
-  await apiRequest('/chat/conversations/join', {
+  const { joined } = await apiRequest('/chat/conversations/join', {
     method: 'POST',
     body: { conversationId },
     schema: JoinResultSchema,
   });
+  if (!joined) throw new ApiError(JOIN_REFUSED_TEXT, 200, JOIN_REFUSED);
   return getConversation(conversationId);
 }
 

@@ -1216,6 +1216,15 @@ describe('endpoint answers', () => {
     ]);
   });
 
+  it('fails a join answered as not joined, without reading the conversation', async () => {
+    service.answer(() => envelope({ joined: false }));
+    await expect(e.joinConversation('c1')).rejects.toMatchObject({
+      message: e.JOIN_REFUSED_TEXT,
+      code: e.JOIN_REFUSED,
+    });
+    expect(service.requests.map((request) => request.method)).toEqual(['POST']);
+  });
+
   it('gives nothing from logout', async () => {
     service.answer(() => envelope({ revoked: 1 }));
     await expect(e.logout()).resolves.toBeUndefined();

@@ -1,9 +1,25 @@
-import { useDeferredValue } from 'react';
+import { lazy, Suspense, useDeferredValue, useState } from 'react';
 import { useWorkspaceStore } from '../workspace-store';
 import { NavigationRail } from './navigation-rail';
 import { RailPage } from './rail-page';
 import { TitleBar } from './title-bar';
 import { useInputModality } from './use-input-modality';
+
+const NewConversationDialog = lazy(() =>
+  import('../../chats').then((chats) => ({ default: chats.NewConversationDialog })),
+);
+
+/** Loaded on its first opening, then kept mounted so its tab lasts. */
+function NewConversationHost() {
+  const open = useWorkspaceStore((state) => state.newConversationOpen);
+  const [wanted, setWanted] = useState(open);
+  if (open && !wanted) setWanted(true);
+  return wanted ? (
+    <Suspense fallback={null}>
+      <NewConversationDialog />
+    </Suspense>
+  ) : null;
+}
 
 /**
  * The frame of the main window: the title bar, the navigation rail and the page of the rail.
@@ -26,6 +42,7 @@ export function DesktopShell() {
           <RailPage rail={shownRail} />
         </div>
       </div>
+      <NewConversationHost />
     </div>
   );
 }
