@@ -9,9 +9,14 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../support/browser';
 import { groupCallControl } from '../support/group-call-control';
+import {
+  describeLongTasks,
+  LONG_TASK_MS,
+  takeLongTasks,
+  watchLongTasks,
+} from '../support/long-tasks';
 import { serveTestPages } from '../support/pages';
 
-const TASK_LIMIT_MS = 50;
 const MEMBERS = 50;
 const CHANGE_EVERY_MS = 100;
 const CHANGES = 100;
@@ -74,13 +79,7 @@ async function main(): Promise<void> {
       OTHERS.length,
       LOAD,
     );
-    await page.evaluate(() => {
-      const tasks: number[] = [];
-      (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) tasks.push(entry.duration);
-      }).observe({ type: 'longtask', buffered: false });
-    });
+    await watchLongTasks(page);
 
     const started = Date.now();
     for (let change = 0; change < CHANGES; change += 1) {
@@ -99,16 +98,15 @@ async function main(): Promise<void> {
       LOAD,
     );
     const wall = Date.now() - started;
-    const tasks = await page.evaluate(
-      () => (window as unknown as { benchTasks: number[] }).benchTasks,
-    );
-    const worst = tasks.length === 0 ? 0 : Math.max(...tasks);
-    over = worst > TASK_LIMIT_MS;
+    const tasks = await takeLongTasks(page);
+    over = tasks.longest > LONG_TASK_MS;
     console.log(
-      `a group call of ${String(MEMBERS)}, speakers changed ${String(CHANGES)} times every ` +
-        `${String(CHANGE_EVERY_MS)} ms: ${String(wall)} ms in all, ${String(tasks.length)} tasks ` +
-        `over 50 ms, longest ${worst.toFixed(0)} ms` +
-        (over ? ' (OVER)' : ''),
+      describeLongTasks(
+        `a group call of ${String(MEMBERS)}, speakers changed ${String(CHANGES)} times every ` +
+          `${String(CHANGE_EVERY_MS)} ms`,
+        wall,
+        tasks,
+      ),
     );
   } finally {
     await browser.close();
