@@ -160,6 +160,40 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
     expect(await posts(`/${id}/leave`)).toHaveLength(1);
   });
 
+  it('has no serious accessibility issue while joining, with its selectors open, and minimized', async () => {
+    const a = await memberPage('u-aziz');
+    // The start's answer is held back, so the joining screen stays while it is scanned.
+    await standIn.script({
+      method: 'POST',
+      path: `/calls/group/conversations/${OILA}`,
+      delayMs: 15_000,
+    });
+    await a.evaluate(() => {
+      (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'VIDEO');
+    });
+    await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
+    await overlay(a).getByText('Xavfsiz media xonasi tayyorlanmoqda').waitFor(WAIT);
+    expect(await blockingViolations(a)).toEqual([]);
+
+    await overlay(a).getByRole('button', { name: 'Chiqish', exact: true }).waitFor(LOAD);
+    await overlay(a).getByRole('button', { name: 'Qurilma' }).click();
+    const selectors = overlay(a).getByRole('region', { name: 'Media qurilmalari' });
+    await selectors.waitFor(WAIT);
+    // The empty first entry of every list is the system's own device.
+    expect(await selectors.locator('select option:first-child').allTextContents()).toEqual([
+      'Tizim qurilmasi',
+      'Tizim qurilmasi',
+      'Tizim qurilmasi',
+    ]);
+    expect(await blockingViolations(a)).toEqual([]);
+
+    await overlay(a)
+      .getByRole('button', { name: "Qo'ng'iroqni kichraytirish yoki kattalashtirish" })
+      .click();
+    await a.getByRole('region', { name: "Guruh qo'ng'irog'i" }).waitFor(WAIT);
+    expect(await blockingViolations(a)).toEqual([]);
+  });
+
   it('keeps the call when ending for everyone fails', async () => {
     const a = await memberPage('u-aziz');
     await a.evaluate(() => {

@@ -3,7 +3,11 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { personCallRequestStore } from '../../web/calls';
+import { CallWindowDock } from '../../web/calls/call-window-dock';
+import { callTones, type LoopingToneKind } from '../../web/calls/call-tones';
 import { PersonCallController } from '../../web/calls/person-call-controller';
+import { CALL_WINDOW_DOCK_TEXTS } from '../../web/calls/person-call-window-manager';
+import type { CallWindowDockState } from '../../web/calls/person-call-window-driver';
 import '../../web/styles/index.css';
 import { getDesktopBootstrap } from '../../web/service/endpoints';
 import { queryClient } from '../../web/service/query-client';
@@ -13,7 +17,42 @@ import { sessionStore } from '../../web/service/session-store';
 import type { CallKind, SessionTokens, UserSummary } from '../../web/service/types';
 import { SocketManager } from '../../web/shell/realtime';
 
+// Which looping tones the controller started, in order ("stop" for every stop).
+const tonesPlayed: (LoopingToneKind | 'stop')[] = [];
+const startTone = callTones.start.bind(callTones);
+const stopTone = callTones.stop.bind(callTones);
+callTones.start = (kind) => {
+  tonesPlayed.push(kind);
+  startTone(kind);
+};
+callTones.stop = () => {
+  tonesPlayed.push('stop');
+  stopTone();
+};
+
+/** The main window's call dock in a fixed state, as the desktop shell shows it. */
+function showDock(state: CallWindowDockState): void {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const driver = {
+    start: () => () => undefined,
+    subscribe: () => () => undefined,
+    snapshot: () => state,
+    goToWindow: () => Promise.resolve(),
+    dismissError: () => undefined,
+  };
+  createRoot(host).render(
+    <CallWindowDock
+      createDriver={() => driver}
+      texts={CALL_WINDOW_DOCK_TEXTS}
+      className="person-call-window-dock"
+    />,
+  );
+}
+
 const personCall = {
+  tones: (): readonly string[] => [...tonesPlayed],
+  showDock,
   async signIn(tokens: SessionTokens): Promise<void> {
     await storeSession(tokens);
     sessionStore.getState().setSignedIn(await getDesktopBootstrap());
@@ -39,7 +78,8 @@ if (root) {
   createRoot(root).render(
     <QueryClientProvider client={queryClient}>
       <SocketManager />
-      <PersonCallController />
+      {/* "?prejoin" shows the lobby before an outgoing call, as the call window does. */}
+      <PersonCallController prejoin={new URLSearchParams(location.search).has('prejoin')} />
     </QueryClientProvider>,
   );
 }

@@ -1,7 +1,7 @@
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
 import { ADMIN_ROUTES } from './admin';
-import { startPersonCall } from './person-call';
+import { holdStartAnswer, startPersonCall } from './person-call';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { COMPOSER_ROUTES } from './composer';
 import { BUSINESS_ROUTES } from './business';
@@ -486,7 +486,7 @@ export const ROUTES: readonly Route[] = [
   {
     method: 'POST',
     pattern: '/calls',
-    handle: ({ world, body, viewerId, emit, origin, reachedAt }) => {
+    handle: async ({ world, body, viewerId, emit, origin, reachedAt }) => {
       const calleeId = text(body, 'calleeId') ?? '';
       if (!world.users.has(calleeId))
         return failure(404, 'Foydalanuvchi topilmadi', 'USER_NOT_FOUND');
@@ -497,6 +497,7 @@ export const ROUTES: readonly Route[] = [
         kind,
         text(body, 'idempotencyKey'),
       );
+      await holdStartAnswer(world);
       return ok({
         call: world.callJson(call, viewerId),
         media: mediaGrant({ world, origin, reachedAt, viewerId }, call.id),

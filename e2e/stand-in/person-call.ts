@@ -4,6 +4,7 @@
 // for both. The control routes play the other party (accept, decline, hang up) and ring the
 // viewer.
 import { failure, ok, type ApiContext, type Reply } from './api';
+import { CALL_EVENT_CONTROL_ROUTES } from './call-events';
 import type { ControlContext, StandInState } from './control-routes';
 import type { World } from './world';
 
@@ -25,6 +26,8 @@ interface CallBook {
   readonly byKey: Map<string, string>;
   readonly acked: Set<string>;
   ringTimeoutMs: number;
+  /** The answer to the next call starts waits this long after the call is made. */
+  startAnswerHoldMs: number;
 }
 
 // One book per seeded world: a reset starts afresh.
@@ -36,7 +39,12 @@ function bookOf(world: World): CallBook {
   latestWorld = world;
   let book = books.get(world);
   if (book === undefined) {
-    book = { byKey: new Map(), acked: new Set(), ringTimeoutMs: DEFAULT_RING_TIMEOUT_MS };
+    book = {
+      byKey: new Map(),
+      acked: new Set(),
+      ringTimeoutMs: DEFAULT_RING_TIMEOUT_MS,
+      startAnswerHoldMs: 0,
+    };
     books.set(world, book);
   }
   return book;
@@ -93,6 +101,14 @@ export function startPersonCall(
   }, book.ringTimeoutMs);
   timer.unref();
   return call;
+}
+
+/** Waits as long as the tests asked before the start's answer leaves (once, then no more). */
+export async function holdStartAnswer(world: World): Promise<void> {
+  const book = bookOf(world);
+  const ms = book.startAnswerHoldMs;
+  book.startAnswerHoldMs = 0;
+  if (ms > 0) await new Promise((done) => setTimeout(done, ms));
 }
 
 function answerInDemo(world: World, emit: Emit, callId: string): void {
@@ -161,6 +177,18 @@ function peerAction({ stand, input }: ControlContext): Reply {
 }
 
 export const PERSON_CALL_CONTROL_ROUTES = [
+  ...CALL_EVENT_CONTROL_ROUTES,
+  {
+    method: 'PUT',
+    path: '/calls/start-answer-hold',
+    // {ms}: the next start's call exists at once, but its answer leaves `ms` later.
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const ms = input.ms;
+      if (typeof ms !== 'number' || ms < 0) return failure(400, 'ms >= 0', 'VALIDATION_FAILED');
+      bookOf(stand.world).startAnswerHoldMs = ms;
+      return ok({ ms });
+    },
+  },
   { method: 'POST', path: '/calls/peer', handle: peerAction },
   {
     method: 'PUT',

@@ -3,6 +3,7 @@
 // a control interface under "/__control/" through which tests steer it.
 
 import { onPersonCallClientEvent, setPersonCallDemo } from './person-call';
+import { holdsCallEvent } from './call-events';
 import { setComposerDemo } from './composer';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
@@ -205,6 +206,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   });
 
   function emit(event: string, payload: unknown, userId?: string): void {
+    if (holdsCallEvent(stand.world, event, payload, userId)) return;
     if (userId === undefined) io.emit(event, payload);
     else io.to(`user:${userId}`).emit(event, payload);
   }

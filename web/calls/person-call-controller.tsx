@@ -58,6 +58,7 @@ import { Avatar } from '../shell/avatars';
 import { personCallRequestStore } from './call-requests';
 import { callPhaseText } from './call-texts';
 import { callTones } from './call-tones';
+import { browserWakeLockPage, ScreenWakeLock } from './screen-wake-lock';
 import { loadCallMedia } from './load-call-media';
 import { CallControlButton } from './media/call-control-button';
 import { CallDevicePanel } from './media/call-device-panel';
@@ -150,6 +151,7 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
       invalidateCalls: () => {
         void queryClient.invalidateQueries({ queryKey: queryKeys.calls.all });
       },
+      wakeLock: new ScreenWakeLock(browserWakeLockPage()),
       window: nativeWindow
         ? {
             setAlwaysOnTop: setOwnAlwaysOnTop,

@@ -64,6 +64,8 @@ interface Harness {
   ringtone: boolean[];
   tones: string[];
   windowSteps: string[];
+  /** The wake lock's wanted state at each change. */
+  awake: boolean[];
   finished: number;
   rooms: { room: PersonCallRoom; push(snapshot: Partial<CallMediaSnapshot>): void; lost(): void }[];
   startCall: ReturnType<typeof vi.fn<PersonCallPorts['startCall']>>;
@@ -77,6 +79,7 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
     ringtone: [],
     tones: [],
     windowSteps: [],
+    awake: [],
     finished: 0,
     rooms: [],
     startCall: vi.fn((start: { calleeId: string; kind: CallKind; idempotencyKey: string }) =>
@@ -155,6 +158,11 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
     },
     isRealtimeConnected: () => true,
     invalidateCalls: vi.fn(),
+    wakeLock: {
+      want: (on) => {
+        if (h.awake.at(-1) !== on) h.awake.push(on);
+      },
+    },
     window:
       options.window === true
         ? {
@@ -459,6 +467,66 @@ describe('PersonCallSession, incoming', () => {
     await s.refresh();
     expect(s.state.call?.id).toBe('call-9');
     expect(h.finished).toBe(0);
+  });
+});
+
+describe('PersonCallSession keeps the screen awake', () => {
+  it.each<[string, (s: PersonCallSession) => Promise<void> | void, boolean]>([
+    [
+      'while a call rings for the viewer',
+      (s) => {
+        s.takeIncoming(call());
+      },
+      true,
+    ],
+    [
+      'not once the viewer declined',
+      async (s) => {
+        s.takeIncoming(call());
+        await s.decline();
+      },
+      false,
+    ],
+    [
+      'while an accepted call runs',
+      async (s) => {
+        s.takeIncoming(call());
+        await s.accept();
+      },
+      true,
+    ],
+    [
+      'not after a hang-up of a running call',
+      async (s) => {
+        s.takeIncoming(call());
+        await s.accept();
+        await s.hangUp();
+      },
+      false,
+    ],
+    [
+      'not for the caller while the callee is rung',
+      async (s) => {
+        s.takeRequest(REQUEST, false);
+        await vi.waitFor(() => {
+          expect(s.state.phase).toBe('outgoing');
+        });
+      },
+      false,
+    ],
+    [
+      'not after the view went away while ringing',
+      (s) => {
+        s.takeIncoming(call());
+        s.dispose();
+      },
+      false,
+    ],
+  ])('%s', async (_, steps, awake) => {
+    const h = harness();
+    const s = session(h);
+    await steps(s);
+    expect(h.awake.at(-1) ?? false).toBe(awake);
   });
 });
 

@@ -95,6 +95,8 @@ export interface PersonCallPorts {
   emitRingAck(callId: string): void;
   isRealtimeConnected(): boolean;
   invalidateCalls(): void;
+  /** The screen stays awake while wanted. */
+  wakeLock: { want(on: boolean): void };
   /** Present only in native window mode. */
   window: PersonCallWindowPort | null;
   /** The finish action (the window destroys itself); none in a page. */
@@ -146,6 +148,12 @@ export function phaseFromMedia(
   if (media.connection === 'reconnecting') return 'reconnecting';
   if (media.connection === 'connected' && media.peerPresent) return 'active';
   return wasActive ? 'reconnecting' : 'connecting';
+}
+
+/** The screen is kept awake while the call rings for the viewer or runs. */
+export function wantsScreenAwake(phase: CallPhase, call: Call | null): boolean {
+  if (phase === 'ended' || phase === 'error' || call === null) return false;
+  return (phase === 'incoming' && call.status === 'RINGING') || call.status === 'ACTIVE';
 }
 
 function ignore(): undefined {
@@ -252,6 +260,7 @@ export class PersonCallSession {
     this.clearAbsent();
     if (this.idlePoll !== null) clearInterval(this.idlePoll);
     this.idlePoll = null;
+    this.ports.wakeLock.want(false);
     if (this.ringtoneKey !== null) {
       this.ringtoneKey = null;
       this.ringtoneEpoch += 1;
@@ -856,6 +865,7 @@ export class PersonCallSession {
     this.syncIdlePoll();
     this.syncRingback();
     this.syncPresentation();
+    if (!this.disposed) this.ports.wakeLock.want(wantsScreenAwake(phase, call));
   }
 
   private previousPhase: CallPhase = 'idle';

@@ -1,0 +1,171 @@
+// One-to-one calls when the service's events come late, out of order or never, when requests
+// fail, and the screens around the call (lobby, error, the main window's dock), in Chromium with
+// two signed-in users and the stand-in's knobs.
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { PersonCallOnPage } from './pages/person-call';
+import {
+  allowDevices,
+  callDilnoza,
+  control,
+  PersonCallUsers,
+  status,
+  tonesPlayed,
+  WAIT,
+} from './person-call-users';
+import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
+
+const standIn = standInFromEnvironment();
+const users = new PersonCallUsers(standIn);
+const TIMER = /^\d{2}:\d{2}/;
+
+beforeAll(() => users.open(), 200_000);
+afterAll(() => users.close());
+beforeEach(() => standIn.reset());
+afterEach(() => users.closeContexts());
+
+function holdEvents(events: readonly string[], userId: string): Promise<unknown> {
+  return control(standIn.url, 'PUT', '/calls/events/hold', { events, userId });
+}
+
+function releaseEvents(order: 'held' | 'reversed' | 'drop'): Promise<{ sent: string[] }> {
+  return control(standIn.url, 'POST', '/calls/events/release', { order });
+}
+
+function heldEvents(): Promise<string[]> {
+  return control(standIn.url, 'GET', '/calls/events/held');
+}
+
+async function startsPosted(): Promise<{ idempotencyKey?: string }[]> {
+  return (await standIn.requests('/calls'))
+    .filter((entry) => entry.method === 'POST' && entry.path === '/calls')
+    .map((entry) => entry.body as { idempotencyKey?: string });
+}
+
+async function actionsPosted(action: string): Promise<number> {
+  return (await standIn.requests('/calls/')).filter((entry) => entry.path.endsWith(`/${action}`))
+    .length;
+}
+
+/** Aziz calls Dilnoza, who answers; Dilnoza's side is active. */
+async function answeredCall(): Promise<{ a: Page; b: Page }> {
+  const a = await users.page('u-aziz');
+  const b = await users.page('u-dilnoza');
+  await callDilnoza(a);
+  await b.getByRole('button', { name: "Qo'ng'iroqni qabul qilish" }).click(WAIT);
+  await expect.poll(() => status(b).textContent(), WAIT).toMatch(TIMER);
+  return { a, b };
+}
+
+describe('call events that come late, out of order or never', { timeout: 420_000 }, () => {
+  it('an acceptance that comes before the start answer goes straight to connecting, with no ringback', async () => {
+    const a = await users.page('u-aziz');
+    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: 5_000 });
+    await callDilnoza(a);
+    // The call exists at the service while its answer is held: the peer accepts it then.
+    await expect.poll(async () => (await startsPosted()).length, WAIT).toBe(1);
+    await standIn.peerCallAction('accept');
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Xavfsiz ulanmoqda…');
+    expect(await tonesPlayed(a)).not.toContain('ringback');
+  });
+
+  it('a caller that missed "call.accepted" catches up at the next re-read and the ringback stops', async () => {
+    await holdEvents(['call.accepted'], 'u-aziz');
+    const { a } = await answeredCall();
+    await expect.poll(heldEvents, WAIT).toEqual(['call.accepted']);
+    expect(await status(a).textContent()).toBe('Jiringlamoqda…');
+    await releaseEvents('drop');
+    // A focus of the page re-reads the call.
+    await a.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await expect.poll(() => status(a).textContent(), WAIT).toMatch(TIMER);
+    expect(await tonesPlayed(a)).toContain('ringback');
+    expect((await tonesPlayed(a)).at(-1)).toBe('stop');
+  });
+
+  it('a "call.ringing" that comes after the acceptance does not bring the ringing back', async () => {
+    await holdEvents(['call.ringing', 'call.accepted'], 'u-aziz');
+    const { a } = await answeredCall();
+    await expect.poll(heldEvents, WAIT).toEqual(['call.ringing', 'call.accepted']);
+    expect((await releaseEvents('reversed')).sent).toEqual(['call.accepted', 'call.ringing']);
+    await expect.poll(() => status(a).textContent(), WAIT).toMatch(TIMER);
+    await expect.poll(() => actionsPosted('heartbeat'), WAIT).toBeGreaterThanOrEqual(2);
+    expect(await status(a).textContent()).toMatch(TIMER);
+    expect((await tonesPlayed(a)).filter((tone) => tone === 'ringback')).toHaveLength(1);
+  });
+});
+
+describe('failures of an outgoing call', { timeout: 420_000 }, () => {
+  it('a refused microphone places no call; a failed start shows its text; the retry uses a new key', async () => {
+    const a = await users.page('u-aziz', { refuseDevices: true });
+    await callDilnoza(a);
+    const failure = a.locator('.person-call-failure');
+    await expect.poll(() => failure.textContent(), WAIT).toBe('Mikrofon uchun ruxsat berilmagan');
+    expect(await startsPosted()).toEqual([]);
+    expect(await blockingViolations(a)).toEqual([]);
+
+    await allowDevices(a);
+    await standIn.script({
+      method: 'POST',
+      path: '/calls',
+      status: 503,
+      body: { message: 'Xizmat vaqtincha ishlamayapti', code: 'UNAVAILABLE' },
+    });
+    await a.getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(() => failure.textContent(), WAIT).toBe('Xizmat vaqtincha ishlamayapti');
+
+    await a.getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
+    const keys = (await startsPosted()).map((start) => start.idempotencyKey);
+    expect(keys).toHaveLength(2);
+    expect(new Set(keys).size).toBe(2);
+  });
+
+  it('a media room that cannot be joined fails the call and cancels it at the service', async () => {
+    const a = await users.page('u-aziz');
+    await control(standIn.url, 'PUT', '/call-rooms/refusing', { on: true });
+    await callDilnoza(a);
+    await a.getByRole('button', { name: 'Yopish' }).waitFor(WAIT);
+    await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
+  });
+});
+
+describe('the screens around a call', { timeout: 420_000 }, () => {
+  it('the lobby waits for the call button, then places the call', async () => {
+    const a = await users.page('u-aziz', { prejoin: true });
+    await callDilnoza(a, 'VIDEO');
+    const lobby = a.getByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
+    await lobby.getByText('Dilnoza Yusupova').waitFor(WAIT);
+    expect(await lobby.getByRole('button', { name: /Kamera/ }).getAttribute('aria-pressed')).toBe(
+      'true',
+    );
+    expect(await blockingViolations(a)).toEqual([]);
+    expect(await startsPosted()).toEqual([]);
+    await lobby.getByRole('button', { name: /Kamera/ }).click();
+    await lobby.getByRole('button', { name: "Qo'ng'iroq qilish" }).click();
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
+    expect((await startsPosted()).map((start) => Object.keys(start).sort())).toEqual([
+      ['calleeId', 'idempotencyKey', 'kind'],
+    ]);
+  });
+
+  it.each([
+    ['opening', { windowOpen: false, opening: true, error: null }, "Qo'ng'iroq oynasi ochilmoqda"],
+    ['open elsewhere', { windowOpen: true, opening: false, error: null }, "Oynaga o'tish"],
+    [
+      'failed',
+      { windowOpen: false, opening: false, error: "Qo'ng'iroq oynasini ochib bo'lmadi" },
+      'Yopish',
+    ],
+  ] as const)(
+    'the call dock while %s has no serious accessibility issue',
+    async (_, state, text) => {
+      const a = await users.page('u-aziz');
+      await a.evaluate((shown) => {
+        (window.tavloPersonCall as PersonCallOnPage).showDock(shown);
+      }, state);
+      await a.locator('.person-call-window-dock').getByText(text).waitFor(WAIT);
+      expect(await blockingViolations(a)).toEqual([]);
+    },
+  );
+});
