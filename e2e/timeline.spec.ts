@@ -543,9 +543,11 @@ describe('read marks', () => {
     const { reads, firstRow } = await recorded();
     const [first, second, third] = reads;
     if (firstRow === null || !first || !second || !third) throw new Error('timings missing');
-    expect(first.start - firstRow).toBeGreaterThanOrEqual(320);
-    expect(second.start - first.end).toBeGreaterThanOrEqual(300);
-    expect(third.start - second.end).toBeGreaterThanOrEqual(600);
+    // The page's timers may fire a fraction of a millisecond early against these readings.
+    const slack = 2;
+    expect(first.start - firstRow).toBeGreaterThanOrEqual(320 - slack);
+    expect(second.start - first.end).toBeGreaterThanOrEqual(300 - slack);
+    expect(third.start - second.end).toBeGreaterThanOrEqual(600 - slack);
     const posts = await standIn.requests('/chat/conversations/c-oila/read');
     expect(posts.map((request) => request.status)).toEqual([503, 503, 200]);
     // One mark, three attempts at the same sequence.
