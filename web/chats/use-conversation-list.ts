@@ -1,8 +1,8 @@
 import { useInfiniteQuery, type QueryKey } from '@tanstack/react-query';
-import { useEffect, useState } from 'react';
 import { listConversations } from '../service/endpoints';
 import { conversationListQuery, LIST_FRESH_MS } from '../service/list-queries';
 import { queryKeys } from '../service/query-keys';
+import { useSettledValue } from '../shell/kit';
 import type { ConversationFilter } from '../service/types';
 
 export const SEARCH_SETTLE_MS = 180;
@@ -10,15 +10,7 @@ export const SEARCH_SETTLE_MS = 180;
 /** The trimmed search text once it has stopped changing, and whether the current text matches it. */
 export function useSettledSearch(search: string): { debounced: string; settled: boolean } {
   const trimmed = search.trim();
-  const [debounced, setDebounced] = useState(trimmed);
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      setDebounced(trimmed);
-    }, SEARCH_SETTLE_MS);
-    return () => {
-      clearTimeout(timer);
-    };
-  }, [trimmed]);
+  const debounced = useSettledValue(trimmed, SEARCH_SETTLE_MS);
   return { debounced, settled: debounced === trimmed };
 }
 

@@ -1,6 +1,6 @@
 import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
 import { Loader2, X } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../service/api-error';
 import {
   createConversation,
@@ -13,7 +13,7 @@ import {
 import { queryKeys } from '../../service/query-keys';
 import type { DiscoverConversation, UserSummary } from '../../service/types';
 import { Avatar } from '../../shell/avatars';
-import { Button, IconButton, useDialogFocusTrap } from '../../shell/kit';
+import { Button, IconButton, useDialogFocusTrap, useSettledValue } from '../../shell/kit';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
 import {
   canSubmitSetup,
@@ -74,19 +74,6 @@ export const NEW_CONVERSATION_TEXTS = {
 const FIRST_ENABLED_INPUT = 'input:not(:disabled), textarea:not(:disabled)';
 const FORM_ID = 'new-conversation-form';
 
-function useSettled(text: string, ms: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = window.setTimeout(() => {
-      setSettled(text);
-    }, ms);
-    return () => {
-      window.clearTimeout(timer);
-    };
-  }, [text, ms]);
-  return settled;
-}
-
 /**
  * The one dialog for starting conversations, mounted once for the signed-in window and shown while
  * the workspace's `newConversationOpen` is set. The tab chosen lasts while it stays mounted.
@@ -134,7 +121,7 @@ export function NewConversationDialog() {
     };
   }, [open]);
 
-  const settled = useSettled(search.trim(), PEOPLE_SEARCH_DEBOUNCE_MS);
+  const settled = useSettledValue(search.trim(), PEOPLE_SEARCH_DEBOUNCE_MS);
   const picking = tab === 'direct' || tab === 'group';
   const people = useQuery({
     queryKey: ['users', 'search', settled],

@@ -1,8 +1,8 @@
 // People to suggest for the "@name" being typed: searched once the name has rested for a moment.
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useState } from 'react';
 import { searchUsers } from '../../service/endpoints';
 import type { UserSummary } from '../../service/types';
+import { useSettledValue } from '../../shell/kit';
 
 export const MENTION_DEBOUNCE_MS = 200;
 export const MENTION_FRESH_MS = 30_000;
@@ -19,24 +19,11 @@ export type MentionSearch =
 
 export const mentionUsersKey = (query: string) => ['mention-users', query] as const;
 
-function useDebounced(value: string | null, delay: number): string | null {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      setSettled(value);
-    }, delay);
-    return () => {
-      clearTimeout(timer);
-    };
-  }, [value, delay]);
-  return settled;
-}
-
 const withUsername = (user: UserSummary): user is MentionCandidate =>
   typeof user.username === 'string' && user.username !== '';
 
 export function useMentionSearch(query: string | null, enabled: boolean): MentionSearch {
-  const debounced = useDebounced(query, MENTION_DEBOUNCE_MS);
+  const debounced = useSettledValue(query, MENTION_DEBOUNCE_MS);
   const settled =
     debounced !== null && debounced === query && debounced.length >= MENTION_MIN_QUERY;
   const search = useQuery({

@@ -11,6 +11,7 @@ import {
   IconButton,
   joinClassNames,
   useModalDialog,
+  useSettledValue,
 } from '../../shell/kit';
 import {
   canManageMember,
@@ -37,19 +38,6 @@ export function formatMemberCount(count: number): string {
 
 function handle(user: UserSummary): string {
   return user.username === null ? NO_USERNAME_TEXT : `@${user.username}`;
-}
-
-function useDebounced(text: string, ms: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = window.setTimeout(() => {
-      setSettled(text);
-    }, ms);
-    return () => {
-      window.clearTimeout(timer);
-    };
-  }, [text, ms]);
-  return settled;
 }
 
 export interface MembersDialogProps {
@@ -453,7 +441,7 @@ function MemberSearch({
   const inputRef = useRef<HTMLInputElement>(null);
   const [text, setText] = useState('');
   const trimmed = text.trim();
-  const settled = useDebounced(trimmed, SEARCH_DEBOUNCE_MS);
+  const settled = useSettledValue(trimmed, SEARCH_DEBOUNCE_MS);
   const enabled = settled.length >= SEARCH_MIN_LENGTH && settled === trimmed;
   const search = useQuery({
     queryKey: ['users', 'search', settled],

@@ -1,7 +1,7 @@
 // Forwarding a message into another conversation, or reporting it to the moderators. Each
 // opening is a fresh dialog, so a reopened one starts empty.
 import { useMutation, useQuery } from '@tanstack/react-query';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
@@ -15,6 +15,7 @@ import {
   conversationTitle,
   DIALOG_AUTOFOCUS_ATTRIBUTE,
   useModalDialog,
+  useSettledValue,
 } from '../../shell/kit';
 import type { MessageActionDialogProps } from '../message-item';
 import {
@@ -44,19 +45,6 @@ export const SENDING_TEXT = 'Yuborilmoqda…';
 export const REPORTED_TEXT = 'Shikoyat yuborildi';
 /** Quiet time after the last key before the targets are asked for. */
 export const TARGET_SETTLE_MS = 250;
-
-function useSettled(text: string, ms: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = window.setTimeout(() => {
-      setSettled(text);
-    }, ms);
-    return () => {
-      window.clearTimeout(timer);
-    };
-  }, [text, ms]);
-  return settled;
-}
 
 export function MessageActionDialog({ message, kind, refresh, onClose }: MessageActionDialogProps) {
   const { dialogRef, close } = useModalDialog(onClose);
@@ -112,7 +100,7 @@ function ForwardBody({
   readonly close: () => void;
 }) {
   const [text, setText] = useState('');
-  const settled = useSettled(text.trim(), TARGET_SETTLE_MS);
+  const settled = useSettledValue(text.trim(), TARGET_SETTLE_MS);
   const typing = text.trim() !== settled;
   const targets = useQuery({
     queryKey: queryKeys.shareTargets.of(settled),

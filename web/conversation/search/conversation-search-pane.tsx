@@ -6,7 +6,7 @@ import { Virtuoso } from 'react-virtuoso';
 import { errorMessage } from '../../service/api-error';
 import type { MessageSearchScope } from '../../service/query-keys';
 import type { Message } from '../../service/types';
-import { IconButton, joinClassNames } from '../../shell/kit';
+import { IconButton, joinClassNames, useSettledValue } from '../../shell/kit';
 import { HighlightedText } from './highlighted-text';
 import {
   hitTime,
@@ -37,19 +37,6 @@ const SCOPES: readonly { readonly value: MessageSearchScope; readonly label: str
   { value: 'media', label: 'Media bilan' },
 ];
 
-function useSettled(text: string, ms: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = window.setTimeout(() => {
-      setSettled(text);
-    }, ms);
-    return () => {
-      window.clearTimeout(timer);
-    };
-  }, [text, ms]);
-  return settled;
-}
-
 export interface ConversationSearchPaneProps {
   readonly conversationId: string;
   readonly onClose: () => void;
@@ -64,7 +51,7 @@ export function ConversationSearchPane({
   const [raw, setRaw] = useState('');
   const [scope, setScope] = useState<MessageSearchScope>('all');
   const trimmed = raw.trim();
-  const query = useSettled(trimmed, SEARCH_SETTLE_MS);
+  const query = useSettledValue(trimmed, SEARCH_SETTLE_MS);
   const typing = trimmed !== query;
   const search = useInfiniteQuery(searchQueryOptions(conversationId, query, scope));
   const inputRef = useRef<HTMLInputElement>(null);

@@ -12,7 +12,7 @@ import {
   X,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../service/api-error';
 import { listConversations, openDmConversation } from '../../service/endpoints/conversations';
 import { searchUsers } from '../../service/endpoints/users';
@@ -25,7 +25,7 @@ import {
   type UserSummary,
 } from '../../service/types';
 import { Avatar } from '../avatars';
-import { conversationTitle, useDialogFocusTrap } from '../kit';
+import { conversationTitle, useDialogFocusTrap, useSettledValue } from '../kit';
 import {
   selectConversation,
   setCommandOpen,
@@ -156,21 +156,6 @@ function openConversation(id: string) {
   setCommandOpen(false);
 }
 
-/** The text once it has rested for the palette's wait, trimmed. */
-function useSettledText(text: string): string {
-  const trimmed = text.trim();
-  const [settled, setSettled] = useState(trimmed);
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      setSettled(trimmed);
-    }, PALETTE_SETTLE_MS);
-    return () => {
-      clearTimeout(timer);
-    };
-  }, [trimmed]);
-  return settled;
-}
-
 function useConversationResults(query: string, settled: boolean) {
   const shared = conversationListQuery('all');
   return useInfiniteQuery({
@@ -201,7 +186,7 @@ export default function CommandPalette() {
   const [openingPerson, setOpeningPerson] = useState(false);
   const [openError, setOpenError] = useState<string | null>(null);
   const trimmed = text.trim();
-  const query = useSettledText(text);
+  const query = useSettledValue(text.trim(), PALETTE_SETTLE_MS);
   const settled = trimmed === query;
   const conversations = useConversationResults(query, settled);
   const people = useQuery({

@@ -26,6 +26,7 @@ export {
   type DialogSessionControls,
 } from './use-dialog-session';
 export { useMediaQuery } from './use-media-query';
+export { useSettledValue } from './use-settled-value';
 export {
   DIALOG_AUTOFOCUS_ATTRIBUTE,
   useModalDialog,
