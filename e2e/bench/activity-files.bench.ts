@@ -8,8 +8,8 @@ import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
+import { LONG_TASK_MS, takeLongTasks, watchLongTasks } from '../support/long-tasks';
 
-const TASK_LIMIT_MS = 50;
 const NOTIFICATIONS = 2_000;
 const TILES = 1_000;
 const NEXT_PAGE = 40;
@@ -76,31 +76,9 @@ function answerWith(items: (cursor: string | null) => unknown) {
   };
 }
 
-async function watchTasks(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const tasks: number[] = [];
-    (window as unknown as { benchTasks: number[] }).benchTasks = tasks;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) tasks.push(entry.duration);
-    }).observe({ type: 'longtask', buffered: false });
-  });
-}
-
 /** The longest task since the last call, after two more frames. */
 async function longestTask(page: Page): Promise<number> {
-  return page.evaluate(
-    () =>
-      new Promise<number>((resolve) => {
-        requestAnimationFrame(() => {
-          requestAnimationFrame(() => {
-            const holder = window as unknown as { benchTasks: number[] };
-            const worst = holder.benchTasks.length === 0 ? 0 : Math.max(...holder.benchTasks);
-            holder.benchTasks.length = 0;
-            resolve(worst);
-          });
-        });
-      }),
-  );
+  return (await takeLongTasks(page)).longest;
 }
 
 async function run(): Promise<number> {
@@ -150,7 +128,7 @@ async function run(): Promise<number> {
     await page.goto(app.url);
     await rail('Faollik').click(WAIT);
     await page.getByRole('button', { name: "Yana ko'rsatish" }).waitFor(WAIT);
-    await watchTasks(page);
+    await watchLongTasks(page);
 
     await page.getByRole('button', { name: 'Eslatmalar' }).click(WAIT);
     await page.getByRole('button', { name: 'Eslatmalar', pressed: true }).waitFor(WAIT);
@@ -190,7 +168,7 @@ async function run(): Promise<number> {
   }
   for (const [step, worst] of results) {
     console.log(
-      `${step}: longest task ${worst.toFixed(0)} ms${worst > TASK_LIMIT_MS ? ' (OVER)' : ''}`,
+      `${step}: longest task ${worst.toFixed(0)} ms${worst > LONG_TASK_MS ? ' (OVER)' : ''}`,
     );
   }
   console.log(
@@ -200,4 +178,4 @@ async function run(): Promise<number> {
   return thumbnails.size > THUMBNAILS_NEAR_VIEWPORT ? Number.POSITIVE_INFINITY : worst;
 }
 
-if ((await run()) > TASK_LIMIT_MS) process.exit(1);
+if ((await run()) > LONG_TASK_MS) process.exit(1);
