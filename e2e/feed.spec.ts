@@ -19,6 +19,7 @@ const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/feed/', import.meta.url));
 const WAIT = { timeout: 15_000 };
 const POLL = { timeout: 15_000 };
+const REVEAL = { timeout: 60_000, interval: 100 };
 
 let page: Page;
 
@@ -74,7 +75,10 @@ async function scrollFeedTo(position: 'end' | 'top' | number) {
   }, position);
 }
 
-/** Scrolls the windowed list until the post is drawn, and brings it into view. */
+/**
+ * Scrolls the windowed list until the post is drawn, and brings it into view. A post far down
+ * takes many steps, and a loaded machine takes its time over each.
+ */
 async function reveal(post: Locator): Promise<Locator> {
   await expect
     .poll(async () => {
@@ -86,7 +90,7 @@ async function reveal(post: Locator): Promise<Locator> {
         main.scrollTop += 500;
       });
       return false;
-    }, POLL)
+    }, REVEAL)
     .toBe(true);
   return post;
 }

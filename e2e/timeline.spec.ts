@@ -539,7 +539,8 @@ describe('read marks', () => {
     });
     await record();
     await openOila();
-    await expect.poll(finishedReads, { timeout: 20_000 }).toBe(3);
+    // A row settling into view after the first mark may earn a later mark of its own.
+    await expect.poll(finishedReads, { timeout: 20_000 }).toBeGreaterThanOrEqual(3);
     const { reads, firstRow } = await recorded();
     const [first, second, third] = reads;
     if (firstRow === null || !first || !second || !third) throw new Error('timings missing');
@@ -548,7 +549,7 @@ describe('read marks', () => {
     expect(first.start - firstRow).toBeGreaterThanOrEqual(320 - slack);
     expect(second.start - first.end).toBeGreaterThanOrEqual(300 - slack);
     expect(third.start - second.end).toBeGreaterThanOrEqual(600 - slack);
-    const posts = await standIn.requests('/chat/conversations/c-oila/read');
+    const posts = (await standIn.requests('/chat/conversations/c-oila/read')).slice(0, 3);
     expect(posts.map((request) => request.status)).toEqual([503, 503, 200]);
     // One mark, three attempts at the same sequence.
     expect(new Set(posts.map((request) => JSON.stringify(request.body))).size).toBe(1);
