@@ -326,6 +326,39 @@ describe('token refresh', () => {
     await expect(refreshSession()).resolves.toEqual({ kind: 'refreshed', accessToken: 'access-3' });
   });
 
+  it('only resends a request refused for a token a refresh replaced while it was out', async () => {
+    await storeSession(tokens(1));
+    let answerSlow: (reply: FakeReply) => void = () => undefined;
+    let refreshes = 0;
+    service.answer((request) => {
+      if (isRefresh(request)) {
+        refreshes += 1;
+        return envelope({ tokens: tokens(1 + refreshes) });
+      }
+      if (request.path === '/slow' && bearerOf(request) === 'Bearer access-1') {
+        return new Promise<FakeReply>((resolve) => {
+          answerSlow = resolve;
+        });
+      }
+      return bearerOf(request) === 'Bearer access-2'
+        ? envelope({ id: request.path })
+        : json(401, { message: 'Sessiya tugagan', code: 'SESSION_EXPIRED' });
+    });
+
+    const slow = apiRequest('/slow', { schema: Item });
+    await vi.waitFor(() => {
+      expect(service.requests).toHaveLength(1);
+    });
+    // Another request meets the expiry first and refreshes.
+    await expect(apiRequest('/fast', { schema: Item })).resolves.toEqual({ id: '/fast' });
+    answerSlow(json(401, { message: 'Sessiya tugagan', code: 'SESSION_EXPIRED' }));
+
+    await expect(slow).resolves.toEqual({ id: '/slow' });
+    expect(service.requests.filter(isRefresh)).toHaveLength(1);
+    expect(bearerOf(service.requests.at(-1))).toBe('Bearer access-2');
+    await expect(readStoredSession()).resolves.toEqual(tokens(2));
+  });
+
   it('does not refresh a second time when the resent request fails with 401 again', async () => {
     await storeSession(tokens(1));
     serviceAccepting(99, () => envelope({ tokens: tokens(2) }));

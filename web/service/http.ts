@@ -123,20 +123,22 @@ function hasDataField(body: unknown): boolean {
 interface Settlement<T> {
   /** A session went with the request and this is not already the retry after a refresh. */
   readonly mayRefresh: boolean;
+  /** The access token the request carried. */
+  readonly sentToken: string | null;
   readonly retry: () => Promise<T>;
 }
 
 async function settle<S extends z.ZodType>(
   answer: Answer,
   schema: S,
-  { mayRefresh, retry }: Settlement<z.output<S>>,
+  { mayRefresh, sentToken, retry }: Settlement<z.output<S>>,
 ): Promise<z.output<S>> {
   const body = parseBody(answer);
   const envelope = ResponseEnvelopeSchema.safeParse(body);
 
   if (!isSuccess(answer.status)) {
     if (answer.status === 401 && mayRefresh) {
-      const outcome = await refreshSession();
+      const outcome = await refreshAfterRefusal(sentToken);
       switch (outcome.kind) {
         case 'refreshed':
           return retry();
@@ -187,6 +189,7 @@ export async function apiRequest<S extends z.ZodType>(
   const answer = await send(buildApiUrl(path, options.query), init);
   return settle(answer, options.schema, {
     mayRefresh: session !== null && options.skipRefresh !== true,
+    sentToken: session?.accessToken ?? null,
     retry: () => apiRequest(path, { ...options, skipRefresh: true }),
   });
 }
@@ -252,6 +255,24 @@ async function attemptRefresh(): Promise<RefreshOutcome> {
     };
   }
   return { kind: 'refreshed', accessToken: tokens.accessToken };
+}
+
+/**
+ * A 401 for a token that a refresh has replaced since the request left needs only the retry:
+ * refreshing again would spend the new session's refresh token for nothing.
+ */
+async function refreshAfterRefusal(sentToken: string | null): Promise<RefreshOutcome> {
+  if (sentToken !== null && refreshInFlight === null) {
+    try {
+      const current = await readStoredSession();
+      if (current !== null && current.accessToken !== sentToken) {
+        return { kind: 'refreshed', accessToken: current.accessToken };
+      }
+    } catch {
+      // The refresh reads the vault again and says what went wrong.
+    }
+  }
+  return refreshSession();
 }
 
 let refreshInFlight: Promise<RefreshOutcome> | null = null;
@@ -322,6 +343,7 @@ async function upload<S extends z.ZodType>(
     : await send(url, { method: 'POST', headers, body: form });
   return settle(answer, schema, {
     mayRefresh: session !== null && !isRetry,
+    sentToken: session?.accessToken ?? null,
     retry: () => upload(path, form, schema, options, true),
   });
 }
