@@ -10,7 +10,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { useSuiteBrowser } from './support/suite-browser';
-import { DEFAULT_SERVICE_ORIGIN } from './support/built-client';
+import { builtClientContext } from './support/built-client';
 import { fakeShellState, installFakeShell } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
 import { RAIL_NAME, RAIL_PAGES } from './support/rail-pages';
@@ -32,28 +32,13 @@ const GROUP_ID = 'c-oila';
  * real-time client cannot reach the stand-in by WebSocket this way and long-polls, so a request
  * may be held open for as long as the server keeps a poll waiting: no time limit here.
  */
-async function serviceContext(): Promise<BrowserContext> {
-  const created = await browser().newContext();
-  const target = new URL(standIn.url);
-  await created.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
-    const url = new URL(route.request().url());
-    url.host = target.host;
-    try {
-      await route.fulfill({ response: await route.fetch({ url: url.toString(), timeout: 0 }) });
-    } catch {
-      // The page or the context closed while the request was held; nobody waits for it.
-    }
-  });
-  return created;
-}
-
 const browser = useSuiteBrowser(screenshots);
 let context: BrowserContext;
 let page: Page;
 
 beforeEach(async () => {
   await standIn.reset();
-  context = await serviceContext();
+  context = await builtClientContext(browser(), standIn.url);
   context.setDefaultTimeout(15_000);
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });

@@ -6,7 +6,7 @@ import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { DEFAULT_SERVICE_ORIGIN } from './support/built-client';
+import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
 import { useSuiteBrowser } from './support/suite-browser';
 
@@ -39,28 +39,13 @@ async function seedThread(seed: ThreadSeed): Promise<string> {
   return rootId;
 }
 
-async function serviceContext(): Promise<BrowserContext> {
-  const created = await browser().newContext();
-  const target = new URL(standIn.url);
-  await created.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
-    const url = new URL(route.request().url());
-    url.host = target.host;
-    try {
-      await route.fulfill({ response: await route.fetch({ url: url.toString(), timeout: 0 }) });
-    } catch {
-      // The page or the context closed while the request was held.
-    }
-  });
-  return created;
-}
-
 const browser = useSuiteBrowser(screenshots);
 let context: BrowserContext;
 let page: Page;
 
 beforeEach(async () => {
   await standIn.reset();
-  context = await serviceContext();
+  context = await builtClientContext(browser(), standIn.url);
   context.setDefaultTimeout(15_000);
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
