@@ -127,7 +127,10 @@ describe('the page of each rail value', () => {
     expect(
       await screen.findByRole('heading', { level: 1, name: 'Biznes' }, { timeout: 20_000 }),
     ).toBeInTheDocument();
-    expect(service.requests.map((request) => request.path)).toContain('/businesses/mine');
+    // The heading may be drawn before the page's first request is sent.
+    await vi.waitFor(() =>
+      expect(service.requests.map((request) => request.path)).toContain('/businesses/mine'),
+    );
     vi.unstubAllGlobals();
   }, 30_000);
 
@@ -150,7 +153,9 @@ describe('the page of each rail value', () => {
         { timeout: 20_000 },
       ),
     ).toBeInTheDocument();
-    expect(service.requests.map((request) => request.path)).toContain('/identity/me');
+    await vi.waitFor(() =>
+      expect(service.requests.map((request) => request.path)).toContain('/identity/me'),
+    );
     vi.unstubAllGlobals();
   }, 30_000);
 
