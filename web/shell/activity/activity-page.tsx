@@ -43,6 +43,8 @@ export const ACTIVITY_TEXTS = {
 
 // Rows drawn above and below the visible part, so scrolling and Tab find the next ones ready.
 const DRAWN_BEYOND_VIEW_PX = 600;
+// A notification's line as drawn; the list starts from it instead of drawing one to measure.
+const ROW_HEIGHT_PX = 72;
 
 interface ActivityRowProps {
   readonly item: Notification;
@@ -183,6 +185,7 @@ export default function ActivityPage() {
             data={rows}
             computeItemKey={(_index, row) => row.key}
             increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+            defaultItemHeight={ROW_HEIGHT_PX}
             itemContent={(_index, row: ActivityListRow) =>
               row.kind === 'day' ? (
                 <h2 className="page-section-label activity-day-label">{row.label}</h2>
