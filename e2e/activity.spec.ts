@@ -88,6 +88,22 @@ describe('the activity page', () => {
     await expect.poll(listedRows, WAIT).toBe(SEEDED_UNREAD);
   });
 
+  it('lets Tab walk every loaded notification although only those near the view are drawn', async () => {
+    await openActivity();
+    await rows().first().focus();
+    const focused = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        return active?.classList.contains('activity-row') === true ? 'row' : active?.textContent;
+      });
+    for (let step = 1; step < PAGE_SIZE; step += 1) {
+      await page.keyboard.press('Tab');
+      expect(await focused()).toBe('row');
+    }
+    await page.keyboard.press('Tab');
+    expect(await focused()).toBe("Yana ko'rsatish");
+  });
+
   it('opens a chat notification and marks it read once; another link stays unread', async () => {
     await openActivity();
     await rows().filter({ hasText: 'Buyurtmangiz tayyor' }).first().waitFor(WAIT);
