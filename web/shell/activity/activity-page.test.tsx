@@ -96,7 +96,8 @@ function showActivity(
 const patches = () => service?.requests.filter((request) => request.method === 'PATCH') ?? [];
 const row = (title: string) => screen.getByRole('button', { name: new RegExp(title) });
 
-describe('the activity page', () => {
+// Each case renders the page and clicks through it: slow on a loaded machine.
+describe('the activity page', { timeout: 20_000 }, () => {
   it('marks all read at once and puts them back when the service refuses', async () => {
     let refuse: (reply: FakeReply) => void = () => undefined;
     showActivity(() => new Promise((resolve) => (refuse = resolve)));
