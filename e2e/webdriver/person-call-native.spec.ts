@@ -27,10 +27,12 @@ const missing = NEEDED.filter(
 );
 // run-isolated.sh starts the sound server and says so; without one nothing can be heard.
 if (process.env.TAVLO_TEST_SOUND_SERVER !== '1') missing.push('a sound server (pulseaudio)');
+/** As the sound server's start decides: CI installs every package, so there nothing may skip. */
+const CI = !['', 'false', '0'].includes(process.env.CI ?? '');
 if (missing.length > 0) {
-  console.warn(
-    `person-call-native: skipped, missing ${missing.join(', ')} (the Makefile's packages install them)`,
-  );
+  const why = `missing ${missing.join(', ')} (the Makefile's packages install them)`;
+  if (CI) throw new Error(`person-call-native: ${why}`);
+  console.warn(`person-call-native: skipped, ${why}`);
 }
 
 function run(command: string, args: string[]): { status: number | null; stdout: string } {
