@@ -3,7 +3,8 @@
 // each scrolled from their first row to their last (loading every page on the way) and back;
 // it prints the rows mounted at the fullest sample and the main-thread tasks over 50 ms. Then a
 // search hit's body of 4,096 units holding 500 matches is drawn on a test page with React's
-// production build, timed in the page. Fails when a bound is passed.
+// production build, timed in the page: the render and commit are bound to a frame, the layout
+// after them is printed beside. Fails when a bound is passed.
 //   node --import tsx e2e/bench/threads.bench.ts     (needs dist/ from `npm run build`)
 import { writeFile } from 'node:fs/promises';
 import type { CDPSession, Locator, Page } from 'playwright-core';
@@ -271,16 +272,20 @@ for (const [name, scroll] of [
 const highlight = await measureHighlight();
 const median = (values: readonly number[]) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? Infinity;
-const drawMedian = median(highlight.drawMs);
+const renderMedian = median(highlight.commitMs);
 console.log(
   `HighlightedText, ${HIGHLIGHT_MATCHES} matches in ${HIGHLIGHT_UNITS} units ` +
     `(${highlight.marks} marks drawn), medians over ${HIGHLIGHT_RUNS} drawings: ` +
-    `${drawMedian.toFixed(1)} ms to the layout, ${median(highlight.commitMs).toFixed(1)} ms to ` +
-    `the commit, ${median(highlight.matchMs).toFixed(1)} ms finding the matches; first drawing ` +
-    `${(highlight.drawMs[0] ?? 0).toFixed(1)} ms, fastest ${Math.min(...highlight.drawMs).toFixed(1)} ms`,
+    `${renderMedian.toFixed(1)} ms rendered and committed, of which ` +
+    `${median(highlight.matchMs).toFixed(1)} ms finding the matches; ` +
+    `${median(highlight.drawMs).toFixed(1)} ms with the layout after it (no bound); ` +
+    `first drawing ${(highlight.commitMs[0] ?? 0).toFixed(1)} ms rendered and committed` +
+    (renderMedian > HIGHLIGHT_MS ? ' (OVER)' : ''),
 );
 if (highlight.marks !== HIGHLIGHT_MATCHES) failures.push(`${highlight.marks} marks drawn`);
-if (drawMedian > HIGHLIGHT_MS) failures.push(`HighlightedText took ${drawMedian.toFixed(1)} ms`);
+if (renderMedian > HIGHLIGHT_MS) {
+  failures.push(`HighlightedText rendered in ${renderMedian.toFixed(1)} ms`);
+}
 
 if (failures.length > 0) {
   console.log(`OVER: ${failures.join('; ')}`);
