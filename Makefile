@@ -154,6 +154,7 @@ bench: deps web native
 	node --import tsx e2e/bench/consoles.bench.ts
 	node --import tsx e2e/bench/timeline.bench.ts
 	node --import tsx e2e/bench/group-call.bench.ts
+	node --import tsx e2e/bench/threads.bench.ts
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

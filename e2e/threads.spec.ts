@@ -287,7 +287,11 @@ describe('the search pane', () => {
     await input.fill('');
     await input.pressSequentially('bayr');
     await hits().first().waitFor(WAIT);
-    expect(await searchQueries()).toEqual([{ q: 'bayr', scope: 'all' }]);
+    // On a loaded machine keys may land further apart than the settling time and settle on
+    // "ba" or "bay" first (the exact timing is the unit suite's); a single letter is never sent.
+    const typed = await searchQueries();
+    expect(typed.at(-1)).toEqual({ q: 'bayr', scope: 'all' });
+    expect(typed.filter(({ q }) => !['ba', 'bay', 'bayr'].includes(q))).toEqual([]);
     expect(await hits().count()).toBe(3);
     expect(await searchPane().locator('.conversation-search-footer').innerText()).toContain(
       '3 ta natija · 1 qism',
@@ -349,6 +353,54 @@ describe('the search pane', () => {
     await page.keyboard.press('Escape');
     await expect.poll(() => searchPane().count(), WAIT).toBe(0);
     await expect.poll(activeId, WAIT).toBe('conversation-search-trigger');
+  });
+
+  it('pages on past a first page without hits, and shows the hits of an older page', async () => {
+    // Two old hits, then more newer messages than one page looks through.
+    await steer('POST', '/threads/search-texts', { body: 'Qishki ta’til rejasi', count: 2 });
+    await steer('POST', '/threads/search-texts', { body: 'Bugun ishdan kech qaytaman', count: 30 });
+    await steer('PUT', '/threads/search-scan', { messages: 20 });
+    await openOila();
+    const input = await openSearch();
+    await input.fill('qishki');
+    await searchState().filter({ hasText: "Hozirgi qismda natija yo'q." }).waitFor(WAIT);
+    expect(await searchState().allInnerTexts()).toEqual([
+      "Hozirgi qismda natija yo'q. Eski xabarlarni tekshiring.",
+    ]);
+    const footer = searchPane().locator('.conversation-search-footer');
+    expect(await footer.locator('span').innerText()).toBe('0 ta natija · 1 qism');
+    expect(await hits().count()).toBe(0);
+
+    // Meanwhile the older page's button says it is searching; the first page's text stays.
+    await standIn.script({
+      method: 'GET',
+      path: '/chat/conversations/c-oila/messages/search',
+      delayMs: 1_500,
+    });
+    await footer.getByRole('button', { name: 'Eski xabarlarni qidirish' }).click();
+    const busy = footer.getByRole('button', { name: 'Qidirilmoqda…' });
+    await busy.waitFor(WAIT);
+    expect(await busy.isDisabled()).toBe(true);
+    expect(await searchState().allInnerTexts()).toEqual([
+      "Hozirgi qismda natija yo'q. Eski xabarlarni tekshiring.",
+    ]);
+    expect(await searchPane().getByRole('status').count()).toBe(0);
+
+    await hits().first().waitFor(WAIT);
+    expect(await hits().allInnerTexts()).toEqual([
+      expect.stringContaining('Qishki ta’til rejasi 2'),
+      expect.stringContaining('Qishki ta’til rejasi 1'),
+    ]);
+    expect(await searchState().count()).toBe(0);
+    // A list this short stays at its end, which may page on through older history too.
+    expect(await footer.locator('span').innerText()).toMatch(/^2 ta natija · [0-9]+ qism$/);
+    const asked = await standIn.requests('/chat/conversations/c-oila/messages/search');
+    expect(
+      asked.slice(0, 2).map((request) => [request.query.q, request.query.beforeSeq ?? null]),
+    ).toEqual([
+      ['qishki', null],
+      ['qishki', expect.stringMatching(/^[0-9]+$/)],
+    ]);
   });
 
   it('covers the timeline and hides the composer in a window of 1100 px', async () => {

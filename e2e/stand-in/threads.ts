@@ -39,6 +39,8 @@ export class ThreadBook {
   readonly replies = new Map<string, MessageRecord[]>();
   readonly reports: ReportRecord[] = [];
   nextPageFailures = 0;
+  /** When above 0: each search page looks through at most this many messages (see searchPage). */
+  searchScan = 0;
   private nextSeq = REPLY_SEQ_BASE;
 
   addReply(world: World, root: MessageRecord, senderId: string, body: string, createdAt: string) {
@@ -151,6 +153,9 @@ function searchPage(context: ApiContext): Reply {
     if (media && json.attachments.length === 0) return false;
     return (json.body ?? '').toLocaleLowerCase().includes(q);
   });
+  if (threadBook(world).searchScan > 0) {
+    return scannedSearchPage(context, conversation.id, hits, before);
+  }
   const older = before === null ? hits : hits.filter((hit) => seqOf(world, hit) < before);
   const chosen = older.slice(-limit);
   const first = chosen[0];
@@ -160,6 +165,36 @@ function searchPage(context: ApiContext): Reply {
     items: chosen.map((message) => world.messageJson(message, viewerId)),
     hasMore,
     nextBeforeSeq: hasMore ? String(first.seq) : null,
+    latestSeq: latest ? String(latest.seq) : null,
+  });
+}
+
+/**
+ * A service that searches a stretch of history per page, as an index over recent messages does:
+ * the page holds the hits among the newest `searchScan` messages before `beforeSeq`, perhaps
+ * none, and goes on from the oldest message it looked at while older ones remain.
+ */
+function scannedSearchPage(
+  context: ApiContext,
+  conversationId: string,
+  hits: readonly MessageRecord[],
+  before: bigint | null,
+): Reply {
+  const { world, viewerId } = context;
+  const history = world.messagesOf(conversationId);
+  const older =
+    before === null ? history : history.filter((message) => seqOf(world, message) < before);
+  const scanned = older.slice(-threadBook(world).searchScan);
+  const oldest = scanned[0];
+  const hasMore = oldest !== undefined && older.length > scanned.length;
+  const found = new Set(hits);
+  const latest = history.at(-1);
+  return ok({
+    items: scanned
+      .filter((message) => found.has(message))
+      .map((message) => world.messageJson(message, viewerId)),
+    hasMore,
+    nextBeforeSeq: hasMore ? String(seqOf(world, oldest)) : null,
     latestSeq: latest ? String(latest.seq) : null,
   });
 }
@@ -366,6 +401,15 @@ export const THREAD_CONTROL_ROUTES = [
         ).id;
       });
       return ok({ ids });
+    },
+  },
+  {
+    method: 'PUT',
+    path: '/threads/search-scan',
+    /** {messages}: each search page looks through that many messages at most; 0: every one. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      threadBook(stand.world).searchScan = numberInput(input, 'messages') ?? 0;
+      return ok({ messages: threadBook(stand.world).searchScan });
     },
   },
   {

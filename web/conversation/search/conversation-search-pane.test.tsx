@@ -10,6 +10,7 @@ import {
 import { messageJson } from '../../service/types/fixtures.test-support';
 import { renderWithQueries } from '../cards/cards.test-support';
 import { ConversationSearchPane } from './conversation-search-pane';
+import { SEARCH_SETTLE_MS } from './search-query';
 
 afterEach(() => {
   cleanup();
@@ -98,6 +99,38 @@ describe('the search pane', { timeout: 30_000 }, () => {
       });
       expect(fake.requests).toEqual([]);
       expect(stateTexts()).toEqual(['Kamida 2 ta belgi kiriting.']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('asks once, a settling time after the last key, for the whole text', async () => {
+    const { fake, input } = renderPane(() => page(1, false));
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const asked = () =>
+        fake.requests.map((request) => new URL(request.url).searchParams.get('q'));
+      fireEvent.change(input, { target: { value: 'ab' } });
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(SEARCH_SETTLE_MS - 1);
+      });
+      expect(asked()).toEqual([]);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(1);
+      });
+      expect(asked()).toEqual(['ab']);
+      // Keys closer together than the settling time: only the last text is asked for.
+      for (const text of ['abc', 'abcd']) {
+        fireEvent.change(input, { target: { value: text } });
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(SEARCH_SETTLE_MS - 100);
+        });
+      }
+      expect(asked()).toEqual(['ab']);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(100);
+      });
+      expect(asked()).toEqual(['ab', 'abcd']);
     } finally {
       vi.useRealTimers();
     }
