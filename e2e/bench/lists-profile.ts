@@ -85,7 +85,7 @@ function report(profile: Profile): void {
     console.log(`${share(us).padStart(7)} ${ms(us).padStart(6)} ms  ${name}`);
   }
   console.log('-- including callees');
-  for (const [name, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, SHOWN * 2)) {
+  for (const [name, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, SHOWN * 8)) {
     console.log(`${share(us).padStart(7)} ${ms(us).padStart(6)} ms  ${name}`);
   }
 }
