@@ -52,6 +52,18 @@ describe('operations consoles', () => {
     );
     const sent = await standIn().requests('/operations/taxi/trips/trip-tx-7301/cancel');
     expect(sent.map((request) => request.body)).toEqual([{ note: 'Mijoz boshqa taksi topdi' }]);
+    // The page took the answer: its success toast, and the cancelled trip left the live list
+    // (its inspector with it).
+    await page.waitForText(
+      '[data-sonner-toast] [data-title]',
+      "Safar bekor qilindi va haydovchi bo'shatildi",
+    );
+    await page.waitForValue(
+      'TX-7301 gone from the live list',
+      `return [...document.querySelectorAll('.taxi-trip-card')]
+         .some((card) => card.textContent.includes('TX-7301'));`,
+      false,
+    );
     await page.screenshot('taxi-console');
     await page.clickButton('Bizneslar');
     await page.waitFor('.business-picker-page h1', 'Biznes');

@@ -2,7 +2,13 @@
 // points and the selected order's road route. The default content of its own lazy chunk.
 import type { Courier, DeliveryOrder } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
-import { courierCaption, destinationPin, subjectPin, vehicleMarker } from './map-markers';
+import {
+  courierCaption,
+  destinationPin,
+  distanceBand,
+  subjectPin,
+  vehicleMarker,
+} from './map-markers';
 import type { MapDraftPoints } from './operations-map-frame';
 import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
 import type { Position } from './use-operations-road-route';
@@ -42,8 +48,14 @@ const DELIVERY_LOOK: SubjectMapLook<DeliveryOrder, Courier> = {
       order.issueSummary.open,
       order.restaurant ? 'food' : 'parcel',
     ].join('|'),
+  // What the marker shows, not the raw metres: a drifting courier keeps its element.
   vehicleSignature: (courier) =>
-    [courier.displayName, courier.isAvailable, courier.distanceToNearestOrderM].join('|'),
+    [
+      courier.displayName,
+      courier.isAvailable,
+      distanceBand(courier.distanceToNearestOrderM),
+      courierCaption(courier.distanceToNearestOrderM),
+    ].join('|'),
   destinationPin: (dropoff) =>
     destinationPin(
       'delivery-map-pin recipient',

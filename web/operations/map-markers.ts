@@ -28,11 +28,23 @@ const ICON_PATHS = {
 
 export type IconName = keyof typeof ICON_PATHS;
 
+// Parsed once per icon and cloned: a live map rebuilds hundreds of markers a second.
+const iconTemplates = new Map<IconName, HTMLElement>();
+
+function iconTemplate(name: IconName): HTMLElement {
+  let template = iconTemplates.get(name);
+  if (!template) {
+    template = document.createElement('span');
+    template.className = `operations-map-icon ${name}`;
+    template.setAttribute('aria-hidden', 'true');
+    template.innerHTML = `<svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${ICON_PATHS[name]}</svg>`;
+    iconTemplates.set(name, template);
+  }
+  return template;
+}
+
 function icon(name: IconName, rotation: number | null = null): HTMLElement {
-  const holder = document.createElement('span');
-  holder.className = `operations-map-icon ${name}`;
-  holder.setAttribute('aria-hidden', 'true');
-  holder.innerHTML = `<svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${ICON_PATHS[name]}</svg>`;
+  const holder = iconTemplate(name).cloneNode(true) as HTMLElement;
   if (rotation !== null) holder.style.transform = `rotate(${rotation}deg)`;
   return holder;
 }

@@ -2,7 +2,13 @@
 // the selected trip's road route. The default content of its own lazy chunk.
 import type { Driver, TaxiTrip } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
-import { destinationPin, driverCaption, subjectPin, vehicleMarker } from './map-markers';
+import {
+  destinationPin,
+  distanceBand,
+  driverCaption,
+  subjectPin,
+  vehicleMarker,
+} from './map-markers';
 import type { MapDraftPoints } from './operations-map-frame';
 import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
 import type { Position } from './use-operations-road-route';
@@ -43,7 +49,7 @@ const TAXI_LOOK: SubjectMapLook<TaxiTrip, Driver> = {
     [
       driver.displayName,
       driver.isAvailable,
-      driver.distanceToNearestTripM,
+      distanceBand(driver.distanceToNearestTripM),
       driverCaption(driver),
       driver.location?.headingDeg ?? '',
     ].join('|'),
