@@ -128,9 +128,9 @@ describe('the page of each rail value', () => {
       await screen.findByRole('heading', { level: 1, name: 'Biznes' }, { timeout: 20_000 }),
     ).toBeInTheDocument();
     // The heading may be drawn before the page's first request is sent.
-    await vi.waitFor(() =>
-      expect(service.requests.map((request) => request.path)).toContain('/businesses/mine'),
-    );
+    await vi.waitFor(() => {
+      expect(service.requests.map((request) => request.path)).toContain('/businesses/mine');
+    });
     vi.unstubAllGlobals();
   }, 30_000);
 
@@ -153,9 +153,9 @@ describe('the page of each rail value', () => {
         { timeout: 20_000 },
       ),
     ).toBeInTheDocument();
-    await vi.waitFor(() =>
-      expect(service.requests.map((request) => request.path)).toContain('/identity/me'),
-    );
+    await vi.waitFor(() => {
+      expect(service.requests.map((request) => request.path)).toContain('/identity/me');
+    });
     vi.unstubAllGlobals();
   }, 30_000);
 
