@@ -126,6 +126,40 @@ describe('IconButton', () => {
     expect(button).toHaveFocus();
   });
 
+  it('regression: focus a program puts back shows no tooltip until the person tabs', () => {
+    vi.useFakeTimers();
+    try {
+      render(
+        <FluentProvider theme={LIGHT_THEME}>
+          <IconButton label="Qidirish">
+            <svg aria-hidden="true" />
+          </IconButton>
+        </FluentProvider>,
+      );
+      const button = screen.getByRole('button', { name: 'Qidirish' });
+      const focusAndWait = () => {
+        act(() => {
+          button.blur();
+          button.focus();
+        });
+        act(() => {
+          vi.advanceTimersByTime(TOOLTIP_SHOW_DELAY_MS * 2);
+        });
+      };
+      // As a dialog closed by a pointer or by Escape gives the focus back: the next Escape must
+      // reach the page, not a tooltip.
+      fireEvent.pointerDown(document.body);
+      fireEvent.keyDown(document.body, { key: 'Escape' });
+      focusAndWait();
+      expect(screen.queryByRole('tooltip')).toBeNull();
+      fireEvent.keyDown(document.body, { key: 'Tab' });
+      focusAndWait();
+      expect(screen.getByRole('tooltip')).toHaveTextContent('Qidirish');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('hides its tooltip when the pointer leaves or the focus moves on', async () => {
     const user = userEvent.setup();
     render(

@@ -24,6 +24,26 @@ export interface IconButtonProps extends Omit<ComponentPropsWithRef<'button'>, '
 export const TOOLTIP_SHOW_DELAY_MS = 250;
 export const TOOLTIP_HIDE_DELAY_MS = 250;
 
+// Whether the person moves through the page with Tab: only then does focus show a tooltip. Focus a
+// program puts back (a dialog closing) shows none, or the next Escape would go to the tooltip.
+let navigatingByKeyboard = false;
+if (typeof document !== 'undefined') {
+  document.addEventListener(
+    'keydown',
+    (event) => {
+      if (event.key === 'Tab') navigatingByKeyboard = true;
+    },
+    true,
+  );
+  document.addEventListener(
+    'pointerdown',
+    () => {
+      navigatingByKeyboard = false;
+    },
+    true,
+  );
+}
+
 /**
  * An icon-only button with a tooltip. Lists mount hundreds of these, so the tooltip's floating
  * part (and its positioning) exists only while the button is hovered or keyboard-focused. It is
@@ -89,8 +109,7 @@ export function IconButton({
         }}
         onFocus={(event: FocusEvent<HTMLButtonElement>) => {
           onFocus?.(event);
-          // Focus put back by a program after a pointer press shows no tooltip.
-          if (event.currentTarget.matches(':focus-visible')) show(event.currentTarget);
+          if (navigatingByKeyboard) show(event.currentTarget);
         }}
         onBlur={(event: FocusEvent<HTMLButtonElement>) => {
           onBlur?.(event);
