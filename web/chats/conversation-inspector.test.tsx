@@ -86,8 +86,7 @@ describe('ConversationInspector', { timeout: 30_000 }, () => {
     const dialog = await screen.findByRole('dialog', { name: INSPECTOR_TEXTS.label }, WAIT);
     expect(within(dialog).getByText(INSPECTOR_TEXTS.loading)).toBeInTheDocument();
     await user.click(within(dialog).getByRole('button', { name: INSPECTOR_TEXTS.close }));
-    // The closing button is gone with the dialog: the focus falls to the page.
-    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+    // The closing button goes with the dialog, so the focus falls to the page.
     await waitFor(() => {
       expect(workspaceStore.getState().inspectorOpen).toBe(false);
     }, WAIT);
