@@ -24,6 +24,35 @@ useSignedInPage(screenshots, standIn, (opened) => {
 });
 
 const rows = () => page.locator('.activity-row');
+
+/**
+ * How many notifications the list holds: it draws only those near the view, so the page is
+ * scrolled through from the top and the lines that held a row are counted, then back to the top.
+ */
+async function listedRows(): Promise<number> {
+  return page.evaluate(async () => {
+    const scroller = document.querySelector('.activity-page');
+    if (!(scroller instanceof HTMLElement)) return 0;
+    const frame = () =>
+      new Promise((done) => {
+        requestAnimationFrame(() => requestAnimationFrame(done));
+      });
+    const seen = new Set<string>();
+    scroller.scrollTop = 0;
+    for (;;) {
+      await frame();
+      for (const line of scroller.querySelectorAll('[data-index]')) {
+        if (line.querySelector('.activity-row') !== null)
+          seen.add(line.getAttribute('data-index') ?? '');
+      }
+      const end = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+      if (end) break;
+      scroller.scrollTop += scroller.clientHeight / 2;
+    }
+    scroller.scrollTop = 0;
+    return seen.size;
+  });
+}
 const unreadRows = () => page.locator('.activity-row[data-unread]');
 const patches = async () =>
   (await standIn.requests('/notifications/read')).filter((entry) => entry.method === 'PATCH');
@@ -32,7 +61,7 @@ async function openActivity() {
   await page.goto(appUrl);
   await openRailPage(page, 'Faollik');
   await page.getByRole('heading', { name: 'Faollik', level: 1 }).waitFor(WAIT);
-  await expect.poll(() => rows().count(), WAIT).toBe(PAGE_SIZE);
+  await expect.poll(listedRows, WAIT).toBe(PAGE_SIZE);
 }
 
 describe('the activity page', () => {
@@ -47,16 +76,32 @@ describe('the activity page', () => {
     await page.screenshot({ path: `${screenshots}days.png` });
 
     await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
-    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED);
+    await expect.poll(listedRows, WAIT).toBe(SEEDED);
     expect((await standIn.requests('/notifications')).map((entry) => entry.query.cursor)).toEqual([
       undefined,
       expect.any(String),
     ]);
 
     await page.getByRole('button', { name: 'Eslatmalar' }).click();
-    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED / 10);
+    await expect.poll(listedRows, WAIT).toBe(SEEDED / 10);
     await page.getByRole('button', { name: "O'qilmagan" }).click();
-    await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_UNREAD);
+    await expect.poll(listedRows, WAIT).toBe(SEEDED_UNREAD);
+  });
+
+  it('lets Tab walk every loaded notification although only those near the view are drawn', async () => {
+    await openActivity();
+    await rows().first().focus();
+    const focused = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        return active?.classList.contains('activity-row') === true ? 'row' : active?.textContent;
+      });
+    for (let step = 1; step < PAGE_SIZE; step += 1) {
+      await page.keyboard.press('Tab');
+      expect(await focused()).toBe('row');
+    }
+    await page.keyboard.press('Tab');
+    expect(await focused()).toBe("Yana ko'rsatish");
   });
 
   it('opens a chat notification and marks it read once; another link stays unread', async () => {

@@ -1,15 +1,16 @@
 // The files page of the built client against the stand-in: no request without a conversation,
 // the tiles of "Oila" with their kinds and dates, a thumbnail that fails, paging to the end with a
 // failed page retried at its cursor, a failed refresh that keeps the tiles, and opening a file
-// through the shell's opener (and its refusal).
+// through the shell's opener (and its refusal) or, in a plain browser, in a new tab.
 import { randomUUID } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { builtClientContext } from './support/built-client';
 import { fakeShellState } from './support/fake-shell';
-import { openRailPage } from './support/rail-pages';
+import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -56,15 +57,15 @@ async function postMessage(userId: string, conversationId: string, body: string)
   if (!response.ok) throw new Error(`posting a message: ${String(response.status)}`);
 }
 
-async function openFilesOf(title: string) {
-  await page.goto(appUrl);
-  await openRailPage(page, 'Chat');
-  await page
+async function openFilesOf(title: string, on: Page = page, load = true) {
+  if (load) await on.goto(appUrl);
+  await openRailPage(on, 'Chat');
+  await on
     .locator('button.conversation-row')
-    .filter({ has: page.locator('.conversation-row-title').getByText(title, { exact: true }) })
+    .filter({ has: on.locator('.conversation-row-title').getByText(title, { exact: true }) })
     .click(WAIT);
-  await openRailPage(page, 'Fayllar');
-  await page.getByRole('heading', { name: 'Suhbat fayllari', level: 1 }).waitFor(WAIT);
+  await openRailPage(on, 'Fayllar');
+  await on.getByRole('heading', { name: 'Suhbat fayllari', level: 1 }).waitFor(WAIT);
 }
 
 describe('the files page', () => {
@@ -190,5 +191,35 @@ describe('the files page', () => {
     }, OPEN_URL);
     await tiles().nth(1).click();
     await page.getByText("Faylni ochib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+  });
+
+  it('opens a file in a new tab of a plain browser, with no way back to the client', async () => {
+    const browser = page.context().browser();
+    if (browser === null) throw new Error('the page has no browser');
+    // No shell here: the session lives in the page, so it signs in by pairing.
+    const plain = await builtClientContext(browser, standIn.url);
+    try {
+      const tab = await plain.newPage();
+      await tab.goto(appUrl);
+      await tab.getByRole('img', { name: 'Tavlo Desktop kirish QR kodi' }).waitFor(WAIT);
+      await expect
+        .poll(
+          async () => (await standIn.pairings()).some((entry) => entry.status === 'pending'),
+          WAIT,
+        )
+        .toBe(true);
+      await standIn.approvePairing();
+      await tab.getByRole('navigation', { name: RAIL_NAME }).waitFor(WAIT);
+      await openFilesOf('Oila', tab, false);
+
+      const popup = tab.waitForEvent('popup', WAIT);
+      await tab.locator('.media-library .media-tile').first().click();
+      const opened = await popup;
+      expect(opened.url()).toMatch(/^http:\/\/[^/]+\/media\/album-1\.png$/);
+      expect(await opened.evaluate(() => window.opener === null)).toBe(true);
+      expect(await tab.getByText("Faylni ochib bo'lmadi. Qayta urinib ko'ring.").count()).toBe(0);
+    } finally {
+      await plain.close();
+    }
   });
 });

@@ -77,9 +77,13 @@ describe('the command palette', () => {
     await input().waitFor(WAIT);
     await page.keyboard.press('Control+N');
     await palette().waitFor({ state: 'detached', ...WAIT });
+    const newConversation = page.getByRole('dialog', { name: 'Yangi suhbat' });
+    await newConversation.waitFor(WAIT);
 
-    // Reopened, it starts empty.
+    // Reopened, it starts empty. The closing dialog must be gone first: over it Ctrl+K does
+    // nothing.
     await page.keyboard.press('Escape');
+    await newConversation.waitFor({ state: 'detached', ...WAIT });
     await page.keyboard.press('Control+K');
     await input().fill('oil');
     await page.keyboard.press('Escape');
@@ -180,5 +184,54 @@ describe('the command palette', () => {
       .getByRole('alert')
       .filter({ hasText: 'Suhbatlar yuklanmadi.' })
       .waitFor({ state: 'detached', ...WAIT });
+
+    // The people search asks again on its own retry, and the line goes once it answers.
+    const peopleFailed = palette()
+      .getByRole('alert')
+      .filter({ hasText: "Odamlarni qidirib bo'lmadi." });
+    await peopleFailed.getByRole('button', { name: 'Qayta urinish' }).click();
+    await peopleFailed.waitFor({ state: 'detached', ...WAIT });
+    expect((await searchesFor('zz')).people).toBe(2);
+    await palette()
+      .getByText('Natija topilmadi. Boshqa ism yoki suhbat nomini kiriting.')
+      .waitFor(WAIT);
+  });
+
+  it('says why a person’s conversation did not open, and the person can be tried again', async () => {
+    const refusal = 'Bu foydalanuvchi faqat kontaktlaridan xabar qabul qiladi';
+    await openShell();
+    await standIn.script({
+      method: 'POST',
+      path: '/chat/conversations/dm',
+      status: 403,
+      body: { message: refusal, code: 'FORBIDDEN' },
+    });
+    await page.keyboard.press('Control+K');
+    await input().fill('dilnoza');
+    const dilnoza = options('Odamlar').filter({ hasText: 'Dilnoza Yusupova' });
+    await dilnoza.click(WAIT);
+    await palette().getByRole('alert').filter({ hasText: refusal }).waitFor(WAIT);
+    expect(await palette().getByText('Suhbat ochilmoqda…').count()).toBe(0);
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.screenshot({ path: `${screenshots}open-failed.png` });
+
+    // Typing clears the line.
+    await input().fill('dilnoz');
+    await palette()
+      .getByRole('alert')
+      .filter({ hasText: refusal })
+      .waitFor({ state: 'detached', ...WAIT });
+
+    // The person is usable again: the next press opens the conversation.
+    await input().fill('dilnoza');
+    await dilnoza.click(WAIT);
+    await palette().waitFor({ state: 'detached', ...WAIT });
+    await page
+      .locator('button.conversation-row[aria-current="page"]')
+      .filter({ hasText: 'Dilnoza Yusupova' })
+      .waitFor(WAIT);
+    expect((await standIn.requests('/chat/conversations/dm')).map((entry) => entry.status)).toEqual(
+      [403, 200],
+    );
   });
 });

@@ -1,7 +1,7 @@
 // The administration side of the stand-in: moderation reports and accounts, driver applications,
 // moderators, operators, feature flags, advertising campaigns and promo banners, every route
-// refused with 403 to anyone who is not a super administrator; and the video upload tickets
-// (the ticket, the PUT of the bytes outside the API's authority, the completion).
+// refused with 403 to anyone who is not a super administrator. The video upload tickets they use
+// are in video-tickets.ts.
 
 import type { ApiContext, Reply, Route } from './api';
 import type { World } from './world';
@@ -13,7 +13,6 @@ const SEED_TIME = Date.parse('2026-03-02T06:30:00Z');
 const OPEN_STATUSES = ['PENDING', 'UNDER_REVIEW'];
 const DRIVER_STATUSES = ['PENDING', 'APPROVED', 'REJECTED', 'UNSUBMITTED'];
 const OPERATIONS_ROLES = ['NONE', 'TAXI', 'DELIVERY', 'BOTH'];
-export const VIDEO_STORAGE_PATH = '/storage/video-uploads';
 
 type Json = Record<string, unknown>;
 
@@ -442,13 +441,6 @@ interface Operator {
   operationsRole: string;
 }
 
-interface Ticket {
-  assetId: string;
-  ownerId: string;
-  byteSize: number;
-  put: boolean;
-}
-
 const DEFAULT_STATS = {
   impressions: 0,
   clicks: 0,
@@ -587,7 +579,6 @@ export class AdminBook {
   readonly flags: Json[];
   campaigns: Json[];
   banners: Json[];
-  readonly tickets = new Map<string, Ticket>();
   private nextId = 1;
 
   constructor(origin: string) {
@@ -1248,83 +1239,7 @@ const routes: Route[] = [
   },
 ];
 
-/** The video ticket routes: for any signed-in user, not only administrators. */
-const VIDEO_ROUTES: Route[] = [
-  {
-    method: 'POST',
-    pattern: '/media/video-uploads',
-    handle: ({ world, body, viewerId, origin }) => {
-      const byteSize = field(body, 'byteSize');
-      if (typeof byteSize !== 'number' || byteSize <= 0 || text(body, 'clientNonce') === null) {
-        return fail(422, 'Video ma’lumotlari noto‘g‘ri', 'VALIDATION_FAILED');
-      }
-      const assetId = world.newId('video');
-      book(world).tickets.set(assetId, { assetId, ownerId: viewerId, byteSize, put: false });
-      // Reserved at once, so the media deletion gives a failed upload's asset back.
-      world.uploads.set(assetId, {
-        asset: {
-          id: assetId,
-          kind: 'VIDEO',
-          status: 'PENDING',
-          url: null,
-          thumbUrl: null,
-          mimeType: 'video/mp4',
-          byteSize,
-          width: null,
-          height: null,
-          durationMs: null,
-        },
-        bytes: new Uint8Array(),
-      });
-      return ok({
-        assetId,
-        uploadUrl: `${origin}/api/v1/development${VIDEO_STORAGE_PATH}/${assetId}`,
-        expiresAt: new Date(Date.now() + 15 * 60_000).toISOString(),
-        maxBytes: 64 * 1024 * 1024,
-      });
-    },
-  },
-  {
-    // The storage's own address: the ticket is its authority, so no bearer token is asked.
-    method: 'PUT',
-    pattern: `${VIDEO_STORAGE_PATH}/:assetId`,
-    anonymous: true,
-    handle: ({ world, params }) => {
-      const ticket = book(world).tickets.get(params.assetId ?? '');
-      if (!ticket || !world.uploads.has(ticket.assetId))
-        return fail(404, NOT_FOUND_TEXT, 'NOT_FOUND');
-      ticket.put = true;
-      return { status: 200, body: {} };
-    },
-  },
-  {
-    method: 'POST',
-    pattern: '/media/video-uploads/:assetId/complete',
-    handle: ({ world, params, form, viewerId, origin }) => {
-      const ticket = book(world).tickets.get(params.assetId ?? '');
-      if (ticket?.ownerId !== viewerId || !world.uploads.has(ticket.assetId)) return NOT_FOUND;
-      if (!ticket.put) return fail(409, 'Video hali yuklanmagan', 'CONFLICT');
-      const number = (name: string) => Number(form?.get(name) ?? Number.NaN);
-      const asset = {
-        id: ticket.assetId,
-        kind: 'VIDEO',
-        status: 'READY',
-        url: `${origin}/files/${ticket.assetId}`,
-        thumbUrl: null,
-        mimeType: 'video/mp4',
-        byteSize: ticket.byteSize,
-        width: number('width'),
-        height: number('height'),
-        durationMs: number('durationMs'),
-      };
-      world.uploads.set(ticket.assetId, { asset, bytes: new Uint8Array() });
-      book(world).tickets.delete(ticket.assetId);
-      return ok(asset);
-    },
-  },
-];
-
-export const ADMIN_ROUTES: readonly Route[] = [...routes.map(superAdmin), ...VIDEO_ROUTES];
+export const ADMIN_ROUTES: readonly Route[] = routes.map(superAdmin);
 
 /** The control hooks: a user's super-administrator flag, and many pending reports. */
 export function adminControl(

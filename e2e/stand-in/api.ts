@@ -4,6 +4,7 @@ import { ADMIN_ROUTES } from './admin';
 import { holdStartAnswer, startPersonCall } from './person-call';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { COMPOSER_ROUTES } from './composer';
+import { VIDEO_TICKET_ROUTES } from './video-tickets';
 import { BUSINESS_ROUTES } from './business';
 import { CONSOLE_ROUTES } from './consoles';
 import { DISPATCH_ROUTES } from './dispatch';
@@ -166,6 +167,7 @@ function callOf(context: ApiContext) {
 export const ROUTES: readonly Route[] = [
   ...FILES_ROUTES,
   ...COMPOSER_ROUTES,
+  ...VIDEO_TICKET_ROUTES,
   ...CHAT_ROUTES,
   ...TIMELINE_ROUTES,
   ...FEED_ROUTES,

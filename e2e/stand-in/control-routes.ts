@@ -6,6 +6,7 @@ import { failure, ok, ringViewer, type Reply } from './api';
 import { adminControl } from './admin';
 import { businessControl } from './business';
 import { COMPOSER_CONTROL_ROUTES } from './composer';
+import { VIDEO_TICKET_CONTROL_ROUTES } from './video-tickets';
 import { CONSOLE_CONTROL_ROUTES } from './consoles';
 import { DISPATCH_CONTROL_ROUTES } from './dispatch';
 import { MAPS_CONTROL_ROUTES } from './maps';
@@ -344,6 +345,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...CHAT_CONTROL_ROUTES,
   ...PERSON_CALL_CONTROL_ROUTES,
   ...COMPOSER_CONTROL_ROUTES,
+  ...VIDEO_TICKET_CONTROL_ROUTES,
   ...CALL_ROOM_CONTROL_ROUTES,
   ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,

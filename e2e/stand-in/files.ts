@@ -1,6 +1,7 @@
 // A conversation's files for the files page: pictures with thumbnails, a clip, a recording, a PDF,
 // other documents and one file whose link is gone, newest first in cursor pages. The bytes come
-// from the media host; the text documents from a route here. A control adds N more.
+// from the media host; the text documents from a route here. A control adds N more, another one
+// file with a given link.
 import { ok, type Reply, type Route } from './api';
 import type { ControlContext } from './control-routes';
 import { MEDIA_PATH } from './media-host';
@@ -144,6 +145,37 @@ export const FILES_CONTROL_ROUTES = [
       for (let index = first; index < first + count; index += 1) {
         items.push(fileItem(stand.world, conversationId, index));
       }
+      return ok({ count: items.length });
+    },
+  },
+  {
+    method: 'POST',
+    path: '/files/link',
+    /** {conversationId?, url, mimeType?}: one document with exactly that link, the newest. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const conversationId =
+        typeof input.conversationId === 'string' ? input.conversationId : 'c-oila';
+      if (typeof input.url !== 'string') {
+        return { status: 400, body: { message: 'url is required' } };
+      }
+      const mimeType = typeof input.mimeType === 'string' ? input.mimeType : 'application/pdf';
+      const items = library(stand.world, conversationId);
+      const number = items.length + 1;
+      items.unshift({
+        messageId: `${conversationId}-link-m${String(number)}`,
+        seq: String(2000 + number),
+        at: new Date().toISOString(),
+        media: {
+          id: `${conversationId}-link-f${String(number)}`,
+          kind: 'DOCUMENT',
+          url: input.url,
+          thumbUrl: null,
+          mimeType,
+          width: null,
+          height: null,
+          durationMs: null,
+        },
+      });
       return ok({ count: items.length });
     },
   },

@@ -11,6 +11,7 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { startDemoActivity } from './activity';
+import { startVideoStorage } from './video-tickets';
 import { adminControl } from './admin';
 import { failure, findRoute, type Reply } from './api';
 import {
@@ -250,6 +251,15 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     return session.userId;
   }
 
+  function takeScript(method: string, path: string): Script | undefined {
+    const scripted = stand.scripts.find(({ script }) => matchesScript(script, method, path));
+    if (!scripted) return undefined;
+    scripted.left -= 1;
+    if (scripted.left <= 0)
+      stand.scripts = stand.scripts.filter((candidate) => candidate !== scripted);
+    return scripted.script;
+  }
+
   async function handleApi(
     request: IncomingMessage,
     response: ServerResponse,
@@ -286,12 +296,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       send(response, answer);
     };
 
-    const scripted = stand.scripts.find(({ script }) => matchesScript(script, method, path));
-    if (scripted) {
-      scripted.left -= 1;
-      if (scripted.left <= 0)
-        stand.scripts = stand.scripts.filter((candidate) => candidate !== scripted);
-      const { script } = scripted;
+    const script = takeScript(method, path);
+    if (script) {
       if (script.delayMs !== undefined) await delay(script.delayMs);
       if (script.fail === 'network') {
         entry.status = 0;
@@ -454,6 +460,13 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
   stand.world = new World(stand.origin);
+  const videoStorage = await startVideoStorage(stand, {
+    host: options.host ?? '127.0.0.1',
+    isAllowedOrigin,
+    nextSeq: () => ++requestSeq,
+    takeScript,
+    log,
+  });
   if (stand.demo) {
     stand.timers.add(startDemoTyping(emit));
     stand.timers.add(startDemoActivity(() => stand.world, emit));
@@ -478,7 +491,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       });
       // Keep-alive connections would hold the server open.
       http.closeAllConnections();
-      await closed;
+      await Promise.all([closed, videoStorage.close()]);
     },
   };
 }

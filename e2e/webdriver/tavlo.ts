@@ -243,7 +243,11 @@ interface Launched {
  * the test. A failing test leaves a screenshot and the program's output in test-results/webdriver/.
  */
 export function useTavlo(): {
-  launch(standIn: StandInControl, start?: 'first' | 'again'): Promise<RunningTavlo>;
+  launch(
+    standIn: StandInControl,
+    start?: 'first' | 'again',
+    environment?: Readonly<Record<string, string>>,
+  ): Promise<RunningTavlo>;
 } {
   let launched: Launched | null = null;
   let running: RunningTavlo | null = null;
@@ -282,11 +286,12 @@ export function useTavlo(): {
     /**
      * 'first' (the default) forgets every earlier start; 'again' ends the program this test
      * started, if it still runs, and starts it anew on the same vault and data, as a user's
-     * restart does.
+     * restart does. `environment` is added to what the program inherits.
      */
     async launch(
       standIn: StandInControl,
       start: 'first' | 'again' = 'first',
+      environment: Readonly<Record<string, string>> = {},
     ): Promise<RunningTavlo> {
       if (start === 'first') {
         if (launched !== null) throw new Error('the program is already running in this test');
@@ -306,6 +311,7 @@ export function useTavlo(): {
         stdio: ['ignore', 'ignore', 'pipe'],
         env: {
           ...process.env,
+          ...environment,
           TAVLO_PROGRAM: PROGRAM,
           TAVLO_PROGRAM_OUTPUT: outputFile,
           TAVLO_PROGRAM_PID_FILE: pidFile,

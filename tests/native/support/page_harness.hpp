@@ -91,6 +91,9 @@ class PageHarness {
         timeout);
   }
 
+  // The application, for the windows its pages open.
+  [[nodiscard]] framework::App& app() const { return *app_; }
+
   framework::Window* main = nullptr;
   std::vector<Json> reports;
 

@@ -3,6 +3,7 @@ import type { Notification } from '../../service/types';
 import {
   activityDayGroups,
   activityKind,
+  activityListRows,
   activityRelativeTime,
   chatLinkConversation,
   filterActivity,
@@ -95,6 +96,30 @@ describe('day groups', () => {
     const broken = notification('x', { createdAt: 'kecha' });
     expect(activityDayGroups([broken], now)).toEqual([{ label: '', items: [broken] }]);
     expect(activityRelativeTime('kecha')).toBe('');
+  });
+});
+
+describe('the rows of the windowed list', () => {
+  it('puts each day heading before its items, with keys unique when a day comes back', () => {
+    const rows = activityListRows([
+      { label: 'Bugun', items: [notification('a'), notification('b')] },
+      { label: 'Kecha', items: [notification('c')] },
+      { label: 'Bugun', items: [notification('d')] },
+    ]);
+    expect(rows.map((row) => (row.kind === 'day' ? row.label : row.item.id))).toEqual([
+      'Bugun',
+      'a',
+      'b',
+      'Kecha',
+      'c',
+      'Bugun',
+      'd',
+    ]);
+    expect(new Set(rows.map((row) => row.key)).size).toBe(rows.length);
+  });
+
+  it('has no rows for no items', () => {
+    expect(activityListRows([])).toEqual([]);
   });
 });
 

@@ -63,11 +63,13 @@ function parsedTime(time: string): Date | null {
 /** "Bugun", "Kecha", or the day and month ("d MMMM", Uzbek); empty for a time that is not one. */
 export function activityDayLabel(time: string, now: Date = new Date()): string {
   const date = parsedTime(time);
-  if (date === null) return '';
-  const day = startOfDay(date).getTime();
-  if (day === startOfDay(now).getTime()) return 'Bugun';
-  if (day === startOfDay(subDays(now, 1)).getTime()) return 'Kecha';
-  return format(date, 'd MMMM', { locale: uz });
+  return date === null ? '' : dayLabel(startOfDay(date), now);
+}
+
+function dayLabel(day: Date, now: Date): string {
+  if (day.getTime() === startOfDay(now).getTime()) return 'Bugun';
+  if (day.getTime() === startOfDay(subDays(now, 1)).getTime()) return 'Kecha';
+  return format(day, 'd MMMM', { locale: uz });
 }
 
 export interface ActivityDayGroup {
@@ -81,13 +83,41 @@ export function activityDayGroups(
   now: Date = new Date(),
 ): ActivityDayGroup[] {
   const groups: ActivityDayGroup[] = [];
+  // Thousands of items fall on a few days: each day is written out once.
+  const labels = new Map<number, string>();
+  const labelOf = (time: string) => {
+    const date = parsedTime(time);
+    if (date === null) return '';
+    const day = startOfDay(date);
+    let label = labels.get(day.getTime());
+    if (label === undefined) {
+      label = dayLabel(day, now);
+      labels.set(day.getTime(), label);
+    }
+    return label;
+  };
   for (const item of items) {
-    const label = activityDayLabel(item.createdAt, now);
+    const label = labelOf(item.createdAt);
     const last = groups.at(-1);
     if (last !== undefined && last.label === label) last.items.push(item);
     else groups.push({ label, items: [item] });
   }
   return groups;
+}
+
+/** One line of the windowed list: a day's heading or a notification. */
+export type ActivityListRow =
+  | { readonly kind: 'day'; readonly key: string; readonly label: string }
+  | { readonly kind: 'item'; readonly key: string; readonly item: Notification };
+
+/** The day groups laid out as one list, each day's heading before its items. */
+export function activityListRows(groups: readonly ActivityDayGroup[]): ActivityListRow[] {
+  const rows: ActivityListRow[] = [];
+  groups.forEach((group, index) => {
+    rows.push({ kind: 'day', key: `day:${String(index)}:${group.label}`, label: group.label });
+    for (const item of group.items) rows.push({ kind: 'item', key: `item:${item.id}`, item });
+  });
+  return rows;
 }
 
 /** The conversation a "/chat/<id>" link names (cut at "/", "?" or "#", not decoded), or null. */

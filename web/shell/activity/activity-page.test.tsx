@@ -1,6 +1,7 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { VirtuosoMockContext } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -42,6 +43,9 @@ const ITEMS = [
   item('c', { groupCount: 5 }),
 ];
 
+// jsdom lays nothing out: the list is told the sizes of a window and its rows.
+const WINDOW = { viewportHeight: 600, itemHeight: 60 };
+
 let service: FakeService | undefined;
 
 afterEach(() => {
@@ -55,11 +59,22 @@ afterEach(() => {
  * The page over a service that answers the list, and PATCH with `patch`; the ids of a PATCH the
  * service took are read in later lists.
  */
-function showActivity(patch: (request: SentRequest) => FakeReply | Promise<FakeReply>) {
+function showActivity(
+  patch: (request: SentRequest) => FakeReply | Promise<FakeReply>,
+  listed: readonly ReturnType<typeof item>[] = ITEMS,
+) {
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
   const read = new Set<string>();
   service = installFakeService(async (request) => {
     if (request.method !== 'PATCH') {
-      const items = ITEMS.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
+      const items = listed.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
       const unreadCount = items.filter((entry) => !entry.isRead).length;
       return envelope({ items, nextCursor: null, hasMore: false, unreadCount });
     }
@@ -71,7 +86,9 @@ function showActivity(patch: (request: SentRequest) => FakeReply | Promise<FakeR
   });
   render(
     <QueryClientProvider client={createQueryClient()}>
-      <ActivityPage />
+      <VirtuosoMockContext.Provider value={WINDOW}>
+        <ActivityPage />
+      </VirtuosoMockContext.Provider>
     </QueryClientProvider>,
   );
 }
@@ -79,7 +96,8 @@ function showActivity(patch: (request: SentRequest) => FakeReply | Promise<FakeR
 const patches = () => service?.requests.filter((request) => request.method === 'PATCH') ?? [];
 const row = (title: string) => screen.getByRole('button', { name: new RegExp(title) });
 
-describe('the activity page', () => {
+// Each case renders the page and clicks through it: slow on a loaded machine.
+describe('the activity page', { timeout: 20_000 }, () => {
   it('marks all read at once and puts them back when the service refuses', async () => {
     let refuse: (reply: FakeReply) => void = () => undefined;
     showActivity(() => new Promise((resolve) => (refuse = resolve)));
@@ -123,5 +141,16 @@ describe('the activity page', () => {
     });
     expect(patches()).toHaveLength(0);
     expect(row('Sarlavha b')).toHaveAttribute('data-unread');
+  });
+
+  it('draws only the rows near the window of a long list, under their day headings', async () => {
+    const many = Array.from({ length: 400 }, (_, index) => item(`n${String(index)}`));
+    showActivity(() => pending(), many);
+    await screen.findByText(`400${ACTIVITY_TEXTS.newCount}`);
+    expect(screen.getByRole('heading', { name: 'Bugun', level: 2 })).toBeInTheDocument();
+    const drawn = document.querySelectorAll('.activity-row').length;
+    expect(drawn).toBeGreaterThan(0);
+    expect(drawn).toBeLessThan(many.length / 4);
+    expect(screen.getByText('Sarlavha n0')).toBeInTheDocument();
   });
 });

@@ -1,6 +1,7 @@
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { Bell, CheckCheck, LoaderCircle } from 'lucide-react';
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
+import { Virtuoso } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { activityListQuery } from '../../service/list-queries';
 import type { Notification } from '../../service/types';
@@ -11,10 +12,12 @@ import {
   ACTIVITY_FILTERS,
   activityDayGroups,
   activityKind,
+  activityListRows,
   activityRelativeTime,
   chatLinkConversation,
   filterActivity,
   type ActivityFilter,
+  type ActivityListRow,
 } from './activity-model';
 import { useMarkActivityRead } from './use-mark-activity-read';
 import './activity.css';
@@ -37,6 +40,11 @@ export const ACTIVITY_TEXTS = {
   staysUnread: "O'qilmagan holati saqlanadi.",
   fallbackActor: 'Tavlo',
 } as const;
+
+// Rows drawn above and below the visible part, so scrolling and Tab find the next ones ready.
+const DRAWN_BEYOND_VIEW_PX = 600;
+// A notification's line as drawn; the list starts from it instead of drawing one to measure.
+const ROW_HEIGHT_PX = 72;
 
 interface ActivityRowProps {
   readonly item: Notification;
@@ -77,11 +85,15 @@ export function ActivityRow({ item, onOpen }: ActivityRowProps) {
 /** The viewer's activity notifications, newest first, by day, with filters and marking read. */
 export default function ActivityPage() {
   const [filter, setFilter] = useState<ActivityFilter>('all');
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const activity = useInfiniteQuery(activityListQuery());
   const markRead = useMarkActivityRead();
-  const items = activity.data?.pages.flatMap((page) => page.items) ?? [];
   const unreadTotal = activity.data?.pages[0]?.unreadCount ?? 0;
-  const shown = filterActivity(items, filter);
+  const pages = activity.data?.pages;
+  const rows = useMemo(() => {
+    const items = pages?.flatMap((page) => page.items) ?? [];
+    return activityListRows(activityDayGroups(filterActivity(items, filter)));
+  }, [pages, filter]);
 
   const open = (item: Notification) => {
     const conversationId = chatLinkConversation(item.deepLink);
@@ -100,7 +112,11 @@ export default function ActivityPage() {
 
   const loaded = activity.data !== undefined;
   return (
-    <section className="section-page feed-page activity-page" aria-labelledby="activity-title">
+    <section
+      ref={setScroller}
+      className="section-page feed-page activity-page"
+      aria-labelledby="activity-title"
+    >
       <div className="page-body">
         <PageHeader
           title={ACTIVITY_TEXTS.title}
@@ -153,7 +169,7 @@ export default function ActivityPage() {
             <Button onClick={() => void activity.refetch()}>{ACTIVITY_TEXTS.retry}</Button>
           </EmptyState>
         ) : null}
-        {loaded && !activity.isError && shown.length === 0 ? (
+        {loaded && !activity.isError && rows.length === 0 ? (
           <EmptyState
             icon={<Bell aria-hidden="true" />}
             title={filter === 'all' ? ACTIVITY_TEXTS.emptyAll : ACTIVITY_TEXTS.emptyFiltered}
@@ -162,18 +178,25 @@ export default function ActivityPage() {
             }
           />
         ) : null}
-        {activityDayGroups(shown).map((group, index) => (
-          <section
-            key={`${group.label}-${String(index)}`}
-            className="activity-day"
-            aria-label={group.label}
-          >
-            <h2 className="page-section-label">{group.label}</h2>
-            {group.items.map((item) => (
-              <ActivityRow key={item.id} item={item} onOpen={open} />
-            ))}
-          </section>
-        ))}
+        {scroller === null || rows.length === 0 ? null : (
+          <Virtuoso
+            className="activity-list"
+            customScrollParent={scroller}
+            data={rows}
+            computeItemKey={(_index, row) => row.key}
+            increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+            defaultItemHeight={ROW_HEIGHT_PX}
+            itemContent={(_index, row: ActivityListRow) =>
+              row.kind === 'day' ? (
+                <h2 className="page-section-label activity-day-label">{row.label}</h2>
+              ) : (
+                <div className="activity-list-row">
+                  <ActivityRow item={row.item} onOpen={open} />
+                </div>
+              )
+            }
+          />
+        )}
         {loaded && activity.hasNextPage ? (
           <div className="page-more-place">
             <Button
