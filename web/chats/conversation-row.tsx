@@ -1,5 +1,5 @@
 import { BellOff, Ellipsis } from 'lucide-react';
-import type { KeyboardEvent, MouseEvent } from 'react';
+import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
 import { Avatar, ProfileMark } from '../shell/avatars';
@@ -34,7 +34,11 @@ export function rowButtonId(conversationId: string): string {
   return `conversation-row-${conversationId}`;
 }
 
-export function ConversationRow({
+/**
+ * One conversation of the list. Memoised: the list renders every mounted row again on each scroll
+ * step and on each change of the selection, and only the rows whose props changed need to.
+ */
+export const ConversationRow = memo(function ConversationRow({
   conversation,
   selected,
   onSelect,
@@ -155,4 +159,4 @@ export function ConversationRow({
       </IconButton>
     </div>
   );
-}
+});

@@ -9,7 +9,7 @@ import {
   SquarePen,
   X,
 } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { composerStoreFor } from '../composer';
@@ -17,7 +17,11 @@ import { ConversationSurface } from '../conversation';
 import { errorMessage } from '../service/api-error';
 import { openSavedConversation } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
-import { CONVERSATION_SEARCH_MAX_LENGTH, type Conversation } from '../service/types';
+import {
+  CONVERSATION_SEARCH_MAX_LENGTH,
+  type Conversation,
+  type ConversationFilter,
+} from '../service/types';
 import { Button, IconButton } from '../shell/kit';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { ConversationContextMenu } from './conversation-context-menu';
@@ -264,6 +268,36 @@ function QuickFilters() {
   );
 }
 
+interface Rows {
+  readonly items: readonly Conversation[];
+  readonly rows: readonly ListRow[];
+}
+
+const NO_ROWS: Rows = { items: [], rows: [] };
+// A list served from the cache comes back as the same data object: its rows are kept with it, so
+// that going back to a filter does not walk thousands of conversations again within the frame.
+const rowsByData = new WeakMap<object, Rows & { readonly shape: string }>();
+
+function cachedRows(
+  data: { readonly pages: readonly { readonly items: readonly Conversation[] }[] } | undefined,
+  filter: ConversationFilter,
+  search: string,
+  collapsed: ReadonlySet<SectionId>,
+): Rows {
+  if (data === undefined) return NO_ROWS;
+  const shape = `${filter}|${String(search.trim() !== '')}|${[...collapsed].sort().join(',')}`;
+  const kept = rowsByData.get(data);
+  if (kept?.shape === shape) return kept;
+  const items = kept?.items ?? data.pages.flatMap((page) => page.items);
+  const rows = listRows(conversationSections(items, filter, search), collapsed);
+  rowsByData.set(data, { shape, items, rows });
+  return { items, rows };
+}
+
+function selectConversation(conversation: Conversation): void {
+  workspaceStore.getState().selectConversation(conversation.id);
+}
+
 function ConversationListSkeleton() {
   return (
     <div className="conversation-list-skeleton" aria-hidden="true">
@@ -287,13 +321,9 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
   const virtuoso = useRef<VirtuosoHandle>(null);
   const searching = search.trim() !== '';
 
-  const items = useMemo<Conversation[]>(
-    () => (settled ? (query.data?.pages.flatMap((page) => page.items) ?? []) : []),
-    [query.data, settled],
-  );
-  const rows = useMemo(
-    () => listRows(conversationSections(items, filter, search), collapsed),
-    [items, filter, search, collapsed],
+  const { items, rows } = useMemo(
+    () => (settled ? cachedRows(query.data, filter, search, collapsed) : NO_ROWS),
+    [query.data, settled, filter, search, collapsed],
   );
 
   useAltNavigation(rows, (conversation) => {
@@ -373,9 +403,7 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
       <ConversationRow
         conversation={row.conversation}
         selected={row.conversation.id === selectedId}
-        onSelect={(conversation) => {
-          workspaceStore.getState().selectConversation(conversation.id);
-        }}
+        onSelect={selectConversation}
         onMenu={onMenu}
       />
     );
@@ -479,6 +507,10 @@ export function ConversationSidebar() {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? null);
   const [menu, setMenu] = useState<(MenuRequest & { readonly serial: number }) | null>(null);
   const serial = useRef(0);
+  const openMenu = useCallback((request: MenuRequest) => {
+    serial.current += 1;
+    setMenu({ ...request, serial: serial.current });
+  }, []);
 
   useEffect(
     () => (viewerId === null ? undefined : subscribeDraftPreviews(composerStoreFor(viewerId))),
@@ -496,12 +528,7 @@ export function ConversationSidebar() {
       <SidebarHeading />
       <SidebarSearch />
       <QuickFilters />
-      <ConversationList
-        onMenu={(request) => {
-          serial.current += 1;
-          setMenu({ ...request, serial: serial.current });
-        }}
-      />
+      <ConversationList onMenu={openMenu} />
       {menu !== null && (
         <ConversationContextMenu
           key={menu.serial}

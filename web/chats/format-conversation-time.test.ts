@@ -1,3 +1,4 @@
+import { parseISO } from 'date-fns';
 import { describe, expect, it } from 'vitest';
 import { formatConversationTime } from './format-conversation-time';
 
@@ -16,8 +17,24 @@ describe('formatConversationTime', () => {
     ['last year', local(2024, 11, 31, 12, 0), '31.12.24'],
     ['a malformed time', 'not-a-time', ''],
     ['an empty time', '', ''],
+    ['an impossible date in the service shape', '2025-02-30T10:00:00.000Z', ''],
+    ['a year before 2000', local(1999, 11, 31, 12, 0), '31.12.99'],
+    ['a year ending in a single digit', local(2005, 0, 2, 12, 0), '02.01.05'],
   ])('%s', (_case, iso, expected) => {
     expect(formatConversationTime(iso, NOW)).toBe(expected);
+  });
+
+  it.each([
+    ['whole seconds', '2025-03-01T04:30:00Z'],
+    ['no seconds', '2025-03-01T04:30Z'],
+    ['an offset', '2025-03-01T09:30:00.000+05:00'],
+    ['no zone (local)', '2025-03-01T09:30:00'],
+  ])('reads %s like the general ISO parser', (_case, iso) => {
+    const expected = parseISO(iso);
+    const shown = formatConversationTime(iso, expected);
+    expect(shown).toBe(
+      `${String(expected.getHours()).padStart(2, '0')}:${String(expected.getMinutes()).padStart(2, '0')}`,
+    );
   });
 
   it('counts yesterday across the start of a month', () => {

@@ -21,8 +21,21 @@ describe('isEmojiOnly', () => {
     ['a single regional indicator', '🇺', false],
     ['the empty body', '', false],
     ['only blanks', '   ', false],
+    ['the information sign, a letter that is a pictograph', 'ℹ️', true],
+    ['a trade mark sign', '™️', true],
+    ['punctuation alone', '?!', false],
+    ['a Cyrillic word with an emoji', 'Салом 😀', false],
   ])('%s', (_name, body, expected) => {
     expect(isEmojiOnly(body)).toBe(expected);
+  });
+
+  it.each([
+    ['an Uzbek sentence', 'Bugun kechqurun uyga kelasizmi?'],
+    ['digits and signs', '12:30 #7'],
+  ])('answers %s without segmenting it', (_name, body) => {
+    const segment = vi.spyOn(Intl.Segmenter.prototype, 'segment');
+    expect(isEmojiOnly(body)).toBe(false);
+    expect(segment).not.toHaveBeenCalled();
   });
 
   it('gives up on a long body before segmenting it', () => {

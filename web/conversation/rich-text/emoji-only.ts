@@ -12,6 +12,13 @@ export const EMOJI_ONLY_PATTERN = new RegExp(
   'u',
 );
 
+/**
+ * A letter that is no pictograph (ℹ is both), or no emoji character at all: such a body is not
+ * emoji-only, and answering so skips the grapheme segmenter, the costly part of a row's render.
+ */
+const PLAIN_LETTER = /(?!\p{Extended_Pictographic})\p{L}/u;
+const ANY_EMOJI = /\p{Extended_Pictographic}|\p{Regional_Indicator}|\u20E3/u;
+
 let segmenter: Intl.Segmenter | null | undefined;
 
 function graphemeSegmenter(): Intl.Segmenter | null {
@@ -30,6 +37,7 @@ const known = new Map<string, boolean>();
 
 export function isEmojiOnly(body: string): boolean {
   if (body.length === 0 || body.length > EMOJI_ONLY_MAX_UNITS) return false;
+  if (PLAIN_LETTER.test(body) || !ANY_EMOJI.test(body)) return false;
   const answer = known.get(body);
   if (answer !== undefined) return answer;
   if (known.size >= KNOWN_MAX) known.clear();

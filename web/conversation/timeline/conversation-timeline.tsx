@@ -1,6 +1,7 @@
 import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
 import { ArrowDown } from 'lucide-react';
 import {
+  memo,
   useCallback,
   useEffect,
   useLayoutEffect,
@@ -16,7 +17,7 @@ import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
 import { useNarrowLayout, useReducedMotion } from '../../shell/kit';
 import { useWorkspaceStore } from '../../shell/workspace-store';
-import { MessageItem } from '../message-item';
+import { MessageItem, type MessageItemProps } from '../message-item';
 import { PinnedMessagesBar } from '../pins';
 import { createReadPredicate } from '../read-receipts';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';
@@ -72,6 +73,43 @@ function useTimelineActive(active: boolean, conversationId: string): boolean {
   const selected = useWorkspaceStore((state) => state.conversationId);
   return active && (!narrow || (!listShown && selected === conversationId));
 }
+
+interface TimelineRowProps extends Omit<MessageItemProps, 'onReply' | 'onThread'> {
+  readonly newDay: boolean;
+  readonly unreadDivider: boolean;
+  readonly onReply: (message: Message) => void;
+  readonly onThread: (message: Message) => void;
+}
+
+/**
+ * One message with the dividers above it. Memoised: the list renders every mounted row again on
+ * each scroll step, and only the rows whose message or place changed need to.
+ */
+const TimelineRow = memo(function TimelineRow({
+  message,
+  newDay,
+  unreadDivider,
+  onReply,
+  onThread,
+  ...item
+}: TimelineRowProps) {
+  return (
+    <div className="timeline-item">
+      {newDay && <DayDivider time={message.createdAt} />}
+      {unreadDivider && <UnreadDivider />}
+      <MessageItem
+        {...item}
+        message={message}
+        onReply={() => {
+          onReply(message);
+        }}
+        onThread={() => {
+          onThread(message);
+        }}
+      />
+    </div>
+  );
+});
 
 export function ConversationTimeline({
   active = true,
@@ -166,6 +204,17 @@ export function ConversationTimeline({
     highlightTargetRef.current = highlightTarget;
     activeRef.current = timelineActive;
   });
+  // Rows are memoised: they get callbacks that stay the same while the parent's change.
+  const latestHandlers = useRef({ onReply, onThread });
+  useLayoutEffect(() => {
+    latestHandlers.current = { onReply, onThread };
+  });
+  const replyTo = useCallback((message: Message) => {
+    latestHandlers.current.onReply(message);
+  }, []);
+  const openThread = useCallback((message: Message) => {
+    latestHandlers.current.onThread(message);
+  }, []);
   const onHighlightReady = useCallback((element: HTMLElement) => {
     if (highlightTargetRef.current === null) return;
     if (element.dataset.messageId !== highlightTargetRef.current) return;
@@ -261,28 +310,20 @@ export function ConversationTimeline({
     const previous = items[position - 1];
     const next = items[position + 1];
     const newDay = previous === undefined || !sameLocalDay(previous.createdAt, message.createdAt);
-    const compact = !newDay && continuesGroup(previous, message);
-    const own = message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId);
     return (
-      <div className="timeline-item">
-        {newDay && <DayDivider time={message.createdAt} />}
-        {!jumpMode && anchor?.messageId === message.id && <UnreadDivider />}
-        <MessageItem
-          message={message}
-          own={own}
-          compact={compact}
-          endsGroup={!continuesGroup(message, next)}
-          read={isRead(message.seq)}
-          highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
-          onHighlightReady={onHighlightReady}
-          onReply={() => {
-            onReply(message);
-          }}
-          onThread={() => {
-            onThread(message);
-          }}
-        />
-      </div>
+      <TimelineRow
+        message={message}
+        newDay={newDay}
+        unreadDivider={!jumpMode && anchor?.messageId === message.id}
+        own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
+        compact={!newDay && continuesGroup(previous, message)}
+        endsGroup={!continuesGroup(message, next)}
+        read={isRead(message.seq)}
+        highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
+        onHighlightReady={onHighlightReady}
+        onReply={replyTo}
+        onThread={openThread}
+      />
     );
   };
 

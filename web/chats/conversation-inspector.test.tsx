@@ -1,0 +1,150 @@
+import { FluentProvider } from '@fluentui/react-components';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  envelope,
+  installFakeService,
+  json,
+  pending,
+  type FakeReply,
+  type SentRequest,
+} from '../service/fake-service.test-support';
+import { createQueryClient } from '../service/query-client';
+import {
+  installDialogSupport,
+  resetWorkspace,
+  signIn,
+} from '../shell/desktop/desktop.test-support';
+import { LIGHT_THEME } from '../shell/root/themes';
+import { workspaceStore } from '../shell/workspace-store';
+import { ConversationInspector } from './conversation-inspector';
+import { chat } from './fixtures.test-support';
+import { INSPECTOR_TEXTS } from './inspector-panel';
+
+const WAIT = { timeout: 10_000 } as const;
+const OILA = chat({ id: 'c-oila', title: 'Oila' });
+
+type Around = 'details button' | 'list search' | 'nothing';
+
+/** The inspector of Oila, with the details button and the list's search beside it as asked. */
+function renderInspector(around: Around): void {
+  workspaceStore.setState({ conversationId: OILA.id, inspectorOpen: true });
+  render(
+    <QueryClientProvider client={createQueryClient()}>
+      <FluentProvider theme={LIGHT_THEME}>
+        {around === 'details button' && (
+          <button type="button" id="conversation-info-trigger">
+            Tafsilotlar
+          </button>
+        )}
+        {around !== 'nothing' && (
+          <div className="sidebar-search">
+            <input aria-label="Suhbatlarni qidirish" />
+          </div>
+        )}
+        <ConversationInspector />
+      </FluentProvider>
+    </QueryClientProvider>,
+  );
+}
+
+function conversationRoute(conversation: FakeReply): (request: SentRequest) => FakeReply {
+  return (request) => {
+    if (
+      request.path.startsWith(`/chat/conversations/${OILA.id}?`) ||
+      request.path === `/chat/conversations/${OILA.id}`
+    ) {
+      return conversation;
+    }
+    // Members, pins and the profile: empty answers are enough here.
+    return envelope({ items: [], nextCursor: null, hasMore: false });
+  };
+}
+
+beforeEach(() => {
+  installDialogSupport();
+  signIn();
+  resetWorkspace();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe('ConversationInspector', { timeout: 30_000 }, () => {
+  it.each<[string, Around, string | null]>([
+    ['the details button takes it', 'details button', 'conversation-info-trigger'],
+    ['without that button, the list search takes it', 'list search', 'search'],
+    ['with neither, it stays on the page', 'nothing', null],
+  ])('closing with the focus fallen to the page: %s', async (_case, around, target) => {
+    const user = userEvent.setup();
+    installFakeService(() => pending());
+    renderInspector(around);
+    const dialog = await screen.findByRole('dialog', { name: INSPECTOR_TEXTS.label }, WAIT);
+    expect(within(dialog).getByText(INSPECTOR_TEXTS.loading)).toBeInTheDocument();
+    await user.click(within(dialog).getByRole('button', { name: INSPECTOR_TEXTS.close }));
+    // The closing button goes with the dialog, so the focus falls to the page.
+    await waitFor(() => {
+      expect(workspaceStore.getState().inspectorOpen).toBe(false);
+    }, WAIT);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => {
+      if (target === 'search') {
+        expect(screen.getByRole('textbox', { name: 'Suhbatlarni qidirish' })).toHaveFocus();
+      } else if (target !== null) {
+        expect(document.getElementById(target)).toHaveFocus();
+      } else {
+        expect(document.body).toHaveFocus();
+      }
+    }, WAIT);
+  });
+
+  it('leaves the focus where the person put it after closing', async () => {
+    const user = userEvent.setup();
+    installFakeService(() => pending());
+    renderInspector('details button');
+    const dialog = await screen.findByRole('dialog', { name: INSPECTOR_TEXTS.label }, WAIT);
+    await user.click(within(dialog).getByRole('button', { name: INSPECTOR_TEXTS.close }));
+    const search = screen.getByRole('textbox', { name: 'Suhbatlarni qidirish' });
+    search.focus();
+    await waitFor(() => {
+      expect(workspaceStore.getState().inspectorOpen).toBe(false);
+    }, WAIT);
+    // A frame later the restore has run and found the focus taken.
+    await new Promise((resolve) => window.requestAnimationFrame(resolve));
+    expect(search).toHaveFocus();
+  });
+
+  it('closes on Escape', async () => {
+    const user = userEvent.setup();
+    installFakeService(() => pending());
+    renderInspector('details button');
+    const dialog = await screen.findByRole('dialog', { name: INSPECTOR_TEXTS.label }, WAIT);
+    within(dialog).getByRole('button', { name: INSPECTOR_TEXTS.close }).focus();
+    await user.keyboard('{Escape}');
+    await waitFor(() => {
+      expect(workspaceStore.getState().inspectorOpen).toBe(false);
+    }, WAIT);
+  });
+
+  it('shows a failed load with a retry that asks again, then the details', async () => {
+    const user = userEvent.setup();
+    let answer: FakeReply = json(403, { message: "Ruxsat yo'q" });
+    const service = installFakeService((request) => conversationRoute(answer)(request));
+    renderInspector('details button');
+    const alert = await screen.findByRole('alert', {}, WAIT);
+    expect(alert).toHaveTextContent(INSPECTOR_TEXTS.loadFailed);
+    answer = envelope(OILA);
+    const asked = service.requests.length;
+    await user.click(within(alert).getByRole('button', { name: INSPECTOR_TEXTS.retry }));
+    await waitFor(() => {
+      expect(service.requests.length).toBeGreaterThan(asked);
+    }, WAIT);
+    const dialog = screen.getByRole('dialog', { name: INSPECTOR_TEXTS.label });
+    expect(await within(dialog).findByText('Oila', {}, WAIT)).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
