@@ -14,6 +14,7 @@ import {
   extendFakeShell,
   FAKE_INSTALLATION_ID,
   installFakeShell,
+  setVaultSession,
 } from './support/fake-shell';
 import { useSuiteBrowser } from './support/suite-browser';
 
@@ -214,6 +215,34 @@ describe('sending', () => {
     await editor().waitFor(WAIT);
     await open('Oila');
     await expect.poll(() => editor().textContent(), WAIT).toBe('Yarim yozilgan xabar');
+  });
+
+  it('keeps a draft to the account that wrote it: another account never sees it, and it is back on signing in again', async () => {
+    const stored = (text: string) => async () =>
+      (
+        (await page.evaluate((key) => sessionStorage.getItem(key), COMPOSER_FILES_KEY)) ?? ''
+      ).includes(text);
+    const signInAs = async (userId: string) => {
+      const { tokens } = await standIn.createSession(userId);
+      await setVaultSession(page, JSON.stringify(tokens));
+      await page.reload();
+      await page.locator('.desktop-shell').waitFor();
+    };
+    await open('Oila');
+    await type('Azizning qoralamasi');
+    await expect.poll(stored('Azizning qoralamasi'), WAIT).toBe(true);
+
+    await signInAs('u-jasur');
+    await open('Oila');
+    // Let a restore that should not happen have its chance.
+    await page.waitForTimeout(500);
+    expect(await editor().textContent()).toBe('');
+    await type('Jasurning qoralamasi');
+    await expect.poll(stored('Jasurning qoralamasi'), WAIT).toBe(true);
+
+    await signInAs('u-aziz');
+    await open('Oila');
+    await expect.poll(() => editor().textContent(), WAIT).toBe('Azizning qoralamasi');
   });
 
   const CUT_OFF: readonly (readonly [when: string, arm: () => Promise<unknown>])[] = [

@@ -128,6 +128,18 @@ export async function setVaultFailure(page: Page, text: string | null): Promise<
   );
 }
 
+/** From the next command on, the vault holds `session` (another account signing in, say). */
+export async function setVaultSession(page: Page, session: string | null): Promise<void> {
+  await page.evaluate(
+    ({ key, vault }) => {
+      const shell = Reflect.get(window, key) as FakeShellControl | undefined;
+      if (shell === undefined) throw new Error('the page has no fake shell');
+      shell.updateVault({ vault });
+    },
+    { key: FAKE_SHELL_CONTROL, vault: session },
+  );
+}
+
 // Runs in the page: creating an element named in sessionStorage throws while it is named there,
 // which React meets while rendering (it creates the elements of what it renders).
 function installRenderFault(faultKey: string): void {

@@ -15,9 +15,10 @@ const standIn = useStandIn();
 const tavlo = useTavlo();
 
 // Each round is a full restart of the program under its driver (about 15 s on a loaded
-// machine); this many keeps the case near two minutes.
-const KILLS = 8;
-const CASE_TIMEOUT_MS = 360_000;
+// machine); eight keep the case near two minutes in every test run, each run with new moments.
+// TAVLO_KILLS=30 runs the long form.
+const KILLS = Number(process.env.TAVLO_KILLS ?? 8);
+const CASE_TIMEOUT_MS = Math.max(360_000, KILLS * 45_000);
 const LATEST_KILL_MS = 600;
 const PROGRAM_END_TIMEOUT_MS = 20_000;
 const COMPOSER = '.conversation-panel > .composer-wrap';
