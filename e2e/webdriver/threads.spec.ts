@@ -46,7 +46,7 @@ describe('threads and search in a conversation', () => {
     });
     await session.execute('arguments[0].click();', counter);
     await page.waitFor(THREAD);
-    await page.waitForText(`${THREAD} .conversation-thread-heading`, 'Javoblar 4 ta javob');
+    await page.waitForText(`${THREAD} .conversation-thread-heading h2`, 'Javoblar 4 ta javob');
     await page.waitFor(`${THREAD} article[data-message-id]`);
     const replies = await waitUntil('four replies', async () => {
       const rows = await session.findAll(`${THREAD} article[data-message-id]`);

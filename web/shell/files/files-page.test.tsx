@@ -1,6 +1,7 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { VirtuosoGridMockContext } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -60,16 +61,29 @@ afterEach(() => {
   service = undefined;
 });
 
+// The grid draws what fits a window this size: every tile the cases load.
+const GRID = { viewportHeight: 4000, viewportWidth: 1000, itemHeight: 200, itemWidth: 150 };
+
 function showFiles(
   conversationId: string | null,
   route: (request: SentRequest) => FakeReply | Promise<FakeReply>,
 ) {
   workspaceStore.getState().selectConversation(conversationId);
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
   service = installFakeService(route);
   const client = createQueryClient();
   render(
     <QueryClientProvider client={client}>
-      <FilesPage />
+      <VirtuosoGridMockContext.Provider value={GRID}>
+        <FilesPage />
+      </VirtuosoGridMockContext.Provider>
     </QueryClientProvider>,
   );
   return client;

@@ -1,6 +1,7 @@
 import { infiniteQueryOptions, useInfiniteQuery } from '@tanstack/react-query';
 import { File, FolderOpen, Image, LoaderCircle, Music, Video } from 'lucide-react';
 import { memo, useEffect, useRef, useState } from 'react';
+import { VirtuosoGrid } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { listConversationMedia } from '../../service/endpoints/conversations';
 import { openExternally } from '../../service/native/opener';
@@ -37,6 +38,7 @@ export const FILES_TEXTS = {
 } as const;
 
 const HEADING_ID = 'files-heading';
+const DRAWN_BEYOND_VIEW_PX = 600;
 
 /** One conversation's files, newest first, in the service's cursor pages. */
 export function conversationMediaQuery(conversationId: string) {
@@ -116,7 +118,13 @@ interface RetryTarget {
   readonly control: HTMLElement;
 }
 
-function FilesBody({ conversationId }: { readonly conversationId: string }) {
+function FilesBody({
+  conversationId,
+  scroller,
+}: {
+  readonly conversationId: string;
+  readonly scroller: HTMLElement | null;
+}) {
   const media = useInfiniteQuery(conversationMediaQuery(conversationId));
   const retryTarget = useRef<RetryTarget | null>(null);
   const retryButton = useRef<HTMLButtonElement>(null);
@@ -205,10 +213,20 @@ function FilesBody({ conversationId }: { readonly conversationId: string }) {
             : `${String(items.length)}${FILES_TEXTS.count}`}
         </p>
       )}
-      <div className="media-library" aria-busy={media.isFetching}>
-        {items.map((item) => (
-          <MediaTile key={`${item.messageId}-${item.media.id}`} item={item} />
-        ))}
+      <div className="media-library-frame" aria-busy={media.isFetching}>
+        {scroller === null ? null : (
+          // Only the tiles near the view are in the page: a thousand loaded tiles would make
+          // every further page lay them all out again.
+          <VirtuosoGrid
+            customScrollParent={scroller}
+            data={items}
+            computeItemKey={(_index, item) => `${item.messageId}-${item.media.id}`}
+            itemContent={(_index, item) => <MediaTile item={item} />}
+            listClassName="media-library"
+            itemClassName="media-library-cell"
+            increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+          />
+        )}
       </div>
       {media.hasNextPage || pages > 1 ? (
         <div className="files-pagination">
@@ -248,8 +266,13 @@ function FilesBody({ conversationId }: { readonly conversationId: string }) {
 /** The files of the selected conversation; each opens in the system's default application. */
 export default function FilesPage() {
   const conversationId = useWorkspaceStore((state) => state.conversationId);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   return (
-    <section className="section-page feed-page files-page" aria-labelledby={HEADING_ID}>
+    <section
+      ref={setScroller}
+      className="section-page feed-page files-page"
+      aria-labelledby={HEADING_ID}
+    >
       <div className="page-body page-body-wide">
         <PageHeader
           title={FILES_TEXTS.title}
@@ -271,7 +294,7 @@ export default function FilesPage() {
             </Button>
           </EmptyState>
         ) : (
-          <FilesBody key={conversationId} conversationId={conversationId} />
+          <FilesBody key={conversationId} conversationId={conversationId} scroller={scroller} />
         )}
       </div>
     </section>
