@@ -133,13 +133,29 @@ export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
   const closeThread = () => {
     setThreadRoot(null);
     const remembered = threadReturn;
-    focusNextFrame(() =>
-      remembered?.isConnected === true
-        ? remembered
-        : document.querySelector<HTMLElement>(
-            '.conversation-panel > .composer-wrap [contenteditable="true"]',
-          ),
-    );
+    const rootId = threadRoot?.id;
+    focusNextFrame(() => {
+      if (remembered?.isConnected === true) return remembered;
+      // The list may have drawn the root's row again meanwhile: the same control in the new row.
+      const row =
+        rootId === undefined
+          ? undefined
+          : Array.from(document.querySelectorAll<HTMLElement>('[data-message-id]')).find(
+              (element) => element.dataset.messageId === rootId,
+            );
+      const again =
+        remembered !== null && row !== undefined
+          ? Array.from(row.querySelectorAll<HTMLElement>(remembered.tagName)).find(
+              (element) => element.className === remembered.className,
+            )
+          : undefined;
+      return (
+        again ??
+        document.querySelector<HTMLElement>(
+          '.conversation-panel > .composer-wrap [contenteditable="true"]',
+        )
+      );
+    });
   };
   const jumpToHit = (messageId: string) => {
     setJumpMessageId(messageId);

@@ -30,39 +30,63 @@ export function useReadMarking(conversationId: string, active: boolean): (seq: s
   const timer = useRef<number | null>(null);
   const activeRef = useRef(active);
   const mounted = useRef(true);
+  // One mark at a time: a newer one waits for the current one's attempts to end, so an older
+  // mark's retry never lands after a newer mark.
+  const inFlight = useRef(false);
+  const sendRef = useRef<() => Promise<void>>(() => Promise.resolve());
 
   const cancel = useCallback(() => {
     if (timer.current !== null) window.clearTimeout(timer.current);
     timer.current = null;
   }, []);
 
+  const attempts = useCallback(
+    async (seq: string) => {
+      for (let attempt = 0; attempt < READ_MARK_ATTEMPTS; attempt += 1) {
+        try {
+          const state = await markConversationRead(conversationId, seq);
+          if (!mounted.current) return;
+          applyReadStateToCaches(conversationId, state, client);
+          for (const queryKey of [
+            queryKeys.conversations.all,
+            queryKeys.conversation.detail(conversationId),
+            queryKeys.activity.all,
+          ]) {
+            void client.invalidateQueries({ queryKey, exact: queryKey.length > 1 });
+          }
+          return;
+        } catch {
+          if (attempt + 1 < READ_MARK_ATTEMPTS) await wait(READ_MARK_RETRY_BASE_MS * 2 ** attempt);
+          if (!mounted.current) return;
+        }
+      }
+      // Forgotten, so the next noting sends it again.
+      if (sent.current === seq) sent.current = null;
+    },
+    [client, conversationId],
+  );
+
   const send = useCallback(async () => {
     timer.current = null;
-    if (!activeRef.current || !pageIsAttended()) return;
+    if (inFlight.current || !activeRef.current || !pageIsAttended()) return;
     const seq = pending.current;
     if (seq === null || !isNewerSeq(seq, sent.current)) return;
     sent.current = seq;
-    for (let attempt = 0; attempt < READ_MARK_ATTEMPTS; attempt += 1) {
-      try {
-        const state = await markConversationRead(conversationId, seq);
-        if (!mounted.current) return;
-        applyReadStateToCaches(conversationId, state, client);
-        for (const queryKey of [
-          queryKeys.conversations.all,
-          queryKeys.conversation.detail(conversationId),
-          queryKeys.activity.all,
-        ]) {
-          void client.invalidateQueries({ queryKey, exact: queryKey.length > 1 });
-        }
-        return;
-      } catch {
-        if (attempt + 1 < READ_MARK_ATTEMPTS) await wait(READ_MARK_RETRY_BASE_MS * 2 ** attempt);
-        if (!mounted.current) return;
-      }
+    inFlight.current = true;
+    try {
+      await attempts(seq);
+    } finally {
+      inFlight.current = false;
     }
-    // Forgotten, so the next noting sends it again.
-    if (sent.current === seq) sent.current = null;
-  }, [client, conversationId]);
+    // What was noted meanwhile goes after a quiet moment of its own.
+    const next = pending.current;
+    if (!mounted.current || next === null || !isNewerSeq(next, sent.current)) return;
+    cancel();
+    timer.current = window.setTimeout(() => void sendRef.current(), READ_MARK_DEBOUNCE_MS);
+  }, [attempts, cancel]);
+  useEffect(() => {
+    sendRef.current = send;
+  }, [send]);
 
   const note = useCallback(
     (seq: string) => {
