@@ -2,7 +2,6 @@
 // navigation rail, the page (or the empty place) of every rail value, a new message of another
 // user announced by the in-app toast with the unread counters following it, and sign-out back to
 // pairing, after which a new pairing shows nothing of the previous account.
-import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
@@ -69,23 +68,6 @@ async function unreadRequests(): Promise<number> {
   return (await standIn.requests('/chat/conversations/unread')).length;
 }
 
-/** Another user (or the viewer) posts to a conversation through the service, as a phone would. */
-async function postMessage(userId: string, conversationId: string, body: string): Promise<void> {
-  const { tokens } = await standIn.createSession(userId);
-  const response = await fetch(
-    `${standIn.apiBaseUrl}/chat/conversations/${conversationId}/messages`,
-    {
-      method: 'POST',
-      headers: {
-        Authorization: `Bearer ${tokens.accessToken}`,
-        'Content-Type': 'application/json',
-      },
-      body: JSON.stringify({ clientNonce: randomUUID(), body }),
-    },
-  );
-  if (!response.ok) throw new Error(`posting the message failed with ${String(response.status)}`);
-}
-
 describe('desktop shell', () => {
   it('shows the title bar and the rail, and the page or empty place of every rail value', async () => {
     const bar = page.getByRole('banner');
@@ -134,7 +116,7 @@ describe('desktop shell', () => {
     await railItem('Bosh sahifa').click();
     const before = await unreadRequests();
 
-    await postMessage(SENDER_ID, GROUP_ID, 'Ertaga   soat 7 da\nuchrashamiz');
+    await standIn.postMessageAs(SENDER_ID, GROUP_ID, 'Ertaga   soat 7 da\nuchrashamiz');
 
     await toast().waitFor();
     expect(await toast().locator('.desktop-message-toast-copy strong').textContent()).toBe(
@@ -157,23 +139,23 @@ describe('desktop shell', () => {
     await railItem('Bosh sahifa').click();
     let requests = await unreadRequests();
 
-    await postMessage('u-aziz', GROUP_ID, "O'zimning xabarim");
+    await standIn.postMessageAs('u-aziz', GROUP_ID, "O'zimning xabarim");
     await expect.poll(unreadRequests).toBe(requests + 1);
     expect(await toast().count()).toBe(0);
 
     // The toast opens the conversation; later messages of it are not announced while it is open.
-    await postMessage(SENDER_ID, GROUP_ID, 'Birinchi');
+    await standIn.postMessageAs(SENDER_ID, GROUP_ID, 'Birinchi');
     await toast().locator('.desktop-message-toast-main').click();
     await toast().waitFor({ state: 'detached' });
     requests = await unreadRequests();
-    await postMessage(SENDER_ID, GROUP_ID, 'Ikkinchi');
+    await standIn.postMessageAs(SENDER_ID, GROUP_ID, 'Ikkinchi');
     await expect.poll(unreadRequests).toBe(requests + 1);
     expect(await toast().count()).toBe(0);
   });
 
   it('signs out to the pairing screen, and a new pairing shows nothing of the previous account', async () => {
     await railItem('Fayllar').click();
-    await postMessage(SENDER_ID, GROUP_ID, 'Salom');
+    await standIn.postMessageAs(SENDER_ID, GROUP_ID, 'Salom');
     await toast().waitFor();
 
     await accountMenu().click();

@@ -2,7 +2,6 @@
 // the tiles of "Oila" with their kinds and dates, a thumbnail that fails, paging to the end with a
 // failed page retried at its cursor, a failed refresh that keeps the tiles, and opening a file
 // through the shell's opener (and its refusal) or, in a plain browser, in a new tab.
-import { randomUUID } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -39,22 +38,6 @@ async function control(path: string, body: unknown): Promise<void> {
     body: JSON.stringify(body),
   });
   if (!response.ok) throw new Error(`stand-in control ${path}: ${String(response.status)}`);
-}
-
-async function postMessage(userId: string, conversationId: string, body: string): Promise<void> {
-  const { tokens } = await standIn.createSession(userId);
-  const response = await fetch(
-    `${standIn.apiBaseUrl}/chat/conversations/${conversationId}/messages`,
-    {
-      method: 'POST',
-      headers: {
-        Authorization: `Bearer ${tokens.accessToken}`,
-        'Content-Type': 'application/json',
-      },
-      body: JSON.stringify({ clientNonce: randomUUID(), body }),
-    },
-  );
-  if (!response.ok) throw new Error(`posting a message: ${String(response.status)}`);
 }
 
 async function openFilesOf(title: string, on: Page = page, load = true) {
@@ -145,7 +128,7 @@ describe('the files page', () => {
     await page.getByText('4 ta fayl').waitFor(WAIT);
     // A new message refreshes the gallery, as its empty state promises.
     await control('/files', { conversationId: 'c-oila', count: 1 });
-    await postMessage('u-jasur', 'c-oila', 'Hujjatni yubordim');
+    await standIn.postMessageAs('u-jasur', 'c-oila', 'Hujjatni yubordim');
     await page.getByText('5 ta fayl').waitFor(WAIT);
 
     await standIn.script({
@@ -154,7 +137,7 @@ describe('the files page', () => {
       status: 404,
       body: { message: 'Topilmadi' },
     });
-    await postMessage('u-jasur', 'c-oila', 'Yana bittasi');
+    await standIn.postMessageAs('u-jasur', 'c-oila', 'Yana bittasi');
     await page.getByText("Fayllarni yangilab bo'lmadi. Yuklangan fayllar saqlandi.").waitFor(WAIT);
     expect(await tiles().count()).toBe(5);
     expect(await blockingViolations(page)).toEqual([]);

@@ -41,6 +41,23 @@ export class StandInControl {
     return this.call('POST', '/sessions', { userId });
   }
 
+  /** `userId` posts to a conversation through the service's own API, as a phone would. */
+  async postMessageAs(userId: string, conversationId: string, body: string): Promise<void> {
+    const { tokens } = await this.createSession(userId);
+    const response = await fetch(
+      `${this.apiBaseUrl}/chat/conversations/${conversationId}/messages`,
+      {
+        method: 'POST',
+        headers: {
+          Authorization: `Bearer ${tokens.accessToken}`,
+          'Content-Type': 'application/json',
+        },
+        body: JSON.stringify({ clientNonce: crypto.randomUUID(), body }),
+      },
+    );
+    if (!response.ok) throw new Error(`posting a message: ${String(response.status)}`);
+  }
+
   /** Makes the current tokens invalid: the access tokens, the refresh tokens, or both. */
   expireTokens(kind: 'access' | 'refresh' | 'all' = 'all'): Promise<void> {
     return this.call('POST', '/tokens/expire', { kind });
