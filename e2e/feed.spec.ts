@@ -109,7 +109,9 @@ describe('feed', () => {
     expect(await blockingViolations(page)).toEqual([]);
 
     await page.getByRole('tab', { name: 'Kashf' }).click();
-    await postCard('post-reel-chimyon').waitFor(WAIT);
+    // Sixth in the list: whether the window draws it before any scrolling depends on how tall
+    // the pictures above it turn out once loaded.
+    await reveal(postCard('post-reel-chimyon'));
     const [explore] = await waitForRequests('/posts/feed/explore', 'GET');
     expect(explore?.query).toEqual({ limit: '24' });
     await page.getByText('Tavlodagi ommaviy postlar').waitFor(WAIT);

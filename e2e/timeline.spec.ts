@@ -476,22 +476,27 @@ describe('read marks', () => {
   }
   interface Recorder {
     reads: ReadTiming[];
-    firstRow: number | null;
+    firstPage: number | null;
     away: boolean;
   }
 
   /**
-   * Notes, in the page's own time, when the first message row shows and when each read mark
-   * starts and ends; `hasFocus` answers from a switch the test turns.
+   * Notes, in the page's own time, when the first page of messages arrives and when each read
+   * mark starts and ends; `hasFocus` answers from a switch the test turns.
    */
   async function record(): Promise<void> {
     await page.evaluate(() => {
-      const recorder: Recorder = { reads: [], firstRow: null, away: false };
+      const recorder: Recorder = { reads: [], firstPage: null, away: false };
       Object.assign(window, { timelineRecorder: recorder });
       document.hasFocus = () => !recorder.away;
       const original = window.fetch.bind(window);
       window.fetch = async (input, init) => {
         const url = input instanceof Request ? input.url : String(input);
+        if (/\/chat\/conversations\/[^/]+\/messages(\?|$)/.test(url)) {
+          const response = await original(input, init);
+          recorder.firstPage ??= performance.now();
+          return response;
+        }
         if (!/\/chat\/conversations\/[^/]+\/read$/.test(url)) return original(input, init);
         const timing = { start: performance.now(), end: 0 };
         recorder.reads.push(timing);
@@ -501,11 +506,6 @@ describe('read marks', () => {
           timing.end = performance.now();
         }
       };
-      new MutationObserver((_, observer) => {
-        if (document.querySelector('.message-virtuoso [data-message-id]') === null) return;
-        recorder.firstRow = performance.now();
-        observer.disconnect();
-      }).observe(document.body, { childList: true, subtree: true });
     });
   }
 
@@ -513,7 +513,7 @@ describe('read marks', () => {
     page.evaluate(() => (window as unknown as { timelineRecorder: Recorder }).timelineRecorder);
   const finishedReads = async () => (await recorded()).reads.filter((read) => read.end > 0).length;
 
-  it('sends the mark no sooner than 320 ms after the rows show, retrying at +300 and +600 ms', async () => {
+  it('sends the mark no sooner than 320 ms after the rows arrive, retrying at +300 and +600 ms', async () => {
     await control.seed('c-oila', 10, 3);
     await standIn.script({
       method: 'POST',
@@ -526,12 +526,14 @@ describe('read marks', () => {
     await openOila();
     // A row settling into view after the first mark may earn a later mark of its own.
     await expect.poll(finishedReads, { timeout: 20_000 }).toBeGreaterThanOrEqual(3);
-    const { reads, firstRow } = await recorded();
+    const { reads, firstPage } = await recorded();
     const [first, second, third] = reads;
-    if (firstRow === null || !first || !second || !third) throw new Error('timings missing');
+    if (firstPage === null || !first || !second || !third) throw new Error('timings missing');
+    // The quiet moment starts when the list reports its visible range, which comes after the
+    // rows arrive and may come before React has drawn them, so it is measured from the arrival.
     // The page's timers may fire a fraction of a millisecond early against these readings.
     const slack = 2;
-    expect(first.start - firstRow).toBeGreaterThanOrEqual(320 - slack);
+    expect(first.start - firstPage).toBeGreaterThanOrEqual(320 - slack);
     expect(second.start - first.end).toBeGreaterThanOrEqual(300 - slack);
     expect(third.start - second.end).toBeGreaterThanOrEqual(600 - slack);
     const posts = (await standIn.requests('/chat/conversations/c-oila/read')).slice(0, 3);
