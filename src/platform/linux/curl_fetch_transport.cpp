@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "framework/lazy_fetch_transport.hpp"
 #include "platform/linux/curl_handles.hpp"
 
 namespace tavlo::platform {
@@ -621,8 +622,9 @@ Result<void> CurlFetchTransport::import_cookies(std::string_view jar) {
 namespace tavlo::framework {
 
 std::shared_ptr<FetchTransport> create_default_fetch_transport() {
-  auto transport = platform::CurlFetchTransport::create();
-  return transport ? std::shared_ptr<FetchTransport>(std::move(transport.value())) : nullptr;
+  return std::make_shared<LazyFetchTransport>([]() -> Result<std::shared_ptr<FetchTransport>> {
+    return std::shared_ptr<FetchTransport>(TRY(platform::CurlFetchTransport::create()));
+  });
 }
 
 }  // namespace tavlo::framework

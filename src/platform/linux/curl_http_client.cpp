@@ -75,11 +75,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient() {
-  ensure_curl_initialized();
-}
-
 Result<void> CurlHttpClient::get(const HttpRequest& request, const HttpReceiver& receiver) {
+  // Here rather than at start: most runs never download anything.
+  ensure_curl_initialized();
   CurlList headers;
   for (const auto& [name, value] : request.headers) {
     const auto line = name + ": " + value;

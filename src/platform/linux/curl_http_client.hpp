@@ -9,7 +9,6 @@ namespace tavlo::platform {
 
 class CurlHttpClient final : public framework::HttpClient {
  public:
-  CurlHttpClient();
   Result<void> get(const framework::HttpRequest& request,
                    const framework::HttpReceiver& receiver) override;
 };
