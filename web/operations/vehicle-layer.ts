@@ -152,6 +152,7 @@ export class VehicleSprites {
   private readonly icons = new Map<string, Sprite>();
   private readonly captions = new Map<string, { sprite: Sprite; width: number }>();
   private car: Path2D | null = null;
+  private measure: CanvasRenderingContext2D | null = null;
 
   constructor(
     readonly ratio: number,
@@ -227,7 +228,8 @@ export class VehicleSprites {
     if (made) return made;
     if (this.captions.size >= MOST_CAPTIONS) this.captions.clear();
     const font = `700 ${String(CAPTION_FONT_SIZE)}px ${this.fontFamily}`;
-    const measure = document.createElement('canvas').getContext('2d');
+    this.measure ??= document.createElement('canvas').getContext('2d');
+    const measure = this.measure;
     let textWidth = text.length * CAPTION_FONT_SIZE;
     if (measure) {
       measure.font = font;
