@@ -80,6 +80,40 @@ describe('delivery console', () => {
     await page.locator('.delivery-order-card').first().waitFor(WAIT);
   });
 
+  it('draws the couriers on one canvas and lists them for assistive technology', async () => {
+    await enter('Yetkazish markazi');
+    await mapReady();
+    const ali = /^Ali — (bo'sh|band), /;
+    await page
+      .locator('canvas.operations-vehicle-layer li')
+      .filter({ hasText: ali })
+      .waitFor({ state: 'attached', ...WAIT });
+    // The canvas's fallback list is what assistive technology reads for the vehicles.
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const texts = nodes.map((node) => String(node.name?.value ?? ''));
+    expect(texts.some((text) => ali.test(text))).toBe(true);
+    await cdp.detach();
+    // Painted, not only listed: an available courier's disc colour (near, mid or far) is on the
+    // canvas.
+    await page.waitForFunction(
+      () => {
+        const canvas = document.querySelector<HTMLCanvasElement>('canvas.operations-vehicle-layer');
+        const context = canvas?.getContext('2d');
+        if (!canvas || !context || canvas.width === 0) return false;
+        const discs = ['15,118,110,255', '8,145,178,255', '109,40,217,255'];
+        const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+        for (let index = 0; index < data.length; index += 4) {
+          if (discs.includes(data.subarray(index, index + 4).join(','))) return true;
+        }
+        return false;
+      },
+      null,
+      WAIT,
+    );
+    expect(await page.locator('canvas.operations-vehicle-layer').count()).toBe(1);
+  });
+
   it('has no serious accessibility findings with legend and inspector', async () => {
     await enter('Yetkazish markazi');
     await mapReady();

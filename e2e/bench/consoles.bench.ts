@@ -3,7 +3,7 @@
 // asks the dashboard ten times a second and the stand-in moves every courier on each answer.
 // Prints the longest main-thread task, the heap after a forced collection at 10 s and at the
 // end, and the overlays left on the map; fails when a task passes 50 ms, the heap grows more than
-// 10 % or an overlay outlives its marker.
+// 10 %, an overlay outlives its pin or the vehicle layer does not list every courier.
 //   node --import tsx e2e/bench/consoles.bench.ts
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
@@ -41,8 +41,9 @@ async function main(): Promise<void> {
       { ...user, operationsRole: 'BOTH' as const },
     ] as const);
     await page.getByRole('button', { name: /Yetkazish markazi/ }).click();
+    // The couriers are drawn on one canvas, which lists them as its fallback content.
     await page.waitForFunction(
-      (wanted) => (window.__fakeGoogleMaps?.latest()?.overlays.length ?? 0) >= wanted,
+      (wanted) => document.querySelectorAll('.operations-vehicle-layer li').length >= wanted,
       VEHICLES,
       { timeout: 120_000 },
     );
@@ -73,7 +74,9 @@ async function main(): Promise<void> {
       const map = window.__fakeGoogleMaps?.latest();
       return {
         attached: map?.overlays.length ?? 0,
-        drawn: document.querySelectorAll('.delivery-courier-marker').length,
+        pins: document.querySelectorAll('.delivery-map-overlay').length,
+        layers: document.querySelectorAll('.operations-vehicle-layer').length,
+        drawn: document.querySelectorAll('.operations-vehicle-layer li').length,
       };
     });
     const dashboards = (await control.requests('/operations/delivery/dashboard')).length;
@@ -86,13 +89,14 @@ async function main(): Promise<void> {
       `consoles: heap after collection ${(heapWarm / 1048576).toFixed(1)} MiB at 10 s, ${(heapEnd / 1048576).toFixed(1)} MiB at the end (${(growth * 100).toFixed(1)} %, limit ${String(HEAP_GROWTH_LIMIT * 100)} %)`,
     );
     console.log(
-      `consoles: ${String(overlays.attached)} overlays on the map, ${String(overlays.drawn)} courier markers in the page`,
+      `consoles: ${String(overlays.attached)} overlays on the map (${String(overlays.pins)} pins, ${String(overlays.layers)} vehicle layer), ${String(overlays.drawn)} couriers on the layer`,
     );
     const failed =
       longest > LONG_TASK_MS ||
       growth > HEAP_GROWTH_LIMIT ||
       overlays.drawn !== VEHICLES + 4 ||
-      overlays.attached < overlays.drawn;
+      overlays.layers !== 1 ||
+      overlays.attached !== overlays.pins + overlays.layers;
     if (failed) process.exitCode = 1;
   } finally {
     await browser.close();

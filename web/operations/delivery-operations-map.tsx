@@ -2,13 +2,7 @@
 // points and the selected order's road route. The default content of its own lazy chunk.
 import type { Courier, DeliveryOrder } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
-import {
-  courierCaption,
-  destinationPin,
-  distanceBand,
-  subjectPin,
-  vehicleMarker,
-} from './map-markers';
+import { courierCaption, destinationPin, subjectPin } from './map-markers';
 import type { MapDraftPoints } from './operations-map-frame';
 import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
 import type { Position } from './use-operations-road-route';
@@ -48,14 +42,6 @@ const DELIVERY_LOOK: SubjectMapLook<DeliveryOrder, Courier> = {
       order.issueSummary.open,
       order.restaurant ? 'food' : 'parcel',
     ].join('|'),
-  // What the marker shows, not the raw metres: a drifting courier keeps its element.
-  vehicleSignature: (courier) =>
-    [
-      courier.displayName,
-      courier.isAvailable,
-      distanceBand(courier.distanceToNearestOrderM),
-      courierCaption(courier.distanceToNearestOrderM),
-    ].join('|'),
   destinationPin: (dropoff) =>
     destinationPin(
       'delivery-map-pin recipient',
@@ -63,15 +49,14 @@ const DELIVERY_LOOK: SubjectMapLook<DeliveryOrder, Courier> = {
       'recipient',
       'Qabul',
     ),
-  vehicleMarker: (courier) =>
-    vehicleMarker({
-      className: 'delivery-courier-marker',
-      name: courier.displayName,
-      isAvailable: courier.isAvailable,
-      distanceM: courier.distanceToNearestOrderM,
-      captionText: courierCaption(courier.distanceToNearestOrderM),
-      headingDeg: null,
-    }),
+  vehicleMark: (courier) => ({
+    kind: 'courier',
+    name: courier.displayName,
+    isAvailable: courier.isAvailable,
+    distanceM: courier.distanceToNearestOrderM,
+    captionText: courierCaption(courier.distanceToNearestOrderM),
+    headingDeg: null,
+  }),
   vehicleOf: (order) => order.courier,
 };
 

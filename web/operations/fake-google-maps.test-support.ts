@@ -150,6 +150,7 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
   class FakeMap {
     readonly __record: FakeMapRecord;
     readonly __panes: { overlayMouseTarget: HTMLElement; overlayLayer: HTMLElement };
+    readonly __surface: HTMLElement;
 
     constructor(container: HTMLElement, options: Record<string, unknown>) {
       const surface = target.document.createElement('div');
@@ -176,6 +177,7 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
         traffic: false,
       };
       this.__panes = { overlayMouseTarget: pane, overlayLayer: pane };
+      this.__surface = surface;
       record.maps.push(this.__record);
       mapObjects.push(this);
       surface.addEventListener('click', (event) => {
@@ -196,6 +198,16 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
       return addListener(this, name, handler);
     }
 
+    getDiv() {
+      return this.__record.element;
+    }
+
+    // As the real map does when its centre or zoom changes.
+    __moved() {
+      for (const overlay of [...this.__record.overlays]) (overlay as FakeOverlayView).draw();
+      emit(this, 'bounds_changed');
+    }
+
     setOptions(options: Record<string, unknown>) {
       this.__record.options = { ...this.__record.options, ...options };
       this.__record.optionChanges.push({ ...options });
@@ -207,6 +219,7 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
 
     setCenter(center: unknown) {
       this.__record.center = literal(center);
+      this.__moved();
     }
 
     getZoom() {
@@ -216,18 +229,21 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
     setZoom(zoom: number) {
       this.__record.zoom = zoom;
       this.__record.zooms.push(zoom);
+      this.__moved();
     }
 
     panTo(position: unknown) {
       const point = literal(position);
       this.__record.center = point;
       this.__record.pans.push(point);
+      this.__moved();
     }
 
     fitBounds(bounds: FakeBounds, padding: unknown) {
       this.__record.fits.push({ bounds: bounds.toJSON(), padding });
       this.__record.center = bounds.center();
       this.__record.zoom = FIT_ZOOM;
+      this.__moved();
       later(() => {
         emit(this, 'idle');
       });
@@ -286,11 +302,20 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
     getProjection() {
       const map = this.__map;
       if (!map) return null;
+      // The pane sits at the middle of the map's view.
+      const fromLatLngToDivPixel = (position: unknown) => {
+        const point = literal(position);
+        const at = map.__record.center;
+        return { x: (point.lng - at.lng) * SCALE, y: (at.lat - point.lat) * SCALE };
+      };
       return {
-        fromLatLngToDivPixel: (position: unknown) => {
-          const point = literal(position);
-          const at = map.__record.center;
-          return { x: (point.lng - at.lng) * SCALE, y: (at.lat - point.lat) * SCALE };
+        fromLatLngToDivPixel,
+        fromLatLngToContainerPixel: (position: unknown) => {
+          const pixel = fromLatLngToDivPixel(position);
+          return {
+            x: pixel.x + map.__surface.clientWidth / 2,
+            y: pixel.y + map.__surface.clientHeight / 2,
+          };
         },
       };
     }

@@ -1,5 +1,5 @@
-// The HTML elements the operations maps place in their overlays: order and trip pins, destination
-// pins and vehicle markers.
+// The HTML elements the operations maps place in their overlays (order and trip pins, destination
+// pins) and what a vehicle's marker says.
 import { formatDistance } from './maps-bootstrap';
 
 const NEAR_M = 1_000;
@@ -23,12 +23,11 @@ const ICON_PATHS = {
   recipient: '<circle cx="12" cy="8" r="4"/><path d="M6 21v-2a6 6 0 0 1 12 0v2"/>',
   location:
     '<path d="M12 21s-7-6.5-7-12a7 7 0 0 1 14 0c0 5.5-7 12-7 12z"/><circle cx="12" cy="9" r="2.5"/>',
-  car: '<path d="M7 4h10l2 7v8H5v-8l2-7zM5 11h14M8 15h1M15 15h1"/>',
 };
 
 export type IconName = keyof typeof ICON_PATHS;
 
-// Parsed once per icon and cloned: a live map rebuilds hundreds of markers a second.
+// Parsed once per icon and cloned: pins are rebuilt as their orders and trips change.
 const iconTemplates = new Map<IconName, HTMLElement>();
 
 function iconTemplate(name: IconName): HTMLElement {
@@ -43,10 +42,8 @@ function iconTemplate(name: IconName): HTMLElement {
   return template;
 }
 
-function icon(name: IconName, rotation: number | null = null): HTMLElement {
-  const holder = iconTemplate(name).cloneNode(true) as HTMLElement;
-  if (rotation !== null) holder.style.transform = `rotate(${rotation}deg)`;
-  return holder;
+function icon(name: IconName): HTMLElement {
+  return iconTemplate(name).cloneNode(true) as HTMLElement;
 }
 
 function caption(text: string): HTMLElement {
@@ -106,27 +103,6 @@ export function destinationPin(
   pin.append(icon(iconName));
   if (captionText !== null) pin.append(caption(captionText));
   return pin;
-}
-
-export interface VehicleMarkerInput {
-  readonly className: string;
-  readonly name: string;
-  readonly isAvailable: boolean;
-  readonly distanceM: number | null;
-  readonly captionText: string;
-  readonly headingDeg: number | null;
-}
-
-export function vehicleMarker(input: VehicleMarkerInput): HTMLElement {
-  const marker = document.createElement('div');
-  const state = input.isAvailable ? 'available' : 'busy';
-  marker.className = `${input.className} ${distanceBand(input.distanceM)} ${state}`;
-  marker.title = `${input.name} — ${input.isAvailable ? "bo'sh" : 'band'}`;
-  const disc = document.createElement('span');
-  disc.className = 'operations-vehicle-disc';
-  disc.append(icon('car', input.headingDeg));
-  marker.append(disc, caption(input.captionText));
-  return marker;
 }
 
 export function courierCaption(distanceToNearestOrderM: number | null): string {

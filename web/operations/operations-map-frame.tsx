@@ -1,6 +1,7 @@
 /// <reference types="google.maps" />
-// What the delivery and taxi maps share: the map canvas with its states, the overlays redrawn
-// from a marker plan, view fitting, pick mode and the selected entry's road route.
+// What the delivery and taxi maps share: the map canvas with its states, the overlays and the
+// vehicle layer redrawn from a marker plan, view fitting, pick mode and the selected entry's road
+// route.
 import './operations.css';
 import { useEffect, useRef } from 'react';
 import { Button } from '../shell/kit';
@@ -17,6 +18,7 @@ import {
   type Position,
   type RoutePlan,
 } from './use-operations-road-route';
+import { createVehicleLayer, type VehicleLayer, type VehicleMark } from './vehicle-layer';
 
 export interface MapMarker {
   /** Stable across redraws: the marker's overlay is kept and moved, not rebuilt. */
@@ -39,9 +41,11 @@ export interface SelectedEntry {
   readonly dropoff: Position | null;
 }
 
-/** What one redraw puts on the map; every marker here counts toward the fitted bounds. */
+/** What one redraw puts on the map; every marker and vehicle here counts toward the fitted bounds. */
 export interface MarkerPlan {
   readonly markers: readonly MapMarker[];
+  /** Drawn on the map's one vehicle layer, not an overlay each. */
+  readonly vehicles: readonly VehicleMark[];
   /** The ids of the listed orders or trips, in list order. */
   readonly ids: readonly string[];
   /** The selected entry when it is in the list. */
@@ -110,12 +114,15 @@ export function OperationsMapFrame({
   // Overlays by marker key. Polls move them and rebuild only what changed, so a live map of a
   // thousand vehicles does not tear down and rebuild every overlay several times a second.
   const held = useRef(new Map<string, HeldOverlay>());
+  const vehicleLayer = useRef<VehicleLayer | null>(null);
 
   useEffect(() => {
     const overlays = held.current;
     return () => {
       for (const entry of overlays.values()) entry.overlay.setMap(null);
       overlays.clear();
+      vehicleLayer.current?.setMap(null);
+      vehicleLayer.current = null;
     };
   }, [map]);
 
@@ -125,6 +132,7 @@ export function OperationsMapFrame({
     const bounds = new google.maps.LatLngBounds();
     const wanted: MapMarker[] = [...plan.markers];
     for (const marker of plan.markers) bounds.extend(marker.position);
+    for (const vehicle of plan.vehicles) bounds.extend(vehicle.position);
     // Draft points are drawn but never widen the fitted view.
     for (const kind of ['pickup', 'dropoff'] as const) {
       const point = draftPoints?.[kind];
@@ -159,6 +167,13 @@ export function OperationsMapFrame({
       entry.overlay.setMap(null);
       overlays.delete(key);
     }
+    let layer = vehicleLayer.current;
+    if (!layer) {
+      layer = createVehicleLayer(map.getDiv());
+      layer.setMap(map);
+      vehicleLayer.current = layer;
+    }
+    layer.setVehicles(plan.vehicles);
 
     const { selected } = plan;
     if (selected) {
@@ -180,7 +195,8 @@ export function OperationsMapFrame({
       lastFocused.current = null;
       const ids = plan.ids.join(':');
       // Polling that returns the same ids never moves the view.
-      if (plan.markers.length > 0 && (hadFocus || ids !== lastFittedIds.current)) {
+      const drawn = plan.markers.length + plan.vehicles.length;
+      if (drawn > 0 && (hadFocus || ids !== lastFittedIds.current)) {
         map.fitBounds(bounds, padding.all);
         zoomOutOnceIdle(map, ALL_MAX_ZOOM);
         lastFittedIds.current = ids;

@@ -61,6 +61,82 @@ async function elapse(ms: number) {
 }
 
 let fake: FakeMapsRecord;
+let painted: CanvasRecord;
+
+interface PaintedDisc {
+  readonly x: number;
+  readonly y: number;
+  readonly fill: string;
+}
+
+interface CanvasRecord {
+  /** Paints so far (each starts by clearing the canvas). */
+  paints: number;
+  /** The last paint's vehicle discs, captions and icon rotations (radians). */
+  discs: PaintedDisc[];
+  captions: { text: string; x: number; y: number }[];
+  rotations: number[];
+}
+
+// jsdom has no canvas: a 2D context that keeps what the vehicle layer copied onto its canvas, in
+// CSS pixels. The layer's sprites are canvases named after what they hold.
+function recordCanvas(): CanvasRecord {
+  const record: CanvasRecord = { paints: 0, discs: [], captions: [], rotations: [] };
+  const ignore = () => undefined;
+  const context = {
+    setTransform: ignore,
+    beginPath: ignore,
+    arc: ignore,
+    fill: ignore,
+    stroke: ignore,
+    save: ignore,
+    restore: ignore,
+    translate: ignore,
+    scale: ignore,
+    roundRect: ignore,
+    fillText: ignore,
+    measureText: (text: string) => ({ width: text.length * 6 }),
+    clearRect: () => {
+      record.paints += 1;
+      record.discs = [];
+      record.captions = [];
+      record.rotations = [];
+    },
+    rotate: (angle: number) => {
+      record.rotations.push(angle);
+    },
+    drawImage: (sprite: HTMLCanvasElement, x: number, y: number, width: number) => {
+      const [kind = '', ...rest] = (sprite.dataset.sprite ?? '').split(' ');
+      if (kind === 'disc')
+        record.discs.push({ x: x + width / 2, y: y + width / 2, fill: rest[1] ?? '' });
+      if (kind === 'caption') record.captions.push({ text: rest.join(' '), x, y: y + 9 });
+    },
+  };
+  vi.stubGlobal('Path2D', function Path2D() {
+    // The layer only hands it back to the context.
+  });
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
+    () => context as unknown as CanvasRenderingContext2D,
+  );
+  return record;
+}
+
+/**
+ * The view pixel of a position on the fake map (4000 px a degree around its centre), at the whole
+ * device pixel the layer draws it on (one device pixel a CSS pixel in jsdom).
+ */
+function viewPixel(map: FakeMapRecord, lat: number, lng: number) {
+  return {
+    x: Math.round((lng - map.center.lng) * 4000 + page.width / 2),
+    y: Math.round((map.center.lat - lat) * 4000 + page.height / 2),
+  };
+}
+
+function vehicleEntries(map: FakeMapRecord): (string | null)[] {
+  return [...map.element.querySelectorAll('.operations-vehicle-layer li')].map(
+    (entry) => entry.textContent,
+  );
+}
 let warn: MockInstance<typeof console.warn>;
 
 beforeEach(() => {
@@ -84,6 +160,9 @@ beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(
     () => ({ width: page.width, height: page.height, top: 0, left: 0 }) as DOMRect,
   );
+  vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(() => page.width);
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(() => page.height);
+  painted = recordCanvas();
   warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });
 
@@ -492,28 +571,107 @@ describe('markers and fitting', () => {
     expect(pin).toHaveAttribute('title', 'DL-A00: Chorsu bozori');
     expect(pin.parentElement).toHaveTextContent('!2');
     expect(screen.getByTitle('Qabul qiluvchi: Vokzal')).toHaveTextContent('Qabul');
-    const markers = latestMap().element.querySelectorAll('.delivery-courier-marker');
-    expect([...markers].map((marker) => [marker.className, marker.textContent])).toEqual([
-      ['delivery-courier-marker mid available', '1,5 km'],
-      ['delivery-courier-marker unknown available', '—'],
+    // The couriers are drawn, not elements: the canvas lists them for assistive technology.
+    const map = latestMap();
+    expect(vehicleEntries(map)).toEqual([
+      "Bobur Aliyev — bo'sh, 1,5 km",
+      "Bobur Aliyev — bo'sh, —",
     ]);
+    await elapse(20);
+    const at = [viewPixel(map, 41.3, 69.2), viewPixel(map, 41.32, 69.2)];
+    expect(painted.discs).toEqual([
+      { ...at[0], fill: '#0891b2' },
+      { ...at[1], fill: '#6d28d9' },
+    ]);
+    expect(painted.captions.map((caption) => [caption.text, caption.y])).toEqual([
+      ['1,5 km', at[0]?.y],
+      ['—', at[1]?.y],
+    ]);
+  });
+});
+
+describe('vehicle layer', () => {
+  const orders = [order('a')];
+
+  it('redraws at most once a frame however many answers arrive in it', async () => {
+    const view = await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    await elapse(0);
+    await elapse(0);
+    await elapse(20);
+    const before = painted.paints;
+    view.rerender({ couriers: [courier('c1', 41.301, 69.2, 500)] });
+    view.rerender({ couriers: [courier('c1', 41.302, 69.2, 500)] });
+    view.rerender({ couriers: [courier('c1', 41.303, 69.2, 500)] });
+    expect(painted.paints).toBe(before);
+    await elapse(20);
+    expect(painted.paints).toBe(before + 1);
+    expect(painted.discs.map((disc) => disc.y)).toEqual([viewPixel(latestMap(), 41.303, 69.2).y]);
+  });
+
+  it('keeps one entry per vehicle, rewritten in place as its text changes', async () => {
+    const view = await mountDelivery(
+      {},
+      { orders, couriers: [courier('c1', 41.3, 69.2, 500), courier('c2', 41.31, 69.2, 900)] },
+    );
+    await elapse(0);
+    await elapse(0);
+    const map = latestMap();
+    const first = map.element.querySelector('.operations-vehicle-layer li');
+    view.rerender({
+      couriers: [courier('c1', 41.3, 69.2, 2500), courier('c3', 41.32, 69.2, null)],
+    });
+    await elapse(0);
+    expect(vehicleEntries(map)).toEqual([
+      "Bobur Aliyev — bo'sh, 2,5 km",
+      "Bobur Aliyev — bo'sh, —",
+    ]);
+    expect(map.element.querySelector('.operations-vehicle-layer li')).toBe(first);
+    // One layer however many vehicles; the pins are overlays of their own.
+    expect(map.overlays).toHaveLength(2);
+  });
+
+  it("shows a vehicle's title while the pointer is over it, and none elsewhere", async () => {
+    await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    await elapse(0);
+    await elapse(0);
+    await elapse(20);
+    const map = latestMap();
+    const disc = painted.discs[0];
+    if (!disc) throw new Error('no courier was drawn');
+    const move = (x: number, y: number) => {
+      map.element.dispatchEvent(new MouseEvent('mousemove', { clientX: x, clientY: y }));
+    };
+    move(disc.x, disc.y);
+    expect(map.element).toHaveAttribute('title', "Bobur Aliyev — bo'sh");
+    move(disc.x - 40, disc.y);
+    expect(map.element).not.toHaveAttribute('title');
+  });
+
+  it('is taken off the map with the map', async () => {
+    const view = await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    await elapse(0);
+    await elapse(0);
+    const map = latestMap();
+    view.unmount();
+    expect(map.overlays).toHaveLength(0);
+    expect(map.element.querySelector('.operations-vehicle-layer')).toBeNull();
   });
 });
 
 describe('taxi markers', () => {
   it.each([
-    [{ isAvailable: false, activeTrip: null, headingDeg: null }, 'Band', ''],
+    [{ isAvailable: false, activeTrip: null, headingDeg: null }, 'Jamshid — band, Band', []],
     [
       {
         isAvailable: false,
         activeTrip: { id: 't', code: 'TX-5123', status: 'ASSIGNED' },
         headingDeg: 45,
       },
-      '5123',
-      'rotate(45deg)',
+      'Jamshid — band, 5123',
+      [Math.PI / 4],
     ],
-    [{ isAvailable: true, activeTrip: null, headingDeg: null }, '800 m', ''],
-  ])('a driver %j reads %j', async (driver, caption, rotation) => {
+    [{ isAvailable: true, activeTrip: null, headingDeg: null }, "Jamshid — bo'sh, 800 m", []],
+  ])('a driver %j reads %j', async (driver, entry, rotations) => {
     const { default: TaxiOperationsMap } = await freshModule(
       {},
       () => import('./taxi-operations-map'),
@@ -538,11 +696,10 @@ describe('taxi markers', () => {
     );
     await elapse(0);
     await elapse(0);
-    const marker = latestMap().element.querySelector('.taxi-driver-marker');
-    expect(marker?.textContent).toBe(caption);
-    expect(marker?.querySelector<HTMLElement>('.operations-map-icon')?.style.transform ?? '').toBe(
-      rotation,
-    );
+    expect(vehicleEntries(latestMap())).toEqual([entry]);
+    await elapse(20);
+    expect(painted.captions.map((caption) => caption.text)).toEqual([entry.split(', ')[1]]);
+    expect(painted.rotations).toEqual(rotations);
     expect(screen.getByRole('button', { name: 'TX-1 safarini ochish' })).toHaveClass(
       'taxi-trip-pin',
     );

@@ -1,7 +1,7 @@
 // What the delivery and taxi maps have in common: a pin per order or trip, the selected one's
-// destination, a marker per vehicle, and the selected entry's road route from the freshest known
-// position of its vehicle. Each map gives its own marker builders (module-level, so they never
-// change and never cause a redraw).
+// destination, a mark per vehicle on the vehicle layer, and the selected entry's road route from
+// the freshest known position of its vehicle. Each map gives its own marker builders
+// (module-level, so they never change and never cause a redraw).
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import type { DispatchStatus, RoutePoint, VehiclePosition } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
@@ -13,6 +13,7 @@ import {
   type MarkerPlan,
 } from './operations-map-frame';
 import { planOperationsRoute, type Position } from './use-operations-road-route';
+import type { VehicleMark } from './vehicle-layer';
 
 export interface MapSubject {
   readonly id: string;
@@ -31,10 +32,10 @@ export interface SubjectMapLook<S extends MapSubject, V extends MapVehicle> {
   readonly padding: FitPadding;
   readonly subjectPin: (subject: S, selected: boolean, onSelect: () => void) => HTMLElement;
   readonly destinationPin: (dropoff: RoutePoint) => HTMLElement;
-  readonly vehicleMarker: (vehicle: V) => HTMLElement;
-  /** What a subject's pin and a vehicle's marker show, so unchanged ones are not rebuilt. */
+  /** What a vehicle shows; the map adds where. */
+  readonly vehicleMark: (vehicle: V) => Omit<VehicleMark, 'key' | 'position'>;
+  /** What a subject's pin shows, so unchanged ones are not rebuilt. */
   readonly subjectSignature: (subject: S) => string;
-  readonly vehicleSignature: (vehicle: V) => string;
   /** The vehicle serving a subject, as the subject carries it. */
   readonly vehicleOf: (subject: S) => V | null;
 }
@@ -61,7 +62,7 @@ export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>
   onMapPointPick,
 }: SubjectOperationsMapProps<S, V>) {
   const selected = subjects.find((subject) => subject.id === selectedId) ?? null;
-  const { subjectPin, destinationPin, vehicleMarker, subjectSignature, vehicleSignature } = look;
+  const { subjectPin, destinationPin, vehicleMark, subjectSignature } = look;
 
   // Pins outlive renders (their overlays are reused), so they call the newest handler.
   const selectRef = useRef(onSelect);
@@ -94,34 +95,26 @@ export function SubjectOperationsMap<S extends MapSubject, V extends MapVehicle>
         });
       }
     }
+    const marks: VehicleMark[] = [];
     for (const vehicle of vehicles) {
-      if (!vehicle.location) continue;
-      markers.push({
-        key: `vehicle:${vehicle.id}`,
-        signature: vehicleSignature(vehicle),
-        position: vehicle.location,
-        render: () => vehicleMarker(vehicle),
-        anchor: 'center',
+      const location = vehicle.location;
+      if (!location) continue;
+      marks.push({
+        ...vehicleMark(vehicle),
+        key: vehicle.id,
+        position: { lat: location.lat, lng: location.lng },
       });
     }
     const chosen = subjects.find((subject) => subject.id === selectedId);
     return {
       markers,
+      vehicles: marks,
       ids: subjects.map((subject) => subject.id),
       selected: chosen
         ? { id: chosen.id, pickup: chosen.route.pickup, dropoff: chosen.route.dropoff }
         : null,
     };
-  }, [
-    subjectPin,
-    destinationPin,
-    vehicleMarker,
-    subjectSignature,
-    vehicleSignature,
-    subjects,
-    vehicles,
-    selectedId,
-  ]);
+  }, [subjectPin, destinationPin, vehicleMark, subjectSignature, subjects, vehicles, selectedId]);
 
   // The dashboard's vehicle list has the fresher position of the assigned vehicle.
   const assigned = selected ? look.vehicleOf(selected) : null;

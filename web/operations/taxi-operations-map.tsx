@@ -2,13 +2,7 @@
 // the selected trip's road route. The default content of its own lazy chunk.
 import type { Driver, TaxiTrip } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
-import {
-  destinationPin,
-  distanceBand,
-  driverCaption,
-  subjectPin,
-  vehicleMarker,
-} from './map-markers';
+import { destinationPin, driverCaption, subjectPin } from './map-markers';
 import type { MapDraftPoints } from './operations-map-frame';
 import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
 import type { Position } from './use-operations-road-route';
@@ -45,25 +39,16 @@ const TAXI_LOOK: SubjectMapLook<TaxiTrip, Driver> = {
   },
   subjectSignature: (trip) =>
     [trip.code, trip.route.pickup.address, trip.issueSummary.open].join('|'),
-  vehicleSignature: (driver) =>
-    [
-      driver.displayName,
-      driver.isAvailable,
-      distanceBand(driver.distanceToNearestTripM),
-      driverCaption(driver),
-      driver.location?.headingDeg ?? '',
-    ].join('|'),
   destinationPin: (dropoff) =>
     destinationPin('taxi-destination-pin', dropoff.address, 'location', null),
-  vehicleMarker: (driver) =>
-    vehicleMarker({
-      className: 'taxi-driver-marker',
-      name: driver.displayName,
-      isAvailable: driver.isAvailable,
-      distanceM: driver.distanceToNearestTripM,
-      captionText: driverCaption(driver),
-      headingDeg: driver.location?.headingDeg ?? null,
-    }),
+  vehicleMark: (driver) => ({
+    kind: 'driver',
+    name: driver.displayName,
+    isAvailable: driver.isAvailable,
+    distanceM: driver.distanceToNearestTripM,
+    captionText: driverCaption(driver),
+    headingDeg: driver.location?.headingDeg ?? null,
+  }),
   vehicleOf: (trip) => trip.driver,
 };
 

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   envelope,
@@ -55,7 +56,12 @@ function FakeEditor({ body, label, disabled, onChange, onSubmit, onEscape }: Mes
   );
 }
 
-function draw(fields: Record<string, unknown> = {}, props: Partial<MessageItemProps> = {}) {
+/** Draws one row; unless `pointed` is false the pointer has entered it, so its toolbar is drawn. */
+function draw(
+  fields: Record<string, unknown> = {},
+  props: Partial<MessageItemProps> = {},
+  pointed = true,
+) {
   const shown = message(fields);
   const handlers = { onReply: vi.fn(), onThread: vi.fn() };
   const rendered = renderWithQueries(
@@ -72,6 +78,7 @@ function draw(fields: Record<string, unknown> = {}, props: Partial<MessageItemPr
   );
   const row = rendered.container.querySelector<HTMLElement>('[data-message-id]');
   if (row === null) throw new Error('no row drawn');
+  if (pointed) fireEvent.pointerEnter(row);
   return { ...rendered, ...handlers, row };
 }
 
@@ -510,5 +517,84 @@ describe('MessageItem: entering', () => {
     vi.useFakeTimers({ now: SENT_AT + age, toFake: ['Date'] });
     const { row } = draw();
     expect(row.classList.contains('message-row-entering')).toBe(entering);
+  });
+});
+
+describe('MessageItem: when the toolbar is drawn', () => {
+  const TOOLBAR = '.message-hover-actions';
+  beforeEach(() => {
+    // A pointer press ends moving by Tab, which an earlier case may have begun.
+    fireEvent.pointerDown(document.body);
+  });
+
+  it.each([
+    { name: 'not for a row nobody entered', act: () => undefined, drawn: false },
+    {
+      name: 'once the pointer enters',
+      act: (row: HTMLElement) => fireEvent.pointerEnter(row),
+      drawn: true,
+    },
+    {
+      name: 'once the row gets the focus',
+      act: (row: HTMLElement) => fireEvent.focus(row),
+      drawn: true,
+    },
+    {
+      name: 'while the reader moves by Tab',
+      act: () => fireEvent.keyDown(document.body, { key: 'Tab' }),
+      drawn: true,
+    },
+    {
+      name: 'not after a pointer press ended moving by Tab',
+      act: () => {
+        fireEvent.keyDown(document.body, { key: 'Tab' });
+        fireEvent.pointerDown(document.body);
+      },
+      drawn: false,
+    },
+  ])('$name', ({ act: reach, drawn }) => {
+    const { row } = draw(OTHERS, {}, false);
+    reach(row);
+    expect(row.querySelector(TOOLBAR) !== null).toBe(drawn);
+  });
+
+  it("keeps an editable row's toolbar drawn, for the composer's Arrow-Up to press its edit button", () => {
+    vi.useFakeTimers({ now: SENT_AT + 60_000, toFake: ['Date'] });
+    const { row } = draw({}, {}, false);
+    expect(row.querySelector('[data-edit-trigger]')).toHaveAccessibleName('Tahrirlash');
+  });
+
+  it('keeps a row that was entered drawn after a pointer press elsewhere', () => {
+    const { row } = draw(OTHERS, {}, false);
+    fireEvent.keyDown(document.body, { key: 'Tab' });
+    fireEvent.focus(row);
+    fireEvent.pointerDown(document.body);
+    expect(row.querySelector(TOOLBAR)).not.toBeNull();
+  });
+
+  it("reaches the row above's last action with Shift+Tab, as when every row had its toolbar", async () => {
+    const user = userEvent.setup();
+    const rows = renderWithQueries(
+      <>
+        {['m1', 'm2'].map((id) => (
+          <MessageItem
+            key={id}
+            message={message({ id, ...OTHERS })}
+            own={false}
+            compact={false}
+            endsGroup
+            onReply={vi.fn()}
+            onThread={vi.fn()}
+          />
+        ))}
+      </>,
+    ).container.querySelectorAll<HTMLElement>('[data-message-id]');
+    act(() => {
+      rows[1]?.focus();
+    });
+    await user.tab({ shift: true });
+    expect(document.activeElement).toHaveAttribute('id', 'message-actions-m1');
+    await user.tab({ shift: true });
+    expect(document.activeElement).toHaveAccessibleName('Tarmoqda javob berish');
   });
 });

@@ -1,6 +1,6 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { Check, CheckCheck, MessagesSquare, Pencil, Reply, Trash2 } from 'lucide-react';
-import { useEffect, useRef, useState, type FocusEvent } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
 import { errorMessage } from '../../service/api-error';
 import { deleteMessage, editMessage, setMessageReaction } from '../../service/endpoints';
@@ -17,6 +17,7 @@ import {
   type FormattedBody,
 } from '../rich-text';
 import { MessageActionsMenu } from './message-actions-menu';
+import { isKeyboardNavigating, subscribeKeyboardNavigation } from './keyboard-navigation';
 import { invalidateMessageCaches } from './message-caches';
 import { MessageEditForm } from './message-edit-form';
 import { QUICK_REACTIONS, ReactionError, ReactionRow } from './message-reactions';
@@ -139,6 +140,14 @@ function MessageRow({
   const rowRef = useHighlightReport(highlighted, onHighlightReady);
   const [editing, setEditing] = useState<FormattedBody | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
+  // The toolbar is drawn once the row is first pointed at or entered: most rows scroll past
+  // without either, and its buttons and menu are most of a row's work.
+  const [entered, setEntered] = useState(false);
+  const tabbing = useSyncExternalStore(
+    subscribeKeyboardNavigation,
+    isKeyboardNavigating,
+    isKeyboardNavigating,
+  );
   const focusRowAfterEdit = useRef(false);
   // Read when drawn: the window and the entrance are judged against the clock of this drawing.
   const [drawnAt] = useState(() => Date.now());
@@ -204,9 +213,12 @@ function MessageRow({
     edit.mutate(content);
   };
 
-  const place = (event: { currentTarget: HTMLElement }) => {
+  const enter = (event: { currentTarget: HTMLElement }) => {
     placeToolbar(event.currentTarget);
+    setEntered(true);
   };
+  // An editable row keeps its toolbar drawn: the composer's Arrow-Up presses its edit button.
+  const toolbar = entered || tabbing || editable;
 
   return (
     <article
@@ -222,10 +234,8 @@ function MessageRow({
       data-message-id={message.id}
       tabIndex={0}
       aria-label={`${name}, ${time}`}
-      onPointerEnter={place}
-      onFocus={(event: FocusEvent<HTMLElement>) => {
-        place(event);
-      }}
+      onPointerEnter={enter}
+      onFocus={enter}
     >
       <div className="message-avatar-cell">
         {!compact && (message.sender !== null || message.senderBusiness !== null) ? (
@@ -312,7 +322,7 @@ function MessageRow({
           />
         )}
       </div>
-      {!message.isDeleted && editing === null && (
+      {toolbar && !message.isDeleted && editing === null && (
         <div className="message-hover-actions">
           {QUICK_REACTIONS.map((emoji) => {
             const reacted = message.reactions.some(

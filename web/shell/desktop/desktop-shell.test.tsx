@@ -84,10 +84,10 @@ describe('the page of each rail value', () => {
       });
       // Pages load as parts of their own: the first import of one is slow on a busy machine.
       expect(
-        await screen.findByRole('heading', { level: 1, name: heading }, { timeout: 10_000 }),
+        await screen.findByRole('heading', { level: 1, name: heading }, { timeout: 20_000 }),
       ).toBeInTheDocument();
     },
-    20_000,
+    30_000,
   );
 
   it('shows the chat list, its resizer and the conversation for the messages rail', async () => {
@@ -95,7 +95,7 @@ describe('the page of each rail value', () => {
     act(() => {
       setRail('home');
     });
-    await screen.findByRole('heading', { level: 1, name: /^Salom, / }, { timeout: 10_000 });
+    await screen.findByRole('heading', { level: 1, name: /^Salom, / }, { timeout: 20_000 });
     act(() => {
       setRail('messages');
     });
@@ -109,7 +109,7 @@ describe('the page of each rail value', () => {
     const list = document.getElementById('conversation-sidebar');
     expect(list).not.toBeNull();
     expect(list?.nextElementSibling).toBe(resizer);
-  }, 30_000);
+  }, 45_000);
 
   it("loads the business workspace, which lists the viewer's businesses", async () => {
     const service = installFakeService(() => envelope([]));

@@ -1,0 +1,170 @@
+// A trace of the timeline benchmark's scroll (10,000 messages, newest to oldest and back), for
+// finding what its long tasks are made of: each task over 50 ms with its time split by trace
+// event (self time: scripts, style, layout, paint, collection) and the scripts it ran. Build an
+// unminified client first, so that the scripts keep their names:
+//   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
+//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist
+import type { CDPSession, Page } from 'playwright-core';
+import { startStandIn } from '../stand-in/server';
+import { StandInControl } from '../stand-in/control';
+import { launchBrowser } from '../support/browser';
+import { signedInBuiltClientContext } from '../support/built-client';
+import { LONG_TASK_MS, nextFrames } from '../support/long-tasks';
+import { timelineControl } from '../support/timeline-control';
+
+const [distDir = 'dist', countText = '10000'] = process.argv.slice(2);
+const MESSAGES = Number(countText);
+const STEP_PX = 1_200;
+const LIST = '.message-virtuoso';
+const BEGINNING = 'Suhbat shu yerdan boshlangan';
+const WAIT = { timeout: 120_000 } as const;
+const SHOWN = 12;
+const CATEGORIES = [
+  'devtools.timeline',
+  'disabled-by-default-devtools.timeline',
+  'v8.execute',
+  'blink',
+  'v8',
+].join(',');
+
+interface TraceEvent {
+  readonly name: string;
+  readonly ph: string;
+  readonly ts: number;
+  readonly dur?: number;
+  readonly pid: number;
+  readonly tid: number;
+  readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
+}
+
+async function scrollToEnd(page: Page, delta: number, end: 'top' | 'bottom') {
+  for (let steps = 0; steps < 5_000; steps += 1) {
+    await page.locator(LIST).evaluate((scroller, by) => {
+      scroller.scrollTop += by;
+    }, delta);
+    await nextFrames(page);
+    const at = await page.locator(LIST).evaluate(
+      (scroller, beginning) => ({
+        top: scroller.scrollTop <= 0 && scroller.textContent.includes(beginning),
+        bottom: scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1,
+      }),
+      BEGINNING,
+    );
+    if (at[end]) return;
+  }
+}
+
+async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceEvent[]> {
+  const events: TraceEvent[] = [];
+  cdp.on('Tracing.dataCollected', (chunk) => {
+    // The protocol's typing knows only string fields; the events carry numbers too.
+    events.push(...(chunk.value as unknown as TraceEvent[]));
+  });
+  const done = new Promise<void>((resolve) =>
+    cdp.once('Tracing.tracingComplete', () => {
+      resolve();
+    }),
+  );
+  await cdp.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
+  await run();
+  await cdp.send('Tracing.end');
+  await done;
+  return events;
+}
+
+function label(event: TraceEvent): string {
+  const data = event.args?.data;
+  if (data?.functionName !== undefined || data?.url !== undefined) {
+    const file = (data.url ?? '').split('/').pop() ?? '';
+    return `${event.name} ${data.functionName ?? ''} ${file}`.trim();
+  }
+  return event.name;
+}
+
+function report(events: TraceEvent[]): void {
+  const tasks = events.filter(
+    (event) =>
+      event.ph === 'X' && event.name === 'RunTask' && (event.dur ?? 0) > LONG_TASK_MS * 1000,
+  );
+  const mainThread = new Map<string, number>();
+  for (const event of events) {
+    if (
+      event.name === 'thread_name' &&
+      (event.args as { name?: string } | undefined)?.name === 'CrRendererMain'
+    ) {
+      mainThread.set(`${event.pid}:${event.tid}`, 1);
+    }
+  }
+  const long = tasks.filter((task) => mainThread.has(`${task.pid}:${task.tid}`));
+  console.log(`${long.length} main-thread tasks over ${LONG_TASK_MS} ms`);
+  const overall = new Map<string, number>();
+  for (const task of long) {
+    const end = task.ts + (task.dur ?? 0);
+    const inside = events
+      .filter(
+        (event) =>
+          event.ph === 'X' &&
+          event.pid === task.pid &&
+          event.tid === task.tid &&
+          event.ts >= task.ts &&
+          event.ts + (event.dur ?? 0) <= end &&
+          event !== task,
+      )
+      .sort((a, b) => a.ts - b.ts || (b.dur ?? 0) - (a.dur ?? 0));
+    // Self time per event: its duration less that of the events nested directly in it.
+    const self = new Map<string, number>();
+    const stack: { event: TraceEvent; children: number }[] = [];
+    const close = (upTo: number) => {
+      while (stack.length > 0) {
+        const top = stack[stack.length - 1];
+        if (top === undefined || top.event.ts + (top.event.dur ?? 0) > upTo) break;
+        stack.pop();
+        const key = label(top.event);
+        self.set(key, (self.get(key) ?? 0) + (top.event.dur ?? 0) - top.children);
+      }
+    };
+    for (const event of inside) {
+      close(event.ts);
+      const parent = stack[stack.length - 1];
+      if (parent !== undefined) parent.children += event.dur ?? 0;
+      stack.push({ event, children: 0 });
+    }
+    close(Infinity);
+    const parts = [...self]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, SHOWN)
+      .map(([name, us]) => `${name} ${(us / 1000).toFixed(1)}`);
+    console.log(`${((task.dur ?? 0) / 1000).toFixed(0)} ms: ${parts.join(' | ')}`);
+    for (const [name, us] of self) overall.set(name, (overall.get(name) ?? 0) + us);
+  }
+  console.log('-- over all long tasks');
+  for (const [name, us] of [...overall].sort((a, b) => b[1] - a[1]).slice(0, SHOWN * 2)) {
+    console.log(`${(us / 1000).toFixed(0).padStart(7)} ms  ${name}`);
+  }
+}
+
+const service = await startStandIn({ port: 0 });
+const app = await startStandIn({ port: 0, staticDir: distDir });
+const browser = await launchBrowser();
+try {
+  const control = new StandInControl(service.url);
+  const context = await signedInBuiltClientContext(browser, control);
+  const timeline = timelineControl(service.url);
+  const existing = Number((await timeline.seed('c-oila', 0)).latestSeq);
+  await timeline.seed('c-oila', Math.max(0, MESSAGES - existing), 0);
+  const page = await context.newPage();
+  await page.goto(app.url);
+  await page.locator('button.conversation-row', { hasText: 'Oila' }).first().click();
+  await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
+  const cdp = await context.newCDPSession(page);
+  const events = await traced(cdp, async () => {
+    await scrollToEnd(page, -STEP_PX, 'top');
+    await scrollToEnd(page, STEP_PX, 'bottom');
+  });
+  report(events);
+  await context.close();
+} finally {
+  await browser.close();
+  await app.close();
+  await service.close();
+}
