@@ -1,4 +1,4 @@
-import { BellOff, Ellipsis } from 'lucide-react';
+import { BellOff } from 'lucide-react';
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
@@ -15,6 +15,20 @@ const VERIFIED_TEXT = 'Tasdiqlangan';
 const MORE_MENU_LEFT_PX = 200;
 const MORE_MENU_BELOW_PX = 4;
 const KEYBOARD_MENU_RIGHT_PX = 48;
+
+// The "more" button's three dots, drawn as one path (dots as round caps of the width of the
+// icon set's stroked circles): every row mounts it, and a filter change mounts a screenful at once.
+const MORE_ICON = (
+  <svg
+    className="conversation-row-more-icon"
+    width="16"
+    height="16"
+    viewBox="0 0 24 24"
+    aria-hidden="true"
+  >
+    <path d="M5 12h.01M12 12h.01M19 12h.01" />
+  </svg>
+);
 
 export interface MenuRequest {
   readonly conversation: Conversation;
@@ -92,7 +106,6 @@ export const ConversationRow = memo(function ConversationRow({
         }}
         onKeyDown={onRowKeyDown}
       >
-        <span className="conversation-row-indicator" aria-hidden="true" />
         <Avatar
           size="sm"
           src={counterpart?.avatarThumbUrl ?? conversationAvatarUrl(conversation)}
@@ -155,7 +168,7 @@ export const ConversationRow = memo(function ConversationRow({
           });
         }}
       >
-        <Ellipsis size={16} aria-hidden="true" />
+        {MORE_ICON}
       </IconButton>
     </div>
   );

@@ -9,7 +9,15 @@ import {
   SquarePen,
   X,
 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+} from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { composerStoreFor } from '../composer';
@@ -81,8 +89,35 @@ function focusSearch(): void {
   document.querySelector<HTMLInputElement>('.sidebar-search input')?.focus();
 }
 
-function SidebarHeading() {
+/**
+ * The filter menu's choices. Only this part reads the filter, and only while the menu is open, so
+ * that a filter change does not render the heading's menus again.
+ */
+function FilterMenuChoices() {
   const filter = useWorkspaceStore((state) => state.filter);
+  const setFilter = useWorkspaceStore((state) => state.setFilter);
+  return (
+    <DropdownMenu.RadioGroup
+      value={filter}
+      onValueChange={(value) => {
+        const entry = CHAT_FILTERS.find((candidate) => candidate.value === value);
+        if (entry !== undefined) setFilter(entry.value);
+      }}
+    >
+      {CHAT_FILTERS.map((entry) => (
+        <DropdownMenu.RadioItem
+          key={entry.value}
+          value={entry.value}
+          className="conversation-menu-item"
+        >
+          {entry.label}
+        </DropdownMenu.RadioItem>
+      ))}
+    </DropdownMenu.RadioGroup>
+  );
+}
+
+function SidebarHeading() {
   const setFilter = useWorkspaceStore((state) => state.setFilter);
   const setNewOpen = useWorkspaceStore((state) => state.setNewConversationOpen);
   const saved = useMutation({
@@ -158,23 +193,7 @@ function SidebarHeading() {
           </DropdownMenu.Trigger>
           <DropdownMenu.Portal>
             <DropdownMenu.Content className="conversation-context-menu" side="bottom" align="end">
-              <DropdownMenu.RadioGroup
-                value={filter}
-                onValueChange={(value) => {
-                  const entry = CHAT_FILTERS.find((candidate) => candidate.value === value);
-                  if (entry !== undefined) setFilter(entry.value);
-                }}
-              >
-                {CHAT_FILTERS.map((entry) => (
-                  <DropdownMenu.RadioItem
-                    key={entry.value}
-                    value={entry.value}
-                    className="conversation-menu-item"
-                  >
-                    {entry.label}
-                  </DropdownMenu.RadioItem>
-                ))}
-              </DropdownMenu.RadioGroup>
+              <FilterMenuChoices />
             </DropdownMenu.Content>
           </DropdownMenu.Portal>
         </DropdownMenu.Root>
@@ -294,6 +313,17 @@ function cachedRows(
   return { items, rows };
 }
 
+function rowKey(_index: number, row: ListRow): string {
+  return row.key;
+}
+
+function toggleIn(collapsed: ReadonlySet<SectionId>, section: SectionId): ReadonlySet<SectionId> {
+  const next = new Set(collapsed);
+  if (next.has(section)) next.delete(section);
+  else next.add(section);
+  return next;
+}
+
 function selectConversation(conversation: Conversation): void {
   workspaceStore.getState().selectConversation(conversation.id);
 }
@@ -373,40 +403,47 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
   const empty = hasData && !failed && settled && items.length === 0;
   const toAll = searching || filter !== 'all';
 
-  const toggleSection = (section: SectionId) => {
-    setCollapsed((current) => {
-      const next = new Set(current);
-      if (next.has(section)) next.delete(section);
-      else next.add(section);
-      return next;
-    });
-  };
-
-  const renderRow = (_index: number, row: ListRow) =>
-    row.kind === 'heading' ? (
-      <button
-        type="button"
-        className="conversation-section-toggle"
-        aria-expanded={!row.collapsed}
-        onClick={() => {
-          toggleSection(row.section);
-        }}
-      >
-        {row.collapsed ? (
-          <ChevronRight size={14} aria-hidden="true" />
-        ) : (
-          <ChevronDown size={14} aria-hidden="true" />
-        )}
-        {SECTION_LABELS[row.section]}
-      </button>
-    ) : (
-      <ConversationRow
-        conversation={row.conversation}
-        selected={row.conversation.id === selectedId}
-        onSelect={selectConversation}
-        onMenu={onMenu}
-      />
-    );
+  // The list's callbacks keep their identity across a filter change, so the list does not pass a
+  // new row renderer through its internals as well as new data.
+  const renderRow = useCallback(
+    (_index: number, row: ListRow) =>
+      row.kind === 'heading' ? (
+        <button
+          type="button"
+          className="conversation-section-toggle"
+          aria-expanded={!row.collapsed}
+          onClick={() => {
+            setCollapsed((current) => toggleIn(current, row.section));
+          }}
+        >
+          {row.collapsed ? (
+            <ChevronRight size={14} aria-hidden="true" />
+          ) : (
+            <ChevronDown size={14} aria-hidden="true" />
+          )}
+          {SECTION_LABELS[row.section]}
+        </button>
+      ) : (
+        <ConversationRow
+          conversation={row.conversation}
+          selected={row.conversation.id === selectedId}
+          onSelect={selectConversation}
+          onMenu={onMenu}
+        />
+      ),
+    [selectedId, onMenu],
+  );
+  const fetchMore = useRef<() => void>(() => undefined);
+  useLayoutEffect(() => {
+    fetchMore.current = () => {
+      if (query.hasNextPage && !query.isFetching && !query.isError && !searching) {
+        void query.fetchNextPage();
+      }
+    };
+  });
+  const endReached = useCallback(() => {
+    fetchMore.current();
+  }, []);
 
   return (
     <div
@@ -470,13 +507,9 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
           ref={virtuoso}
           className="conversation-list-virtuoso"
           data={rows}
-          computeItemKey={(_index, row) => row.key}
+          computeItemKey={rowKey}
           itemContent={renderRow}
-          endReached={() => {
-            if (query.hasNextPage && !query.isFetching && !query.isError && !searching) {
-              void query.fetchNextPage();
-            }
-          }}
+          endReached={endReached}
         />
       )}
       {query.hasNextPage && settled && !query.isError && (

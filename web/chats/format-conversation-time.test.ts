@@ -37,6 +37,17 @@ describe('formatConversationTime', () => {
     );
   });
 
+  it('formats a time again once the day has moved on', () => {
+    const iso = local(2025, 2, 1, 8, 0);
+    const days: [Date, string][] = [
+      [NOW, '08:00'],
+      [new Date(2025, 2, 2, 9, 0), 'Kecha'],
+      [new Date(2025, 2, 3, 9, 0), '01.03.25'],
+      [NOW, '08:00'],
+    ];
+    for (const [now, expected] of days) expect(formatConversationTime(iso, now)).toBe(expected);
+  });
+
   it('counts yesterday across the start of a month', () => {
     expect(formatConversationTime(local(2025, 1, 28, 12, 0), new Date(2025, 2, 1, 0, 1))).toBe(
       'Kecha',

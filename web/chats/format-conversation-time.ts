@@ -6,9 +6,28 @@ export const YESTERDAY_TEXT = 'Kecha';
 const SERVICE_TIME =
   /^(\d{4})-(\d{2})-(\d{2})T\d{2}:\d{2}(?::\d{2}(?:\.\d{1,9})?)?(?:Z|[+-]\d{2}:\d{2})$/;
 
+// Every row mounted by a scroll or a filter change formats its time again; the texts of one day
+// are kept, since "today" and "yesterday" only move when the day does.
+const FORMATTED_LIMIT = 4_096;
+const formatted = new Map<string, string>();
+let formattedDay = '';
+
 /** A row's time: "HH:mm" today, "Kecha" yesterday, else "dd.MM.yy"; local time. */
 export function formatConversationTime(iso: string, now: Date = new Date()): string {
-  // Every mounted row formats its time, so the service's usual shape skips the general parser.
+  const day = `${String(now.getFullYear())}-${String(now.getMonth())}-${String(now.getDate())}`;
+  if (day !== formattedDay || formatted.size >= FORMATTED_LIMIT) {
+    formatted.clear();
+    formattedDay = day;
+  }
+  const kept = formatted.get(iso);
+  if (kept !== undefined) return kept;
+  const text = formatUncached(iso, now);
+  formatted.set(iso, text);
+  return text;
+}
+
+function formatUncached(iso: string, now: Date): string {
+  // The service's usual shape skips the general parser.
   const at = parseServiceTime(iso) ?? parseISO(iso);
   // A malformed time from the service shows as no time rather than breaking the row.
   if (!isValid(at)) return '';
