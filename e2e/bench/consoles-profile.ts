@@ -6,8 +6,8 @@
 import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
 import { launchBrowser } from '../support/browser';
-import { routeMapsScriptToStandIn } from '../support/maps-script';
 import { serveTestPages } from '../support/pages';
+import { openLiveDeliveryConsole, refetchDashboards } from './consoles-live';
 
 const VEHICLES = 1000;
 const ANSWERS_PER_SECOND = 10;
@@ -69,38 +69,8 @@ async function main(): Promise<void> {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await routeMapsScriptToStandIn(page, service.url);
-    await fetch(`${service.url}/__control/consoles/grow`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ vehicles: VEHICLES, kinds: 'delivery', drift: true }),
-    });
-    await page.goto(`${pages.url}/consoles.html`, { timeout: 180_000 });
-    await page.waitForFunction(() => window.tavloConsoles?.ready === true, null, {
-      timeout: 180_000,
-    });
-    const { tokens, user } = await control.createSession();
-    await page.evaluate(([stored, viewer]) => window.tavloConsoles?.begin(stored, viewer), [
-      tokens,
-      { ...user, operationsRole: 'BOTH' as const },
-    ] as const);
-    await page.getByRole('button', { name: /Yetkazish markazi/ }).click();
-    await page.waitForFunction(
-      (wanted) => document.querySelectorAll('.operations-vehicle-layer li').length >= wanted,
-      VEHICLES,
-      { timeout: 120_000 },
-    );
-    await page.evaluate(
-      ([runMs, perSecond]) => {
-        const timer = setInterval(() => {
-          void window.tavloConsoles?.refetchDashboards();
-        }, 1000 / perSecond);
-        setTimeout(() => {
-          clearInterval(timer);
-        }, runMs);
-      },
-      [seconds * 1000 + 3000, ANSWERS_PER_SECOND] as const,
-    );
+    await openLiveDeliveryConsole(page, control, service.url, pages.url, VEHICLES);
+    await refetchDashboards(page, seconds * 1000 + 3000, ANSWERS_PER_SECOND);
     await page.waitForTimeout(2000);
     const cdp = await page.context().newCDPSession(page);
     const events: TraceEvent[] = [];

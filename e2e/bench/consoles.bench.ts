@@ -8,9 +8,9 @@
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
-import { routeMapsScriptToStandIn } from '../support/maps-script';
 import { LONG_TASK_MS, takeLongTasks, watchLongTasks } from '../support/long-tasks';
 import { serveTestPages } from '../support/pages';
+import { openLiveDeliveryConsole, refetchDashboards } from './consoles-live';
 
 const HEAP_GROWTH_LIMIT = 0.1;
 const VEHICLES = 1000;
@@ -24,29 +24,7 @@ async function main(): Promise<void> {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await routeMapsScriptToStandIn(page, service.url);
-    await fetch(`${service.url}/__control/consoles/grow`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ vehicles: VEHICLES, kinds: 'delivery', drift: true }),
-    });
-    // The test page is compiled on first load; a loaded machine takes its time.
-    await page.goto(`${pages.url}/consoles.html`, { timeout: 180_000 });
-    await page.waitForFunction(() => window.tavloConsoles?.ready === true, null, {
-      timeout: 180_000,
-    });
-    const { tokens, user } = await control.createSession();
-    await page.evaluate(([stored, viewer]) => window.tavloConsoles?.begin(stored, viewer), [
-      tokens,
-      { ...user, operationsRole: 'BOTH' as const },
-    ] as const);
-    await page.getByRole('button', { name: /Yetkazish markazi/ }).click();
-    // The couriers are drawn on one canvas, which lists them as its fallback content.
-    await page.waitForFunction(
-      (wanted) => document.querySelectorAll('.operations-vehicle-layer li').length >= wanted,
-      VEHICLES,
-      { timeout: 120_000 },
-    );
+    await openLiveDeliveryConsole(page, control, service.url, pages.url, VEHICLES);
     const cdp = await page.context().newCDPSession(page);
     const heapAfterCollection = async () => {
       await cdp.send('HeapProfiler.collectGarbage');
@@ -54,17 +32,7 @@ async function main(): Promise<void> {
       return usage.usedSize;
     };
     await watchLongTasks(page);
-    await page.evaluate(
-      ([runMs, perSecond]) => {
-        const timer = setInterval(() => {
-          void window.tavloConsoles?.refetchDashboards();
-        }, 1000 / perSecond);
-        setTimeout(() => {
-          clearInterval(timer);
-        }, runMs);
-      },
-      [RUN_MS, ANSWERS_PER_SECOND] as const,
-    );
+    await refetchDashboards(page, RUN_MS, ANSWERS_PER_SECOND);
     await page.waitForTimeout(WARM_MS);
     const heapWarm = await heapAfterCollection();
     await page.waitForTimeout(RUN_MS - WARM_MS + 2_000);
