@@ -141,10 +141,16 @@ describe('paging and new messages', () => {
     await openOila();
     await pageBack(1);
     // The next older page comes late, so the row at the top is read before it lands.
-    await standIn.script({ method: 'GET', path: MESSAGES_PATH, delayMs: 1500 });
+    await standIn.script({ method: 'GET', path: MESSAGES_PATH, delayMs: 3000 });
     await scroller().evaluate((element) => {
       element.scrollTop = 0;
     });
+    // The row is read once the list has drawn the top (the older page is on its way), not from
+    // the rows it had drawn before the scroll, which a busy machine may still show.
+    await page.locator('.history-loader [role="status"]').waitFor(WAIT);
+    await scroller().evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+    );
     const top = await topVisibleRow();
     await expect.poll(olderPageRequests, WAIT).toBeGreaterThanOrEqual(2);
     await expect.poll(() => page.locator('.history-loader [role="status"]').count(), WAIT).toBe(0);
