@@ -17,6 +17,7 @@ import { createQueryClient } from '../../service/query-client';
 import { workspaceStore } from '../workspace-store';
 import ActivityPage, { ACTIVITY_TEXTS } from './activity-page';
 import { MARK_READ_FAILED_TEXT } from './use-mark-activity-read';
+import { stubResizeObserver } from '../kit/dialog.test-support';
 
 function item(id: string, extra: Record<string, unknown> = {}) {
   return {
@@ -63,14 +64,7 @@ function showActivity(
   patch: (request: SentRequest) => FakeReply | Promise<FakeReply>,
   listed: readonly ReturnType<typeof item>[] = ITEMS,
 ) {
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
   const read = new Set<string>();
   service = installFakeService(async (request) => {
     if (request.method !== 'PATCH') {

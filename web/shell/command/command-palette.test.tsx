@@ -13,7 +13,7 @@ import {
 import { conversation as groupConversation } from '../../service/cache-sync/fixtures.test-support';
 import { createQueryClient } from '../../service/query-client';
 import { userSummaryJson } from '../../service/types/fixtures.test-support';
-import { installDialogSupport } from '../kit/dialog.test-support';
+import { installDialogSupport, stubResizeObserver } from '../kit/dialog.test-support';
 import { workspaceStore } from '../workspace-store';
 import { CommandHost } from './command-host';
 import { PALETTE_TEXTS } from './command-palette';
@@ -32,14 +32,7 @@ let service: FakeService | undefined;
 beforeAll(() => {
   installDialogSupport();
   // cmdk measures its list and scrolls the selected item; jsdom has neither.
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
   Object.defineProperty(Element.prototype, 'scrollIntoView', {
     value: vi.fn(),
     configurable: true,

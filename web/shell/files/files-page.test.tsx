@@ -21,6 +21,7 @@ import {
 import { createQueryClient } from '../../service/query-client';
 import { workspaceStore } from '../workspace-store';
 import FilesPage, { FILES_TEXTS } from './files-page';
+import { stubResizeObserver } from '../kit/dialog.test-support';
 
 function item(id: string, media: Record<string, unknown> = {}) {
   return {
@@ -69,14 +70,7 @@ function showFiles(
   route: (request: SentRequest) => FakeReply | Promise<FakeReply>,
 ) {
   workspaceStore.getState().selectConversation(conversationId);
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
   service = installFakeService(route);
   const client = createQueryClient();
   render(

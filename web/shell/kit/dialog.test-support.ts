@@ -1,3 +1,4 @@
+import { vi } from 'vitest';
 // jsdom has the dialog element but not its modal behaviour; tests get the parts the hooks use.
 export function installDialogSupport(): void {
   const prototype = HTMLDialogElement.prototype;
@@ -31,4 +32,16 @@ export function installLayoutBoxes(): () => void {
   return () => {
     if (original) Object.defineProperty(Element.prototype, 'getClientRects', original);
   };
+}
+
+/** jsdom has no ResizeObserver; lists and menus that measure themselves get one that never calls. */
+export function stubResizeObserver(): void {
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
 }
