@@ -20,6 +20,8 @@ interface TraceEvent {
   readonly ph: string;
   readonly ts: number;
   readonly dur?: number;
+  /** Time the thread actually ran, which a loaded machine stretches far less than `dur`. */
+  readonly tdur?: number;
   readonly pid: number;
   readonly tid: number;
   readonly args?: { name?: string };
@@ -40,13 +42,21 @@ function report(events: readonly TraceEvent[]): void {
     byName.set(event.name, (byName.get(event.name) ?? 0) + (event.dur ?? 0));
   }
   const busy = tasks.reduce((sum, task) => sum + (task.dur ?? 0), 0);
+  const running = tasks.reduce((sum, task) => sum + (task.tdur ?? 0), 0);
   const long = tasks.filter((task) => (task.dur ?? 0) > LONG_TASK_US);
+  const longRunning = tasks.filter((task) => (task.tdur ?? 0) > LONG_TASK_US);
+  const longestRunning = Math.max(0, ...tasks.map((task) => task.tdur ?? 0));
   const ms = (us: number) => (us / 1000).toFixed(1);
   console.log(`tasks ${ms(busy)} ms in ${String(seconds)} s; ${String(long.length)} over 50 ms`);
+  console.log(
+    `running ${ms(running)} ms; ${String(longRunning.length)} over 50 ms running, longest ${ms(longestRunning)} ms`,
+  );
   console.log('-- time by event (nested events count in each of their parents too)');
   for (const [name, us] of [...byName].sort((a, b) => b[1] - a[1]).slice(0, SHOWN))
     console.log(`${ms(us).padStart(9)} ms  ${name}`);
-  for (const task of long.slice(0, 8)) {
+  const heaviest = [...tasks].sort((a, b) => (b.tdur ?? 0) - (a.tdur ?? 0)).slice(0, 8);
+  console.log('-- the tasks that ran longest');
+  for (const task of heaviest) {
     const end = task.ts + (task.dur ?? 0);
     const inside = new Map<string, number>();
     for (const event of onMain) {
@@ -58,7 +68,7 @@ function report(events: readonly TraceEvent[]): void {
       .slice(0, 6)
       .map(([name, us]) => `${name} ${ms(us)}`)
       .join(', ');
-    console.log(`long task ${ms(task.dur ?? 0)} ms: ${parts}`);
+    console.log(`long task ${ms(task.dur ?? 0)} ms (${ms(task.tdur ?? 0)} running): ${parts}`);
   }
 }
 

@@ -1,7 +1,7 @@
 // The dispatchers' live console of delivery orders. The default content of its own lazy chunk.
 import { Package } from 'lucide-react';
 import { lazy, useCallback, useMemo, useState } from 'react';
-import { getDeliveryDashboard } from '../service/endpoints';
+import { getDeliveryDashboard, type DashboardQuery } from '../service/endpoints';
 import type { DeliveryDashboard, DeliveryDashboardFilter } from '../service/types';
 import { DELIVERY_DASHBOARD_POLLING, DELIVERY_DASHBOARD_ROOT } from './console-queries';
 import { ConsoleLegend, ConsoleShell, DockList } from './console-shell';
@@ -11,8 +11,12 @@ import { DeliveryOrderInspector } from './delivery-order-inspector';
 import { DispatcherOrderComposer } from './dispatcher-order-composer';
 import { useConsoleDashboard, useConsoleSelection, useStableList } from './use-console-dashboard';
 import { useDispatchDraft } from './use-dispatch-draft';
+import { dashboardTransport } from './worker-transport';
 
 const DeliveryOperationsMap = lazy(() => import('./delivery-operations-map'));
+
+const fetchDashboardPage = (request: DashboardQuery<DeliveryDashboardFilter>) =>
+  getDeliveryDashboard(request, dashboardTransport);
 
 export const DELIVERY_DOCK_TEXTS = {
   loading: 'Buyurtmalar yuklanmoqda',
@@ -34,7 +38,7 @@ export default function DeliveryOperationsPage({ onExit }: DeliveryOperationsPag
   const dashboard = useConsoleDashboard({
     root: DELIVERY_DASHBOARD_ROOT,
     filters: { filter, status, search },
-    fetchPage: getDeliveryDashboard,
+    fetchPage: fetchDashboardPage,
     polling: DELIVERY_DASHBOARD_POLLING,
   });
   const { query, first } = dashboard;

@@ -1,7 +1,7 @@
 // The dispatchers' live console of taxi trips. The default content of its own lazy chunk.
 import { Car } from 'lucide-react';
 import { lazy, useCallback, useMemo, useState } from 'react';
-import { getTaxiDashboard } from '../service/endpoints';
+import { getTaxiDashboard, type DashboardQuery } from '../service/endpoints';
 import type { TaxiDashboard, TaxiDashboardFilter } from '../service/types';
 import { TAXI_DASHBOARD_POLLING, TAXI_DASHBOARD_ROOT } from './console-queries';
 import { ConsoleLegend, ConsoleShell, DockList } from './console-shell';
@@ -11,8 +11,12 @@ import { TaxiTripCard } from './taxi-trip-card';
 import { TaxiTripInspector } from './taxi-trip-inspector';
 import { useConsoleDashboard, useConsoleSelection, useStableList } from './use-console-dashboard';
 import { useDispatchDraft } from './use-dispatch-draft';
+import { dashboardTransport } from './worker-transport';
 
 const TaxiOperationsMap = lazy(() => import('./taxi-operations-map'));
+
+const fetchDashboardPage = (request: DashboardQuery<TaxiDashboardFilter>) =>
+  getTaxiDashboard(request, dashboardTransport);
 
 export const TAXI_DOCK_TEXTS = {
   loading: 'Safarlar yuklanmoqda',
@@ -34,7 +38,7 @@ export default function TaxiOperationsPage({ onExit }: TaxiOperationsPageProps) 
   const dashboard = useConsoleDashboard({
     root: TAXI_DASHBOARD_ROOT,
     filters: { filter, status, search },
-    fetchPage: getTaxiDashboard,
+    fetchPage: fetchDashboardPage,
     polling: TAXI_DASHBOARD_POLLING,
   });
   const { query, first, pages } = dashboard;

@@ -46,7 +46,22 @@ export interface ApiRequestOptions<S extends z.ZodType> {
   readonly skipRefresh?: boolean;
   /** The shape the payload must have. */
   readonly schema: S;
+  /** Sends the request instead of the page's own fetch (a worker, for large answers). */
+  readonly transport?: Transport;
 }
+
+/**
+ * What went over the wire: the answer's text, or for a successful JSON answer its body already
+ * parsed by whoever received it (`text` then empty).
+ */
+export interface Answer {
+  readonly status: number;
+  readonly text: string;
+  readonly body?: unknown;
+}
+
+/** Sends a request and gives its answer; throws when nothing came back. */
+export type Transport = (url: string, init: RequestInit) => Promise<Answer>;
 
 /** Passing these at all selects the cancellable transfer that reports progress. */
 export interface UploadOptions {
@@ -66,11 +81,6 @@ export const REFRESH_PATH = '/identity/refresh';
 const REFUSED_REFRESH_STATUSES: readonly number[] = [400, 401, 403];
 
 const JSON_TYPE = 'application/json';
-
-interface Answer {
-  readonly status: number;
-  readonly text: string;
-}
 
 function isSuccess(status: number): boolean {
   return status >= 200 && status <= 299;
@@ -95,8 +105,9 @@ function authorization(accessToken: string | undefined): Record<string, string> 
   return accessToken === undefined ? {} : { Authorization: `Bearer ${accessToken}` };
 }
 
-async function send(url: string, init: RequestInit): Promise<Answer> {
+async function send(url: string, init: RequestInit, transport?: Transport): Promise<Answer> {
   try {
+    if (transport) return await transport(url, init);
     const response = await fetch(url, init);
     return { status: response.status, text: await response.text() };
   } catch (failure: unknown) {
@@ -106,6 +117,7 @@ async function send(url: string, init: RequestInit): Promise<Answer> {
 
 /** An empty body stands for null; anything else must be JSON, whatever the status. */
 function parseBody(answer: Answer): unknown {
+  if (answer.body !== undefined) return answer.body;
   if (answer.text === '') return null;
   try {
     return JSON.parse(answer.text) as unknown;
@@ -186,7 +198,7 @@ export async function apiRequest<S extends z.ZodType>(
     body: hasBody ? JSON.stringify(options.body) : undefined,
     signal: options.signal,
   };
-  const answer = await send(buildApiUrl(path, options.query), init);
+  const answer = await send(buildApiUrl(path, options.query), init, options.transport);
   return settle(answer, options.schema, {
     mayRefresh: session !== null && options.skipRefresh !== true,
     sentToken: session?.accessToken ?? null,

@@ -1,7 +1,7 @@
 // Delivery and taxi operations, and the dispatcher's callers and saved places.
 
 import { z } from 'zod';
-import { apiRequest } from '../http';
+import { apiRequest, type Transport } from '../http';
 import { nonNegativeInteger } from '../schema/notation';
 import {
   CallerSchema,
@@ -57,10 +57,12 @@ function issueBody(update: IssueUpdate) {
 
 export async function getDeliveryDashboard(
   query: DashboardQuery<DeliveryDashboardFilter>,
+  transport?: Transport,
 ): Promise<DeliveryDashboard> {
   return apiRequest('/operations/delivery/dashboard', {
     query: dashboardQuery(query),
     schema: DeliveryDashboardSchema,
+    transport,
   });
 }
 
@@ -126,10 +128,12 @@ export async function updateDeliveryOrderIssue(
 
 export async function getTaxiDashboard(
   query: DashboardQuery<TaxiDashboardFilter>,
+  transport?: Transport,
 ): Promise<TaxiDashboard> {
   return apiRequest('/operations/taxi/dashboard', {
     query: dashboardQuery(query),
     schema: TaxiDashboardSchema,
+    transport,
   });
 }
 
