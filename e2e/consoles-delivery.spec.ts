@@ -95,14 +95,20 @@ describe('delivery console', () => {
     expect(texts.some((text) => ali.test(text))).toBe(true);
     await cdp.detach();
     // Painted, not only listed: an available courier's disc colour (near, mid or far) is on the
-    // canvas.
+    // canvas. A worker may own the canvas, so its pixels are read from a copy of what it shows.
     await page.waitForFunction(
       () => {
         const canvas = document.querySelector<HTMLCanvasElement>('canvas.operations-vehicle-layer');
-        const context = canvas?.getContext('2d');
-        if (!canvas || !context || canvas.width === 0) return false;
+        const box = canvas?.getBoundingClientRect();
+        if (!canvas || !box || box.width === 0) return false;
+        const copy = document.createElement('canvas');
+        copy.width = Math.round(box.width * devicePixelRatio);
+        copy.height = Math.round(box.height * devicePixelRatio);
+        const context = copy.getContext('2d', { willReadFrequently: true });
+        if (!context) return false;
+        context.drawImage(canvas, 0, 0, copy.width, copy.height);
         const discs = ['15,118,110,255', '8,145,178,255', '109,40,217,255'];
-        const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+        const { data } = context.getImageData(0, 0, copy.width, copy.height);
         for (let index = 0; index < data.length; index += 4) {
           if (discs.includes(data.subarray(index, index + 4).join(','))) return true;
         }
@@ -112,6 +118,19 @@ describe('delivery console', () => {
       WAIT,
     );
     expect(await page.locator('canvas.operations-vehicle-layer').count()).toBe(1);
+    // Chromium has offscreen canvases in workers: the page hands the canvas over, and can no
+    // longer draw on it itself.
+    const painter = await page.evaluate(() => {
+      try {
+        document
+          .querySelector<HTMLCanvasElement>('canvas.operations-vehicle-layer')
+          ?.getContext('2d');
+        return 'page';
+      } catch {
+        return 'worker';
+      }
+    });
+    expect(painter).toBe('worker');
   });
 
   it('has no serious accessibility findings with legend and inspector', async () => {

@@ -5,6 +5,7 @@
 // vehicle says is kept for assistive technology as the canvas's fallback list, and as the map's
 // tooltip over a vehicle.
 import { distanceBand, type DistanceBand } from './map-markers';
+import { startOffscreenPainter, type OffscreenPainter } from './vehicle-painter';
 
 export type VehicleKind = 'courier' | 'driver';
 
@@ -254,9 +255,19 @@ export class VehicleSprites {
   }
 }
 
+/** What painting needs of a 2D context: copies of sprites, some of them turned. */
+export interface SpriteTarget {
+  imageSmoothingEnabled: boolean;
+  save(): void;
+  restore(): void;
+  translate(x: number, y: number): void;
+  rotate(angle: number): void;
+  drawImage(sprite: Sprite, left: number, top: number, width: number, height: number): void;
+}
+
 /** Draws the vehicles at their view pixels from the sprites; returns where each one landed. */
 export function paintVehicles(
-  context: CanvasRenderingContext2D,
+  context: SpriteTarget,
   placed: readonly { readonly mark: VehicleMark; readonly x: number; readonly y: number }[],
   sprites: VehicleSprites,
 ): DrawnVehicle[] {
@@ -335,7 +346,10 @@ let layerClass: VehicleLayerClass | null = null;
 // OverlayView exists only once the "maps" library has loaded, so the class is made on first use.
 function makeLayerClass(): VehicleLayerClass {
   return class CanvasVehicleLayer extends google.maps.OverlayView implements VehicleLayer {
-    readonly canvas = document.createElement('canvas');
+    private surface = document.createElement('canvas');
+    // Undefined until the first paint tries to hand the canvas to a worker; null: painted here.
+    private painter: OffscreenPainter | null | undefined;
+    private cssSize = '';
     private readonly list = document.createElement('ul');
     private readonly entries = new Map<string, HTMLLIElement>();
     private marks: readonly VehicleMark[] = [];
@@ -348,10 +362,14 @@ function makeLayerClass(): VehicleLayerClass {
 
     constructor(private readonly view: HTMLElement) {
       super();
-      this.canvas.className = 'operations-vehicle-layer';
-      this.canvas.style.position = 'absolute';
-      this.canvas.style.pointerEvents = 'none';
-      this.canvas.append(this.list);
+      this.surface.className = 'operations-vehicle-layer';
+      this.surface.style.position = 'absolute';
+      this.surface.style.pointerEvents = 'none';
+      this.surface.append(this.list);
+    }
+
+    get canvas(): HTMLCanvasElement {
+      return this.surface;
     }
 
     setVehicles(marks: readonly VehicleMark[]) {
@@ -382,6 +400,8 @@ function makeLayerClass(): VehicleLayerClass {
 
     override onRemove(): void {
       this.cancelFrame();
+      this.painter?.stop();
+      this.painter = undefined;
       this.boundsListener?.remove();
       this.boundsListener = null;
       this.view.removeEventListener('mousemove', this.onPointer);
@@ -418,22 +438,18 @@ function makeLayerClass(): VehicleLayerClass {
       const width = this.view.clientWidth;
       const height = this.view.clientHeight;
       const ratio = window.devicePixelRatio || 1;
-      const canvas = this.canvas;
+      const canvas = this.surface;
       canvas.style.left = `${String(originX)}px`;
       canvas.style.top = `${String(originY)}px`;
       const pixelWidth = Math.round(width * ratio);
       const pixelHeight = Math.round(height * ratio);
-      if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
-        canvas.width = pixelWidth;
-        canvas.height = pixelHeight;
+      const cssSize = `${String(width)} ${String(height)}`;
+      if (cssSize !== this.cssSize) {
         canvas.style.width = `${String(width)}px`;
         canvas.style.height = `${String(height)}px`;
+        this.cssSize = cssSize;
       }
-      const context = canvas.getContext('2d');
-      if (!context) return;
-      context.setTransform(1, 0, 0, 1, 0, 0);
-      context.clearRect(0, 0, canvas.width, canvas.height);
-      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      this.painter ??= startOffscreenPainter(canvas, this.onPainterFailure);
       const placed: { mark: VehicleMark; x: number; y: number }[] = [];
       for (const mark of this.marks) {
         const pixel = projection.fromLatLngToDivPixel(mark.position);
@@ -445,8 +461,36 @@ function makeLayerClass(): VehicleLayerClass {
         placed.push({ mark, x, y });
       }
       if (this.sprites?.ratio !== ratio) this.sprites = new VehicleSprites(ratio, this.fontFamily);
-      this.drawn = paintVehicles(context, placed, this.sprites);
+      const sprites = this.sprites;
+      if (this.painter) {
+        this.painter.paint(pixelWidth, pixelHeight, ratio, (target) => {
+          this.drawn = paintVehicles(target, placed, sprites);
+        });
+        return;
+      }
+      if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+        canvas.width = pixelWidth;
+        canvas.height = pixelHeight;
+      }
+      const context = canvas.getContext('2d');
+      if (!context) return;
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.clearRect(0, 0, canvas.width, canvas.height);
+      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      this.drawn = paintVehicles(context, placed, sprites);
     }
+
+    // The worker failed after the canvas went to it: a fresh canvas, painted here, takes its place.
+    private readonly onPainterFailure = () => {
+      const fresh = document.createElement('canvas');
+      fresh.className = this.surface.className;
+      fresh.style.cssText = this.surface.style.cssText;
+      fresh.append(this.list);
+      this.surface.replaceWith(fresh);
+      this.surface = fresh;
+      this.painter = null;
+      this.schedule();
+    };
 
     // One entry per vehicle, kept by key and rewritten only when its text changes.
     private updateList() {
