@@ -9,6 +9,7 @@ import {
   type Paged,
   type Polling,
 } from './console-queries';
+import { nextTask } from './worker-transport';
 
 /** A page with the moment its request left, so answers can be told from before a selection. */
 export interface DatedPage<P> {
@@ -55,6 +56,8 @@ export function useConsoleDashboard<F extends string, P extends Paged>({
       const page = await fetchPage(
         dashboardRequest({ filter: filters.filter, status: filters.status, search }, pageParam),
       );
+      // The cache compares a large answer with the one before; not in the task that checked it.
+      await nextTask();
       return { page, requestedAt };
     },
     initialPageParam: null,

@@ -73,6 +73,18 @@ function startBlobWorker(): AnswerWorker {
   return worker;
 }
 
+/** Resolves in a task of its own, so long work can be cut between tasks (unthrottled when hidden). */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 function plainHeaders(headers: HeadersInit | undefined): Record<string, string> {
   if (headers === undefined) return {};
   return Object.fromEntries(new Headers(headers).entries());
@@ -117,12 +129,16 @@ export function createWorkerTransport(
     try {
       const made = start();
       made.addEventListener('message', (event) => {
+        // Reading the reply copies the whole answer onto the page; what the page then does with
+        // it (the shape check, the cache) waits for a task of its own.
         const reply = event.data;
         const entry = waiting.get(reply.id);
         if (!entry) return;
         waiting.delete(reply.id);
-        if ('answer' in reply) entry.resolve(reply.answer);
-        else entry.reject(new Error(reply.failure));
+        void nextTask().then(() => {
+          if ('answer' in reply) entry.resolve(reply.answer);
+          else entry.reject(new Error(reply.failure));
+        });
       });
       made.addEventListener('error', giveUp);
       worker = made;
