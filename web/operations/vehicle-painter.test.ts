@@ -191,6 +191,14 @@ describe('the painting worker', () => {
     expect(inWorker.copies.map((copy) => copy.sprite)).toEqual(['known']);
     expect(inWorker.context.cleared).toBe(1);
   });
+
+  it('fails, for the page to see, when its canvas gives no 2D context', () => {
+    const post = runWorker();
+    const canvas = { width: 0, height: 0, getContext: () => null };
+    expect(() => {
+      post({ type: 'canvas', canvas: canvas as unknown as OffscreenCanvas });
+    }).toThrow();
+  });
 });
 
 describe('handing the canvas to a worker', () => {

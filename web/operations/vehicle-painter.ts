@@ -36,6 +36,8 @@ export function paintCopies(scope: PainterScope, fields: number): void {
     if (message.type === 'canvas') {
       canvas = message.canvas;
       context = canvas.getContext('2d');
+      // Thrown, it reaches the page as the worker's error, and the page paints the canvas itself.
+      if (!context) throw new Error('The offscreen canvas gives no 2D context');
       return;
     }
     if (message.type === 'sprite') {
