@@ -5,7 +5,12 @@
 // vehicle says is kept for assistive technology as the canvas's fallback list, and as the map's
 // tooltip over a vehicle.
 import { distanceBand, type DistanceBand } from './map-markers';
-import { startOffscreenPainter, type OffscreenPainter } from './vehicle-painter';
+import {
+  startOffscreenPainter,
+  type OffscreenPainter,
+  type Sprite,
+  type SpriteTarget,
+} from './vehicle-painter';
 
 export type VehicleKind = 'courier' | 'driver';
 
@@ -111,10 +116,6 @@ interface DrawnVehicle {
   readonly mark: VehicleMark;
   readonly box: Box;
 }
-
-// A bitmap where the engine has them (copying one costs nothing up front); else a canvas, which
-// each copy snapshots.
-type Sprite = ImageBitmap | HTMLCanvasElement;
 
 interface Drawing {
   readonly context: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
@@ -253,16 +254,6 @@ export class VehicleSprites {
     this.captions.set(text, made);
     return made;
   }
-}
-
-/** What painting needs of a 2D context: copies of sprites, some of them turned. */
-export interface SpriteTarget {
-  imageSmoothingEnabled: boolean;
-  save(): void;
-  restore(): void;
-  translate(x: number, y: number): void;
-  rotate(angle: number): void;
-  drawImage(sprite: Sprite, left: number, top: number, width: number, height: number): void;
 }
 
 /** Draws the vehicles at their view pixels from the sprites; returns where each one landed. */

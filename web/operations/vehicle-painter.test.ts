@@ -5,13 +5,9 @@ import {
   startOffscreenPainter,
   type PainterMessage,
   type PainterWorker,
-} from './vehicle-painter';
-import {
-  paintVehicles,
   type SpriteTarget,
-  type VehicleMark,
-  type VehicleSprites,
-} from './vehicle-layer';
+} from './vehicle-painter';
+import { paintVehicles, type VehicleMark, type VehicleSprites } from './vehicle-layer';
 
 type Matrix = readonly [number, number, number, number, number, number];
 

@@ -2,7 +2,20 @@
 // map's projection and the hover boxes live there) and keeps the sprites; it sends each sprite
 // once and then, per redraw, only a list of copies. Copying a thousand sprites and, without a
 // GPU, rastering the canvas at every commit no longer take the page's main thread.
-import type { SpriteTarget } from './vehicle-layer';
+
+// A bitmap where the engine has them (copying one costs nothing up front); else a canvas, which
+// each copy snapshots.
+export type Sprite = ImageBitmap | HTMLCanvasElement;
+
+/** What painting needs of a 2D context: copies of sprites, some of them turned. */
+export interface SpriteTarget {
+  imageSmoothingEnabled: boolean;
+  save(): void;
+  restore(): void;
+  translate(x: number, y: number): void;
+  rotate(angle: number): void;
+  drawImage(sprite: Sprite, left: number, top: number, width: number, height: number): void;
+}
 
 // One copy in the list: sprite id, left, top, width, height (CSS pixels, in the turned frame),
 // the frame's origin x and y, its angle, and 1 when the copy is smoothed.
