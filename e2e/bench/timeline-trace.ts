@@ -1,9 +1,10 @@
 // A trace of the timeline benchmark's scroll (10,000 messages, newest to oldest and back), for
-// finding what its long tasks are made of: each task over 50 ms with its time split by trace
-// event (self time: scripts, style, layout, paint, collection) and the scripts it ran. Build an
-// unminified client first, so that the scripts keep their names:
+// finding what its long tasks are made of: each task over 50 ms of thread time with its time
+// split by trace event (self time: scripts, style, layout, paint, collection) and the scripts it
+// ran, and the style sheets added to the page meanwhile. Build an unminified client first, so
+// that the scripts keep their names (a second argument sets the number of messages):
 //   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
-//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist
+//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist [10000]
 import type { CDPSession, Page } from 'playwright-core';
 import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
@@ -72,6 +73,33 @@ async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceE
   await cdp.send('Tracing.end');
   await done;
   return events;
+}
+
+declare global {
+  interface Window {
+    traceAddedSheets?: number;
+  }
+}
+
+/** Counts style elements and style sheet links added to the page from now on: each one has
+ * the browser work out the style of the whole page again. */
+async function watchStyleSheets(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    window.traceAddedSheets = 0;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node instanceof HTMLStyleElement || node instanceof HTMLLinkElement) {
+            window.traceAddedSheets = (window.traceAddedSheets ?? 0) + 1;
+          }
+        }
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
+
+async function addedStyleSheets(page: Page): Promise<number> {
+  return page.evaluate(() => window.traceAddedSheets ?? 0);
 }
 
 function label(event: TraceEvent): string {
@@ -177,11 +205,13 @@ try {
   await page.locator('button.conversation-row', { hasText: 'Oila' }).first().click();
   await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
   const cdp = await context.newCDPSession(page);
+  await watchStyleSheets(page);
   const events = await traced(cdp, async () => {
     await scrollToEnd(page, -STEP_PX, 'top');
     await scrollToEnd(page, STEP_PX, 'bottom');
   });
   report(events);
+  console.log(`style sheets added to the page while scrolling: ${await addedStyleSheets(page)}`);
   await context.close();
 } finally {
   await browser.close();
