@@ -1,9 +1,10 @@
 // A trace of the timeline benchmark's scroll (10,000 messages, newest to oldest and back), for
-// finding what its long tasks are made of: each task over 50 ms with its time split by trace
-// event (self time: scripts, style, layout, paint, collection) and the scripts it ran. Build an
-// unminified client first, so that the scripts keep their names:
+// finding what its long tasks are made of: each task over 50 ms of thread time with its time
+// split by trace event (self time: scripts, style, layout, paint, collection) and the scripts it
+// ran, and the style sheets added to the page meanwhile. Build an unminified client first, so
+// that the scripts keep their names (a second argument sets the number of messages):
 //   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
-//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist
+//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist [10000]
 import type { CDPSession, Page } from 'playwright-core';
 import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
@@ -32,6 +33,8 @@ interface TraceEvent {
   readonly ph: string;
   readonly ts: number;
   readonly dur?: number;
+  /** Thread (CPU) time, where the trace has it: time the thread was descheduled left out. */
+  readonly tdur?: number;
   readonly pid: number;
   readonly tid: number;
   readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
@@ -72,6 +75,33 @@ async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceE
   return events;
 }
 
+declare global {
+  interface Window {
+    traceAddedSheets?: number;
+  }
+}
+
+/** Counts style elements and style sheet links added to the page from now on: each one has
+ * the browser work out the style of the whole page again. */
+async function watchStyleSheets(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    window.traceAddedSheets = 0;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node instanceof HTMLStyleElement || node instanceof HTMLLinkElement) {
+            window.traceAddedSheets = (window.traceAddedSheets ?? 0) + 1;
+          }
+        }
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
+
+async function addedStyleSheets(page: Page): Promise<number> {
+  return page.evaluate(() => window.traceAddedSheets ?? 0);
+}
+
 function label(event: TraceEvent): string {
   const data = event.args?.data;
   if (data?.functionName !== undefined || data?.url !== undefined) {
@@ -81,22 +111,37 @@ function label(event: TraceEvent): string {
   return event.name;
 }
 
+/** An event's cost: its thread time where the trace has it, so that a loaded machine's waits
+ * for the processor do not count; else its wall time. */
+function cost(event: TraceEvent): number {
+  return event.tdur ?? event.dur ?? 0;
+}
+
 function report(events: TraceEvent[]): void {
-  const tasks = events.filter(
-    (event) =>
-      event.ph === 'X' && event.name === 'RunTask' && (event.dur ?? 0) > LONG_TASK_MS * 1000,
-  );
-  const mainThread = new Map<string, number>();
+  const mainThread = new Set<string>();
   for (const event of events) {
     if (
       event.name === 'thread_name' &&
       (event.args as { name?: string } | undefined)?.name === 'CrRendererMain'
     ) {
-      mainThread.set(`${event.pid}:${event.tid}`, 1);
+      mainThread.add(`${event.pid}:${event.tid}`);
     }
   }
-  const long = tasks.filter((task) => mainThread.has(`${task.pid}:${task.tid}`));
-  console.log(`${long.length} main-thread tasks over ${LONG_TASK_MS} ms`);
+  const tasks = events.filter(
+    (event) =>
+      event.ph === 'X' && event.name === 'RunTask' && mainThread.has(`${event.pid}:${event.tid}`),
+  );
+  const long = tasks.filter((task) => cost(task) > LONG_TASK_MS * 1000);
+  const longestFirst = tasks.map(cost).sort((a, b) => b - a);
+  const total = longestFirst.reduce((sum, us) => sum + us, 0);
+  console.log(
+    `${tasks.length} main-thread tasks, ${(total / 1000).toFixed(0)} ms of thread time; ` +
+      `${long.length} over ${LONG_TASK_MS} ms; the longest: ` +
+      longestFirst
+        .slice(0, 10)
+        .map((us) => (us / 1000).toFixed(0))
+        .join(', '),
+  );
   const overall = new Map<string, number>();
   for (const task of long) {
     const end = task.ts + (task.dur ?? 0);
@@ -111,7 +156,7 @@ function report(events: TraceEvent[]): void {
           event !== task,
       )
       .sort((a, b) => a.ts - b.ts || (b.dur ?? 0) - (a.dur ?? 0));
-    // Self time per event: its duration less that of the events nested directly in it.
+    // Self time per event: its cost less that of the events nested directly in it.
     const self = new Map<string, number>();
     const stack: { event: TraceEvent; children: number }[] = [];
     const close = (upTo: number) => {
@@ -120,13 +165,13 @@ function report(events: TraceEvent[]): void {
         if (top === undefined || top.event.ts + (top.event.dur ?? 0) > upTo) break;
         stack.pop();
         const key = label(top.event);
-        self.set(key, (self.get(key) ?? 0) + (top.event.dur ?? 0) - top.children);
+        self.set(key, (self.get(key) ?? 0) + cost(top.event) - top.children);
       }
     };
     for (const event of inside) {
       close(event.ts);
       const parent = stack[stack.length - 1];
-      if (parent !== undefined) parent.children += event.dur ?? 0;
+      if (parent !== undefined) parent.children += cost(event);
       stack.push({ event, children: 0 });
     }
     close(Infinity);
@@ -134,7 +179,10 @@ function report(events: TraceEvent[]): void {
       .sort((a, b) => b[1] - a[1])
       .slice(0, SHOWN)
       .map(([name, us]) => `${name} ${(us / 1000).toFixed(1)}`);
-    console.log(`${((task.dur ?? 0) / 1000).toFixed(0)} ms: ${parts.join(' | ')}`);
+    console.log(
+      `${(cost(task) / 1000).toFixed(0)} ms (wall ${((task.dur ?? 0) / 1000).toFixed(0)}): ` +
+        parts.join(' | '),
+    );
     for (const [name, us] of self) overall.set(name, (overall.get(name) ?? 0) + us);
   }
   console.log('-- over all long tasks');
@@ -157,11 +205,13 @@ try {
   await page.locator('button.conversation-row', { hasText: 'Oila' }).first().click();
   await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
   const cdp = await context.newCDPSession(page);
+  await watchStyleSheets(page);
   const events = await traced(cdp, async () => {
     await scrollToEnd(page, -STEP_PX, 'top');
     await scrollToEnd(page, STEP_PX, 'bottom');
   });
   report(events);
+  console.log(`style sheets added to the page while scrolling: ${await addedStyleSheets(page)}`);
   await context.close();
 } finally {
   await browser.close();

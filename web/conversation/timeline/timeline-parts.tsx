@@ -1,8 +1,8 @@
 // The pieces around the list: its header (older pages or the beginning), the skeleton and the
 // dividers.
-import { Spinner } from '@fluentui/react-components';
 import { format } from 'date-fns';
 import { uz } from 'date-fns/locale';
+import { LoaderCircle } from 'lucide-react';
 
 export const HISTORY_LOADING_TEXT = 'Eski xabarlar yuklanmoqda…';
 export const HISTORY_FAILED_TEXT = 'Eski xabarlar yuklanmadi.';
@@ -26,7 +26,9 @@ export function TimelineHistoryHeader({ context }: { readonly context?: Timeline
     <div className="history-loader">
       {context.loading ? (
         <>
-          <Spinner size="tiny" aria-hidden="true" />
+          {/* A plain drawn spinner: the kit's first spinner adds style sheets to the document
+              in the middle of a scroll, and the whole page's style is worked out again. */}
+          <LoaderCircle className="history-loader-spinner" size={20} aria-hidden="true" />
           <span role="status">{HISTORY_LOADING_TEXT}</span>
         </>
       ) : (
