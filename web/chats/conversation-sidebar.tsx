@@ -1,14 +1,6 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { useMutation } from '@tanstack/react-query';
-import {
-  ChevronDown,
-  ChevronRight,
-  ListFilter,
-  MoreHorizontal,
-  Search,
-  SquarePen,
-  X,
-} from 'lucide-react';
+import { ListFilter, MoreHorizontal, Search, SquarePen, X } from 'lucide-react';
 import {
   useCallback,
   useEffect,
@@ -416,11 +408,6 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
             setCollapsed((current) => toggleIn(current, row.section));
           }}
         >
-          {row.collapsed ? (
-            <ChevronRight size={14} aria-hidden="true" />
-          ) : (
-            <ChevronDown size={14} aria-hidden="true" />
-          )}
           {SECTION_LABELS[row.section]}
         </button>
       ) : (
