@@ -93,8 +93,34 @@ export function rowButtonId(conversationId: string): string {
   return `conversation-row-${conversationId}`;
 }
 
+function openFromKeyboard(
+  row: HTMLElement,
+  conversation: Conversation,
+  onMenu: (request: MenuRequest) => void,
+): void {
+  const box = row.getBoundingClientRect();
+  onMenu({ conversation, x: box.left + KEYBOARD_MENU_RIGHT_PX, y: box.bottom, returnFocus: row });
+}
+
+/** The context menu of the row inside `event.currentTarget`, at the pointer or, by key, the row. */
+export function openRowContextMenu(
+  event: MouseEvent<HTMLElement>,
+  conversation: Conversation,
+  onMenu: (request: MenuRequest) => void,
+): void {
+  event.preventDefault();
+  const row = event.currentTarget.querySelector<HTMLElement>('.conversation-row');
+  if (row === null) return;
+  const pointer = event.nativeEvent as Partial<PointerEvent>;
+  // The keyboard's menu key gives no pointer position.
+  const noPointer = pointer.pointerType === '' || (event.clientX === 0 && event.clientY === 0);
+  if (noPointer) openFromKeyboard(row, conversation, onMenu);
+  else onMenu({ conversation, x: event.clientX, y: event.clientY, returnFocus: row });
+}
+
 /**
- * One conversation of the list. Memoised: the list renders every mounted row again on each scroll
+ * One conversation of the list: the row and its more button. The list's own item element is the
+ * row's shell (`conversation-row-shell`), which opens the context menu with `openRowContextMenu`. Memoised: the list renders every mounted row again on each scroll
  * step and on each change of the selection, and only the rows whose props changed need to.
  */
 export const ConversationRow = memo(function ConversationRow({
@@ -114,29 +140,15 @@ export const ConversationRow = memo(function ConversationRow({
   const time =
     conversation.lastMessage === null ? '' : formatConversationTime(conversation.lastMessage.at);
 
-  const openFromKeyboard = (row: HTMLElement) => {
-    const box = row.getBoundingClientRect();
-    onMenu({ conversation, x: box.left + KEYBOARD_MENU_RIGHT_PX, y: box.bottom, returnFocus: row });
-  };
-  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    const row = event.currentTarget.querySelector<HTMLElement>('.conversation-row');
-    if (row === null) return;
-    const pointer = event.nativeEvent as Partial<PointerEvent>;
-    // The keyboard's menu key gives no pointer position.
-    const noPointer = pointer.pointerType === '' || (event.clientX === 0 && event.clientY === 0);
-    if (noPointer) openFromKeyboard(row);
-    else onMenu({ conversation, x: event.clientX, y: event.clientY, returnFocus: row });
-  };
   const onRowKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
       event.preventDefault();
-      openFromKeyboard(event.currentTarget);
+      openFromKeyboard(event.currentTarget, conversation, onMenu);
     }
   };
 
   return (
-    <div className="conversation-row-shell" onContextMenu={onContextMenu}>
+    <>
       <button
         type="button"
         id={rowButtonId(conversation.id)}
@@ -204,6 +216,6 @@ export const ConversationRow = memo(function ConversationRow({
           });
         }}
       />
-    </div>
+    </>
   );
 });
