@@ -1,8 +1,14 @@
 import { BellOff } from 'lucide-react';
-import { memo, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
-import { Avatar, ProfileMark } from '../shell/avatars';
+import {
+  avatarColorSlot,
+  avatarInitials,
+  profileArtLabel,
+  profileArtUrl,
+  ProfileMark,
+} from '../shell/avatars';
 import { conversationAvatarUrl, conversationTitle, IconButton, joinClassNames } from '../shell/kit';
 import { DRAFT_LABEL, secondLine, unreadBadgeText } from './conversation-list-model';
 import { useDraftPreview } from './draft-previews';
@@ -15,20 +21,6 @@ const VERIFIED_TEXT = 'Tasdiqlangan';
 const MORE_MENU_LEFT_PX = 200;
 const MORE_MENU_BELOW_PX = 4;
 const KEYBOARD_MENU_RIGHT_PX = 48;
-
-// The "more" button's three dots, drawn as one path (dots as round caps of the width of the
-// icon set's stroked circles): every row mounts it, and a filter change mounts a screenful at once.
-const MORE_ICON = (
-  <svg
-    className="conversation-row-more-icon"
-    width="16"
-    height="16"
-    viewBox="0 0 24 24"
-    aria-hidden="true"
-  >
-    <path d="M5 12h.01M12 12h.01M19 12h.01" />
-  </svg>
-);
 
 export interface MenuRequest {
   readonly conversation: Conversation;
@@ -44,12 +36,91 @@ export interface ConversationRowProps {
   readonly onMenu: (request: MenuRequest) => void;
 }
 
+type ImageState = { readonly src: string; readonly loaded: boolean } | null;
+
+/**
+ * The row's avatar as one element that looks like the kit's: its initials are drawn by the
+ * stylesheet (hidden from assistive technology, as the kit's are) and a picture lies over them. A
+ * filter change mounts a screenful of rows at once, so it does without the kit avatar's wrappers
+ * and fallback timer. The colour slot is the row's attribute.
+ */
+function RowAvatar({
+  src,
+  name,
+  profileStyle,
+}: {
+  readonly src: string | null;
+  readonly name: string;
+  readonly profileStyle: string | null | undefined;
+}) {
+  const [image, setImage] = useState<ImageState>(null);
+  const settled = image?.src === src ? image : null;
+  const failed = settled?.loaded === false;
+  const loaded = settled?.loaded === true;
+  const art = profileArtUrl(profileStyle);
+  let imageState: 'loading' | 'loaded' | undefined;
+  if (src !== null && !failed) imageState = loaded ? 'loaded' : 'loading';
+  return (
+    <span
+      className="avatar-root conversation-row-avatar"
+      data-initials={avatarInitials(name)}
+      data-image={imageState}
+      title={
+        art !== null && profileStyle ? `${profileArtLabel(profileStyle)} avatar statusi` : undefined
+      }
+    >
+      {imageState !== undefined && (
+        <img
+          key={src}
+          className="conversation-row-avatar-image"
+          src={src ?? undefined}
+          alt=""
+          hidden={!loaded}
+          onLoad={() => {
+            if (src !== null) setImage({ src, loaded: true });
+          }}
+          onError={() => {
+            if (src !== null) setImage({ src, loaded: false });
+          }}
+        />
+      )}
+      {art !== null && <img className="avatar-status-art" src={art} alt="" aria-hidden="true" />}
+    </span>
+  );
+}
+
 export function rowButtonId(conversationId: string): string {
   return `conversation-row-${conversationId}`;
 }
 
+function openFromKeyboard(
+  row: HTMLElement,
+  conversation: Conversation,
+  onMenu: (request: MenuRequest) => void,
+): void {
+  const box = row.getBoundingClientRect();
+  onMenu({ conversation, x: box.left + KEYBOARD_MENU_RIGHT_PX, y: box.bottom, returnFocus: row });
+}
+
+/** The context menu of the row inside `event.currentTarget`, at the pointer or, by key, the row. */
+export function openRowContextMenu(
+  event: MouseEvent<HTMLElement>,
+  conversation: Conversation,
+  onMenu: (request: MenuRequest) => void,
+): void {
+  event.preventDefault();
+  const row = event.currentTarget.querySelector<HTMLElement>('.conversation-row');
+  if (row === null) return;
+  const pointer = event.nativeEvent as Partial<PointerEvent>;
+  // The keyboard's menu key gives no pointer position.
+  const noPointer = pointer.pointerType === '' || (event.clientX === 0 && event.clientY === 0);
+  if (noPointer) openFromKeyboard(row, conversation, onMenu);
+  else onMenu({ conversation, x: event.clientX, y: event.clientY, returnFocus: row });
+}
+
 /**
- * One conversation of the list. Memoised: the list renders every mounted row again on each scroll
+ * One conversation of the list: the row and its more button. The list's own item element is the
+ * row's shell (`conversation-row-shell`), which opens the context menu with `openRowContextMenu`. Memoised: the list renders every mounted row again on each scroll
  * step and on each change of the selection, and only the rows whose props changed need to.
  */
 export const ConversationRow = memo(function ConversationRow({
@@ -63,34 +134,21 @@ export const ConversationRow = memo(function ConversationRow({
   const title = conversationTitle(conversation);
   // A DM whose other person is gone shows under its own title.
   const counterpart = conversation.type === 'DM' ? conversation.counterpart : null;
+  const avatarSrc = counterpart?.avatarThumbUrl ?? conversationAvatarUrl(conversation);
   const unread = conversation.viewer.unreadCount;
   const line = secondLine(conversation, typing, draft, selected);
   const time =
     conversation.lastMessage === null ? '' : formatConversationTime(conversation.lastMessage.at);
 
-  const openFromKeyboard = (row: HTMLElement) => {
-    const box = row.getBoundingClientRect();
-    onMenu({ conversation, x: box.left + KEYBOARD_MENU_RIGHT_PX, y: box.bottom, returnFocus: row });
-  };
-  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    const row = event.currentTarget.querySelector<HTMLElement>('.conversation-row');
-    if (row === null) return;
-    const pointer = event.nativeEvent as Partial<PointerEvent>;
-    // The keyboard's menu key gives no pointer position.
-    const noPointer = pointer.pointerType === '' || (event.clientX === 0 && event.clientY === 0);
-    if (noPointer) openFromKeyboard(row);
-    else onMenu({ conversation, x: event.clientX, y: event.clientY, returnFocus: row });
-  };
   const onRowKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
       event.preventDefault();
-      openFromKeyboard(event.currentTarget);
+      openFromKeyboard(event.currentTarget, conversation, onMenu);
     }
   };
 
   return (
-    <div className="conversation-row-shell" onContextMenu={onContextMenu}>
+    <>
       <button
         type="button"
         id={rowButtonId(conversation.id)}
@@ -101,58 +159,48 @@ export const ConversationRow = memo(function ConversationRow({
           unread > 0 && 'conversation-row-unread',
         )}
         aria-current={selected ? 'page' : undefined}
+        data-avatar-color={avatarColorSlot(title)}
         onClick={() => {
           onSelect(conversation);
         }}
         onKeyDown={onRowKeyDown}
       >
-        <Avatar
-          size="sm"
-          src={counterpart?.avatarThumbUrl ?? conversationAvatarUrl(conversation)}
-          name={title}
-          profileStyle={counterpart?.profileStyle}
-        />
-        <span className="conversation-row-text">
-          <span className="conversation-row-first">
-            <span className="conversation-row-title">{title}</span>
-            {counterpart !== null && (
-              <ProfileMark
-                profileBadge={counterpart.profileBadge}
-                profileStyle={counterpart.profileStyle}
-                isVerified={counterpart.isVerified}
-                isOfficial={counterpart.isOfficial}
-              />
-            )}
-            {conversation.business?.isVerified === true && (
-              <span className="verified-mark" title={VERIFIED_TEXT}>
-                ✓
-              </span>
-            )}
-            {conversation.viewer.notifyLevel === 'NONE' && (
-              <BellOff className="conversation-row-muted" size={13} aria-label={MUTED_LABEL} />
-            )}
-            <span className="conversation-row-time">{time}</span>
-          </span>
-          <span className="conversation-row-second">
-            <span className="conversation-row-preview">
-              {line.kind === 'typing' ? (
-                <span className="conversation-typing">
-                  <TypingDots />
-                  {typingLabel(line.names)}
-                </span>
-              ) : line.kind === 'draft' ? (
-                <>
-                  <span className="conversation-draft">{DRAFT_LABEL}</span> {line.text}
-                </>
-              ) : (
-                line.text
-              )}
+        <RowAvatar src={avatarSrc || null} name={title} profileStyle={counterpart?.profileStyle} />
+        <span className="conversation-row-first">
+          <span className="conversation-row-title">{title}</span>
+          {counterpart !== null && (
+            <ProfileMark
+              profileBadge={counterpart.profileBadge}
+              profileStyle={counterpart.profileStyle}
+              isVerified={counterpart.isVerified}
+              isOfficial={counterpart.isOfficial}
+            />
+          )}
+          {conversation.business?.isVerified === true && (
+            <span className="verified-mark" title={VERIFIED_TEXT}>
+              ✓
             </span>
-            {unread > 0 && (
-              <span className="conversation-row-badge">{unreadBadgeText(unread)}</span>
-            )}
-          </span>
+          )}
+          {conversation.viewer.notifyLevel === 'NONE' && (
+            <BellOff className="conversation-row-muted" size={13} aria-label={MUTED_LABEL} />
+          )}
+          <span className="conversation-row-time">{time}</span>
         </span>
+        <span className="conversation-row-preview">
+          {line.kind === 'typing' ? (
+            <span className="conversation-typing">
+              <TypingDots />
+              {typingLabel(line.names)}
+            </span>
+          ) : line.kind === 'draft' ? (
+            <>
+              <span className="conversation-draft">{DRAFT_LABEL}</span> {line.text}
+            </>
+          ) : (
+            line.text
+          )}
+        </span>
+        {unread > 0 && <span className="conversation-row-badge">{unreadBadgeText(unread)}</span>}
       </button>
       <IconButton
         size="sm"
@@ -167,9 +215,7 @@ export const ConversationRow = memo(function ConversationRow({
             returnFocus: event.currentTarget,
           });
         }}
-      >
-        {MORE_ICON}
-      </IconButton>
-    </div>
+      />
+    </>
   );
 });

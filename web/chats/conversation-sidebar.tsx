@@ -1,14 +1,6 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { useMutation } from '@tanstack/react-query';
-import {
-  ChevronDown,
-  ChevronRight,
-  ListFilter,
-  MoreHorizontal,
-  Search,
-  SquarePen,
-  X,
-} from 'lucide-react';
+import { ListFilter, MoreHorizontal, Search, SquarePen, X } from 'lucide-react';
 import {
   useCallback,
   useEffect,
@@ -18,7 +10,7 @@ import {
   useState,
   type CSSProperties,
 } from 'react';
-import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
+import { Virtuoso, type ContextProp, type ItemProps, type VirtuosoHandle } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { composerStoreFor } from '../composer';
 import { ConversationSurface } from '../conversation';
@@ -44,7 +36,7 @@ import {
   type ListRow,
   type SectionId,
 } from './conversation-list-model';
-import { ConversationRow, type MenuRequest } from './conversation-row';
+import { ConversationRow, openRowContextMenu, type MenuRequest } from './conversation-row';
 import { subscribeDraftPreviews } from './draft-previews';
 import { useAltNavigation } from './use-alt-navigation';
 import { useConversationList } from './use-conversation-list';
@@ -317,6 +309,33 @@ function rowKey(_index: number, row: ListRow): string {
   return row.key;
 }
 
+interface ListContext {
+  readonly onMenu: (request: MenuRequest) => void;
+}
+
+// A conversation's list item is its row's shell, so each row mounts no wrapper of its own.
+function ListItem({
+  item,
+  context,
+  children,
+  ...rest
+}: ItemProps<ListRow> & ContextProp<ListContext>) {
+  if (item.kind !== 'conversation') return <div {...rest}>{children}</div>;
+  return (
+    <div
+      {...rest}
+      className="conversation-row-shell"
+      onContextMenu={(event) => {
+        openRowContextMenu(event, item.conversation, context.onMenu);
+      }}
+    >
+      {children}
+    </div>
+  );
+}
+
+const LIST_COMPONENTS = { Item: ListItem };
+
 function toggleIn(collapsed: ReadonlySet<SectionId>, section: SectionId): ReadonlySet<SectionId> {
   const next = new Set(collapsed);
   if (next.has(section)) next.delete(section);
@@ -416,11 +435,6 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
             setCollapsed((current) => toggleIn(current, row.section));
           }}
         >
-          {row.collapsed ? (
-            <ChevronRight size={14} aria-hidden="true" />
-          ) : (
-            <ChevronDown size={14} aria-hidden="true" />
-          )}
           {SECTION_LABELS[row.section]}
         </button>
       ) : (
@@ -433,6 +447,7 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
       ),
     [selectedId, onMenu],
   );
+  const listContext = useMemo<ListContext>(() => ({ onMenu }), [onMenu]);
   const fetchMore = useRef<() => void>(() => undefined);
   useLayoutEffect(() => {
     fetchMore.current = () => {
@@ -508,6 +523,8 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
           className="conversation-list-virtuoso"
           data={rows}
           computeItemKey={rowKey}
+          components={LIST_COMPONENTS}
+          context={listContext}
           itemContent={renderRow}
           endReached={endReached}
         />

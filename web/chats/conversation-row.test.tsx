@@ -1,0 +1,98 @@
+import { FluentProvider } from '@fluentui/react-components';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Conversation } from '../service/types';
+import { LIGHT_THEME } from '../shell/root/themes';
+import { ConversationRow } from './conversation-row';
+import { chat, user } from './fixtures.test-support';
+
+const PICTURE = 'https://cdn.example/a.jpg';
+const OTHER_PICTURE = 'https://cdn.example/b.jpg';
+
+function dm(avatarUrl: string | null, profileStyle?: string): Conversation {
+  return chat({
+    id: 'c-dm',
+    type: 'DM',
+    title: null,
+    counterpart: { ...user('u2', 'Gulnora Saidova'), avatarUrl, profileStyle },
+  });
+}
+
+function renderRow(conversation: Conversation) {
+  const props = { selected: false, onSelect: () => undefined, onMenu: () => undefined };
+  const view = render(
+    <FluentProvider theme={LIGHT_THEME}>
+      <ConversationRow conversation={conversation} {...props} />
+    </FluentProvider>,
+  );
+  return {
+    rerender: (next: Conversation) => {
+      view.rerender(
+        <FluentProvider theme={LIGHT_THEME}>
+          <ConversationRow conversation={next} {...props} />
+        </FluentProvider>,
+      );
+    },
+  };
+}
+
+function avatar(): HTMLElement {
+  const element = document.querySelector<HTMLElement>('.conversation-row-avatar');
+  if (element === null) throw new Error('no avatar');
+  return element;
+}
+
+function picture(): HTMLImageElement | null {
+  return document.querySelector<HTMLImageElement>('.conversation-row-avatar-image');
+}
+
+afterEach(cleanup);
+
+describe('ConversationRow avatar', () => {
+  it('draws the initials in the colour slot of the title, with no picture to wait for', () => {
+    renderRow(dm(null));
+    expect(avatar().dataset.initials).toBe('GS');
+    expect(avatar().dataset.image).toBeUndefined();
+    expect(picture()).toBeNull();
+    const row = screen.getByRole('button', { name: /Gulnora Saidova/ });
+    expect(row.dataset.avatarColor).toMatch(/^[0-5]$/);
+  });
+
+  it.each([
+    { event: 'load', image: 'loaded', shown: true },
+    { event: 'error', image: undefined, shown: false },
+  ] as const)('a picture that fires $event', ({ event, image, shown }) => {
+    renderRow(dm(PICTURE));
+    const loading = picture();
+    expect(avatar().dataset.image).toBe('loading');
+    expect(loading?.hidden).toBe(true);
+    if (loading === null) return;
+    if (event === 'load') fireEvent.load(loading);
+    else fireEvent.error(loading);
+    expect(avatar().dataset.image).toBe(image);
+    // A failed picture leaves the initials alone, without a broken image over them.
+    expect(picture() !== null && !picture()?.hidden).toBe(shown);
+  });
+
+  it('waits again for a new picture after the last one loaded or failed', () => {
+    const view = renderRow(dm(PICTURE));
+    const first = picture();
+    if (first !== null) fireEvent.load(first);
+    view.rerender(dm(OTHER_PICTURE));
+    expect(avatar().dataset.image).toBe('loading');
+    expect(picture()?.getAttribute('src')).toBe(OTHER_PICTURE);
+    expect(picture()?.hidden).toBe(true);
+
+    const second = picture();
+    if (second !== null) fireEvent.error(second);
+    view.rerender(dm(PICTURE));
+    expect(avatar().dataset.image).toBe('loading');
+    expect(picture()?.getAttribute('src')).toBe(PICTURE);
+  });
+
+  it('puts the profile style at the corner and names it', () => {
+    renderRow(dm(null, 'sun'));
+    expect(avatar().title).toBe('Quyosh avatar statusi');
+    expect(avatar().querySelector('img.avatar-status-art')).not.toBeNull();
+  });
+});
