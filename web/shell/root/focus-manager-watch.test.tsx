@@ -1,9 +1,8 @@
-import { useArrowNavigationGroup } from '@fluentui/react-components';
+import { FluentProvider, useArrowNavigationGroup } from '@fluentui/react-components';
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { concernsFocusManager } from './focus-manager-watch';
-import { ThemeProvider } from './theme-provider';
+import { concernsFocusManager, narrowFocusManagerWatch } from './focus-manager-watch';
 
 function element(html: string): Element {
   const holder = document.createElement('div');
@@ -71,13 +70,14 @@ function FocusManagerUser({ children }: { readonly children?: ReactNode }) {
   return <div {...useArrowNavigationGroup({ axis: 'vertical' })}>{children}</div>;
 }
 
-describe('the focus manager behind the app provider', () => {
+describe('the narrowed focus manager', () => {
   it('walks an added or dropped subtree only when it holds something of the manager', async () => {
+    narrowFocusManagerWatch(window);
     render(
-      <ThemeProvider>
+      <FluentProvider>
         <FocusManagerUser />
         <div className="list" />
-      </ThemeProvider>,
+      </FluentProvider>,
     );
     // The manager starts watching, and marks the body as its root, a little after it is created.
     await waitFor(() => {

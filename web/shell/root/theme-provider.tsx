@@ -1,12 +1,8 @@
 import { FluentProvider } from '@fluentui/react-components';
 import { useLayoutEffect, type ReactNode } from 'react';
 import { applyColorMode, useColorMode, useResolvedTheme } from '../color-mode-store';
-import { narrowFocusManagerWatch } from './focus-manager-watch';
 import { DARK_THEME, LIGHT_THEME } from './themes';
 import './root.css';
-
-// Before anything mounts: the first Fluent component that needs the focus manager creates it.
-narrowFocusManagerWatch(window);
 
 /**
  * Ties the colour mode to both halves of the look: `data-theme` on the document for the
