@@ -1,10 +1,10 @@
 // Fluent's focus manager (Tabster) watches the whole document, and for every node added or
 // removed it walks the node's subtree in script, element by element, looking for its own
 // attribute. The long lists add and drop whole rows on every scroll step and filter switch, and
-// the rows carry none of it, so that walk was a large share of their main-thread work. The
-// manager takes its DOM primitives from a hook on the window; through it, the document-wide watcher
-// it creates passes on only the nodes the manager can act on. Everything else about the manager is
-// unchanged.
+// the rows carry none of it, so on those paths the walk is pure cost (about ten thousand elements
+// for one round trip through a long conversation). The manager takes its DOM primitives from a
+// hook on the window; through it, the document-wide watcher it creates passes on only the nodes
+// the manager can act on. Everything else about the manager is unchanged.
 
 const ATTRIBUTE = 'data-tabster';
 const SELECTOR = `[${ATTRIBUTE}]`;
@@ -31,19 +31,25 @@ declare global {
   }
 }
 
+function carriesAttribute(node: Node): boolean {
+  return isElement(node) && (node.hasAttribute(ATTRIBUTE) || node.querySelector(SELECTOR) !== null);
+}
+
+// The document's own root part (on the body) spans everything and does not count.
+function insidePart(parent: Node): boolean {
+  if (!isElement(parent)) return false;
+  const part = parent.closest(SELECTOR);
+  return part !== null && part !== parent.ownerDocument.body;
+}
+
 /**
  * Whether the focus manager has anything to do with `node`, added to or removed from `parent`:
  * it keeps state only for elements that carry its attribute, plus the plain elements inside one
  * of its parts (a menu's arrow-key group, a modal), so a subtree outside any part and without
- * the attribute is nothing to it. The document's own root part (on the body) spans everything and
- * does not count.
+ * the attribute is nothing to it.
  */
 export function concernsFocusManager(node: Node, parent: Node): boolean {
-  if (!isElement(node)) return false;
-  if (node.hasAttribute(ATTRIBUTE) || node.querySelector(SELECTOR) !== null) return true;
-  if (!isElement(parent)) return false;
-  const part = parent.closest(SELECTOR);
-  return part !== null && part !== parent.ownerDocument.body;
+  return isElement(node) && (carriesAttribute(node) || insidePart(parent));
 }
 
 // Stands in for the nodes left out of a record, so the manager still learns that the parent's
@@ -51,13 +57,13 @@ export function concernsFocusManager(node: Node, parent: Node): boolean {
 const PLACEHOLDER: Node | null =
   typeof document === 'undefined' ? null : document.createComment('');
 
-/** The nodes of `nodes` the manager needs, or null when it needs them all. */
-function needed(nodes: NodeList, parent: Node): Node[] | null {
+/** The nodes of `nodes` that carry the attribute, or null when that is all of them. */
+function needed(nodes: NodeList): Node[] | null {
   let kept: Node[] | null = null;
   for (let index = 0; index < nodes.length; index += 1) {
     const node = nodes[index];
     if (node === undefined) continue;
-    if (concernsFocusManager(node, parent)) kept?.push(node);
+    if (carriesAttribute(node)) kept?.push(node);
     // The first node left out: from here on the list differs from the record's.
     else kept ??= Array.from(nodes).slice(0, index);
   }
@@ -66,9 +72,9 @@ function needed(nodes: NodeList, parent: Node): Node[] | null {
 }
 
 function narrowed(record: MutationRecord): MutationRecord {
-  if (record.type !== 'childList') return record;
-  const added = needed(record.addedNodes, record.target);
-  const removed = needed(record.removedNodes, record.target);
+  if (record.type !== 'childList' || insidePart(record.target)) return record;
+  const added = needed(record.addedNodes);
+  const removed = needed(record.removedNodes);
   if (added === null && removed === null) return record;
   // The manager reads only these fields of a record, and only iterates its node lists.
   const copy = {
