@@ -24,11 +24,18 @@ vi.mock('../pairing/desktop-pairing-screen', () => ({
   DesktopPairingScreen: () => <main aria-label="pairing" />,
 }));
 
-// The signed-in desktop application, reduced to who is signed in.
+// The signed-in desktop application, reduced to who is signed in, and whether the focus manager
+// its menus create would watch narrowly by the time it first draws.
 vi.mock('../desktop', async () => {
   const { useSessionStore } = await import('../../service/session-store');
   return {
-    DesktopApp: () => <h1>{useSessionStore((state) => state.viewer?.displayName)}</h1>,
+    DesktopApp: () => (
+      <h1
+        data-narrowed={String(window.__tabsterShadowDOMAPI?.createMutationObserver !== undefined)}
+      >
+        {useSessionStore((state) => state.viewer?.displayName)}
+      </h1>
+    ),
   };
 });
 
@@ -132,6 +139,12 @@ describe('start-up gate', () => {
       );
     },
   );
+
+  it("narrows the focus manager's watch before the application first draws", async () => {
+    sessionStore.getState().setSignedIn(bootstrap());
+    showGate();
+    expect(await shownSignedInAs('Aziz')).toHaveAttribute('data-narrowed', 'true');
+  });
 
   it('replaces the running application when a later verdict requires an update', async () => {
     sessionStore.getState().setSignedIn(bootstrap('recommended'));

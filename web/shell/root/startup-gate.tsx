@@ -11,8 +11,14 @@ import { VaultUnavailableScreen } from '../startup/vault-unavailable-screen';
 import { RequiredUpdateScreen } from '../updates/required-update-screen';
 
 // The signed-in application is its own chunk: the first screen (startup, pairing) never waits for it.
+// Its first menu creates Fluent's focus manager, so the manager's watch is narrowed before it mounts.
 const DesktopApp = lazy(() =>
-  import('../desktop').then(({ DesktopApp }) => ({ default: DesktopApp })),
+  Promise.all([import('../desktop'), import('./focus-manager-watch')]).then(
+    ([{ DesktopApp }, { narrowFocusManagerWatch }]) => {
+      narrowFocusManagerWatch(window);
+      return { default: DesktopApp };
+    },
+  ),
 );
 
 const retry = () => {
