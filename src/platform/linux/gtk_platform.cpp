@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "framework/app_paths.hpp"
 #include "framework/os_info.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/linux/heap_tunables.hpp"
 #include "platform/linux/rendering_choice.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -52,6 +54,20 @@ std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
   }
   if (choose_rendering(nodes) == Rendering::EngineDefault) return std::nullopt;
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+// This process gets the settings directly, unless the user tuned it already; the engine's helper
+// processes, started later, through the environment they inherit.
+void keep_heaps_small() {
+  const char* existing = std::getenv("GLIBC_TUNABLES");
+  if (existing == nullptr || *existing == '\0') {
+    mallopt(M_ARENA_MAX, kHeapArenaMax);
+    mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+  }
+  const auto value =
+      heap_tunables(existing != nullptr ? std::optional<std::string_view>(existing) : std::nullopt);
+  g_setenv("GLIBC_TUNABLES", value.c_str(), TRUE);
 }
 
 struct PostedTask {
@@ -124,6 +140,7 @@ void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSessio
 
 Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   setup_ = std::move(setup);
+  keep_heaps_small();
   g_set_prgname(setup_.application_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
