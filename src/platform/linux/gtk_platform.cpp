@@ -59,15 +59,14 @@ std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
 // This process gets the settings directly, unless the user tuned it already; the engine's helper
 // processes, started later, through the environment they inherit.
 void keep_heaps_small() {
-  const char* existing = std::getenv("GLIBC_TUNABLES");
-  if (existing == nullptr || *existing == '\0') {
+  const char* inherited = std::getenv(kHeapTunablesVariable.data());
+  const std::string_view value = inherited != nullptr ? inherited : "";
+  if (users_heap_tunables(value).empty()) {
     mallopt(M_ARENA_MAX, kHeapArenaMax);
     mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
   }
-  const auto value =
-      heap_tunables(existing != nullptr ? std::optional<std::string_view>(existing) : std::nullopt);
-  g_setenv("GLIBC_TUNABLES", value.c_str(), TRUE);
+  g_setenv(kHeapTunablesVariable.data(), heap_tunables(value).c_str(), TRUE);
 }
 
 struct PostedTask {

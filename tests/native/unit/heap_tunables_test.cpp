@@ -4,32 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace tavlo::platform {
 namespace {
 
-TEST(HeapTunables, OursComeFirstAndTheUsersOwnSettingsStayLastSoTheyWin) {
-  const std::string ours =
-      "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=131072:"
-      "glibc.malloc.trim_threshold=131072";
+const std::string kOurs =
+    "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=131072:"
+    "glibc.malloc.trim_threshold=131072";
+
+TEST(HeapTunables, OursComeFirstOnceAndTheUsersOwnStayLastSoTheyWin) {
   struct Case {
     std::string what;
-    std::optional<std::string_view> existing;
+    std::string inherited;
     std::string expected;
+    std::string users;
   };
   const Case cases[] = {
-      {"nothing set", std::nullopt, ours},
-      {"set but empty", std::string_view(""), ours},
-      {"the user's own threshold", std::string_view("glibc.malloc.mmap_threshold=65536"),
-       ours + ":glibc.malloc.mmap_threshold=65536"},
-      {"an unrelated tunable", std::string_view("glibc.cpu.hwcaps=-AVX2"),
-       ours + ":glibc.cpu.hwcaps=-AVX2"},
+      {"nothing set", "", kOurs, ""},
+      {"the user's own threshold", "glibc.malloc.mmap_threshold=65536",
+       kOurs + ":glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
+      {"a restart inheriting ours", kOurs, kOurs, ""},
+      {"a restart inheriting ours and the user's", kOurs + ":glibc.cpu.hwcaps=-AVX2",
+       kOurs + ":glibc.cpu.hwcaps=-AVX2", "glibc.cpu.hwcaps=-AVX2"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(heap_tunables(c.existing), c.expected) << c.what;
+    EXPECT_EQ(heap_tunables(c.inherited), c.expected) << c.what;
+    EXPECT_EQ(users_heap_tunables(c.inherited), c.users) << c.what;
   }
 }
 
