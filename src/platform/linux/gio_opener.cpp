@@ -2,11 +2,9 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/linux/gobject_ptr.hpp"
-#include "platform/linux/heap_tunables.hpp"
 
 namespace tavlo::platform {
 namespace {
@@ -22,28 +20,13 @@ std::string error_text(std::string_view url, GError* error) {
   return text;
 }
 
-// The program opened gets the allocator settings the user had, not the ones this program set for
-// its own helper processes.
-GObjectPtr<GAppLaunchContext> users_launch_context() {
-  GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
-  const char* inherited = std::getenv(kHeapTunablesVariable.data());
-  const std::string users = users_heap_tunables(inherited != nullptr ? inherited : "");
-  if (users.empty()) {
-    g_app_launch_context_unsetenv(context.get(), kHeapTunablesVariable.data());
-  } else {
-    g_app_launch_context_setenv(context.get(), kHeapTunablesVariable.data(), users.c_str());
-  }
-  return context;
-}
-
 }  // namespace
 
 Result<void> GioOpener::open(std::string_view url, const std::optional<std::string>& application) {
   const std::string uri(url);
   g_autoptr(GError) error = nullptr;
-  const auto context = users_launch_context();
   if (!application) {
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error)) {
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
       return fail(error_text(url, error));
     }
     return {};
@@ -56,8 +39,7 @@ Result<void> GioOpener::open(std::string_view url, const std::optional<std::stri
     const char* id = g_app_info_get_id(info);
     if (id == nullptr || wanted != id) continue;
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    if (!g_app_info_launch_uris(info, &uris, context.get(), &error))
-      return fail(error_text(url, error));
+    if (!g_app_info_launch_uris(info, &uris, nullptr, &error)) return fail(error_text(url, error));
     return {};
   }
   return fail("no installed application " + *application + " to open " + uri);

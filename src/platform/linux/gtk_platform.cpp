@@ -17,7 +17,6 @@
 #include "framework/app_paths.hpp"
 #include "framework/os_info.hpp"
 #include "platform/linux/gtk_window.hpp"
-#include "platform/linux/heap_tunables.hpp"
 #include "platform/linux/rendering_choice.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
@@ -56,17 +55,15 @@ std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
-// This process gets the settings directly, unless the user tuned it already; the engine's helper
-// processes, started later, through the environment they inherit.
+// The shell serves every asset of the page as a large, short-lived buffer (decompressed, then
+// copied to the engine). The allocator's default raises the size it maps fresh after each such
+// buffer is freed, so the next ones land in heaps that keep their pages afterwards; a fixed
+// threshold hands them back, about 9 MB of an idle window's tree. Only this process, where it was
+// measured: the web process allocates per frame, where fresh mappings could cost CPU.
 void keep_heaps_small() {
-  const char* inherited = std::getenv(kHeapTunablesVariable.data());
-  const std::string_view value = inherited != nullptr ? inherited : "";
-  if (users_heap_tunables(value).empty()) {
-    mallopt(M_ARENA_MAX, kHeapArenaMax);
-    mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
-    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
-  }
-  g_setenv(kHeapTunablesVariable.data(), heap_tunables(value).c_str(), TRUE);
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 struct PostedTask {
