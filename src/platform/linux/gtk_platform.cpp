@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,17 +52,6 @@ std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
   }
   if (choose_rendering(nodes) == Rendering::EngineDefault) return std::nullopt;
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
-
-// The shell serves every asset of the page as a large, short-lived buffer (decompressed, then
-// copied to the engine). The allocator's default raises the size it maps fresh after each such
-// buffer is freed, so the next ones land in heaps that keep their pages afterwards; a fixed
-// threshold hands them back, about 9 MB of an idle window's tree. Only this process, where it was
-// measured: the web process allocates per frame, where fresh mappings could cost CPU.
-void keep_heaps_small() {
-  mallopt(M_ARENA_MAX, 2);
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 struct PostedTask {
@@ -136,7 +124,6 @@ void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSessio
 
 Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   setup_ = std::move(setup);
-  keep_heaps_small();
   g_set_prgname(setup_.application_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
