@@ -2,6 +2,9 @@
 import './service/config';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { startSession } from './service/bootstrap';
+import { sessionStore } from './service/session-store';
+import { startPairingEarly } from './shell/pairing/early-pairing';
 import { App } from './shell/root/app';
 import { blockStrayFileDrops } from './shell/root/block-stray-file-drops';
 import './styles/index.css';
@@ -12,6 +15,9 @@ if (!container) {
 }
 
 blockStrayFileDrops(window);
+// The vault read and a first pairing ticket go out now, while React renders the first frame.
+startPairingEarly(sessionStore);
+void startSession();
 
 createRoot(container).render(
   <StrictMode>

@@ -1,5 +1,6 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   COMMANDS,
@@ -18,6 +19,7 @@ import {
 import { sessionStore } from '../../service/session-store';
 import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import { DesktopPairingScreen } from './desktop-pairing-screen';
+import { startPairingEarly } from './early-pairing';
 import { drawPairingQrCode } from './pairing-qr-code';
 
 // The test page has no canvas to draw on; the drawing itself is checked on its own.
@@ -228,6 +230,42 @@ describe('desktop pairing screen', () => {
     await waitFor(() => {
       expect(drawPairingQrCode).toHaveBeenLastCalledWith('tavlo://desktop-pair/pairing-2');
     });
+  });
+
+  it('shows the ticket asked for as the window turned to pairing, mounted twice, and asks anew only on renewal', async () => {
+    service.answer(
+      routes({
+        '/identity/desktop-pairing': [
+          envelope(ticketJson('pairing-1')),
+          envelope(ticketJson('pairing-2')),
+        ],
+        '/identity/desktop-pairing/poll': envelope({ status: 'expired' }),
+      }),
+    );
+    sessionStore.setState({ status: 'starting' });
+    const stop = startPairingEarly(sessionStore);
+    try {
+      sessionStore.getState().setSignedOut();
+      await waitFor(() => {
+        expect(paths()).toEqual(['POST /identity/desktop-pairing']);
+      });
+      render(
+        <StrictMode>
+          <DesktopPairingScreen />
+        </StrictMode>,
+      );
+
+      expect(await screen.findByText('QR kod muddati tugadi')).toBeInTheDocument();
+      expect(drawPairingQrCode).toHaveBeenLastCalledWith('tavlo://desktop-pair/pairing-1');
+      expect(paths().filter((path) => path === 'POST /identity/desktop-pairing')).toHaveLength(1);
+      await userEvent.click(await renewButton());
+      await waitFor(() => {
+        expect(drawPairingQrCode).toHaveBeenLastCalledWith('tavlo://desktop-pair/pairing-2');
+      });
+      expect(paths().filter((path) => path === 'POST /identity/desktop-pairing')).toHaveLength(2);
+    } finally {
+      stop();
+    }
   });
 
   it('on approval stores the tokens in the vault, fetches the bootstrap and signs in', async () => {

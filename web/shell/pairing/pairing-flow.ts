@@ -166,24 +166,47 @@ export function expiryBackstop(ticket: PairingTicket, clock: PairingClock): numb
   return clock.elapsedNow() + lifeLeft + PAIRING_EXPIRY_GRACE_MS;
 }
 
+/** A ticket with its code drawn: what the screen shows first. */
+export interface PairingStart {
+  readonly ticket: PairingTicket;
+  readonly qrCodeImage: string;
+}
+
+function stopIfAborted(signal: AbortSignal): void {
+  if (signal.aborted) throw new DOMException('The pairing was left', 'AbortError');
+}
+
+/**
+ * Retires a leftover session, requests a ticket and draws its code. Once `signal` aborts nothing
+ * more is sent and it rejects.
+ */
+export async function startPairing(
+  services: PairingServices,
+  signal: AbortSignal,
+): Promise<PairingStart> {
+  await services.retireLeftoverSession(signal);
+  stopIfAborted(signal);
+  const ticket = await services.createTicket(signal);
+  stopIfAborted(signal);
+  const qrCodeImage = await services.drawQrCode(ticket.qrCode);
+  return { ticket, qrCodeImage };
+}
+
 /**
  * Requests a ticket, draws its code and polls, one poll at a time, until the ticket is approved,
- * expires or fails. Once `signal` aborts nothing more is reported and nothing more is sent.
- * Never rejects.
+ * expires or fails; `started` is a start already under way, used instead of a new one. Once
+ * `signal` aborts nothing more is reported and nothing more is sent. Never rejects.
  */
 export async function runPairingAttempt(
   services: PairingServices,
   signal: AbortSignal,
   report: (state: PairingState) => void,
+  started?: Promise<PairingStart>,
 ): Promise<void> {
   // A call, not a property read: the checker would take the value as fixed between awaits.
   const cancelled = () => signal.aborted;
   try {
-    await services.retireLeftoverSession(signal);
-    if (cancelled()) return;
-    const ticket = await services.createTicket(signal);
-    if (cancelled()) return;
-    const qrCodeImage = await services.drawQrCode(ticket.qrCode);
+    const { ticket, qrCodeImage } = await (started ?? startPairing(services, signal));
     if (cancelled()) return;
     const backstop = expiryBackstop(ticket, services.clock);
     report({ phase: 'ready', ticket, qrCodeImage });

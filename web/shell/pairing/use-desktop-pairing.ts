@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
+import { earlyPairingStart } from './early-pairing';
 import {
   defaultPairingServices,
   PAIRING_LOADING,
@@ -24,7 +25,9 @@ export function useDesktopPairing(
 
   useEffect(() => {
     const controller = new AbortController();
-    void runPairingAttempt(services, controller.signal, setState);
+    // The first attempt takes up the start begun when the window turned to pairing, if any.
+    const started = attempt === 0 ? earlyPairingStart() : undefined;
+    void runPairingAttempt(services, controller.signal, setState, started);
     return () => {
       controller.abort();
     };

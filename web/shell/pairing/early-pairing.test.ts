@@ -1,0 +1,151 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createSessionStore } from '../../service/session-store';
+import type { PairingTicket } from '../../service/types';
+import { earlyPairingStart, startPairingEarly } from './early-pairing';
+import {
+  runPairingAttempt,
+  waitUnlessAborted,
+  type PairingServices,
+  type PairingState,
+} from './pairing-flow';
+
+const TICKET: PairingTicket = {
+  id: 'pairing-1',
+  qrCode: 'tavlo://desktop-pair/pairing-1',
+  pollToken: 'poll-1',
+  verificationCode: '042917',
+  expiresAt: new Date(Date.now() + 120_000).toISOString(),
+};
+const IMAGE = 'data:image/png;base64,AAAA';
+
+/** Services whose ticket request waits until `answer` is called; polls stay pending. */
+function services(failure?: Error) {
+  const signals: AbortSignal[] = [];
+  const answers: (() => void)[] = [];
+  const polled: string[] = [];
+  const fake: PairingServices = {
+    retireLeftoverSession: () => Promise.resolve(),
+    createTicket: (signal) => {
+      signals.push(signal);
+      return new Promise((resolve, reject) => {
+        answers.push(() => {
+          if (failure) reject(failure);
+          else resolve(TICKET);
+        });
+      });
+    },
+    drawQrCode: () => Promise.resolve(IMAGE),
+    poll: (ticket) => {
+      polled.push(ticket.id);
+      return new Promise(() => undefined);
+    },
+    storeSession: () => Promise.resolve(),
+    fetchBootstrap: () => Promise.reject(new Error('not expected')),
+    signIn: () => undefined,
+    wait: waitUnlessAborted,
+    clock: { wallNow: () => Date.now(), elapsedNow: () => performance.now() },
+  };
+  const answer = () => {
+    for (const next of answers.splice(0)) next();
+  };
+  return { fake, signals, polled, answer };
+}
+
+let stop: (() => void) | undefined;
+
+afterEach(() => {
+  stop?.();
+  stop = undefined;
+});
+
+describe('a pairing started before the pairing screen', () => {
+  it('asks for one ticket as the window turns signed out, and the first attempt shows and polls it', async () => {
+    const store = createSessionStore();
+    const { fake, signals, polled, answer } = services();
+    stop = startPairingEarly(store, fake);
+    await Promise.resolve();
+    expect(signals).toHaveLength(0);
+
+    store.getState().setSignedOut();
+    await vi.waitFor(() => {
+      expect(signals).toHaveLength(1);
+    });
+
+    const states: PairingState[] = [];
+    const attempt = new AbortController();
+    void runPairingAttempt(
+      fake,
+      attempt.signal,
+      (state) => states.push(state),
+      earlyPairingStart(),
+    );
+    answer();
+    await vi.waitFor(() => {
+      expect(polled).toEqual(['pairing-1']);
+    });
+    expect(states).toEqual([{ phase: 'ready', ticket: TICKET, qrCodeImage: IMAGE }]);
+    expect(signals).toHaveLength(1);
+    attempt.abort();
+  });
+
+  it('serves a screen mounted twice while signed out the same start, and a new one after leaving', async () => {
+    const store = createSessionStore();
+    store.getState().setSignedOut();
+    const { fake, signals } = services();
+    stop = startPairingEarly(store, fake);
+    const first = earlyPairingStart();
+    expect(first).toBeDefined();
+    expect(earlyPairingStart()).toBe(first);
+
+    await vi.waitFor(() => {
+      expect(signals).toHaveLength(1);
+    });
+    store.getState().setOffline();
+    expect(signals[0]?.aborted).toBe(true);
+    expect(earlyPairingStart()).toBeUndefined();
+
+    store.getState().setSignedOut();
+    expect(earlyPairingStart()).not.toBe(first);
+    await vi.waitFor(() => {
+      expect(signals).toHaveLength(2);
+    });
+    expect(signals[1]?.aborted).toBe(false);
+  });
+
+  it("reports the early ticket request's failure in the first attempt, and nowhere else", async () => {
+    const store = createSessionStore();
+    const { fake, answer } = services(new Error('Xizmat vaqtincha ishlamayapti'));
+    stop = startPairingEarly(store, fake);
+    store.getState().setSignedOut();
+    await vi.waitFor(() => {
+      expect(earlyPairingStart()).toBeDefined();
+    });
+    const states: PairingState[] = [];
+    const run = runPairingAttempt(
+      fake,
+      new AbortController().signal,
+      (state) => states.push(state),
+      earlyPairingStart(),
+    );
+    answer();
+    await run;
+    expect(states).toEqual([{ phase: 'error', error: 'Xizmat vaqtincha ishlamayapti' }]);
+  });
+
+  it('stops following the window once stopped, and cancels its start', async () => {
+    const store = createSessionStore();
+    const { fake, signals } = services();
+    stop = startPairingEarly(store, fake);
+    store.getState().setSignedOut();
+    await vi.waitFor(() => {
+      expect(signals).toHaveLength(1);
+    });
+    stop();
+    expect(signals[0]?.aborted).toBe(true);
+    store.getState().setOffline();
+    store.getState().setSignedOut();
+    await Promise.resolve();
+    expect(signals).toHaveLength(1);
+    expect(earlyPairingStart()).toBeUndefined();
+  });
+});
