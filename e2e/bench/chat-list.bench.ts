@@ -2,8 +2,9 @@
 // the built client against the stand-in. Prints, and fails when over its limit:
 // - the most rows mounted while scrolling from end to end (60) and the longest main-thread task
 //   meanwhile (50 ms);
-// - the main-thread work (from the renderer's trace) of a filter change served from the cache, a
-//   search answer and a section collapse, each until the frame that shows it (16 ms).
+// - the main-thread work (from the renderer's trace) of a filter change served from the cache (the
+//   median of nine switches), a search answer and a section collapse, each until the frame that
+//   shows it (16 ms).
 //   node --import tsx e2e/bench/chat-list.bench.ts     (needs dist/ from `npm run build`)
 import type { Page, Route } from 'playwright-core';
 import { StandInControl } from '../stand-in/control';
@@ -18,6 +19,7 @@ const ROW_LIMIT = 60;
 const FRAME_LIMIT_MS = 16;
 const WAIT = { timeout: 120_000 } as const;
 const SEARCH_HITS = 25;
+const FILTER_ROUNDS = 9;
 
 const ALL = Array.from({ length: CONVERSATIONS }, (_, index) => conversation(index));
 
@@ -189,15 +191,18 @@ async function run(): Promise<boolean> {
       selector: '[aria-label="Tezkor suhbat filtrlari"] button',
       text,
     });
-    await inPage(
-      page,
-      'filter',
-      { selector: '.conversation-section-toggle', text: 'Natijalar' },
-      quickButton("O'qilmagan"),
-    );
-    await quick.getByRole('button', { name: 'Barchasi' }).click();
-    await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
-    await nextFrames(page);
+    // One switch varies by a few milliseconds from run to run; the median of several is the figure.
+    for (let round = 0; round < FILTER_ROUNDS; round += 1) {
+      await inPage(
+        page,
+        `filter-${String(round)}`,
+        { selector: '.conversation-section-toggle', text: 'Natijalar' },
+        quickButton("O'qilmagan"),
+      );
+      await quick.getByRole('button', { name: 'Barchasi' }).click();
+      await page.locator('.conversation-section-toggle', { hasText: 'Qadalgan' }).waitFor(WAIT);
+      await nextFrames(page);
+    }
 
     await page.getByRole('searchbox', { name: 'Suhbatlarni qidirish' }).fill('Suhbatdosh');
     await page.waitForFunction(() => document.querySelector('.conversation-list-status') !== null);
@@ -222,9 +227,19 @@ async function run(): Promise<boolean> {
     );
     const trace = await browser.stopTracing();
 
-    const work = workBetweenMarks(trace, ['filter', 'search', 'collapse']);
+    const filterMarks = Array.from(
+      { length: FILTER_ROUNDS },
+      (_, round) => `filter-${String(round)}`,
+    );
+    const work = workBetweenMarks(trace, [...filterMarks, 'search', 'collapse']);
+    const switches = filterMarks.map((name) => work.get(name) ?? Number.NaN);
+    const sorted = [...switches].sort((a, b) => a - b);
+    work.set('filter', sorted[Math.floor(FILTER_ROUNDS / 2)] ?? Number.NaN);
+    console.log(
+      `filter changes from the cache, each: ${switches.map((ms) => ms.toFixed(1)).join(', ')} ms`,
+    );
     for (const [name, label] of [
-      ['filter', 'a filter change from the cache'],
+      ['filter', `a filter change from the cache (median of ${String(FILTER_ROUNDS)})`],
       ['search', 'a search answer'],
       ['collapse', 'a section collapse'],
     ] as const) {
