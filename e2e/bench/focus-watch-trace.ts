@@ -15,6 +15,7 @@ import { signedInBuiltClientContext } from '../support/built-client';
 import { LONG_TASK_MS, nextFrames } from '../support/long-tasks';
 import { timelineControl } from '../support/timeline-control';
 import { benchConversation } from './chat-list-data';
+import { scrollTimelineToEnd } from './timeline-scroll';
 
 const COUNT = process.argv.includes('--count');
 const [distDir = 'dist', messagesText = '10000', switchesText = '20'] = process.argv
@@ -25,7 +26,6 @@ const SWITCHES = Number(switchesText);
 const CONVERSATIONS = 5_000;
 const STEP_PX = 1_200;
 const TIMELINE = '.message-virtuoso';
-const BEGINNING = 'Suhbat shu yerdan boshlangan';
 const WAIT = { timeout: 120_000 } as const;
 // The watcher's callback: the manager's own, or the narrowing one that wraps it.
 const WATCHER_CALLBACKS = new Set(['onMutation', 'onDocumentMutations']);
@@ -180,23 +180,6 @@ async function walked(page: Page): Promise<number> {
   });
 }
 
-async function scrollToEnd(page: Page, delta: number, end: 'top' | 'bottom') {
-  for (let steps = 0; steps < 5_000; steps += 1) {
-    await page.locator(TIMELINE).evaluate((scroller, by) => {
-      scroller.scrollTop += by;
-    }, delta);
-    await nextFrames(page);
-    const at = await page.locator(TIMELINE).evaluate(
-      (scroller, beginning) => ({
-        top: scroller.scrollTop <= 0 && scroller.textContent.includes(beginning),
-        bottom: scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1,
-      }),
-      BEGINNING,
-    );
-    if (at[end]) return;
-  }
-}
-
 const ALL = Array.from({ length: CONVERSATIONS }, (_, index) => benchConversation(index));
 
 const service = await startStandIn({ port: 0 });
@@ -220,8 +203,8 @@ try {
   report(
     `timeline, ${String(MESSAGES)} messages end to end and back`,
     await traced(cdp, async () => {
-      await scrollToEnd(page, -STEP_PX, 'top');
-      await scrollToEnd(page, STEP_PX, 'bottom');
+      await scrollTimelineToEnd(page, -STEP_PX, 'top');
+      await scrollTimelineToEnd(page, STEP_PX, 'bottom');
     }),
     await walked(page),
   );

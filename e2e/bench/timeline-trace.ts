@@ -10,14 +10,14 @@ import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
 import { launchBrowser } from '../support/browser';
 import { signedInBuiltClientContext } from '../support/built-client';
-import { LONG_TASK_MS, nextFrames } from '../support/long-tasks';
+import { LONG_TASK_MS } from '../support/long-tasks';
 import { timelineControl } from '../support/timeline-control';
+import { scrollTimelineToEnd } from './timeline-scroll';
 
 const [distDir = 'dist', countText = '10000'] = process.argv.slice(2);
 const MESSAGES = Number(countText);
 const STEP_PX = 1_200;
 const LIST = '.message-virtuoso';
-const BEGINNING = 'Suhbat shu yerdan boshlangan';
 const WAIT = { timeout: 120_000 } as const;
 const SHOWN = 12;
 const CATEGORIES = [
@@ -38,23 +38,6 @@ interface TraceEvent {
   readonly pid: number;
   readonly tid: number;
   readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
-}
-
-async function scrollToEnd(page: Page, delta: number, end: 'top' | 'bottom') {
-  for (let steps = 0; steps < 5_000; steps += 1) {
-    await page.locator(LIST).evaluate((scroller, by) => {
-      scroller.scrollTop += by;
-    }, delta);
-    await nextFrames(page);
-    const at = await page.locator(LIST).evaluate(
-      (scroller, beginning) => ({
-        top: scroller.scrollTop <= 0 && scroller.textContent.includes(beginning),
-        bottom: scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1,
-      }),
-      BEGINNING,
-    );
-    if (at[end]) return;
-  }
 }
 
 async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceEvent[]> {
@@ -207,8 +190,8 @@ try {
   const cdp = await context.newCDPSession(page);
   await watchStyleSheets(page);
   const events = await traced(cdp, async () => {
-    await scrollToEnd(page, -STEP_PX, 'top');
-    await scrollToEnd(page, STEP_PX, 'bottom');
+    await scrollTimelineToEnd(page, -STEP_PX, 'top');
+    await scrollTimelineToEnd(page, STEP_PX, 'bottom');
   });
   report(events);
   console.log(`style sheets added to the page while scrolling: ${await addedStyleSheets(page)}`);
