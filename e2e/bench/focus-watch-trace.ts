@@ -7,7 +7,7 @@
 // Needs an unminified client, so that the watcher's callback keeps its name:
 //   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
 //   node --import tsx e2e/bench/focus-watch-trace.ts /tmp/profile-dist [--count]
-import type { CDPSession, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { StandInControl } from '../stand-in/control';
 import { startStandIn } from '../stand-in/server';
 import { launchBrowser } from '../support/browser';
@@ -16,6 +16,7 @@ import { LONG_TASK_MS, nextFrames } from '../support/long-tasks';
 import { timelineControl } from '../support/timeline-control';
 import { benchConversation } from './chat-list-data';
 import { scrollTimelineToEnd } from './timeline-scroll';
+import { traced } from './cdp-trace';
 
 const COUNT = process.argv.includes('--count');
 const [distDir = 'dist', messagesText = '10000', switchesText = '20'] = process.argv
@@ -27,6 +28,7 @@ const CONVERSATIONS = 5_000;
 const STEP_PX = 1_200;
 const TIMELINE = '.message-virtuoso';
 const WAIT = { timeout: 120_000 } as const;
+const CATEGORIES = 'devtools.timeline,disabled-by-default-devtools.timeline,v8.execute';
 // The watcher's callback: the manager's own, or the narrowing one that wraps it.
 const WATCHER_CALLBACKS = new Set(['onMutation', 'onDocumentMutations']);
 
@@ -38,27 +40,6 @@ interface TraceEvent {
   readonly pid: number;
   readonly tid: number;
   readonly args?: { name?: string; data?: { functionName?: string } };
-}
-
-async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceEvent[]> {
-  const events: TraceEvent[] = [];
-  cdp.on('Tracing.dataCollected', (chunk) => {
-    // The protocol's typing knows only string fields; the events carry numbers too.
-    events.push(...(chunk.value as unknown as TraceEvent[]));
-  });
-  const done = new Promise<void>((resolve) =>
-    cdp.once('Tracing.tracingComplete', () => {
-      resolve();
-    }),
-  );
-  await cdp.send('Tracing.start', {
-    categories: 'devtools.timeline,disabled-by-default-devtools.timeline,v8.execute',
-    transferMode: 'ReportEvents',
-  });
-  await run();
-  await cdp.send('Tracing.end');
-  await done;
-  return events;
 }
 
 /** Self time (µs) of each complete event on one thread: its duration less its children's. */
@@ -202,7 +183,7 @@ try {
   await walked(page);
   report(
     `timeline, ${String(MESSAGES)} messages end to end and back`,
-    await traced(cdp, async () => {
+    await traced<TraceEvent>(cdp, CATEGORIES, async () => {
       await scrollTimelineToEnd(page, -STEP_PX, 'top');
       await scrollTimelineToEnd(page, STEP_PX, 'bottom');
     }),
@@ -236,7 +217,7 @@ try {
   await walked(list);
   report(
     `chat list, ${String(SWITCHES)} cached filter switches`,
-    await traced(listCdp, async () => {
+    await traced<TraceEvent>(listCdp, CATEGORIES, async () => {
       for (let round = 0; round < SWITCHES / 2; round += 1) {
         await show("O'qilmagan", 'Natijalar');
         await show('Barchasi', 'Qadalgan');

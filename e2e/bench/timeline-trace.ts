@@ -5,7 +5,7 @@
 // that the scripts keep their names (a second argument sets the number of messages):
 //   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
 //   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist [10000]
-import type { CDPSession, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
 import { launchBrowser } from '../support/browser';
@@ -13,6 +13,7 @@ import { signedInBuiltClientContext } from '../support/built-client';
 import { LONG_TASK_MS } from '../support/long-tasks';
 import { timelineControl } from '../support/timeline-control';
 import { scrollTimelineToEnd } from './timeline-scroll';
+import { traced } from './cdp-trace';
 
 const [distDir = 'dist', countText = '10000'] = process.argv.slice(2);
 const MESSAGES = Number(countText);
@@ -38,24 +39,6 @@ interface TraceEvent {
   readonly pid: number;
   readonly tid: number;
   readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
-}
-
-async function traced(cdp: CDPSession, run: () => Promise<void>): Promise<TraceEvent[]> {
-  const events: TraceEvent[] = [];
-  cdp.on('Tracing.dataCollected', (chunk) => {
-    // The protocol's typing knows only string fields; the events carry numbers too.
-    events.push(...(chunk.value as unknown as TraceEvent[]));
-  });
-  const done = new Promise<void>((resolve) =>
-    cdp.once('Tracing.tracingComplete', () => {
-      resolve();
-    }),
-  );
-  await cdp.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
-  await run();
-  await cdp.send('Tracing.end');
-  await done;
-  return events;
 }
 
 declare global {
@@ -189,7 +172,7 @@ try {
   await page.locator(`${LIST} [data-message-id]`).first().waitFor(WAIT);
   const cdp = await context.newCDPSession(page);
   await watchStyleSheets(page);
-  const events = await traced(cdp, async () => {
+  const events = await traced<TraceEvent>(cdp, CATEGORIES, async () => {
     await scrollTimelineToEnd(page, -STEP_PX, 'top');
     await scrollTimelineToEnd(page, STEP_PX, 'bottom');
   });
