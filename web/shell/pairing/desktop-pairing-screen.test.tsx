@@ -106,6 +106,19 @@ function paths(): string[] {
 
 const renewButton = () => screen.findByRole('button', { name: 'Yangi QR kod' });
 
+// Each ticket expires at its first poll; the second one answers the renewal.
+function answerTwoTicketsThatExpire(): void {
+  service.answer(
+    routes({
+      '/identity/desktop-pairing': [
+        envelope(ticketJson('pairing-1')),
+        envelope(ticketJson('pairing-2')),
+      ],
+      '/identity/desktop-pairing/poll': envelope({ status: 'expired' }),
+    }),
+  );
+}
+
 describe('desktop pairing screen', () => {
   it("shows the ticket's QR code and verification code, asking with this device's identifier", async () => {
     service.answer(
@@ -210,15 +223,7 @@ describe('desktop pairing screen', () => {
   );
 
   it('shows an expired ticket without an alert, keeps focus on the code, and renews it', async () => {
-    service.answer(
-      routes({
-        '/identity/desktop-pairing': [
-          envelope(ticketJson('pairing-1')),
-          envelope(ticketJson('pairing-2')),
-        ],
-        '/identity/desktop-pairing/poll': envelope({ status: 'expired' }),
-      }),
-    );
+    answerTwoTicketsThatExpire();
     render(<DesktopPairingScreen />);
 
     expect(await screen.findByText('QR kod muddati tugadi')).toBeInTheDocument();
@@ -233,15 +238,7 @@ describe('desktop pairing screen', () => {
   });
 
   it('shows the ticket asked for as the window turned to pairing, mounted twice, and asks anew only on renewal', async () => {
-    service.answer(
-      routes({
-        '/identity/desktop-pairing': [
-          envelope(ticketJson('pairing-1')),
-          envelope(ticketJson('pairing-2')),
-        ],
-        '/identity/desktop-pairing/poll': envelope({ status: 'expired' }),
-      }),
-    );
+    answerTwoTicketsThatExpire();
     sessionStore.setState({ status: 'starting' });
     const stop = startPairingEarly(sessionStore);
     try {
