@@ -35,7 +35,10 @@ start_sound_server() {
   mkdir -p "$dir"
   chmod 700 "$dir"
   # No client may start a server of its own here, with the machine's real sound devices.
-  printf 'autospawn = no\n' >"$dir/client.conf"
+  # Samples go over the socket, not shared memory: the server's shared-memory import can abort
+  # it when one client records a sink while another plays into it (seen about once in twenty
+  # runs of the ringtone tests).
+  printf 'autospawn = no\nenable-shm = no\nenable-memfd = no\n' >"$dir/client.conf"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
 
   command -v pulseaudio >/dev/null || { sound_server_missing "pulseaudio is not installed" "$log"; return; }
@@ -51,7 +54,7 @@ EOT
   # -n -F: only this script, none of the machine's own configuration. As root the daemon warns
   # that it is meant for a user session, and runs all the same.
   pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
-    --realtime=no --high-priority=no --log-target=stderr -n -F "$script" \
+    --disable-shm=yes --realtime=no --high-priority=no --log-target=stderr -n -F "$script" \
     </dev/null >"$log" 2>&1 &
   sound_server_pid=$!
 

@@ -1,7 +1,8 @@
 // The built client (dist/) talks to the service's default address, http://localhost:8090. The
 // suites run their stand-in on a free port instead, so this browser context sends that
 // address's HTTP traffic to the stand-in; the page sees no difference. WebSockets cannot be
-// sent elsewhere this way, so the real-time client falls back to HTTP long-polling.
+// sent elsewhere this way, so the page's sockets to that address are refused outright and the
+// real-time client falls back to HTTP long-polling, whatever else listens on the port.
 import type { Browser, BrowserContext, BrowserContextOptions } from 'playwright-core';
 import type { StandInControl } from '../stand-in/control';
 import { installFakeShell } from './fake-shell';
@@ -15,12 +16,27 @@ function redirect(url: string, standInUrl: string): string {
   return rewritten.toString();
 }
 
+// Runs in the page. Port 9 is one browsers never connect to, so the socket fails as a refused
+// connection would.
+function refuseServiceSockets(serviceOrigin: string): void {
+  const serviceHost = new URL(serviceOrigin).host;
+  const NativeWebSocket = window.WebSocket;
+  window.WebSocket = class extends NativeWebSocket {
+    constructor(url: string | URL, protocols?: string | string[]) {
+      const target = new URL(url, location.href);
+      if (target.host === serviceHost) target.port = '9';
+      super(target, protocols);
+    }
+  };
+}
+
 export async function builtClientContext(
   browser: Browser,
   standInUrl: string,
   options: BrowserContextOptions = {},
 ): Promise<BrowserContext> {
   const context = await browser.newContext(options);
+  await context.addInitScript(refuseServiceSockets, DEFAULT_SERVICE_ORIGIN);
   await context.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
     try {
       // The real-time client long-polls through here: a poll is held open as long as the
