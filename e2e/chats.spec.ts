@@ -258,6 +258,23 @@ describe('the row menu', () => {
     await expect.poll(focusedText, WAIT).toContain('Bekzod Karimov');
   });
 
+  it('opens from the more button of a row, the selected one too, and gives focus back to it', async () => {
+    await row('Bekzod Karimov').click();
+    await expect.poll(() => row('Bekzod Karimov').getAttribute('aria-current'), WAIT).toBe('page');
+    for (const title of ['Bekzod Karimov', 'Gulnora Saidova']) {
+      const more = shell(title).getByRole('button', { name: 'Suhbat amallari' });
+      await shell(title).hover();
+      // The click lands on the button itself, not on the row drawn in the same place.
+      await more.click();
+      await menu().waitFor(WAIT);
+      await page.keyboard.press('Escape');
+      await menu().waitFor({ state: 'detached', ...WAIT });
+      await expect
+        .poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), WAIT)
+        .toBe('Suhbat amallari');
+    }
+  });
+
   it('marks read, pins, mutes and archives, with one request each', async () => {
     await standIn.clearRequests();
     const run = async (title: string, item: string) => {

@@ -62,7 +62,10 @@ function RowAvatar({
   if (src !== null && !failed) imageState = loaded ? 'loaded' : 'loading';
   return (
     <span
-      className="avatar-root conversation-row-avatar"
+      className={joinClassNames(
+        'avatar-root conversation-row-avatar',
+        art !== null && 'conversation-row-avatar-art',
+      )}
       data-initials={avatarInitials(name)}
       data-image={imageState}
       title={
