@@ -1,6 +1,7 @@
 // Runs the stand-in from the command line:
 //   npx tsx e2e/stand-in/main.ts [--port 8090] [--host 127.0.0.1] [--demo] [--approve-after 4000]
-//                                [--static dist] [--url-file PATH]
+//                                [--quiet] [--static dist] [--url-file PATH]
+// --quiet keeps the demo's people from typing and writing by themselves.
 // It writes its origin to --url-file once it listens, and stops on SIGINT or SIGTERM.
 
 import { rename, writeFile } from 'node:fs/promises';
@@ -15,6 +16,7 @@ const { values } = parseArgs({
     host: { type: 'string' },
     demo: { type: 'boolean', default: false },
     'approve-after': { type: 'string' },
+    quiet: { type: 'boolean', default: false },
     static: { type: 'string' },
     'url-file': { type: 'string' },
   },
@@ -32,6 +34,7 @@ const standIn = await startStandIn({
   host: values.host,
   demo: values.demo,
   demoApprovalMs: approveAfter === undefined ? undefined : Number(approveAfter),
+  demoQuiet: values.quiet,
   staticDir: values.static,
   log: (line) => {
     console.log(line);

@@ -36,6 +36,8 @@ export interface StandInOptions {
   /** Pairings are approved by themselves after `demoApprovalMs`. */
   readonly demo?: boolean;
   readonly demoApprovalMs?: number;
+  /** The demo's people stay quiet: nobody types or writes, no notification arrives by itself. */
+  readonly demoQuiet?: boolean;
   /** Serves this directory (the built client) for every other path, with index.html fallback. */
   readonly staticDir?: string;
   readonly log?: (line: string) => void;
@@ -468,13 +470,15 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     log,
   });
   if (stand.demo) {
-    stand.timers.add(startDemoTyping(emit));
-    stand.timers.add(startDemoActivity(() => stand.world, emit));
     seedTimelineDemo(stand.world);
     seedThreadsDemo(stand.world);
     seedChatDemo(stand.world);
     seedDiscovery(stand.world);
-    stand.timers.add(startChatDemo(() => stand.world, emit));
+    if (options.demoQuiet !== true) {
+      stand.timers.add(startDemoTyping(emit));
+      stand.timers.add(startDemoActivity(() => stand.world, emit));
+      stand.timers.add(startChatDemo(() => stand.world, emit));
+    }
     // The demo's viewer runs the admin workspace too.
     adminControl(stand.world, 'super-admin', { userId: VIEWER_ID, isSuperAdmin: true });
   }

@@ -43,7 +43,9 @@ async function startStandIn() {
   }
   const standIn = spawn(
     'bash',
-    ['e2e/stand-in/demo.sh', '--approve-after', String(APPROVE_AFTER_MS)],
+    // Quiet: the demo's people type and write every 45 s, and a 30 s window that catches one
+    // measures the chat's live updates (several % of a core), not an idle window.
+    ['e2e/stand-in/demo.sh', '--quiet', '--approve-after', String(APPROVE_AFTER_MS)],
     { stdio: 'ignore', detached: true },
   );
   const deadline = performance.now() + STAND_IN_TIMEOUT_MS;
