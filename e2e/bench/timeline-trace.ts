@@ -41,7 +41,10 @@ interface TraceEvent {
   readonly tdur?: number;
   readonly pid: number;
   readonly tid: number;
-  readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
+  readonly args?: {
+    data?: { functionName?: string; url?: string; stackTrace?: unknown };
+    beginData?: { dirtyObjects?: number; totalObjects?: number };
+  };
 }
 
 declare global {
@@ -130,6 +133,17 @@ function report(events: TraceEvent[]): void {
     `${steps.length} tasks over 5 ms: median ${percentile(0.5)}, 90th ${percentile(0.9)}, ` +
       `99th ${percentile(0.99)} ms`,
   );
+  // Objects laid out, whatever the load: a list whose rows' layout spreads lays out more.
+  let layouts = 0;
+  let dirty = 0;
+  let laidOut = 0;
+  for (const event of events) {
+    if (event.name !== 'Layout' || !mainThread.has(`${event.pid}:${event.tid}`)) continue;
+    layouts += 1;
+    dirty += event.args?.beginData?.dirtyObjects ?? 0;
+    laidOut += event.args?.beginData?.totalObjects ?? 0;
+  }
+  console.log(`${layouts} layouts: ${dirty} objects dirty, ${laidOut} laid out`);
   for (const mark of events.filter((event) => event.name === 'TimeStamp')) {
     console.log(`mark at ${((mark.ts - start) / 1e6).toFixed(1)} s`);
   }
