@@ -2,9 +2,10 @@
 // finding what its long tasks are made of: each task over 50 ms of thread time with its time
 // split by trace event (self time: scripts, style, layout, paint, collection) and the scripts it
 // ran, and the style sheets added to the page meanwhile. Build an unminified client first, so
-// that the scripts keep their names (a second argument sets the number of messages):
+// that the scripts keep their names (a second argument sets the number of messages, a third the
+// thread time in ms over which a task is taken apart; 50 when left out):
 //   npx vite build --outDir /tmp/profile-dist --sourcemap --minify false
-//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist [10000]
+//   node --import tsx e2e/bench/timeline-trace.ts /tmp/profile-dist [10000] [50]
 import type { Page } from 'playwright-core';
 import { startStandIn } from '../stand-in/server';
 import { StandInControl } from '../stand-in/control';
@@ -15,8 +16,10 @@ import { timelineControl } from '../support/timeline-control';
 import { scrollTimelineToEnd } from './timeline-scroll';
 import { traced } from './cdp-trace';
 
-const [distDir = 'dist', countText = '10000'] = process.argv.slice(2);
+const [distDir = 'dist', countText = '10000', overText = String(LONG_TASK_MS)] =
+  process.argv.slice(2);
 const MESSAGES = Number(countText);
+const TAKEN_APART_MS = Number(overText);
 const STEP_PX = 1_200;
 const LIST = '.message-virtuoso';
 const WAIT = { timeout: 120_000 } as const;
@@ -38,7 +41,10 @@ interface TraceEvent {
   readonly tdur?: number;
   readonly pid: number;
   readonly tid: number;
-  readonly args?: { data?: { functionName?: string; url?: string; stackTrace?: unknown } };
+  readonly args?: {
+    data?: { functionName?: string; url?: string; stackTrace?: unknown };
+    beginData?: { dirtyObjects?: number; totalObjects?: number };
+  };
 }
 
 declare global {
@@ -83,6 +89,14 @@ function cost(event: TraceEvent): number {
   return event.tdur ?? event.dur ?? 0;
 }
 
+function encloses(outer: TraceEvent, inner: TraceEvent): boolean {
+  return (
+    outer.ts <= inner.ts &&
+    outer.ts + (outer.dur ?? 0) >= inner.ts + (inner.dur ?? 0) &&
+    (outer.ts !== inner.ts || (outer.dur ?? 0) > (inner.dur ?? 0))
+  );
+}
+
 function report(events: TraceEvent[]): void {
   const mainThread = new Set<string>();
   for (const event of events) {
@@ -97,17 +111,42 @@ function report(events: TraceEvent[]): void {
     (event) =>
       event.ph === 'X' && event.name === 'RunTask' && mainThread.has(`${event.pid}:${event.tid}`),
   );
-  const long = tasks.filter((task) => cost(task) > LONG_TASK_MS * 1000);
+  const long = tasks.filter((task) => cost(task) > TAKEN_APART_MS * 1000);
   const longestFirst = tasks.map(cost).sort((a, b) => b - a);
   const total = longestFirst.reduce((sum, us) => sum + us, 0);
   console.log(
     `${tasks.length} main-thread tasks, ${(total / 1000).toFixed(0)} ms of thread time; ` +
-      `${long.length} over ${LONG_TASK_MS} ms; the longest: ` +
+      `${tasks.filter((task) => cost(task) > LONG_TASK_MS * 1000).length} over ${LONG_TASK_MS} ms; ` +
+      `${long.length} taken apart (over ${TAKEN_APART_MS} ms); the longest: ` +
       longestFirst
         .slice(0, 10)
         .map((us) => (us / 1000).toFixed(0))
         .join(', '),
   );
+  const start = tasks.reduce((first, task) => Math.min(first, task.ts), Infinity);
+  const span = (tasks.reduce((last, task) => Math.max(last, task.ts), 0) - start) / 1e6;
+  // The scroll steps' own work, for comparing runs: percentiles of the tasks over 5 ms.
+  const steps = longestFirst.filter((us) => us > 5_000).reverse();
+  const percentile = (share: number) =>
+    ((steps[Math.min(steps.length - 1, Math.floor(share * steps.length))] ?? 0) / 1000).toFixed(1);
+  console.log(
+    `${steps.length} tasks over 5 ms: median ${percentile(0.5)}, 90th ${percentile(0.9)}, ` +
+      `99th ${percentile(0.99)} ms`,
+  );
+  // Objects laid out, whatever the load: a list whose rows' layout spreads lays out more.
+  let layouts = 0;
+  let dirty = 0;
+  let laidOut = 0;
+  for (const event of events) {
+    if (event.name !== 'Layout' || !mainThread.has(`${event.pid}:${event.tid}`)) continue;
+    layouts += 1;
+    dirty += event.args?.beginData?.dirtyObjects ?? 0;
+    laidOut += event.args?.beginData?.totalObjects ?? 0;
+  }
+  console.log(`${layouts} layouts: ${dirty} objects dirty, ${laidOut} laid out`);
+  for (const mark of events.filter((event) => event.name === 'TimeStamp')) {
+    console.log(`mark at ${((mark.ts - start) / 1e6).toFixed(1)} s`);
+  }
   const overall = new Map<string, number>();
   for (const task of long) {
     const end = task.ts + (task.dur ?? 0);
@@ -145,8 +184,16 @@ function report(events: TraceEvent[]): void {
       .sort((a, b) => b[1] - a[1])
       .slice(0, SHOWN)
       .map(([name, us]) => `${name} ${(us / 1000).toFixed(1)}`);
+    // Where in the run it came, and what started it (the task's outermost events).
+    const at = (task.ts - start) / 1e6;
+    const outermost = new Set(
+      inside
+        .filter((event) => !inside.some((outer) => outer !== event && encloses(outer, event)))
+        .map((event) => event.name),
+    );
     console.log(
-      `${(cost(task) / 1000).toFixed(0)} ms (wall ${((task.dur ?? 0) / 1000).toFixed(0)}): ` +
+      `${(cost(task) / 1000).toFixed(0)} ms (wall ${((task.dur ?? 0) / 1000).toFixed(0)}) ` +
+        `at ${at.toFixed(1)} of ${span.toFixed(1)} s, from ${[...outermost].join(', ')}: ` +
         parts.join(' | '),
     );
     for (const [name, us] of self) overall.set(name, (overall.get(name) ?? 0) + us);
@@ -174,6 +221,9 @@ try {
   await watchStyleSheets(page);
   const events = await traced<TraceEvent>(cdp, CATEGORIES, async () => {
     await scrollTimelineToEnd(page, -STEP_PX, 'top');
+    await page.evaluate(() => {
+      console.timeStamp('top');
+    });
     await scrollTimelineToEnd(page, STEP_PX, 'bottom');
   });
   report(events);

@@ -214,6 +214,84 @@ describe('MessageItem: what a row shows', () => {
   });
 });
 
+describe("MessageItem: the sender's avatar", () => {
+  const PICTURE = 'https://cdn.example/a.jpg';
+  const THUMB = 'https://cdn.example/a-thumb.jpg';
+  const BUSINESS = 'https://cdn.example/b.jpg';
+  const sender = (fields: Record<string, unknown> = {}) => ({
+    ...OTHERS,
+    sender: { ...userSummaryJson(), displayName: 'Aziz Karimov', ...fields },
+  });
+  const avatar = (row: HTMLElement) => row.querySelector<HTMLElement>('.message-sender-avatar');
+  const picture = (row: HTMLElement) =>
+    row.querySelector<HTMLImageElement>('.message-sender-avatar-image');
+
+  it('draws the initials in the colour slot of the name, with no picture to wait for', () => {
+    const { row } = draw(sender(), {}, false);
+    expect(avatar(row)?.dataset.initials).toBe('AK');
+    expect(avatar(row)?.dataset.image).toBeUndefined();
+    expect(avatar(row)).toHaveClass('avatar-root');
+    expect(picture(row)).toBeNull();
+    expect(row.querySelector<HTMLElement>('.message-avatar-cell')?.dataset.avatarColor).toMatch(
+      /^[0-5]$/,
+    );
+    // The initials are drawn by the stylesheet: the row's name stays "name, time".
+    expect(row).toHaveAttribute('aria-label', expect.stringMatching(/^Aziz Karimov, \d\d:\d\d$/));
+  });
+
+  const business = {
+    id: 'b1',
+    name: 'Choyxona',
+    slug: null,
+    isVerified: false,
+    avatarUrl: BUSINESS,
+  };
+  it.each([
+    { name: 'the thumbnail first', own: { avatarUrl: PICTURE, avatarThumbUrl: THUMB }, src: THUMB },
+    { name: 'the full picture without a thumbnail', own: { avatarUrl: PICTURE }, src: PICTURE },
+    {
+      name: "the business's picture for its staff",
+      own: {},
+      senderBusiness: business,
+      src: BUSINESS,
+    },
+  ])('shows $name', ({ own, senderBusiness = null, src }) => {
+    const { row } = draw({ ...sender(own), senderBusiness }, {}, false);
+    expect(picture(row)?.getAttribute('src')).toBe(src);
+  });
+
+  it.each([
+    { event: 'load', image: 'loaded', shown: true },
+    { event: 'error', image: undefined, shown: false },
+  ] as const)('a picture that fires $event', ({ event, image, shown }) => {
+    const { row } = draw(sender({ avatarUrl: PICTURE }), {}, false);
+    const loading = picture(row);
+    expect(avatar(row)?.dataset.image).toBe('loading');
+    expect(loading?.hidden).toBe(true);
+    if (loading === null) return;
+    if (event === 'load') fireEvent.load(loading);
+    else fireEvent.error(loading);
+    expect(avatar(row)?.dataset.image).toBe(image);
+    // A failed picture leaves the initials alone, without a broken image over them.
+    expect(picture(row) !== null && picture(row)?.hidden === false).toBe(shown);
+  });
+
+  it('puts the profile style at the corner and names it', () => {
+    const { row } = draw(sender({ profileStyle: 'sun' }), {}, false);
+    expect(avatar(row)?.title).toBe('Quyosh avatar statusi');
+    expect(avatar(row)?.querySelector('img.avatar-status-art')).not.toBeNull();
+  });
+
+  it('leaves a compact row its time instead of an avatar', () => {
+    const { row } = draw(sender(), { compact: true }, false);
+    expect(avatar(row)).toBeNull();
+    expect(row.querySelector('.message-side-time')).not.toBeNull();
+    expect(
+      row.querySelector<HTMLElement>('.message-avatar-cell')?.dataset.avatarColor,
+    ).toBeUndefined();
+  });
+});
+
 describe('MessageItem: system lines', () => {
   it.each([
     ['member.joined', "Suhbatga yangi a'zo qo'shildi"],

@@ -5,7 +5,7 @@ import { createPortal } from 'react-dom';
 import { errorMessage } from '../../service/api-error';
 import { deleteMessage, editMessage, setMessageReaction } from '../../service/endpoints';
 import type { Message } from '../../service/types';
-import { Avatar, ProfileMark } from '../../shell/avatars';
+import { avatarColorSlot, ProfileMark } from '../../shell/avatars';
 import { ConversationActionConfirmation, IconButton, joinClassNames } from '../../shell/kit';
 import { MessageCards } from '../cards';
 import { ReactionPicker } from '../emoji';
@@ -28,6 +28,7 @@ import {
   senderName,
   senderVerified,
 } from './message-sender';
+import { SenderAvatar } from './sender-avatar';
 import { systemMessageText } from './system-message-text';
 import './message-row.css';
 
@@ -192,6 +193,7 @@ function MessageRow({
   const entering = Math.abs(drawnAt - Date.parse(message.createdAt)) < ENTERING_MS;
   const inThread = message.threadRootId !== null;
   const hasBody = message.body !== null && message.body !== '';
+  const avatarShown = !compact && (message.sender !== null || message.senderBusiness !== null);
   const reactionBusy = reaction.isPending;
 
   const toggleReaction = (emoji: string) => {
@@ -237,11 +239,13 @@ function MessageRow({
       onPointerEnter={enter}
       onFocus={enter}
     >
-      <div className="message-avatar-cell">
-        {!compact && (message.sender !== null || message.senderBusiness !== null) ? (
-          <Avatar
-            size="sm"
-            src={message.sender?.avatarThumbUrl ?? senderAvatarUrl(message)}
+      <div
+        className="message-avatar-cell"
+        data-avatar-color={avatarShown ? avatarColorSlot(name) : undefined}
+      >
+        {avatarShown ? (
+          <SenderAvatar
+            src={(message.sender?.avatarThumbUrl ?? senderAvatarUrl(message)) || null}
             name={name}
             profileStyle={message.sender?.profileStyle ?? null}
           />

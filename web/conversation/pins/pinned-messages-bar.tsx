@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { Pin } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { listPinnedMessages } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
@@ -21,7 +21,11 @@ export interface PinnedMessagesBarProps {
   readonly onJump: (messageId: string) => void;
 }
 
-export function PinnedMessagesBar({ conversationId, onJump }: PinnedMessagesBarProps) {
+/** Memoised: the timeline above which it sits draws again whenever a page of messages arrives. */
+export const PinnedMessagesBar = memo(function PinnedMessagesBar({
+  conversationId,
+  onJump,
+}: PinnedMessagesBarProps) {
   const pins = useQuery({
     queryKey: queryKeys.pins.of(conversationId),
     queryFn: () => listPinnedMessages(conversationId),
@@ -62,4 +66,4 @@ export function PinnedMessagesBar({ conversationId, onJump }: PinnedMessagesBarP
       <span className="sr-only">:</span> <span className="pinned-message-text">{text}</span>
     </button>
   );
-}
+});

@@ -24,6 +24,18 @@ describe('Avatar', () => {
     expect(fallback(container)).toHaveTextContent('AK');
     expect(root(container)).toHaveClass('avatar-wrap', 'avatar-lg');
     expect(root(container)).toHaveAttribute('data-avatar-color');
+    // Nothing to wait for, so no timer: lists mount many avatars at a time.
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('still waits for a picture that comes after none', () => {
+    const { container, rerender } = render(<Avatar name="Aziz" />);
+    rerender(<Avatar name="Aziz" src="https://media.tavlo.uz/a.png" />);
+    expect(fallback(container)).toBeNull();
+    act(() => {
+      vi.advanceTimersByTime(100);
+    });
+    expect(fallback(container)).toHaveTextContent('A');
   });
 
   it('waits 100 ms for a picture before showing the initials', () => {

@@ -42,9 +42,12 @@ function useImageStatus(src: string | null) {
   };
 }
 
+/** Whether `delayMs` passed since `resetKey` was last set; no timer runs without a key. */
 function useDelayElapsed(delayMs: number, resetKey: string | null): boolean {
   const [elapsedFor, setElapsedFor] = useState<string | null | undefined>(undefined);
   useEffect(() => {
+    // Nothing to wait for: the initials show at once, and lists mount many avatars at a time.
+    if (resetKey === null) return;
     const timer = window.setTimeout(() => {
       setElapsedFor(resetKey);
     }, delayMs);
