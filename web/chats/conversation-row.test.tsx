@@ -43,7 +43,7 @@ function avatar(): HTMLElement {
 }
 
 function picture(): HTMLImageElement | null {
-  return document.querySelector<HTMLImageElement>('.conversation-row-avatar-image');
+  return document.querySelector<HTMLImageElement>('.flat-avatar-image');
 }
 
 afterEach(cleanup);

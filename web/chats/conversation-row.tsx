@@ -1,14 +1,8 @@
 import { BellOff } from 'lucide-react';
-import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
-import {
-  avatarColorSlot,
-  avatarInitials,
-  profileArtLabel,
-  profileArtUrl,
-  ProfileMark,
-} from '../shell/avatars';
+import { avatarColorSlot, FlatAvatar, profileArtUrl, ProfileMark } from '../shell/avatars';
 import { conversationAvatarUrl, conversationTitle, IconButton, joinClassNames } from '../shell/kit';
 import { DRAFT_LABEL, secondLine, unreadBadgeText } from './conversation-list-model';
 import { useDraftPreview } from './draft-previews';
@@ -34,62 +28,6 @@ export interface ConversationRowProps {
   readonly selected: boolean;
   readonly onSelect: (conversation: Conversation) => void;
   readonly onMenu: (request: MenuRequest) => void;
-}
-
-type ImageState = { readonly src: string; readonly loaded: boolean } | null;
-
-/**
- * The row's avatar as one element that looks like the kit's: its initials are drawn by the
- * stylesheet (hidden from assistive technology, as the kit's are) and a picture lies over them. A
- * filter change mounts a screenful of rows at once, so it does without the kit avatar's wrappers
- * and fallback timer. The colour slot is the row's attribute.
- */
-function RowAvatar({
-  src,
-  name,
-  profileStyle,
-}: {
-  readonly src: string | null;
-  readonly name: string;
-  readonly profileStyle: string | null | undefined;
-}) {
-  const [image, setImage] = useState<ImageState>(null);
-  const settled = image?.src === src ? image : null;
-  const failed = settled?.loaded === false;
-  const loaded = settled?.loaded === true;
-  const art = profileArtUrl(profileStyle);
-  let imageState: 'loading' | 'loaded' | undefined;
-  if (src !== null && !failed) imageState = loaded ? 'loaded' : 'loading';
-  return (
-    <span
-      className={joinClassNames(
-        'avatar-root conversation-row-avatar',
-        art !== null && 'conversation-row-avatar-art',
-      )}
-      data-initials={avatarInitials(name)}
-      data-image={imageState}
-      title={
-        art !== null && profileStyle ? `${profileArtLabel(profileStyle)} avatar statusi` : undefined
-      }
-    >
-      {imageState !== undefined && (
-        <img
-          key={src}
-          className="conversation-row-avatar-image"
-          src={src ?? undefined}
-          alt=""
-          hidden={!loaded}
-          onLoad={() => {
-            if (src !== null) setImage({ src, loaded: true });
-          }}
-          onError={() => {
-            if (src !== null) setImage({ src, loaded: false });
-          }}
-        />
-      )}
-      {art !== null && <img className="avatar-status-art" src={art} alt="" aria-hidden="true" />}
-    </span>
-  );
 }
 
 export function rowButtonId(conversationId: string): string {
@@ -168,7 +106,15 @@ export const ConversationRow = memo(function ConversationRow({
         }}
         onKeyDown={onRowKeyDown}
       >
-        <RowAvatar src={avatarSrc || null} name={title} profileStyle={counterpart?.profileStyle} />
+        <FlatAvatar
+          src={avatarSrc || null}
+          name={title}
+          profileStyle={counterpart?.profileStyle}
+          className={joinClassNames(
+            'conversation-row-avatar',
+            profileArtUrl(counterpart?.profileStyle) !== null && 'conversation-row-avatar-art',
+          )}
+        />
         <span className="conversation-row-first">
           <span className="conversation-row-title">{title}</span>
           {counterpart !== null && (

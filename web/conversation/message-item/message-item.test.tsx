@@ -223,8 +223,7 @@ describe("MessageItem: the sender's avatar", () => {
     sender: { ...userSummaryJson(), displayName: 'Aziz Karimov', ...fields },
   });
   const avatar = (row: HTMLElement) => row.querySelector<HTMLElement>('.message-sender-avatar');
-  const picture = (row: HTMLElement) =>
-    row.querySelector<HTMLImageElement>('.message-sender-avatar-image');
+  const picture = (row: HTMLElement) => row.querySelector<HTMLImageElement>('.flat-avatar-image');
 
   it('draws the initials in the colour slot of the name, with no picture to wait for', () => {
     const { row } = draw(sender(), {}, false);

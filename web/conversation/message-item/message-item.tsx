@@ -5,7 +5,7 @@ import { createPortal } from 'react-dom';
 import { errorMessage } from '../../service/api-error';
 import { deleteMessage, editMessage, setMessageReaction } from '../../service/endpoints';
 import type { Message } from '../../service/types';
-import { avatarColorSlot, ProfileMark } from '../../shell/avatars';
+import { avatarColorSlot, FlatAvatar, ProfileMark } from '../../shell/avatars';
 import { ConversationActionConfirmation, IconButton, joinClassNames } from '../../shell/kit';
 import { MessageCards } from '../cards';
 import { ReactionPicker } from '../emoji';
@@ -28,7 +28,6 @@ import {
   senderName,
   senderVerified,
 } from './message-sender';
-import { SenderAvatar } from './sender-avatar';
 import { systemMessageText } from './system-message-text';
 import './message-row.css';
 
@@ -244,10 +243,11 @@ function MessageRow({
         data-avatar-color={avatarShown ? avatarColorSlot(name) : undefined}
       >
         {avatarShown ? (
-          <SenderAvatar
+          <FlatAvatar
             src={(message.sender?.avatarThumbUrl ?? senderAvatarUrl(message)) || null}
             name={name}
             profileStyle={message.sender?.profileStyle ?? null}
+            className="message-sender-avatar"
           />
         ) : (
           <time className="message-side-time">{time}</time>

@@ -1,5 +1,6 @@
 export { Avatar, AVATAR_FALLBACK_DELAY_MS, type AvatarProps, type AvatarSize } from './avatar';
 export { avatarColorSlot, avatarInitials } from './avatar-identity';
+export { FlatAvatar, type FlatAvatarProps } from './flat-avatar';
 export {
   PROFILE_ART_IMAGES,
   PROFILE_ART_LABELS,

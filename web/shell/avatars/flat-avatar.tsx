@@ -1,22 +1,25 @@
 import { useState } from 'react';
-import { avatarInitials, profileArtLabel, profileArtUrl } from '../../shell/avatars';
+import { joinClassNames } from '../kit/join-class-names';
+import { avatarInitials } from './avatar-identity';
+import { profileArtLabel, profileArtUrl } from './profile-art';
 
 type ImageState = { readonly src: string; readonly loaded: boolean } | null;
 
-export interface SenderAvatarProps {
+export interface FlatAvatarProps {
   readonly src: string | null;
   readonly name: string;
-  readonly profileStyle: string | null;
+  readonly profileStyle: string | null | undefined;
+  /** Sizes and places it; the colour slot is an attribute of the element around it. */
+  readonly className: string;
 }
 
 /**
- * The sender's avatar as one element that looks like the kit's small avatar: the initials are
- * drawn by the stylesheet (hidden from assistive technology, as the kit's are) and a picture lies
- * over them. Every scroll step mounts a screenful of rows, so it does without the kit avatar's
- * wrappers and fallback timer: the initials wait for a loading picture in CSS. Its colour slot
- * is an attribute of the element around it (`avatarColorSlot` of the same name).
+ * An avatar as one element that looks like the kit's: the initials are drawn by the stylesheet
+ * (hidden from assistive technology, as the kit's are) and a picture lies over them. Long lists
+ * mount their rows by the screenful, so it does without the kit avatar's wrappers and fallback
+ * timer: the initials wait for a loading picture in CSS.
  */
-export function SenderAvatar({ src, name, profileStyle }: SenderAvatarProps) {
+export function FlatAvatar({ src, name, profileStyle, className }: FlatAvatarProps) {
   const [image, setImage] = useState<ImageState>(null);
   const settled = image?.src === src ? image : null;
   const failed = settled?.loaded === false;
@@ -26,7 +29,7 @@ export function SenderAvatar({ src, name, profileStyle }: SenderAvatarProps) {
   if (src !== null && !failed) imageState = loaded ? 'loaded' : 'loading';
   return (
     <span
-      className="avatar-root message-sender-avatar"
+      className={joinClassNames('avatar-root flat-avatar', className)}
       data-initials={avatarInitials(name)}
       data-image={imageState}
       title={
@@ -36,7 +39,7 @@ export function SenderAvatar({ src, name, profileStyle }: SenderAvatarProps) {
       {imageState !== undefined && (
         <img
           key={src}
-          className="message-sender-avatar-image"
+          className="flat-avatar-image"
           src={src ?? undefined}
           alt=""
           hidden={!loaded}
