@@ -23,6 +23,7 @@ import { createReadPredicate } from '../read-receipts';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';
 import { conversationQueryOptions } from './conversation-query';
 import { messagesQueryOptions, olderItemCount, timelineItems } from './messages-query';
+import { warmTextFontsWhenIdle } from './warm-text-fonts';
 import {
   AT_BOTTOM_THRESHOLD_PX,
   continuesGroup,
@@ -179,6 +180,8 @@ export function ConversationTimeline({
     setSeenRequest(request);
     setHighlightTarget(jumpMessageId);
   }
+  useEffect(warmTextFontsWhenIdle, []);
+
   useEffect(() => {
     if (jumpMessageId === null) return;
     const focused = document.activeElement;
