@@ -165,8 +165,12 @@ describe('desktop pairing', () => {
     const secondTicket = log.findLastIndex(
       (request) => request.path === '/identity/desktop-pairing',
     );
+    // The new ticket is asked for while the orphan is logged out; it is polled only after.
+    const firstPollOfRenewed = log.findIndex(
+      (request, at) => at > secondTicket && request.path === '/identity/desktop-pairing/poll',
+    );
     expect(logout).toBeGreaterThan(-1);
-    expect(logout).toBeLessThan(secondTicket);
+    expect(logout).toBeLessThan(firstPollOfRenewed);
     expect(log[logout]?.headers.authorization).toBe(`Bearer ${orphan.tokens.accessToken}`);
     const shell = await fakeShellState(page);
     expect(JSON.parse(shell.vault ?? 'null')).not.toEqual(orphan.tokens);

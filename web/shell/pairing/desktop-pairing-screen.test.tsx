@@ -311,13 +311,14 @@ describe('desktop pairing screen', () => {
     await waitFor(() => {
       expect(sessionStore.getState().status).toBe('signed-in');
     });
+    // The new ticket is asked for while the leftover session is logged out.
     expect(paths().slice(3)).toEqual([
-      'POST /identity/logout',
       'POST /identity/desktop-pairing',
+      'POST /identity/logout',
       'POST /identity/desktop-pairing/poll',
       'GET /desktop/bootstrap',
     ]);
-    const logoutRequest = service.requests[3];
+    const logoutRequest = service.requests[4];
     expect(logoutRequest?.headers.get('Authorization')).toBe('Bearer access-a');
     expect(shell.callsOf(COMMANDS.vault.clear)).toHaveLength(1);
     expect(JSON.parse(vault ?? 'null')).toEqual(tokensJson('b'));
@@ -329,15 +330,16 @@ describe('desktop pairing screen', () => {
       request.path === '/identity/logout' ? pending() : json(500, { message: 'Kutilmagan' }),
     );
     const view = render(<DesktopPairingScreen />);
+    const sent = ['POST /identity/desktop-pairing', 'POST /identity/logout'];
     await waitFor(() => {
-      expect(paths()).toEqual(['POST /identity/logout']);
+      expect(paths()).toEqual(sent);
     });
 
     view.unmount();
     await waitFor(() => {
-      expect(vi.mocked(fetch).mock.calls[0]?.[1]?.signal?.aborted).toBe(true);
+      expect(vi.mocked(fetch).mock.calls[1]?.[1]?.signal?.aborted).toBe(true);
     });
-    expect(paths()).toEqual(['POST /identity/logout']);
+    expect(paths()).toEqual(sent);
     expect(shell.callsOf(COMMANDS.vault.clear)).toEqual([]);
     expect(vault).toBe(JSON.stringify(tokensJson('a')));
   });

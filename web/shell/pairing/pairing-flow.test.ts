@@ -120,15 +120,43 @@ afterEach(() => {
 });
 
 describe('a pairing attempt', () => {
-  it('retires a leftover session, then requests the ticket, draws its payload and polls at once', async () => {
+  it('requests the ticket while a leftover session is retired, then draws its payload and polls at once', async () => {
     const { services, log } = harness();
     const run = start(services);
     await vi.advanceTimersByTimeAsync(0);
 
-    expect(log).toEqual(['retire', 'ticket', 'draw tavlo://desktop-pair/pairing-1', 'poll']);
+    expect(log).toEqual(['ticket', 'retire', 'draw tavlo://desktop-pair/pairing-1', 'poll']);
     expect(run.states).toEqual([{ phase: 'ready', ticket: ticket(), qrCodeImage: IMAGE }]);
     run.controller.abort();
   });
+
+  it.each([
+    ['answered', 'ready', () => Promise.resolve(ticket())],
+    ['refused', 'error', () => Promise.reject(new ApiError('Xizmat band', 503))],
+  ] as const)(
+    'shows and polls nothing until the retirement has ended, with the ticket %s meanwhile',
+    async (_outcome, phase, createTicket) => {
+      let endRetirement = () => {};
+      const { services, log } = harness({
+        retireLeftoverSession: () => new Promise<void>((done) => (endRetirement = done)),
+        createTicket: () => {
+          log.push('ticket');
+          return createTicket();
+        },
+      });
+      const run = start(services);
+      await vi.advanceTimersByTimeAsync(4_000);
+
+      expect(log).toEqual(['ticket']);
+      expect(run.states).toEqual([]);
+
+      endRetirement();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(run.states).toHaveLength(1);
+      expect(run.states[0]?.phase).toBe(phase);
+      run.controller.abort();
+    },
+  );
 
   it('polls one request at a time, 2,500 ms after each answer, however slow the answer', async () => {
     const { services, poll } = harness();

@@ -179,14 +179,22 @@ function stopIfAborted(signal: AbortSignal): void {
 /**
  * Retires a leftover session, requests a ticket and draws its code. Once `signal` aborts nothing
  * more is sent and it rejects.
+ *
+ * The ticket is asked for while the leftover session is retired, not after: on a cold start the
+ * first screen's rendering holds the page for a few hundred milliseconds, and a request sent only
+ * once the vault has answered would wait that out twice. The ticket needs no session, and nothing
+ * is shown or polled (so nothing can be stored) before the retirement has ended.
  */
 export async function startPairing(
   services: PairingServices,
   signal: AbortSignal,
 ): Promise<PairingStart> {
+  const requested = services.createTicket(signal);
+  // Its failure is reported once the retirement has ended, not as an unhandled rejection meanwhile.
+  requested.catch(() => undefined);
   await services.retireLeftoverSession(signal);
   stopIfAborted(signal);
-  const ticket = await services.createTicket(signal);
+  const ticket = await requested;
   stopIfAborted(signal);
   const qrCodeImage = await services.drawQrCode(ticket.qrCode);
   return { ticket, qrCodeImage };
