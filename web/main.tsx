@@ -3,6 +3,7 @@ import './service/config';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { startSession } from './service/bootstrap';
+import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './shell/pairing/early-pairing';
 import { App } from './shell/root/app';
@@ -15,7 +16,9 @@ if (!container) {
 }
 
 blockStrayFileDrops(window);
-// The vault read and a first pairing ticket go out now, while React renders the first frame.
+// The vault read, the client's description and a first pairing ticket go out now, while React
+// renders the first frame.
+primeDeviceContext();
 startPairingEarly(sessionStore);
 void startSession();
 

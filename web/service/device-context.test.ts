@@ -121,6 +121,32 @@ describe('getDeviceContext in the desktop shell', () => {
     expect(shell.callsOf(COMMANDS.system.locale)).toHaveLength(2);
   });
 
+  it('gives the primed description to the first call only, and a fresh one after', async () => {
+    const { getDeviceContext, primeDeviceContext } = await freshPage();
+    primeDeviceContext();
+    primeDeviceContext();
+    expect(shell.callsOf(COMMANDS.system.version)).toHaveLength(1);
+    shell.on(COMMANDS.system.version, () => '0.3.2');
+
+    expect((await getDeviceContext()).clientVersion).toBe('0.3.1');
+    expect((await getDeviceContext()).clientVersion).toBe('0.3.2');
+    expect(shell.callsOf(COMMANDS.system.version)).toHaveLength(2);
+  });
+
+  it('makes a fresh description when the primed one failed', async () => {
+    let fail = true;
+    shell.on(COMMANDS.system.locale, () => {
+      if (fail) throw new NativeFailure('the OS did not answer');
+      return 'en-US';
+    });
+    const { getDeviceContext, primeDeviceContext } = await freshPage();
+    primeDeviceContext();
+    await Promise.resolve();
+    fail = false;
+    expect((await getDeviceContext()).locale).toBe('en-US');
+    expect(shell.callsOf(COMMANDS.system.locale)).toHaveLength(2);
+  });
+
   it('rejects with the failing command text', async () => {
     shell.on(COMMANDS.system.locale, () => {
       throw new NativeFailure(`Command ${COMMANDS.system.locale} not allowed by ACL`);

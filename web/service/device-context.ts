@@ -12,8 +12,7 @@ export function normalizePlatform(name: string): ClientPlatform {
   return name === 'macos' || name === 'linux' ? name : 'windows';
 }
 
-/** A fresh description of this client; rejects with a native command's failure. */
-export async function getDeviceContext(): Promise<DeviceContext> {
+async function describeDevice(): Promise<DeviceContext> {
   const fallbackLocale = navigator.language || FALLBACK_LOCALE;
   const timezone = Intl.DateTimeFormat().resolvedOptions().timeZone || FALLBACK_TIMEZONE;
   const [system, installationId] = await Promise.all([describeSystem(), getInstallationId()]);
@@ -25,4 +24,28 @@ export async function getDeviceContext(): Promise<DeviceContext> {
     timezone,
     installationId,
   };
+}
+
+let primed: Promise<DeviceContext> | null = null;
+
+/**
+ * Starts the description the window's first request will need (the bootstrap or the first pairing
+ * ticket) while the page is still starting. Its native commands then answer alongside the vault
+ * read, instead of after the first screen's rendering, which holds the page for a few hundred
+ * milliseconds of a cold start.
+ */
+export function primeDeviceContext(): void {
+  primed ??= describeDevice();
+  // Whoever takes it up sees its failure; a primed description nobody takes is dropped.
+  primed.catch(() => undefined);
+}
+
+/**
+ * A fresh description of this client; rejects with a native command's failure. The first call
+ * after `primeDeviceContext` takes the primed description, or makes a new one if that failed.
+ */
+export function getDeviceContext(): Promise<DeviceContext> {
+  const taken = primed;
+  primed = null;
+  return taken ? taken.catch(describeDevice) : describeDevice();
 }
