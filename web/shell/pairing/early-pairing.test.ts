@@ -1,13 +1,21 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSessionStore } from '../../service/session-store';
 import type { PairingTicket } from '../../service/types';
-import { earlyPairingStart, startPairingEarly } from './early-pairing';
+import { renderHook } from '@testing-library/react';
+import {
+  earlyPairingPending,
+  earlyPairingResult,
+  earlyPairingStart,
+  startPairingEarly,
+  subscribeEarlyPairing,
+} from './early-pairing';
 import {
   runPairingAttempt,
   waitUnlessAborted,
   type PairingServices,
   type PairingState,
 } from './pairing-flow';
+import { useDesktopPairing } from './use-desktop-pairing';
 
 const TICKET: PairingTicket = {
   id: 'pairing-1',
@@ -130,6 +138,54 @@ describe('a pairing started before the pairing screen', () => {
     answer();
     await run;
     expect(states).toEqual([{ phase: 'error', error: 'Xizmat vaqtincha ishlamayapti' }]);
+  });
+
+  it.each([
+    ['answered', undefined, { ticket: TICKET, qrCodeImage: IMAGE }],
+    ['refused', new Error('Xizmat band'), null],
+  ] as const)(
+    'tells its listeners when it begins and when it is %s, and keeps the code it got',
+    async (_outcome, failure, result) => {
+      const store = createSessionStore();
+      const { fake, answer } = services(failure);
+      stop = startPairingEarly(store, fake);
+      const told: boolean[] = [];
+      const unsubscribe = subscribeEarlyPairing(() => told.push(earlyPairingPending()));
+
+      store.getState().setSignedOut();
+      expect(told).toEqual([true]);
+      await vi.waitFor(() => {
+        expect(earlyPairingStart()).toBeDefined();
+      });
+      answer();
+      await vi.waitFor(() => {
+        expect(told).toEqual([true, false]);
+      });
+      expect(earlyPairingResult()).toEqual(result);
+
+      store.getState().setOffline();
+      expect(told).toEqual([true, false, false]);
+      expect(earlyPairingResult()).toBeNull();
+      unsubscribe();
+    },
+  );
+
+  it("draws the pairing screen's first frame with a code the start already has", async () => {
+    const store = createSessionStore();
+    const { fake, answer } = services();
+    stop = startPairingEarly(store, fake);
+    store.getState().setSignedOut();
+    await vi.waitFor(() => {
+      expect(earlyPairingStart()).toBeDefined();
+    });
+    answer();
+    await vi.waitFor(() => {
+      expect(earlyPairingPending()).toBe(false);
+    });
+
+    const { result, unmount } = renderHook(() => useDesktopPairing(fake));
+    expect(result.current.state).toEqual({ phase: 'ready', ticket: TICKET, qrCodeImage: IMAGE });
+    unmount();
   });
 
   it('stops following the window once stopped, and cancels its start', async () => {

@@ -13,13 +13,24 @@ import {
 interface EarlyStart {
   readonly start: Promise<PairingStart>;
   readonly controller: AbortController;
+  /** Whether the start has answered, either way. */
+  settled: boolean;
+  /** Its ticket and code once it has them. */
+  result: PairingStart | null;
 }
 
 let early: EarlyStart | null = null;
+const listeners = new Set<() => void>();
+
+function changed(): void {
+  for (const listener of listeners) listener();
+}
 
 function drop(): void {
-  early?.controller.abort();
+  if (early === null) return;
+  early.controller.abort();
   early = null;
+  changed();
 }
 
 /**
@@ -38,9 +49,21 @@ export function startPairingEarly(
     if (early !== null) return;
     const controller = new AbortController();
     const start = startPairing(services, controller.signal);
+    const begun: EarlyStart = { start, controller, settled: false, result: null };
+    early = begun;
     // Whoever takes it up reports its failure; one nobody takes up is dropped.
-    start.catch(() => undefined);
-    early = { start, controller };
+    void start
+      .then(
+        (result) => {
+          begun.result = result;
+        },
+        () => undefined,
+      )
+      .finally(() => {
+        begun.settled = true;
+        if (early === begun) changed();
+      });
+    changed();
   };
   follow(store.getState().status);
   const unsubscribe = store.subscribe((state, previous) => {
@@ -59,4 +82,22 @@ export function startPairingEarly(
  */
 export function earlyPairingStart(): Promise<PairingStart> | undefined {
   return early?.start;
+}
+
+/** The ticket and code of the start under way, once it has them; null before or without one. */
+export function earlyPairingResult(): PairingStart | null {
+  return early?.result ?? null;
+}
+
+/** Whether a start is under way and has not answered yet. */
+export function earlyPairingPending(): boolean {
+  return early !== null && !early.settled;
+}
+
+/** Calls `listener` whenever a start begins, answers or is dropped. Returns the unsubscribe. */
+export function subscribeEarlyPairing(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
 }

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { earlyPairingStart } from './early-pairing';
+import { earlyPairingResult, earlyPairingStart } from './early-pairing';
 import {
   defaultPairingServices,
   PAIRING_LOADING,
@@ -21,7 +21,11 @@ export function useDesktopPairing(
   services: PairingServices = defaultPairingServices,
 ): DesktopPairing {
   const [attempt, setAttempt] = useState(0);
-  const [state, setState] = useState<PairingState>(PAIRING_LOADING);
+  // A code the early start already has is in the first frame: no loading state drawn before it.
+  const [state, setState] = useState<PairingState>(() => {
+    const ready = earlyPairingResult();
+    return ready ? { phase: 'ready', ...ready } : PAIRING_LOADING;
+  });
 
   useEffect(() => {
     const controller = new AbortController();

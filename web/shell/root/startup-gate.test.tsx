@@ -18,7 +18,9 @@ import { clearStoredSession, readStoredSession, storeSession } from '../../servi
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema, SessionTokensSchema, type Bootstrap } from '../../service/types';
 import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures.test-support';
-import { StartupGate } from './startup-gate';
+import { startPairingEarly } from '../pairing/early-pairing';
+import type { PairingServices } from '../pairing/pairing-flow';
+import { FIRST_CODE_WAIT_MS, StartupGate } from './startup-gate';
 
 vi.mock('../pairing/desktop-pairing-screen', () => ({
   DesktopPairingScreen: () => <main aria-label="pairing" />,
@@ -94,6 +96,36 @@ const signedInAs = (name: string) => screen.queryByRole('heading', { level: 1, n
 // The signed-in application is a lazy chunk: it appears once its module has loaded.
 const shownSignedInAs = (name: string) => screen.findByRole('heading', { level: 1, name });
 
+/** An early pairing start whose ticket answers when `answer` is called. */
+function earlyStartWaitingForTicket() {
+  let answer = () => {};
+  const pending = new Promise<never>(() => undefined);
+  const services = {
+    retireLeftoverSession: () => Promise.resolve(),
+    createTicket: () =>
+      new Promise((resolve) => {
+        answer = () => {
+          resolve({
+            id: 'pairing-1',
+            qrCode: 'tavlo://desktop-pair/pairing-1',
+            pollToken: 'poll-1',
+            verificationCode: '042917',
+            expiresAt: new Date(Date.now() + 120_000).toISOString(),
+          });
+        };
+      }),
+    drawQrCode: () => Promise.resolve('data:image/png;base64,AAAA'),
+    poll: () => pending,
+  } as unknown as PairingServices;
+  const stop = startPairingEarly(sessionStore, services);
+  return {
+    stop,
+    answer: () => {
+      answer();
+    },
+  };
+}
+
 describe('start-up gate', () => {
   it('shows the start-up screen while starting, and pairing once signed out', () => {
     showGate();
@@ -104,6 +136,50 @@ describe('start-up gate', () => {
       sessionStore.getState().setSignedOut();
     });
     expect(pairingScreen()).toBeInTheDocument();
+  });
+
+  describe('with the first code on its way', () => {
+    let early: ReturnType<typeof earlyStartWaitingForTicket>;
+
+    beforeEach(() => {
+      vi.useFakeTimers();
+      early = earlyStartWaitingForTicket();
+      showGate();
+      act(() => {
+        sessionStore.getState().setSignedOut();
+      });
+    });
+
+    afterEach(() => {
+      early.stop();
+      vi.useRealTimers();
+    });
+
+    it('keeps the start-up screen until the code is there', async () => {
+      await act(() => vi.advanceTimersByTimeAsync(FIRST_CODE_WAIT_MS - 1));
+      expect(pairingScreen()).not.toBeInTheDocument();
+      expect(screen.getByRole('status')).toHaveTextContent('Tavlo tayyorlanmoqda…');
+
+      await act(async () => {
+        early.answer();
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(pairingScreen()).toBeInTheDocument();
+    });
+
+    it('shows pairing without the code once the wait is over, and at once after a later sign-out', async () => {
+      await act(() => vi.advanceTimersByTimeAsync(FIRST_CODE_WAIT_MS));
+      expect(pairingScreen()).toBeInTheDocument();
+
+      act(() => {
+        sessionStore.getState().setSignedIn(bootstrap());
+      });
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      act(() => {
+        sessionStore.getState().setSignedOut();
+      });
+      expect(pairingScreen()).toBeInTheDocument();
+    });
   });
 
   it.each([

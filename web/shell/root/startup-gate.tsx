@@ -1,7 +1,8 @@
-import { lazy, Suspense, useState } from 'react';
+import { lazy, Suspense, useEffect, useState, useSyncExternalStore } from 'react';
 import { retryStartup } from '../../service/bootstrap';
-import { useSessionStore } from '../../service/session-store';
+import { useSessionStore, type SessionStatus } from '../../service/session-store';
 import { DesktopPairingScreen } from '../pairing/desktop-pairing-screen';
+import { earlyPairingPending, subscribeEarlyPairing } from '../pairing/early-pairing';
 import { readCallWindowKind } from '../startup/call-window';
 import { CallWindowPlace } from '../startup/call-window-place';
 import { signInWithAnotherAccount } from '../startup/offline-actions';
@@ -21,6 +22,36 @@ const DesktopApp = lazy(() =>
   ),
 );
 
+/**
+ * How long the start-up screen may stay once the window turns to pairing, while the first code is
+ * on its way. Drawn straight away, the pairing screen's loading frame costs a whole render and
+ * paint of the page, and the code then waits for it; a slower code still gets its loading state.
+ */
+export const FIRST_CODE_WAIT_MS = 500;
+
+/**
+ * Whether the window's first start, now signed out, keeps its start-up screen for the first code.
+ * Only the first start waits: a later sign-out shows pairing at once.
+ */
+function useFirstCodeWait(status: SessionStatus): boolean {
+  const [firstStartOver, setFirstStartOver] = useState(status !== 'starting');
+  const [waitedEnough, setWaitedEnough] = useState(false);
+  const codePending = useSyncExternalStore(subscribeEarlyPairing, earlyPairingPending);
+  const waiting = !firstStartOver && !waitedEnough && status === 'signed-out' && codePending;
+  useEffect(() => {
+    if (!waiting) return undefined;
+    const timer = window.setTimeout(() => {
+      setWaitedEnough(true);
+    }, FIRST_CODE_WAIT_MS);
+    return () => {
+      window.clearTimeout(timer);
+    };
+  }, [waiting]);
+  // Once the window shows anything but the start-up screen, the first start is over for good.
+  if (!firstStartOver && !waiting && status !== 'starting') setFirstStartOver(true);
+  return waiting;
+}
+
 const retry = () => {
   void retryStartup();
 };
@@ -38,12 +69,13 @@ export function StartupGate() {
   const compatibility = useSessionStore((state) => state.bootstrap?.compatibility ?? null);
   // The window's own address never changes.
   const [callWindow] = useState(readCallWindowKind);
+  const waitingForFirstCode = useFirstCodeWait(status);
 
   switch (status) {
     case 'starting':
       return <StartupScreen />;
     case 'signed-out':
-      return <DesktopPairingScreen />;
+      return waitingForFirstCode ? <StartupScreen /> : <DesktopPairingScreen />;
     case 'offline':
       return <OfflineScreen onRetry={retry} onSignOut={chooseAnotherAccount} />;
     case 'vault-unavailable':
