@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/linux/engine_allocator.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
 namespace tavlo::platform {
@@ -20,13 +21,25 @@ std::string error_text(std::string_view url, GError* error) {
   return text;
 }
 
+// Opened applications start with the user's environment, not the engine's allocator settings.
+GObjectPtr<GAppLaunchContext> user_launch_context() {
+  GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  if (const auto user = user_allocator_tunables()) {
+    g_app_launch_context_setenv(context.get(), kAllocatorTunablesVariable, user->c_str());
+  } else {
+    g_app_launch_context_unsetenv(context.get(), kAllocatorTunablesVariable);
+  }
+  return context;
+}
+
 }  // namespace
 
 Result<void> GioOpener::open(std::string_view url, const std::optional<std::string>& application) {
   const std::string uri(url);
   g_autoptr(GError) error = nullptr;
+  const auto launch = user_launch_context();
   if (!application) {
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), &error)) {
       return fail(error_text(url, error));
     }
     return {};
@@ -39,7 +52,9 @@ Result<void> GioOpener::open(std::string_view url, const std::optional<std::stri
     const char* id = g_app_info_get_id(info);
     if (id == nullptr || wanted != id) continue;
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    if (!g_app_info_launch_uris(info, &uris, nullptr, &error)) return fail(error_text(url, error));
+    if (!g_app_info_launch_uris(info, &uris, launch.get(), &error)) {
+      return fail(error_text(url, error));
+    }
     return {};
   }
   return fail("no installed application " + *application + " to open " + uri);
