@@ -1,7 +1,8 @@
 // A process tree's footprint read from /proc: distinct physical pages (each page counted once
 // across all processes, so shared libraries and shared memory are not counted twice) and CPU time.
 // Reading physical frame numbers from /proc/PID/pagemap needs root.
-import { closeSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs';
+import { closeSync, openSync, readdirSync, readFileSync, readlinkSync, readSync } from 'node:fs';
+import { basename } from 'node:path';
 
 const PAGE_SIZE = 4096;
 const PAGEMAP_ENTRY = 8;
@@ -40,37 +41,68 @@ export function treeOf(root: number): number[] {
   return tree;
 }
 
+/** A mapping with resident pages: its address range and what it maps ("[heap]", a file's path). */
+interface ResidentMapping {
+  readonly start: bigint;
+  readonly end: bigint;
+  readonly name: string;
+}
+
 // Mappings with resident pages, from smaps: most of the address space is reserved and empty.
-function residentRanges(pid: number): [bigint, bigint][] {
-  const ranges: [bigint, bigint][] = [];
-  let current: [bigint, bigint] | null = null;
+function residentMappings(pid: number): ResidentMapping[] {
+  const mappings: ResidentMapping[] = [];
+  let current: ResidentMapping | null = null;
   for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
-    const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+    const range = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
     if (range) {
-      current = [BigInt(`0x${range[1] ?? '0'}`), BigInt(`0x${range[2] ?? '0'}`)];
+      current = {
+        start: BigInt(`0x${range[1] ?? '0'}`),
+        end: BigInt(`0x${range[2] ?? '0'}`),
+        name: range[3] === undefined || range[3] === '' ? '[anonymous]' : range[3],
+      };
       continue;
     }
     const rss = /^Rss:\s+(\d+) kB/.exec(line);
-    if (rss && current && Number(rss[1]) > 0) ranges.push(current);
+    if (rss && current && Number(rss[1]) > 0) mappings.push(current);
   }
-  return ranges;
+  return mappings;
 }
 
-function addPresentFrames(pid: number, frames: Set<bigint>): void {
+/**
+ * Calls `take` with each mapping of the process and the physical frames present in it; a frame
+ * seen before (in `seen`, shared across calls) is not passed again.
+ */
+function visitNewFrames(
+  pid: number,
+  seen: Set<bigint>,
+  take: (mapping: ResidentMapping, newFrames: number) => void,
+): void {
   const pagemap = openSync(`/proc/${pid}/pagemap`, 'r');
   try {
-    for (const [start, end] of residentRanges(pid)) {
-      const pages = Number((end - start) / BigInt(PAGE_SIZE));
+    for (const mapping of residentMappings(pid)) {
+      const pages = Number((mapping.end - mapping.start) / BigInt(PAGE_SIZE));
       const buffer = Buffer.alloc(pages * PAGEMAP_ENTRY);
-      const offset = Number((start / BigInt(PAGE_SIZE)) * BigInt(PAGEMAP_ENTRY));
+      const offset = Number((mapping.start / BigInt(PAGE_SIZE)) * BigInt(PAGEMAP_ENTRY));
       const read = readSync(pagemap, buffer, 0, buffer.length, offset);
+      let fresh = 0;
       for (let at = 0; at + PAGEMAP_ENTRY <= read; at += PAGEMAP_ENTRY) {
         const entry = buffer.readBigUInt64LE(at);
-        if ((entry & PRESENT) !== 0n) frames.add(entry & PFN_MASK);
+        if ((entry & PRESENT) === 0n) continue;
+        const frame = entry & PFN_MASK;
+        if (seen.has(frame)) continue;
+        seen.add(frame);
+        fresh += 1;
       }
+      take(mapping, fresh);
     }
   } finally {
     closeSync(pagemap);
+  }
+}
+
+function checkFrameNumbers(frames: Set<bigint>): void {
+  if (frames.has(0n) && frames.size === 1) {
+    throw new Error('pagemap shows no frame numbers: run as root');
   }
 }
 
@@ -79,15 +111,36 @@ export function distinctBytes(pids: readonly number[]): number {
   const frames = new Set<bigint>();
   for (const pid of pids) {
     try {
-      addPresentFrames(pid, frames);
+      visitNewFrames(pid, frames, () => undefined);
     } catch {
       // A process that ended while we read it no longer holds pages.
     }
   }
-  if (frames.has(0n) && frames.size === 1) {
-    throw new Error('pagemap shows no frame numbers: run as root');
-  }
+  checkFrameNumbers(frames);
   return frames.size * PAGE_SIZE;
+}
+
+/**
+ * The same distinct pages, each counted once where first found (processes in the given order),
+ * by process and mapping: "WebKitWebProcess [heap]" and so on, in bytes.
+ */
+export function distinctBytesByMapping(pids: readonly number[]): Map<string, number> {
+  const frames = new Set<bigint>();
+  const bytes = new Map<string, number>();
+  for (const pid of pids) {
+    let program: string;
+    try {
+      program = basename(readlinkSync(`/proc/${pid}/exe`));
+      visitNewFrames(pid, frames, (mapping, fresh) => {
+        const key = `${program} ${basename(mapping.name)}`;
+        bytes.set(key, (bytes.get(key) ?? 0) + fresh * PAGE_SIZE);
+      });
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  checkFrameNumbers(frames);
+  return bytes;
 }
 
 /** utime + stime of the processes together, in clock ticks. */
