@@ -133,6 +133,20 @@ describe('getDeviceContext in the desktop shell', () => {
     expect(shell.callsOf(COMMANDS.system.version)).toHaveLength(2);
   });
 
+  it('makes a fresh description when the primed one is more than a few seconds old', async () => {
+    vi.useFakeTimers();
+    try {
+      const { getDeviceContext, primeDeviceContext, PRIMED_DEVICE_CONTEXT_MS } = await freshPage();
+      primeDeviceContext();
+      shell.on(COMMANDS.system.version, () => '0.3.2');
+      await vi.advanceTimersByTimeAsync(PRIMED_DEVICE_CONTEXT_MS + 1);
+
+      expect((await getDeviceContext()).clientVersion).toBe('0.3.2');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('makes a fresh description when the primed one failed', async () => {
     let fail = true;
     shell.on(COMMANDS.system.locale, () => {

@@ -26,7 +26,10 @@ async function describeDevice(): Promise<DeviceContext> {
   };
 }
 
-let primed: Promise<DeviceContext> | null = null;
+/** A primed description older than this is not taken: the window may have waited on its user. */
+export const PRIMED_DEVICE_CONTEXT_MS = 10_000;
+
+let primed: { readonly description: Promise<DeviceContext>; readonly at: number } | null = null;
 
 /**
  * Starts the description the window's first request will need (the bootstrap or the first pairing
@@ -35,17 +38,20 @@ let primed: Promise<DeviceContext> | null = null;
  * milliseconds of a cold start.
  */
 export function primeDeviceContext(): void {
-  primed ??= describeDevice();
+  if (primed !== null) return;
+  primed = { description: describeDevice(), at: Date.now() };
   // Whoever takes it up sees its failure; a primed description nobody takes is dropped.
-  primed.catch(() => undefined);
+  primed.description.catch(() => undefined);
 }
 
 /**
  * A fresh description of this client; rejects with a native command's failure. The first call
- * after `primeDeviceContext` takes the primed description, or makes a new one if that failed.
+ * within a few seconds of `primeDeviceContext` takes the primed description, or makes a new one
+ * if that failed.
  */
 export function getDeviceContext(): Promise<DeviceContext> {
   const taken = primed;
   primed = null;
-  return taken ? taken.catch(describeDevice) : describeDevice();
+  if (taken === null || Date.now() - taken.at > PRIMED_DEVICE_CONTEXT_MS) return describeDevice();
+  return taken.description.catch(describeDevice);
 }
