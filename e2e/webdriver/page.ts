@@ -52,8 +52,28 @@ const WATCH_ACTION = `
  */
 const AWAIT_ACTION = `
   const done = arguments[arguments.length - 1];
-  const next = document.hidden ? (then) => setTimeout(then, 0) : requestAnimationFrame;
-  window.__webdriverActionEnded.then(() => next(() => done(true)));
+  window.__webdriverActionEnded.then(() => {
+    if (document.hidden) {
+      setTimeout(() => done(true), 0);
+      return;
+    }
+    // An action that hides the window (closing it to the tray) may hide the page only after it
+    // ended: a hidden page draws no frame, so its hiding ends the wait as well, and a window
+    // unmapped before the page hears of it draws none either, so a second ends it at the latest.
+    let answered = false;
+    const answer = () => {
+      if (answered) return;
+      answered = true;
+      document.removeEventListener('visibilitychange', answerIfHidden);
+      done(true);
+    };
+    const answerIfHidden = () => {
+      if (document.hidden) answer();
+    };
+    document.addEventListener('visibilitychange', answerIfHidden);
+    requestAnimationFrame(answer);
+    setTimeout(answer, 1000);
+  });
 `;
 
 /*
