@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end test file against a fresh stand-in of its own (called by e2e/run.sh, which
-# sets TAVLO_APP_URL, TAVLO_CHROMIUM and E2E_LOGS). Its output is printed whole when it ends, so
+# sets TAVLO_APP_URL, TAVLO_CHROMIUM and E2E_LOGS), at the suites' pinned clock and time zone
+# (e2e/support/test-clock.sh). Its output is printed whole when it ends, so
 # files running side by side do not interleave; a failure leaves "<name>.failed" in E2E_LOGS.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,13 @@ name=${spec//\//_}
 name=${name%.spec.ts}
 log="$E2E_LOGS/$name.log"
 scratch=$(mktemp -d)
-started=$(date +%s)
+SECONDS=0
+source e2e/support/test-clock.sh
+if ! pin_test_clock >"$log" 2>&1; then
+  cat "$log"
+  touch "$E2E_LOGS/$name.failed"
+  exit 0
+fi
 
 bash e2e/stand-in/start.sh "$scratch/stand-in-url" &
 stand_in=$!
@@ -43,7 +50,7 @@ fi
 # One writer at a time on the shared output.
 {
   flock 9
-  echo "e2e: ── $spec: $verdict in $(($(date +%s) - started)) s"
+  echo "e2e: ── $spec: $verdict in $SECONDS s"
   cat "$log"
 } 9>"$E2E_LOGS/.print-lock"
 rm -rf "$scratch"

@@ -11,6 +11,9 @@ export interface PairingState {
   readonly status: 'pending' | 'approved' | 'expired' | 'consumed';
 }
 
+/** How long a test waits for a request the program is about to send: generous on a loaded machine. */
+const REQUEST_WAIT_MS = 30_000;
+
 export class StandInControl {
   constructor(readonly url: string) {}
 
@@ -128,6 +131,28 @@ export class StandInControl {
   requests(pathPrefix?: string): Promise<LoggedRequest[]> {
     const query = pathPrefix === undefined ? '' : `?path=${encodeURIComponent(pathPrefix)}`;
     return this.call('GET', `/requests${query}`);
+  }
+
+  /**
+   * The logged requests under `pathPrefix` that `match`, once at least `count` of them (default
+   * one) have arrived: the program may still be sending when the test gets here.
+   */
+  async waitForRequests(
+    pathPrefix: string,
+    match: (request: LoggedRequest) => boolean = () => true,
+    { count = 1, timeout = REQUEST_WAIT_MS }: { count?: number; timeout?: number } = {},
+  ): Promise<LoggedRequest[]> {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const found = (await this.requests(pathPrefix)).filter(match);
+      if (found.length >= count) return found;
+      if (Date.now() > deadline) {
+        throw new Error(
+          `timed out waiting for ${count} request(s) under ${pathPrefix}; ${found.length} arrived`,
+        );
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
   }
 
   clearRequests(): Promise<void> {

@@ -21,7 +21,8 @@ describe('activity page', () => {
 
     await page.clickButton("Hammasini o'qildi qilish");
     await page.waitForNone('.activity-row[data-unread]');
-    const marked = (await standIn().requests('/notifications/read')).filter(
+    const marked = await standIn().waitForRequests(
+      '/notifications/read',
       (request) => request.method === 'PATCH',
     );
     expect(marked.map((request) => request.body)).toEqual([{}]);

@@ -46,8 +46,18 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+source e2e/support/test-clock.sh
+# Each file starts at the suites' pinned clock; only the test process and what it starts (the
+# stand-in, the driver, the program) see it, not the sealed session's own servers.
 run_spec() {
-  local command=(tools/run-isolated.sh npx vitest run --config e2e/webdriver/vitest.config.ts "$1")
+  pin_test_clock || return 1
+  local clock=(TZ="$TZ")
+  if [ -n "${FAKETIME:-}" ]; then
+    clock+=(FAKETIME="$FAKETIME" LD_PRELOAD="$LD_PRELOAD")
+    unset FAKETIME LD_PRELOAD
+  fi
+  local command=(tools/run-isolated.sh env "${clock[@]}"
+    npx vitest run --config e2e/webdriver/vitest.config.ts "$1")
   if [ "${#netns[@]}" -gt 0 ]; then
     "${netns[@]}" bash -c 'ip link set lo up && exec "$@"' netns "${command[@]}"
   else

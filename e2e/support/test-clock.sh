@@ -1,0 +1,32 @@
+# The end-to-end suites' wall clock and time zone, sourced by the runners.
+#
+# A spec file and everything it starts (the stand-in, the browser, the real program) run with
+# their wall clock shifted by one offset (libfaketime, relative mode: time flows as usual), so the
+# day and hour a test sees never depend on when or where the suite runs.
+#   TAVLO_TEST_CLOCK  local time in TAVLO_TEST_TZ at which each spec file starts,
+#                     "YYYY-MM-DDTHH:MM:SS" (default 2026-12-15T12:00:00); "real" leaves it alone
+#   TAVLO_TEST_TZ     the time zone of every process of the suite (default Asia/Tashkent)
+
+TAVLO_FAKETIME_LIBRARY=${TAVLO_FAKETIME_LIBRARY:-/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1}
+
+# Exports TZ, and FAKETIME with LD_PRELOAD, for the commands started after it. Called once per
+# spec file, just before it starts, so each file begins at the pinned time.
+pin_test_clock() {
+  export TZ=${TAVLO_TEST_TZ:-Asia/Tashkent}
+  local target=${TAVLO_TEST_CLOCK:-2026-12-15T12:00:00}
+  if [ "$target" = real ]; then
+    return 0
+  fi
+  if [ ! -f "$TAVLO_FAKETIME_LIBRARY" ]; then
+    echo "test clock: $TAVLO_FAKETIME_LIBRARY is missing (Debian package libfaketime)." >&2
+    return 1
+  fi
+  local target_seconds
+  if ! target_seconds=$(date -d "${target/T/ }" +%s); then
+    echo "test clock: cannot read TAVLO_TEST_CLOCK=$target" >&2
+    return 1
+  fi
+  # The monotonic clock moves by the same constant, which nothing can tell from a real one.
+  export FAKETIME=$(printf '%+d' $((target_seconds - $(date +%s))))
+  export LD_PRELOAD=$TAVLO_FAKETIME_LIBRARY${LD_PRELOAD:+:$LD_PRELOAD}
+}
