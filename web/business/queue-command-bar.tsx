@@ -32,10 +32,13 @@ export interface QueueCommandBarProps {
 /** The live queue of the shown day: who is served, how many wait, open or close, call next. */
 export function QueueCommandBar({ businessId, date, queue }: QueueCommandBarProps) {
   const client = useQueryClient();
+  // The day travels with the request: a pending mutation runs the newest render's callbacks, and
+  // the console may have moved to another day by the time the answer comes.
   const toggle = useMutation({
-    mutationFn: (open: boolean) => setBusinessQueueOpen(businessId, open, date),
-    onSuccess: (answer) => {
-      client.setQueryData(dayKeys.queueOf(businessId, date), answer);
+    mutationFn: (change: { readonly open: boolean; readonly date: string }) =>
+      setBusinessQueueOpen(businessId, change.open, change.date),
+    onSuccess: (answer, change) => {
+      client.setQueryData(dayKeys.queueOf(businessId, change.date), answer);
       toast.success(answer.isOpen ? QUEUE_TEXTS.opened : QUEUE_TEXTS.closed);
     },
     onError: () => {
@@ -80,7 +83,7 @@ export function QueueCommandBar({ businessId, date, queue }: QueueCommandBarProp
           variant="secondary"
           disabled={toggle.isPending}
           onClick={() => {
-            toggle.mutate(!queue.isOpen);
+            toggle.mutate({ open: !queue.isOpen, date });
           }}
         >
           {queue.isOpen ? QUEUE_TEXTS.close : QUEUE_TEXTS.open}
