@@ -1,6 +1,7 @@
 // One action at a time per inspector: while any runs every action button is disabled. A success
-// becomes the inspector's data at once and invalidates the console's dashboards.
-import { useMutation, useQueryClient } from '@tanstack/react-query';
+// becomes the inspector's data at once and invalidates the console's dashboards. A poll of the
+// record still in flight was sent before the change and is dropped, so it cannot undo the answer.
+import { type QueryClient, useMutation, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 
 export interface InspectorActionOutcome<D> {
@@ -19,8 +20,8 @@ export function useInspectorAction<D>(detailKey: readonly unknown[], dashboardRo
   const queryClient = useQueryClient();
   const action = useMutation({
     mutationFn: (request: InspectorAction<D>) => request.run(),
-    onSuccess: (outcome, request) => {
-      if (outcome.detail !== undefined) queryClient.setQueryData(detailKey, outcome.detail);
+    onSuccess: async (outcome, request) => {
+      if (outcome.detail !== undefined) await replaceDetail(queryClient, detailKey, outcome.detail);
       void queryClient.invalidateQueries({ queryKey: [dashboardRoot] });
       toast.success(outcome.message);
       request.onDone?.();
@@ -41,7 +42,17 @@ export function useInspectorAction<D>(detailKey: readonly unknown[], dashboardRo
 export function useIssueUpdated(detailKey: readonly unknown[], dashboardRoot: string) {
   const queryClient = useQueryClient();
   return (detail: unknown) => {
-    queryClient.setQueryData(detailKey, detail);
-    void queryClient.invalidateQueries({ queryKey: [dashboardRoot] });
+    void replaceDetail(queryClient, detailKey, detail).then(() =>
+      queryClient.invalidateQueries({ queryKey: [dashboardRoot] }),
+    );
   };
+}
+
+async function replaceDetail(
+  queryClient: QueryClient,
+  detailKey: readonly unknown[],
+  detail: unknown,
+): Promise<void> {
+  await queryClient.cancelQueries({ queryKey: detailKey, exact: true });
+  queryClient.setQueryData(detailKey, detail);
 }
