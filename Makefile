@@ -23,7 +23,8 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
 
 .PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e fuzz webdriver bench clean format format-check tidy
+        native-integration e2e fuzz webdriver bench clean format format-check tidy \
+        clock-matrix clock-matrix-e2e clock-matrix-webdriver
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
@@ -41,8 +42,10 @@ run: deps web native
 	  $(BUILD)/tavlo; \
 	fi
 
-test: deps format-check web web-check native tidy native-unit asan native-asan fuzz native-integration webdriver e2e
-	@echo "All suites passed."
+# Every stage below, each started once its inputs are ready and several at once as the cores allow
+# (tools/test-stages.sh); ends with a table of the stages' times and "N passed, N failed".
+test:
+	@tools/test-stages.sh
 
 deps: apt-deps npm-deps
 
@@ -86,12 +89,11 @@ format:
 	$(NATIVE_FILES) | xargs -0 -r $(CLANG_FORMAT) -i
 
 # The checks named in .clang-tidy, on the shell's and the generators' sources, with the build's
-# compile commands; findings in our own headers count, those in system headers do not.
+# compile commands; findings in our own headers count, those in system headers do not. Files
+# whose clean result is cached for the same inputs are skipped (tools/tidy.sh).
 tidy:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	git ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | xargs -0 -r -n 1 -P $(JOBS) \
-	  $(CLANG_TIDY) -p $(BUILD) --quiet --header-filter='^$(CURDIR)/(src|tools)/' 2>&1 | \
-	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
+	CLANG_TIDY=$(CLANG_TIDY) tools/tidy.sh $(BUILD) $(JOBS)
 
 # The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build,
 # and the admin endpoints and styles stay in the admin part.
@@ -136,6 +138,17 @@ e2e:
 # spec file in its own sealed session and network, several at once (e2e/webdriver/run.sh).
 webdriver:
 	bash e2e/webdriver/run.sh
+
+# The spec files whose screens show days, dates or times (e2e/clock-sensitive-specs.txt), again at
+# other pinned local times and time zones; the -e2e and -webdriver halves run one runner each.
+clock-matrix:
+	tools/clock-matrix.sh all
+
+clock-matrix-e2e:
+	tools/clock-matrix.sh e2e
+
+clock-matrix-webdriver:
+	tools/clock-matrix.sh webdriver
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
 # The real-window figures need root: physical pages are read from /proc/PID/pagemap.

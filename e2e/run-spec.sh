@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # Runs one end-to-end test file against a fresh stand-in of its own (called by e2e/run.sh, which
 # sets TAVLO_APP_URL, TAVLO_CHROMIUM and E2E_LOGS), at the suites' pinned clock and time zone
-# (e2e/support/test-clock.sh). Its output is printed whole when it ends, so
-# files running side by side do not interleave; a failure leaves "<name>.failed" in E2E_LOGS.
+# (e2e/support/test-clock.sh), or at the ones given after it: SPEC@CLOCK@ZONE. Its output is
+# printed whole when it ends, so files running side by side do not interleave; it leaves
+# "<name>.counts" (tests passed and failed) in E2E_LOGS, and on a failure "<name>.failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-spec=$1
+source tools/test-counts.sh
+unit=$1
+spec=${unit%%@*}
+label=$spec
 name=${spec//\//_}
 name=${name%.spec.ts}
+if [ "$unit" != "$spec" ]; then
+  combination=${unit#*@}
+  export TAVLO_TEST_CLOCK=${combination%%@*} TAVLO_TEST_TZ=${combination#*@}
+  label="$spec at $TAVLO_TEST_CLOCK $TAVLO_TEST_TZ"
+  # The same file at several times keeps a log of its own for each.
+  name="$name@${TAVLO_TEST_CLOCK//:/}@${TAVLO_TEST_TZ//\//-}"
+fi
 log="$E2E_LOGS/$name.log"
 scratch=$(mktemp -d)
 SECONDS=0
 source e2e/support/test-clock.sh
 if ! pin_test_clock >"$log" 2>&1; then
   cat "$log"
-  touch "$E2E_LOGS/$name.failed"
+  echo "$label" >"$E2E_LOGS/$name.failed"
+  echo "0 1" >"$E2E_LOGS/$name.counts"
   exit 0
 fi
 
@@ -31,26 +43,32 @@ if [ -s "$scratch/stand-in-url" ]; then
   export TAVLO_E2E_CACHE_KEY=$name
   if grep -qE "from ['\"]vitest['\"]" "$spec"; then
     npx vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
+    status=$?
+    counts=$(vitest_counts "$log")
   else
     npx tsx "$spec" >"$log" 2>&1
+    status=$?
+    counts="0 0"
   fi
-  status=$?
 else
   { echo "the stand-in did not start:"; cat "$scratch/stand-in-url.log"; } >"$log" 2>&1
   status=1
+  counts="0 0"
 fi
 kill "$stand_in" 2>/dev/null
 wait "$stand_in" 2>/dev/null
 
+# shellcheck disable=SC2086 # two numbers
+file_counts "$status" $counts >"$E2E_LOGS/$name.counts"
 verdict=passed
 if [ "$status" -ne 0 ]; then
   verdict=FAILED
-  touch "$E2E_LOGS/$name.failed"
+  echo "$label" >"$E2E_LOGS/$name.failed"
 fi
 # One writer at a time on the shared output.
 {
   flock 9
-  echo "e2e: ── $spec: $verdict in $SECONDS s"
+  echo "e2e: ── $label: $verdict in $SECONDS s"
   cat "$log"
 } 9>"$E2E_LOGS/.print-lock"
 rm -rf "$scratch"

@@ -2,7 +2,9 @@
 # Runs every end-to-end suite (e2e/**/*.spec.ts, but the WebDriver suites of e2e/webdriver/)
 # with the built client (dist/, from `npm run build`) served beside a stand-in of the service.
 # Builds nothing itself.
-# Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`.
+# Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`; one given
+# as SPEC@CLOCK@ZONE runs at that pinned local time and zone (e2e/support/test-clock.sh).
+# With TAVLO_TEST_COUNTS set, the tests passed and failed are added to that file as "P F".
 # Spec files run several at once (E2E_JOBS, by default half the cores, at least 2), each against
 # a fresh stand-in of its own, so no file sees what another left behind.
 # Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other test file runs as
@@ -12,6 +14,7 @@
 #   TAVLO_CHROMIUM       the browser (/usr/bin/chromium)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/test-counts.sh
 
 if [ ! -f dist/index.html ]; then
   echo "e2e: dist/ is missing; run 'npm run build' first." >&2
@@ -59,19 +62,31 @@ mkdir -p "$work/logs"
 export E2E_LOGS="$work/logs"
 printf '%s\0' "${specs[@]}" | xargs -0 -n 1 -P "$jobs" bash e2e/run-spec.sh || true
 
+# Tests passed and failed over every file; a file that left no counts failed as a whole.
+passed=0
+failed_tests=0
+while read -r p f; do
+  passed=$((passed + p))
+  failed_tests=$((failed_tests + f))
+done < <(cat "$work/logs"/*.counts 2>/dev/null)
+uncounted=$((${#specs[@]} - $(find "$work/logs" -name '*.counts' | wc -l)))
+failed_tests=$((failed_tests + (uncounted > 0 ? uncounted : 0)))
+report_counts "$passed" "$failed_tests"
+
 # CI shows only the end of a run, so what failed is repeated there.
 mapfile -t failed < <(find "$work/logs" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort)
 if [ "${#failed[@]}" -eq 0 ]; then
-  echo "e2e: all ${#specs[@]} test files passed."
+  echo "e2e: all ${#specs[@]} test files passed ($passed tests)."
   exit 0
 fi
 for name in "${failed[@]}"; do
-  echo "e2e: what failed in $name, repeated:"
+  echo "e2e: what failed in $(cat "$work/logs/$name.failed"), repeated:"
   if grep -q 'Failed Tests' "$work/logs/$name.log"; then
     sed -n '/Failed Tests/,$p' "$work/logs/$name.log" | head -n 120
   else
     tail -n 60 "$work/logs/$name.log"
   fi
 done
-echo "e2e: failed: ${failed[*]}" >&2
+echo "e2e: $passed tests passed, $failed_tests failed" >&2
+for name in "${failed[@]}"; do echo "e2e: failed: $(cat "$work/logs/$name.failed")" >&2; done
 exit 1

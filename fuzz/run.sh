@@ -2,6 +2,7 @@
 # Runs every fuzz target at once for a bounded time, each on a scratch copy of its corpus (the
 # repository is never written), and fails when any of them finds a crash, a leak or a hang.
 # Usage: fuzz/run.sh BUILD_DIR [SECONDS]   (BUILD_DIR configured with -DTAVLO_FUZZ=ON)
+# With TAVLO_TEST_COUNTS set, the targets passed and failed are added to that file as "P F".
 set -euo pipefail
 
 build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
@@ -56,6 +57,9 @@ for name in "${!pids[@]}"; do
   fi
 done
 
+if [ -n "${TAVLO_TEST_COUNTS:-}" ]; then
+  echo "$((${#pids[@]} - ${#failed[@]})) ${#failed[@]}" >>"$TAVLO_TEST_COUNTS"
+fi
 if ((${#failed[@]} > 0)); then
   echo "fuzz: ${#failed[@]} target(s) failed: ${failed[*]}"
   exit 1

@@ -5,10 +5,13 @@
 # private D-Bus and keyring, throwaway home) inside a network namespace of its own where the
 # system allows one, so each has the service's default port to itself and the files run side by
 # side. Builds nothing: needs build/tavlo as `make native` builds it.
-#   e2e/webdriver/run.sh [SPEC...]    every spec file when none is given
+#   e2e/webdriver/run.sh [SPEC...]    every spec file when none is given; SPEC@CLOCK@ZONE runs
+#                                     one at that pinned local time and zone
 #   WEBDRIVER_JOBS=N                  files at once (default: half the cores, at least two)
+#   TAVLO_TEST_COUNTS=FILE            tests passed and failed are added to FILE as "P F"
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/test-counts.sh
 
 program=${TAVLO_PROGRAM:-build/tavlo}
 if [ ! -x "$program" ]; then
@@ -50,6 +53,10 @@ source e2e/support/test-clock.sh
 # Each file starts at the suites' pinned clock; only the test process and what it starts (the
 # stand-in, the driver, the program) see it, not the sealed session's own servers.
 run_spec() {
+  local spec=${1%%@*} combination=${1#*@}
+  if [ "$combination" != "$1" ]; then
+    export TAVLO_TEST_CLOCK=${combination%%@*} TAVLO_TEST_TZ=${combination#*@}
+  fi
   pin_test_clock || return 1
   local clock=(TZ="$TZ")
   if [ -n "${FAKETIME:-}" ]; then
@@ -57,7 +64,7 @@ run_spec() {
     unset FAKETIME LD_PRELOAD
   fi
   local command=(tools/run-isolated.sh env "${clock[@]}"
-    npx vitest run --config e2e/webdriver/vitest.config.ts "$1")
+    npx vitest run --config e2e/webdriver/vitest.config.ts "$spec")
   if [ "${#netns[@]}" -gt 0 ]; then
     "${netns[@]}" bash -c 'ip link set lo up && exec "$@"' netns "${command[@]}"
   else
@@ -65,17 +72,36 @@ run_spec() {
   fi
 }
 
+# "SPEC at CLOCK ZONE" for a file run at a time of its own.
+label_of() {
+  local combination=${1#*@}
+  if [ "$combination" = "$1" ]; then echo "$1"; else echo "${1%%@*} at ${combination/@/ }"; fi
+}
+
 passed=0
 failed=0
+tests_passed=0
+tests_failed=0
+failed_labels=()
 # Waits for one file to finish and prints its whole log at once, so parallel logs never mix.
 finish_one() {
-  local pid status=0
+  local pid status=0 p f
   wait -n -p pid "${!running[@]}" || status=$?
-  local spec=${running[$pid]}
+  local label
+  label=$(label_of "${running[$pid]}")
   unset "running[$pid]"
-  echo "== webdriver: $spec"
+  read -r p f < <(file_counts "$status" $(vitest_counts "${log_of[$pid]}"))
+  tests_passed=$((tests_passed + p))
+  tests_failed=$((tests_failed + f))
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "== webdriver: $label: passed"
+  else
+    failed=$((failed + 1))
+    failed_labels+=("$label")
+    echo "== webdriver: $label: FAILED"
+  fi
   cat "${log_of[$pid]}"
-  if [ "$status" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
 
 for index in "${!specs[@]}"; do
@@ -86,5 +112,7 @@ for index in "${!specs[@]}"; do
 done
 while [ "${#running[@]}" -gt 0 ]; do finish_one; done
 
-echo "webdriver: $passed passed, $failed failed"
+report_counts "$tests_passed" "$tests_failed"
+for label in "${failed_labels[@]}"; do echo "webdriver: failed: $label"; done
+echo "webdriver: $passed test files passed, $failed failed ($tests_passed tests passed, $tests_failed failed)"
 [ "$failed" -eq 0 ]

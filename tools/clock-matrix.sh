@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the spec files of e2e/clock-sensitive-specs.txt again at other pinned local times and time
+# zones (e2e/support/test-clock.sh): each (file, time, zone) is one unit in its runner's pool, the
+# Chromium files through e2e/run.sh, the real-window ones through e2e/webdriver/run.sh.
+#   tools/clock-matrix.sh [all|e2e|webdriver]
+# With all, the two runners go side by side on more than four cores, else one after the other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+clocks=(2026-12-15T23:59:30 2026-12-15T00:05:00 2026-12-15T12:00:00)
+zones=(UTC Asia/Tashkent)
+# The main suites already run every file at this one.
+default=2026-12-15T12:00:00@Asia/Tashkent
+
+# Prints SPEC@CLOCK@ZONE for every listed file of one runner and every combination.
+units() {
+  local runner=$1 spec clock zone
+  while read -r spec; do
+    case "$spec" in
+      '' | '#'*) continue ;;
+      e2e/webdriver/*) [ "$runner" = webdriver ] || continue ;;
+      *) [ "$runner" = e2e ] || continue ;;
+    esac
+    for clock in "${clocks[@]}"; do
+      for zone in "${zones[@]}"; do
+        [ "$clock@$zone" = "$default" ] || echo "$spec@$clock@$zone"
+      done
+    done
+  done <e2e/clock-sensitive-specs.txt
+}
+
+run_part() {
+  local runner=$1 list
+  mapfile -t list < <(units "$runner")
+  if [ "${#list[@]}" -eq 0 ]; then return 0; fi
+  echo "clock matrix: ${#list[@]} runs of $runner files"
+  case "$runner" in
+    e2e) bash e2e/run.sh "${list[@]}" ;;
+    webdriver) bash e2e/webdriver/run.sh "${list[@]}" ;;
+  esac
+}
+
+# Both runners at once, each printed whole when it ends so their output does not mix.
+run_both_at_once() {
+  local scratch status=0
+  scratch=$(mktemp -d -t tavlo-clock-matrix.XXXXXX)
+  run_part e2e >"$scratch/e2e.log" 2>&1 &
+  local e2e=$!
+  run_part webdriver >"$scratch/webdriver.log" 2>&1 &
+  local webdriver=$!
+  wait "$webdriver" || status=1
+  cat "$scratch/webdriver.log"
+  wait "$e2e" || status=1
+  cat "$scratch/e2e.log"
+  rm -rf "$scratch"
+  return "$status"
+}
+
+part=${1:-all}
+case "$part" in
+  e2e | webdriver) run_part "$part" ;;
+  all)
+    if [ "$(nproc)" -gt 4 ]; then
+      run_both_at_once
+    else
+      status=0
+      run_part e2e || status=1
+      run_part webdriver || status=1
+      exit "$status"
+    fi
+    ;;
+  *)
+    echo "usage: tools/clock-matrix.sh [all|e2e|webdriver]" >&2
+    exit 2
+    ;;
+esac
