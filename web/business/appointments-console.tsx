@@ -38,7 +38,7 @@ import type { BookingMode } from './business-overview';
 import { todayAppointmentsQuery } from './business-queries';
 import { useOperationBegin } from './operation-focus-context';
 import { QueueCommandBar } from './queue-command-bar';
-import { todayDateKey } from './today-date-key';
+import { useTodayDateKey } from './use-today-date-key';
 
 export const APPOINTMENTS_CONSOLE_REFETCH_MS = 30_000;
 export const QUEUE_REFETCH_MS = 15_000;
@@ -146,8 +146,14 @@ export default function AppointmentsConsole({
 }: AppointmentsConsoleProps) {
   const client = useQueryClient();
   const begin = useOperationBegin();
-  const [today] = useState(todayDateKey);
+  const today = useTodayDateKey();
   const [date, setDate] = useState(today);
+  // Past midnight a console that showed today shows the new today.
+  const [shownToday, setShownToday] = useState(today);
+  if (shownToday !== today) {
+    setShownToday(today);
+    if (date === shownToday) setDate(today);
+  }
   const [status, setStatus] = useState<string>(ALL_STATUSES);
   const [search, setSearch] = useState('');
   const [staff, setStaff] = useState('');

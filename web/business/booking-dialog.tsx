@@ -14,7 +14,7 @@ import { clockTime, dayKeys, invalidateBusinessDay } from './appointment-model';
 import { BusinessFormFeedback } from './business-form-feedback';
 import type { BookingMode } from './business-overview';
 import { CANCEL_TEXT, CatalogueDialogFrame, DIALOG_SAVE_FAILED } from './catalogue-dialog-frame';
-import { todayDateKey } from './today-date-key';
+import { useTodayDateKey } from './use-today-date-key';
 
 export const BOOKING_TEXTS = {
   generalService: 'Umumiy xizmat',
@@ -171,7 +171,7 @@ export function BookingDialog({
   const client = useQueryClient();
   const { dialogRef, close } = useModalDialog(onClose);
   const ids = useId();
-  const [today] = useState(todayDateKey);
+  const today = useTodayDateKey();
   // A day before today cannot be booked: a dialog opened from a past day starts on today.
   const [fields, setFields] = useState<BookingFields>(() => ({
     name: '',

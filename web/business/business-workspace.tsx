@@ -22,7 +22,7 @@ import { BusinessSettings } from './business-settings';
 import { CreateBusinessDialog } from './create-business-dialog';
 import { useOperationFocus } from './operation-focus';
 import { OperationFocusContext } from './operation-focus-context';
-import { todayDateKey } from './today-date-key';
+import { useTodayDateKey } from './use-today-date-key';
 
 // The day's consoles are their own chunks: most visits to the hub never open them.
 const AppointmentsConsole = lazy(() => import('./appointments-console'));
@@ -117,7 +117,7 @@ function BusinessLayout({
   onComposer,
 }: BusinessLayoutProps) {
   const { regionRef, begin } = useOperationFocus();
-  const [today] = useState(todayDateKey);
+  const today = useTodayDateKey();
   const detail = useQuery(managedBusinessQuery(entry.id));
   const appointments = useQuery({
     ...todayAppointmentsQuery(entry.id, today),

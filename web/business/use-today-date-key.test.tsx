@@ -1,0 +1,119 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  envelope,
+  installFakeService,
+  type FakeService,
+} from '../service/fake-service.test-support';
+import { ManagedBusinessSchema } from '../service/types';
+import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import AppointmentsConsole from './appointments-console';
+import { managedBusinessJson } from './business.test-support';
+import { useTodayDateKey } from './use-today-date-key';
+
+beforeAll(installDialogSupport);
+
+// Half a minute before local midnight, whatever zone the tests run in.
+const LATE_EVENING = new Date(2026, 2, 2, 23, 59, 30);
+
+let client: QueryClient;
+
+function wrapper({ children }: { readonly children: ReactNode }) {
+  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+  vi.setSystemTime(LATE_EVENING);
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+});
+
+afterEach(() => {
+  cleanup();
+  client.clear();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+function passMidnight() {
+  act(() => {
+    vi.advanceTimersByTime(60_000);
+  });
+}
+
+describe('today', () => {
+  it('moves to the next local date past midnight', () => {
+    const { result } = renderHook(useTodayDateKey);
+    expect(result.current).toBe('2026-03-02');
+    passMidnight();
+    expect(result.current).toBe('2026-03-03');
+  });
+
+  it('catches up with a clock that jumped ahead while the machine slept', () => {
+    const { result } = renderHook(useTodayDateKey);
+    act(() => {
+      vi.setSystemTime(new Date(2026, 2, 5, 9, 0));
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(result.current).toBe('2026-03-05');
+  });
+});
+
+describe('the appointments console left open past midnight', () => {
+  const business = ManagedBusinessSchema.parse(managedBusinessJson());
+  let service: FakeService;
+
+  beforeEach(() => {
+    service = installFakeService((request) =>
+      request.path.includes('/queue')
+        ? envelope({
+            date: '2026-03-02',
+            isOpen: true,
+            nowServing: null,
+            lastNumber: 0,
+            waitingCount: 0,
+            capacity: null,
+            myTicket: null,
+            tickets: null,
+          })
+        : envelope({ items: [], nextCursor: null, hasMore: false }),
+    );
+  });
+
+  function renderConsole() {
+    render(
+      <AppointmentsConsole
+        business={business}
+        composer={null}
+        composerSessionId={null}
+        onComposerChange={() => undefined}
+      />,
+      { wrapper },
+    );
+    return screen.getByLabelText<HTMLInputElement>('Qabul sanasi');
+  }
+
+  it('shows the new day when it was showing today', async () => {
+    const date = renderConsole();
+    expect(date.value).toBe('2026-03-02');
+    passMidnight();
+    expect(date.value).toBe('2026-03-03');
+    await vi.waitFor(() => {
+      expect(service.requests.some((request) => request.path.includes('date=2026-03-03'))).toBe(
+        true,
+      );
+    });
+  });
+
+  it('returns to the new day with "Bugun"', () => {
+    const date = renderConsole();
+    fireEvent.click(screen.getByRole('button', { name: 'Oldingi kun' }));
+    expect(date.value).toBe('2026-03-01');
+    passMidnight();
+    expect(date.value).toBe('2026-03-01');
+    fireEvent.click(screen.getByRole('button', { name: 'Bugun' }));
+    expect(date.value).toBe('2026-03-03');
+  });
+});
