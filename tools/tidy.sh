@@ -26,17 +26,18 @@ project_inputs() {
     sort -u
 }
 
-# The cache key of one source: everything that can change what clang-tidy says about it.
+# The cache key of one source: everything that can change what clang-tidy says about it. Paths
+# count relative to the clone, so a clone elsewhere on the machine finds the same keys.
 cache_key() {
   local file=$1 directory=$2 command=$3 inputs input
   inputs=$(project_inputs "$file" "$directory" "$command") || return 1
   {
     "$CLANG_TIDY" --version
     cat .clang-tidy
-    echo "$header_filter"
-    echo "$command"
+    echo "${header_filter//"$root"/}"
+    echo "${command//"$root"/}"
     while read -r input; do
-      echo "== $input"
+      echo "== ${input#"$root"/}"
       cat "$input"
     done <<<"$inputs"
   } | sha256sum | cut -d' ' -f1
