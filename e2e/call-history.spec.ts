@@ -22,6 +22,16 @@ useSignedInPage(screenshots, standIn, (opened) => {
 });
 
 const rows = () => page.locator('.call-history-row');
+const pad = (value: number) => String(value).padStart(2, '0');
+
+/**
+ * The day of the month and the time of day of `iso` in this process's time zone, the one the
+ * browser has too: the list shows each call in the viewer's own zone, even on another day.
+ */
+function localDayAndTime(iso: string): { day: string; time: string } {
+  const at = new Date(iso);
+  return { day: pad(at.getDate()), time: `${pad(at.getHours())}:${pad(at.getMinutes())}` };
+}
 
 async function openHistory() {
   await page.goto(appUrl);
@@ -36,7 +46,11 @@ describe('the call history', () => {
     const newest = rows().first();
     expect(await newest.textContent()).toContain('Dilnoza Yusupova');
     // 1,264 seconds talked.
-    expect(await newest.locator('.call-history-time').textContent()).toContain('21:04');
+    expect(await newest.locator('.call-history-time span').textContent()).toBe('21:04');
+    const started = await newest.locator('time').getAttribute('datetime');
+    const { day, time } = localDayAndTime(started ?? '');
+    const label = await newest.locator('time').textContent();
+    expect(label).toMatch(new RegExp(`^${day} [A-Z][a-z]{2}, ${time}$`));
     expect(await blockingViolations(page)).toEqual([]);
 
     await page.getByRole('button', { name: "O'tkazib yuborilgan" }).click();
@@ -54,8 +68,10 @@ describe('the call history', () => {
     await page.getByRole('button', { name: "Avvalgi qo'ng'iroqlar" }).click();
     await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_CALLS + 45);
     expect(await page.getByRole('button', { name: "Avvalgi qo'ng'iroqlar" }).count()).toBe(0);
-    const cursors = (await standIn.requests('/calls')).map((entry) => entry.query.cursor);
-    expect(cursors).toEqual([undefined, expect.any(String)]);
+    const pages = await standIn.waitForRequests('/calls', (entry) => entry.path === '/calls', {
+      count: 2,
+    });
+    expect(pages.map((entry) => entry.query.cursor)).toEqual([undefined, expect.any(String)]);
   });
 
   it('says a failed first load and loads again on retry', async () => {

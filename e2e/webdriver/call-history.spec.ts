@@ -17,6 +17,19 @@ describe('call history page', () => {
     await page.waitFor('.call-history-page h1', "Qo'ng'iroqlar");
     await page.waitFor('.call-history-row');
     expect(await page.bodyText()).toContain('Dilnoza Yusupova');
+    // The newest call in the program's own time zone, which this process has too (even when the
+    // call was on the day before).
+    const newest = (await page.session.execute(
+      `const time = document.querySelector('.call-history-row time');
+       return [time.getAttribute('datetime'), time.textContent];`,
+    )) as [string, string];
+    const at = new Date(newest[0]);
+    const pad = (value: number) => String(value).padStart(2, '0');
+    expect(newest[1]).toMatch(
+      new RegExp(
+        `^${pad(at.getDate())} [A-Z][a-z]{2}, ${pad(at.getHours())}:${pad(at.getMinutes())}$`,
+      ),
+    );
     await page.screenshot('call-history');
 
     await page.clickButton("O'tkazib yuborilgan");
@@ -28,6 +41,6 @@ describe('call history page', () => {
 
     await page.clickButton('Dilnoza Yusupova bilan suhbatni ochish');
     await page.waitFor(`${RAIL} [aria-current="page"]`, 'Chat');
-    expect((await standIn().requests('/calls')).length).toBeGreaterThan(0);
+    await standIn().waitForRequests('/calls', (request) => request.path === '/calls');
   });
 });
