@@ -115,8 +115,15 @@ export function BusinessAvailabilityControl({
   }
 
   return (
-    <div role="group" aria-label={AVAILABILITY_TEXTS.group} className="business-availability">
-      <div className="business-availability-control" data-operation-id="availability" tabIndex={-1}>
+    // The operation holds the retry too: focus stays here when the pressed retry unmounts.
+    <div
+      role="group"
+      aria-label={AVAILABILITY_TEXTS.group}
+      className="business-availability"
+      data-operation-id="availability"
+      tabIndex={-1}
+    >
+      <div className="business-availability-control">
         <span
           className="business-availability-mark"
           data-state={open ? 'open' : 'closed'}
