@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
+import type { LoggedRequest } from './stand-in/control-routes';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
@@ -43,7 +44,8 @@ async function openBusinessAt(
   await standIn.setQueueToday(TODAY);
   await prepare();
   context = await builtClientContext(browser(), standIn.url, { timezoneId: 'Asia/Tashkent' });
-  context.setDefaultTimeout(15_000);
+  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
+  context.setDefaultTimeout(30_000);
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
   const page = await context.newPage();
@@ -63,8 +65,24 @@ async function expectAccessible(page: Page, what: string): Promise<void> {
   expect(await blockingViolations(page), what).toEqual([]);
 }
 
+/** The `method` requests under `pathPrefix` logged so far: for what the page already showed. */
 async function requests(pathPrefix: string, method: string) {
   return (await standIn.requests(pathPrefix)).filter((request) => request.method === method);
+}
+
+/**
+ * The `method` requests under `pathPrefix` that `match`, once at least one has arrived: for a
+ * request the page may still be sending when the test asks.
+ */
+function arrived(
+  pathPrefix: string,
+  method: string,
+  match: (request: LoggedRequest) => boolean = () => true,
+): Promise<LoggedRequest[]> {
+  return standIn.waitForRequests(
+    pathPrefix,
+    (request) => request.method === method && match(request),
+  );
 }
 
 const card = (page: Page, name: string) =>
@@ -121,8 +139,10 @@ describe('appointments console', () => {
     expect(await console_.getByLabel('Qabul sanasi').inputValue()).toBe(TODAY);
     await console_.getByRole('button', { name: 'Oldingi kun' }).click();
     expect(await console_.getByLabel('Qabul sanasi').inputValue()).toBe('2026-03-01');
-    const dates = (await requests('/appointments', 'GET')).map((request) => request.query.date);
-    expect(dates).toEqual(expect.arrayContaining([TODAY, '2026-03-03', '2026-03-01']));
+    // Each day shown is asked for; the last one's request may still be on its way.
+    for (const date of [TODAY, '2026-03-03', '2026-03-01']) {
+      await arrived('/appointments', 'GET', (request) => request.query.date === date);
+    }
     await console_.getByRole('button', { name: 'Bugun' }).click();
 
     const filters = console_.getByRole('group', { name: 'Qabul filtri' });
@@ -174,9 +194,13 @@ describe('appointments console', () => {
     expect(await dialog.getByLabel('Mutaxassis').inputValue()).toBe('');
     const staff = await dialog.getByLabel('Mutaxassis').locator('option').allTextContents();
     expect(staff).toEqual(['Avtomatik tanlash', 'Javlon Ergashev · Katta barber', 'Bobur Aliyev']);
+    // The beard's slots are asked for today (a 12:00 button may still be the haircut's).
+    await arrived(
+      `/businesses/${BARBER}/availability`,
+      'GET',
+      (request) => request.query.date === TODAY && request.query.serviceId === 's-beard',
+    );
     await dialog.getByRole('button', { name: '12:00' }).click();
-    const slotAsks = await requests(`/businesses/${BARBER}/availability`, 'GET');
-    expect(slotAsks.at(-1)?.query).toMatchObject({ date: TODAY, serviceId: 's-beard' });
     await dialog.getByLabel('Izoh').fill('  Birinchi marta keladi ');
     await submit.click();
     await page.getByText('Kamron Xudoyberdiyev qabulga yozildi').waitFor();
@@ -324,7 +348,12 @@ describe('restaurant', () => {
       .getByRole('article', { name: '#A101 · Madina Yusupova' })
       .getByRole('button', { name: 'Boshlash' })
       .click();
-    await page.getByText('Buyurtma yangilandi').first().waitFor();
+    // The acceptance's toast may still be up, so the request itself is waited for.
+    await arrived('/food/orders/fo-a101/preparing', 'POST');
+    await board
+      .getByRole('article', { name: '#A101 · Madina Yusupova' })
+      .getByRole('button', { name: 'Tayyor' })
+      .waitFor();
     expect(await requests('/food/orders/fo-a101/preparing', 'POST')).toHaveLength(1);
 
     await board.getByRole('button', { name: 'Yakunlangan' }).click();
