@@ -43,7 +43,8 @@ async function openWorkspace(options: OpenOptions = {}): Promise<Page> {
     await standIn.setBusinessRole(businessId, role);
   }
   context = await builtClientContext(browser(), standIn.url, { timezoneId: 'Asia/Tashkent' });
-  context.setDefaultTimeout(15_000);
+  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
+  context.setDefaultTimeout(30_000);
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
   const page = await context.newPage();
@@ -381,8 +382,16 @@ describe('services and team', () => {
     const bookable = javlon.getByRole('switch', { name: 'Javlon Ergashev: bandlov mavjudligi' });
     await bookable.waitFor();
     expect(await bookable.getAttribute('aria-checked')).toBe('false');
-    const restore = (await requestBodies(`/businesses/${BARBER}/staff/st-javlon`, 'PATCH')).at(-1);
-    expect(restore).toEqual({ isActive: true, isBookable: false });
+    // The switch may show before the restore has reached the service.
+    const restores = await standIn.waitForRequests(
+      `/businesses/${BARBER}/staff/st-javlon`,
+      (request) =>
+        request.method === 'PATCH' &&
+        (request.body as { isActive?: boolean } | null)?.isActive === true,
+    );
+    expect(restores.map((request) => request.body)).toEqual([
+      { isActive: true, isBookable: false },
+    ]);
   });
 
   it('shows a member who may not edit the lists without their controls', async () => {
