@@ -5,6 +5,7 @@ import { chromium, type Browser, type BrowserContext, type Page } from 'playwrig
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { GroupCallOnPage } from './pages/group-call';
 import { standInFromEnvironment } from './stand-in/control';
+import type { LoggedRequest } from './stand-in/control-routes';
 import { blockingViolations } from './support/axe';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './support/browser';
 import { groupCallControl } from './support/group-call-control';
@@ -75,10 +76,17 @@ function lobby(page: Page) {
   return page.getByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
 }
 
-async function posts(suffix: string): Promise<{ path: string; body: unknown }[]> {
-  return (await standIn.requests('/calls/group/')).filter(
-    (request) => request.method === 'POST' && request.path.endsWith(suffix),
-  );
+const postedTo = (suffix: string) => (request: LoggedRequest) =>
+  request.method === 'POST' && request.path.endsWith(suffix);
+
+/** The POSTs to paths ending in `suffix` logged so far. */
+async function posts(suffix: string): Promise<LoggedRequest[]> {
+  return (await standIn.requests('/calls/group/')).filter(postedTo(suffix));
+}
+
+/** The POSTs to paths ending in `suffix`, once one has arrived: the page may still be sending. */
+function postsArrived(suffix: string): Promise<LoggedRequest[]> {
+  return standIn.waitForRequests('/calls/group/', postedTo(suffix));
 }
 
 async function joinCall(page: Page, callId: string): Promise<void> {
@@ -121,14 +129,14 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
     await overlay(a)
       .getByText(/Boshqalar qo'shilishini kutyapmiz/)
       .waitFor(WAIT);
-    const [started] = await posts(`/conversations/${OILA}`);
+    const [started] = await postsArrived(`/conversations/${OILA}`);
     expect(started?.body).toEqual({ kind: 'VIDEO' });
     await expect.poll(() => headerLine(a).textContent(), WAIT).toBe('1 ishtirokchi · Video');
     const id = (await control.running(OILA))?.id ?? '';
     expect(id).not.toBe('');
 
     await joinCall(b, id);
-    const [joined] = await posts(`/${id}/join`);
+    const [joined] = await postsArrived(`/${id}/join`);
     expect(joined?.body).toEqual({});
     await expect.poll(() => headerLine(b).textContent(), WAIT).toBe('2 ishtirokchi · Video');
     await expect.poll(() => headerLine(a).textContent(), WAIT).toBe('2 ishtirokchi · Video');
@@ -155,7 +163,7 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
     await a.getByRole('button', { name: 'Hamma uchun yakunlash' }).click();
     await overlay(a).waitFor({ state: 'detached', ...WAIT });
     await overlay(b).waitFor({ state: 'detached', ...WAIT });
-    expect(await posts(`/${id}/end`)).toHaveLength(1);
+    expect(await postsArrived(`/${id}/end`)).toHaveLength(1);
     // The others close on the event, asking nothing of the service.
     expect(await posts(`/${id}/leave`)).toHaveLength(1);
   });
