@@ -209,7 +209,7 @@ describe('feed', () => {
     await silent.getByRole('button', { name: 'Ulashish', exact: true }).click();
     await toast('Ulashish qayd etildi').waitFor(WAIT);
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('oldin');
-    expect((await standIn.requests('/posts/post-reel-chimyon/share')).length).toBe(1);
+    expect(await waitForRequests('/posts/post-reel-chimyon/share', 'POST')).toHaveLength(1);
   });
 
   it("deletes the author's own post and shows others only the menu's title", async () => {
@@ -479,7 +479,8 @@ describe('polls and comments', () => {
     await expect.poll(async () => plain(await poll.textContent()), POLL).toContain('11 ovoz');
     expect(plain(await poll.textContent())).toContain('30 kishi ovoz berdi');
     expect(await blockingViolations(page)).toEqual([]);
-    const [vote] = await requestsOf('/posts/post-poll-taom/poll/vote', 'POST');
+    // The results may show before the vote has reached the service.
+    const [vote] = await waitForRequests('/posts/post-poll-taom/poll/vote', 'POST');
     expect(bodyOf(vote)).toEqual({ optionIds: ['opt-manti'] });
 
     await poll.getByRole('button', { name: 'Ovoz berganlar' }).click();
