@@ -382,7 +382,7 @@ describe('services and team', () => {
     const bookable = javlon.getByRole('switch', { name: 'Javlon Ergashev: bandlov mavjudligi' });
     await bookable.waitFor();
     expect(await bookable.getAttribute('aria-checked')).toBe('false');
-    // The switch may show before the restore has reached the service.
+    // The restore itself, waited for at the service rather than read from its log once.
     const restores = await standIn.waitForRequests(
       `/businesses/${BARBER}/staff/st-javlon`,
       (request) =>
