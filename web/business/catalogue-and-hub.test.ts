@@ -212,10 +212,13 @@ describe('picker and creation', () => {
     expect(newBusinessOf(form)).toEqual({ name: 'Yangi', categoryId: 'c', ...extra });
   });
 
-  it('sends nothing without a name or a category', () => {
-    const form = { name: ' ', categoryId: 'c', description: '', address: '', phone: '' };
+  it.each([
+    ['a blank name', ' ', 'c'],
+    ['a name of one character, as the field asks for two', ' A ', 'c'],
+    ['no category', 'Ok', ''],
+  ])('sends nothing with %s', (_case, name, categoryId) => {
+    const form = { name, categoryId, description: '', address: '', phone: '' };
     expect(newBusinessOf(form)).toBeNull();
-    expect(newBusinessOf({ ...form, name: 'Ok', categoryId: '' })).toBeNull();
   });
 
   it.each([

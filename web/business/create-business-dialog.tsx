@@ -37,10 +37,13 @@ export interface CreateBusinessForm {
   readonly phone: string;
 }
 
+const BUSINESS_NAME_MIN_LENGTH = 2;
+
 /** What the form sends: blank fields left out, the phone as its digits alone. */
 export function newBusinessOf(form: CreateBusinessForm): NewBusiness | null {
   const name = form.name.trim();
-  if (name === '' || form.categoryId === '') return null;
+  // The form sets noValidate, so the field's own two-character minimum is kept here.
+  if (name.length < BUSINESS_NAME_MIN_LENGTH || form.categoryId === '') return null;
   const description = form.description.trim();
   const address = form.address.trim();
   const phone = form.phone.trim();
@@ -151,7 +154,7 @@ export function CreateBusinessDialog({ onClose, onCreated }: CreateBusinessDialo
             <input
               data-dialog-autofocus=""
               required
-              minLength={2}
+              minLength={BUSINESS_NAME_MIN_LENGTH}
               value={form.name}
               onChange={(event) => {
                 set({ name: event.target.value });
