@@ -34,9 +34,7 @@ async function awaitRequest(
   await expect
     .poll(
       async () => (await standIn.requests(path)).filter((entry) => accept(entry.query)).length,
-      {
-        timeout: 15_000,
-      },
+      WAIT,
     )
     .toBeGreaterThan(0);
   const matching = (await standIn.requests(path)).filter((entry) => accept(entry.query));
@@ -53,11 +51,11 @@ describe('discover', () => {
     await card('Non uyi').waitFor(WAIT);
     const first = await awaitRequest('/businesses');
     expect(first?.query).toEqual({ sort: 'popular', limit: '24' });
-    await expect.poll(() => card('Chorsu somsaxonasi').textContent()).toContain('4,3');
+    await expect.poll(() => card('Chorsu somsaxonasi').textContent(), WAIT).toContain('4,3');
     await expect
-      .poll(() => card('Bek sartaroshxonasi').textContent())
+      .poll(() => card('Bek sartaroshxonasi').textContent(), WAIT)
       .toContain("Manzilni bog'lanib aniqlang");
-    await expect.poll(() => card('Chaqmoq choyxonasi').textContent()).toContain('Yangi');
+    await expect.poll(() => card('Chaqmoq choyxonasi').textContent(), WAIT).toContain('Yangi');
 
     await section('Bozor').click();
     await card("Xonatlas ko'ylak").waitFor(WAIT);
@@ -90,7 +88,7 @@ describe('discover', () => {
     expect(all.filter((entry) => 'q' in entry.query).map((entry) => entry.query.q)).toEqual([
       'non',
     ]);
-    await expect.poll(() => card('Chorsu somsaxonasi').count()).toBe(0);
+    await expect.poll(() => card('Chorsu somsaxonasi').count(), WAIT).toBe(0);
     await card('Non uyi').waitFor(WAIT);
 
     await search.fill('hech narsa yoq');
