@@ -9,6 +9,8 @@ import { standInFromEnvironment } from './control';
 
 const standIn = standInFromEnvironment();
 const sockets: Socket[] = [];
+/** vi.waitFor gives up after a second; an event may take longer on a loaded machine. */
+const SETTLE = { timeout: 15_000 };
 
 beforeAll(() => {
   vi.stubGlobal('navigator', { language: 'uz-UZ', platform: 'Linux x86_64' });
@@ -68,7 +70,7 @@ describe('one-to-one calls of the stand-in', () => {
         { call: { id: first.call.id, viewer: { role: 'CALLER' } } },
         { call: { id: other.call.id, viewer: { role: 'CALLER' } } },
       ]);
-    });
+    }, SETTLE);
   });
 
   it('sends "call.ringing" to the caller after the first acknowledgement only', async () => {
@@ -84,12 +86,12 @@ describe('one-to-one calls of the stand-in', () => {
     callee.socket.emit('call.ring_ack', { callId: call.id });
     await vi.waitFor(async () => {
       expect((await standIn.clientEvents()).length).toBe(3);
-    });
+    }, SETTLE);
     await vi.waitFor(() => {
       expect(caller.heard.filter(([event]) => event === 'call.ringing')).toEqual([
         ['call.ringing', { callId: call.id }],
       ]);
-    });
+    }, SETTLE);
   });
 
   it.each([
@@ -103,6 +105,6 @@ describe('one-to-one calls of the stand-in', () => {
     await vi.waitFor(() => {
       expect(names(caller.heard).filter((event) => event !== 'call.incoming')).toEqual(callerHears);
       expect(names(callee.heard)).toEqual(calleeHears);
-    });
+    }, SETTLE);
   });
 });

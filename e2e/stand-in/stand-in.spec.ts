@@ -12,6 +12,8 @@ import { standInFromEnvironment } from './control';
 import { startStandIn } from './server';
 
 const standIn = standInFromEnvironment();
+/** vi.waitFor gives up after a second; an answer may take longer on a loaded machine. */
+const SETTLE = { timeout: 15_000 };
 
 beforeAll(() => {
   // The device context reads the browser's language and platform.
@@ -171,7 +173,7 @@ describe('pairing', () => {
       await vi.waitFor(async () => {
         const poll = await post('/poll', { id: ticket.id, token: ticket.pollToken });
         expect(poll.status).toBe('approved');
-      });
+      }, SETTLE);
     } finally {
       await demo.close();
     }
@@ -272,6 +274,6 @@ describe('real-time socket', () => {
       await expect(standIn.clientEvents()).resolves.toMatchObject([
         { event: 'call.ring_ack', payload: { callId: 'k-9' }, userId: 'u-aziz' },
       ]);
-    });
+    }, SETTLE);
   });
 });
