@@ -55,8 +55,20 @@ function useProfileLinksSave(viewerId: string) {
   });
 }
 
+export interface ProfileLinksCardProps {
+  /** The profile's id; unknown until the profile loaded. */
+  readonly userId: string | undefined;
+  /** The profile failed to load, so the id will not come without a retry. */
+  readonly userIdFailed?: boolean;
+  readonly onRetryUserId?: () => void;
+}
+
 /** The businesses and channels shown on the profile, in the viewer's order. */
-export function ProfileLinksCard({ userId }: { readonly userId: string | undefined }) {
+export function ProfileLinksCard({
+  userId,
+  userIdFailed = false,
+  onRetryUserId,
+}: ProfileLinksCardProps) {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? '');
   const links = useQuery({
     queryKey: settingsQueryKeys.profileLinks(userId ?? ''),
@@ -77,18 +89,20 @@ export function ProfileLinksCard({ userId }: { readonly userId: string | undefin
   };
 
   const body = () => {
-    if (links.isPending || options.isPending) {
+    const idFailed = userId === undefined && userIdFailed;
+    if (!idFailed && (links.isPending || options.isPending)) {
       return <p className="account-settings-status">{LINKS_LOADING_TEXT}</p>;
     }
-    if (links.isError || options.isError) {
+    if (idFailed || links.isError || options.isError) {
       return (
         <p className="account-settings-status" role="alert">
           {LINKS_FAILED_TEXT}{' '}
           <Button
             variant="ghost"
             onClick={() => {
-              void links.refetch();
-              void options.refetch();
+              if (userId === undefined) onRetryUserId?.();
+              else void links.refetch();
+              if (!options.isSuccess) void options.refetch();
             }}
           >
             {RETRY_TEXT}
@@ -96,6 +110,7 @@ export function ProfileLinksCard({ userId }: { readonly userId: string | undefin
         </p>
       );
     }
+    if (links.data === undefined || options.data === undefined) return null;
     const available = linkOptions(options.data);
     const limit = options.data.limit;
     const chosen = edited ?? savedChoices(links.data);

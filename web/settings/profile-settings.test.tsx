@@ -1,5 +1,5 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
-import { act, cleanup, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
@@ -231,5 +231,30 @@ describe('a change whose viewer is gone', () => {
       expect(toast.error).toHaveBeenCalledWith('Sozlamalar sessiyasi yopildi');
     });
     expect(service.requests.map((request) => request.method)).toEqual(['POST']);
+  });
+});
+
+describe('the profile links card when the profile does not load', () => {
+  it('says so instead of loading forever, and its retry loads the profile and the links', async () => {
+    let profileDown = true;
+    installFakeService((request) => {
+      if (request.path === '/identity/me') {
+        return profileDown ? json(403, { message: "Ruxsat yo'q" }) : envelope(profile);
+      }
+      if (request.path.startsWith('/users/me/profile-links/options')) return envelope(linkOptions);
+      if (request.path.startsWith('/users/')) return envelope({ profileLinks: [] });
+      return json(404, { message: 'Topilmadi' });
+    });
+    const user = userEvent.setup();
+    render(<ProfileSettings />, { wrapper });
+    const failure = await screen.findByText(
+      (_text, element) =>
+        element?.getAttribute('role') === 'alert' &&
+        (element.textContent ?? '').startsWith("Havolalarni yuklab bo'lmadi."),
+    );
+    profileDown = false;
+    await user.click(within(failure).getByRole('button', { name: 'Qayta urinish' }));
+    await screen.findByText("Havola uchun o'zingizga tegishli biznes yoki ochiq kanal kerak.");
+    await screen.findByLabelText("Ko'rinadigan ism");
   });
 });

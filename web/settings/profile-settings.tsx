@@ -221,7 +221,11 @@ export function ProfileSettings() {
           <span>{phone === '' ? NO_PHONE_TEXT : phone}</span>
         </SettingRow>
       </SettingsCard>
-      <ProfileLinksCard userId={profile.data?.id} />
+      <ProfileLinksCard
+        userId={profile.data?.id}
+        userIdFailed={profile.isError}
+        onRetryUserId={() => void profile.refetch()}
+      />
     </div>
   );
 }
