@@ -24,6 +24,7 @@ import { FEED_CONTROL_ROUTES } from './feed';
 import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
 import { GROUP_CALL_CONTROL_ROUTES } from './group-call';
+import { SESSION_CONTROL_ROUTES } from './sessions-control';
 import { VIEWER_ID, World } from './world';
 
 /** One request to the API as it arrived. */
@@ -351,6 +352,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...CALL_HISTORY_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,
   ...FILES_CONTROL_ROUTES,
+  ...SESSION_CONTROL_ROUTES,
   ...BUSINESS_DAY_CONTROL_PATHS.map(([method, path]) => ({
     method,
     path,

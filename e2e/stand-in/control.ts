@@ -66,6 +66,11 @@ export class StandInControl {
     return this.call('POST', '/tokens/expire', { kind });
   }
 
+  /** Forgets every session, as a restarted service does; gives how many there were. */
+  forgetSessions(): Promise<{ forgotten: number }> {
+    return this.call('POST', '/sessions/forget');
+  }
+
   pairings(): Promise<PairingState[]> {
     return this.call('GET', '/pairings');
   }

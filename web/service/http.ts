@@ -14,6 +14,7 @@ import {
 } from './api-error';
 import { appConfig } from './config';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import { reportSessionRefused } from './session-refusal';
 import { SessionTokensSchema } from './types';
 
 export { ApiError, errorMessage } from './api-error';
@@ -137,13 +138,15 @@ interface Settlement<T> {
   readonly mayRefresh: boolean;
   /** The access token the request carried. */
   readonly sentToken: string | null;
+  /** The request needed a session but the vault held none. */
+  readonly sessionMissing: boolean;
   readonly retry: () => Promise<T>;
 }
 
 async function settle<S extends z.ZodType>(
   answer: Answer,
   schema: S,
-  { mayRefresh, sentToken, retry }: Settlement<z.output<S>>,
+  { mayRefresh, sentToken, sessionMissing, retry }: Settlement<z.output<S>>,
 ): Promise<z.output<S>> {
   const body = parseBody(answer);
   const envelope = ResponseEnvelopeSchema.safeParse(body);
@@ -159,8 +162,11 @@ async function settle<S extends z.ZodType>(
         case 'store-failed':
           throw outcome.error;
         case 'session-ended':
+          reportSessionRefused();
           break;
       }
+    } else if (answer.status === 401 && sessionMissing) {
+      reportSessionRefused();
     }
     const service = envelope.success ? envelope.data : {};
     throw new ApiError(
@@ -202,6 +208,7 @@ export async function apiRequest<S extends z.ZodType>(
   return settle(answer, options.schema, {
     mayRefresh: session !== null && options.skipRefresh !== true,
     sentToken: session?.accessToken ?? null,
+    sessionMissing: options.anonymous !== true && session === null,
     retry: () => apiRequest(path, { ...options, skipRefresh: true }),
   });
 }
@@ -356,6 +363,7 @@ async function upload<S extends z.ZodType>(
   return settle(answer, schema, {
     mayRefresh: session !== null && !isRetry,
     sentToken: session?.accessToken ?? null,
+    sessionMissing: session === null,
     retry: () => upload(path, form, schema, options, true),
   });
 }

@@ -37,3 +37,19 @@ export async function signOut({ skipServer = false, resetAccount }: SignOutOptio
   sessionStore.getState().setSignedOut();
   if (!serviceTold) toast.warning(SIGNED_OUT_LOCALLY_TEXT);
 }
+
+/**
+ * The service ended the session by itself (see session-refusal.ts): the vault is already empty
+ * and there is no one to tell, so the window only empties its cache and returns to pairing. The
+ * account's outbox and drafts stay on disk for its next sign-in. Only a signed-in window moves, so
+ * however many requests fail together the window is signed out once; the start-up and the offline
+ * screen settle their own failures.
+ */
+export function endRefusedSession(resetAccount: () => void): void {
+  const state = sessionStore.getState();
+  if (state.status !== 'signed-in') return;
+  // Signed out first: the screens leave, and the requests they still make find nothing to refresh.
+  state.setSignedOut();
+  resetQueryCache();
+  resetAccount();
+}

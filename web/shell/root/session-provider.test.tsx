@@ -9,6 +9,7 @@ import {
 import {
   envelope,
   installFakeService,
+  json,
   type FakeReply,
   type FakeService,
 } from '../../service/fake-service.test-support';
@@ -16,10 +17,16 @@ import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures.t
 
 let shell: FakeShell;
 let service: FakeService;
+let vault: string | null;
 
 beforeEach(() => {
+  vault = JSON.stringify(sessionTokensJson());
   shell = installFakeShell();
-  shell.on(COMMANDS.vault.read, () => JSON.stringify(sessionTokensJson()));
+  shell.on(COMMANDS.vault.read, () => vault);
+  shell.on(COMMANDS.vault.clear, () => {
+    vault = null;
+    return null;
+  });
   shell.on(COMMANDS.system.version, () => '0.3.1');
   shell.on(COMMANDS.system.locale, () => null);
   service = installFakeService(() => envelope(bootstrapJson()));
@@ -39,6 +46,12 @@ async function freshModules() {
   ]);
   return { SessionProvider, sessionStore };
 }
+
+const UNAUTHORIZED = json(401, { message: 'Avtorizatsiya talab qilinadi', code: 'UNAUTHORIZED' });
+const REFRESH_REFUSED = json(401, {
+  message: 'Sessiya tugagan. Qaytadan kiring.',
+  code: 'REFRESH_TOKEN_INVALID',
+});
 
 describe('SessionProvider', () => {
   it('renders its children and starts the session once under strict mode', async () => {
@@ -74,5 +87,85 @@ describe('SessionProvider', () => {
     answer(envelope(bootstrapJson()));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(sessionStore.getState().status).toBe('starting');
+  });
+
+  describe('when the service forgets the session after start-up', () => {
+    it.each<[string, () => void]>([
+      [
+        'the refresh is refused',
+        () => {
+          service.answer((request) =>
+            request.path === '/identity/refresh' ? REFRESH_REFUSED : UNAUTHORIZED,
+          );
+        },
+      ],
+      [
+        'another window has emptied the vault',
+        () => {
+          vault = null;
+          service.answer(() => UNAUTHORIZED);
+        },
+      ],
+    ])('signs the window out once when %s, without a logout', async (_case, forget) => {
+      const { SessionProvider, sessionStore } = await freshModules();
+      const [{ queryClient }, { workspaceStore }, { apiRequest }, { z }] = await Promise.all([
+        import('../../service/query-client'),
+        import('../workspace-store'),
+        import('../../service/http'),
+        import('zod'),
+      ]);
+      render(
+        <StrictMode>
+          <SessionProvider />
+        </StrictMode>,
+      );
+      await waitFor(() => {
+        expect(sessionStore.getState().status).toBe('signed-in');
+      });
+      queryClient.setQueryData(['activity'], { items: ['old account'] });
+      workspaceStore.getState().selectConversation('c-1');
+      const statuses: string[] = [];
+      const unsubscribe = sessionStore.subscribe((state) => statuses.push(state.status));
+      forget();
+
+      const failing = ['/a', '/b', '/c'].map((path) =>
+        apiRequest(path, { schema: z.unknown() }).catch((failure: unknown) => failure),
+      );
+      const failures = await Promise.all(failing);
+      unsubscribe();
+
+      expect(failures.map((failure) => (failure as Error).message)).toEqual(
+        Array.from({ length: 3 }, (): unknown =>
+          expect.stringMatching(/Avtorizatsiya|Sessiya tugagan/),
+        ),
+      );
+      expect(statuses).toEqual(['signed-out']);
+      expect(sessionStore.getState()).toMatchObject({ viewer: null, bootstrap: null });
+      expect(vault).toBeNull();
+      expect(queryClient.getQueryCache().getAll()).toEqual([]);
+      expect(workspaceStore.getState().conversationId).toBeNull();
+      expect(service.requests.filter((request) => request.path === '/identity/logout')).toEqual([]);
+      expect(
+        service.requests.filter((request) => request.path === '/identity/refresh').length,
+      ).toBeLessThanOrEqual(1);
+    });
+
+    it('leaves a window that is not signed in where it is', async () => {
+      service.answer(() => json(503, { message: 'Xizmat mavjud emas' }));
+      const { SessionProvider, sessionStore } = await freshModules();
+      const [{ apiRequest }, { z }] = await Promise.all([
+        import('../../service/http'),
+        import('zod'),
+      ]);
+      render(<SessionProvider />);
+      await waitFor(() => {
+        expect(sessionStore.getState().status).toBe('offline');
+      });
+      service.answer((request) =>
+        request.path === '/identity/refresh' ? REFRESH_REFUSED : UNAUTHORIZED,
+      );
+      await apiRequest('/a', { schema: z.unknown() }).catch(() => undefined);
+      expect(sessionStore.getState().status).toBe('offline');
+    });
   });
 });

@@ -1,6 +1,10 @@
-// Runs the window's session start-up when the root first shows, and renders its children.
+// Runs the window's session start-up when the root first shows, renders its children, and returns
+// the window to pairing when the service refuses its session later on.
 import { useEffect, type ReactNode } from 'react';
 import { applyStartupOutcome, startSession } from '../../service/bootstrap';
+import { onSessionRefused } from '../../service/session-refusal';
+import { endRefusedSession } from '../../service/sign-out';
+import { resetAccountState } from '../workspace-store';
 
 export function SessionProvider({ children }: { readonly children?: ReactNode }) {
   useEffect(() => {
@@ -13,5 +17,12 @@ export function SessionProvider({ children }: { readonly children?: ReactNode })
       shown = false;
     };
   }, []);
+  useEffect(
+    () =>
+      onSessionRefused(() => {
+        endRefusedSession(resetAccountState);
+      }),
+    [],
+  );
   return children;
 }
