@@ -250,7 +250,7 @@ describe('the profile links card when the profile does not load', () => {
     const failure = await screen.findByText(
       (_text, element) =>
         element?.getAttribute('role') === 'alert' &&
-        (element.textContent ?? '').startsWith("Havolalarni yuklab bo'lmadi."),
+        element.textContent.startsWith("Havolalarni yuklab bo'lmadi."),
     );
     profileDown = false;
     await user.click(within(failure).getByRole('button', { name: 'Qayta urinish' }));

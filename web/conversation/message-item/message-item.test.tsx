@@ -289,6 +289,16 @@ describe("MessageItem: the sender's avatar", () => {
       row.querySelector<HTMLElement>('.message-avatar-cell')?.dataset.avatarColor,
     ).toBeUndefined();
   });
+
+  // A grouped row has no sender line, where the mark is on a first row.
+  it.each([
+    ['a first row', false, true, 1],
+    ['a grouped row', true, true, 1],
+    ['an unedited grouped row', true, false, 0],
+  ])('marks %s as edited when it was', (_case, compact, isEdited, marks) => {
+    const { row } = draw({ ...sender(), isEdited }, { compact }, false);
+    expect(within(row).queryAllByText('tahrirlangan')).toHaveLength(marks);
+  });
 });
 
 describe('MessageItem: system lines', () => {

@@ -300,6 +300,10 @@ function MessageRow({
             )
           )}
           {!message.isDeleted && <MessageCards message={message} own={own} />}
+          {/* A grouped row has no sender line to carry the mark: it ends the bubble instead. */}
+          {compact && message.isEdited && editing === null && (
+            <span className="message-edited message-edited-end">tahrirlangan</span>
+          )}
           {message.stats.replies > 0 && !inThread && (
             <button type="button" className="message-thread-count" onClick={onThread}>
               {message.stats.replies} ta javobni ko'rish
