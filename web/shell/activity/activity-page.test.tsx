@@ -3,7 +3,7 @@ import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { VirtuosoMockContext } from 'react-virtuoso';
 import { toast } from 'sonner';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import {
   envelope,
   installFakeService,
@@ -51,6 +51,7 @@ let service: FakeService | undefined;
 
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
   service = undefined;
@@ -63,6 +64,7 @@ afterEach(() => {
 function showActivity(
   patch: (request: SentRequest) => FakeReply | Promise<FakeReply>,
   listed: readonly ReturnType<typeof item>[] = ITEMS,
+  nextCursor: string | null = null,
 ) {
   stubResizeObserver();
   const read = new Set<string>();
@@ -70,7 +72,7 @@ function showActivity(
     if (request.method !== 'PATCH') {
       const items = listed.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
       const unreadCount = items.filter((entry) => !entry.isRead).length;
-      return envelope({ items, nextCursor: null, hasMore: false, unreadCount });
+      return envelope({ items, nextCursor, hasMore: nextCursor !== null, unreadCount });
     }
     const reply = await patch(request);
     const body = service?.bodyOf(request) as { ids?: string[] };
@@ -146,5 +148,67 @@ describe('the activity page', { timeout: 20_000 }, () => {
     expect(drawn).toBeGreaterThan(0);
     expect(drawn).toBeLessThan(many.length / 4);
     expect(screen.getByText('Sarlavha n0')).toBeInTheDocument();
+  });
+
+  // Headings take lines of the list too: however the days fall, the next notification may lie
+  // beyond the drawn lines when Tab is pressed.
+  it.each([
+    ['all on one day', () => 0],
+    ['each on a day of its own', (index: number) => index],
+    ['three a day', (index: number) => Math.floor(index / 3)],
+    ['a long day, then one a day', (index: number) => Math.max(0, index - 24)],
+  ])('lets Tab and Shift+Tab walk every loaded notification, %s', async (_layout, daysBack) => {
+    vi.useFakeTimers({ toFake: ['Date'], now: new Date(2026, 11, 15, 12) });
+    const many = Array.from({ length: 60 }, (_, index) =>
+      item(`n${String(index)}`, {
+        createdAt: new Date(
+          Date.now() - daysBack(index) * 86_400_000 - index * 60_000,
+        ).toISOString(),
+      }),
+    );
+    // jsdom neither lays out nor scrolls: the page's scroller is given a window's box, and takes
+    // the list's scroll and tells the list so.
+    Object.defineProperty(Element.prototype, 'scrollTo', {
+      configurable: true,
+      value(this: Element, options?: ScrollToOptions) {
+        this.scrollTop = options?.top ?? 0;
+        this.dispatchEvent(new Event('scroll'));
+      },
+    });
+    onTestFinished(() => {
+      Reflect.deleteProperty(Element.prototype, 'scrollTo');
+    });
+    showActivity(() => pending(), many, 'next');
+    await screen.findByText(`60${ACTIVITY_TEXTS.newCount}`);
+    const scroller = document.querySelector('.activity-page');
+    if (!(scroller instanceof HTMLElement)) throw new Error('no scroller');
+    const box = { offsetHeight: WINDOW.viewportHeight, scrollHeight: 4 * 60 * WINDOW.itemHeight };
+    for (const [name, value] of Object.entries(box)) {
+      Object.defineProperty(scroller, name, { configurable: true, value });
+    }
+    scroller.getBoundingClientRect = () => new DOMRect(0, 0, 800, WINDOW.viewportHeight);
+    const rowTitle = () =>
+      document.activeElement?.classList.contains('activity-row') === true
+        ? document.activeElement.querySelector('strong')?.textContent
+        : document.activeElement?.textContent;
+    screen.getByText('Sarlavha n0').closest('button')?.focus();
+    for (let index = 1; index < many.length; index += 1) {
+      await userEvent.tab();
+      await waitFor(() => {
+        expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
+      });
+    }
+    expect(document.querySelectorAll('.activity-row').length).toBeLessThan(many.length);
+    await userEvent.tab();
+    expect(rowTitle()).toBe(ACTIVITY_TEXTS.more);
+
+    await userEvent.tab({ shift: true });
+    expect(rowTitle()).toBe('Sarlavha n59');
+    for (let index = many.length - 2; index >= 0; index -= 1) {
+      await userEvent.tab({ shift: true });
+      await waitFor(() => {
+        expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
+      });
+    }
   });
 });

@@ -1,7 +1,7 @@
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { Bell, CheckCheck, LoaderCircle } from 'lucide-react';
-import { useMemo, useState } from 'react';
-import { Virtuoso } from 'react-virtuoso';
+import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { toast } from 'sonner';
 import { activityListQuery } from '../../service/list-queries';
 import type { Notification } from '../../service/types';
@@ -43,6 +43,8 @@ export const ACTIVITY_TEXTS = {
 
 // Rows drawn above and below the visible part, so scrolling and Tab find the next ones ready.
 const DRAWN_BEYOND_VIEW_PX = 600;
+// How long Tab waits for the list to draw the notification it scrolled to.
+const FOCUS_WAIT_FRAMES = 60;
 // A notification's line as drawn; the list starts from it instead of drawing one to measure.
 const ROW_HEIGHT_PX = 72;
 
@@ -82,10 +84,28 @@ export function ActivityRow({ item, onOpen }: ActivityRowProps) {
   );
 }
 
+/** The index of the next notification line from `index` in `direction`, past day headings. */
+function nextItemIndex(
+  rows: readonly ActivityListRow[],
+  index: number,
+  direction: 1 | -1,
+): number | null {
+  for (let next = index + direction; next >= 0 && next < rows.length; next += direction) {
+    if (rows[next]?.kind === 'item') return next;
+  }
+  return null;
+}
+
+const drawnRow = (list: HTMLElement | null, index: number) =>
+  list?.querySelector<HTMLElement>(`[data-index="${String(index)}"] .activity-row`) ?? null;
+
 /** The viewer's activity notifications, newest first, by day, with filters and marking read. */
 export default function ActivityPage() {
   const [filter, setFilter] = useState<ActivityFilter>('all');
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const virtuoso = useRef<VirtuosoHandle>(null);
+  const moveCount = useRef(0);
   const activity = useInfiniteQuery(activityListQuery());
   const markRead = useMarkActivityRead();
   const unreadTotal = activity.data?.pages[0]?.unreadCount ?? 0;
@@ -108,6 +128,45 @@ export default function ActivityPage() {
       return;
     }
     if (!item.isRead) markRead.mutate([item.id]);
+  };
+
+  // Only the lines near the view are drawn: Tab from the last drawn notification would leave the
+  // list while more are loaded, so the next one is brought into the drawn range and focused.
+  const onListKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    const target = event.target;
+    if (!(target instanceof HTMLElement) || !target.classList.contains('activity-row')) return;
+    const line = target.closest('[data-index]');
+    if (line === null) return;
+    const next = nextItemIndex(
+      rows,
+      Number(line.getAttribute('data-index')),
+      event.shiftKey ? -1 : 1,
+    );
+    // Past either end Tab leaves the list as usual.
+    if (next === null) return;
+    event.preventDefault();
+    moveCount.current += 1;
+    const move = moveCount.current;
+    const drawn = drawnRow(listRef.current, next);
+    if (drawn !== null) {
+      drawn.focus();
+      return;
+    }
+    // Not near the view, so not in it: scrolled to its edge of the view, it is drawn a frame or
+    // a few later. A later key press wins.
+    virtuoso.current?.scrollToIndex({ index: next, align: event.shiftKey ? 'start' : 'end' });
+    let frames = 0;
+    const focusWhenDrawn = () => {
+      if (move !== moveCount.current) return;
+      const row = drawnRow(listRef.current, next);
+      if (row !== null) row.focus();
+      else if (frames < FOCUS_WAIT_FRAMES) {
+        frames += 1;
+        window.requestAnimationFrame(focusWhenDrawn);
+      }
+    };
+    window.requestAnimationFrame(focusWhenDrawn);
   };
 
   const loaded = activity.data !== undefined;
@@ -179,23 +238,26 @@ export default function ActivityPage() {
           />
         ) : null}
         {scroller === null || rows.length === 0 ? null : (
-          <Virtuoso
-            className="activity-list"
-            customScrollParent={scroller}
-            data={rows}
-            computeItemKey={(_index, row) => row.key}
-            increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
-            defaultItemHeight={ROW_HEIGHT_PX}
-            itemContent={(_index, row: ActivityListRow) =>
-              row.kind === 'day' ? (
-                <h2 className="page-section-label activity-day-label">{row.label}</h2>
-              ) : (
-                <div className="activity-list-row">
-                  <ActivityRow item={row.item} onOpen={open} />
-                </div>
-              )
-            }
-          />
+          <div ref={listRef} onKeyDown={onListKeyDown}>
+            <Virtuoso
+              ref={virtuoso}
+              className="activity-list"
+              customScrollParent={scroller}
+              data={rows}
+              computeItemKey={(_index, row) => row.key}
+              increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
+              defaultItemHeight={ROW_HEIGHT_PX}
+              itemContent={(_index, row: ActivityListRow) =>
+                row.kind === 'day' ? (
+                  <h2 className="page-section-label activity-day-label">{row.label}</h2>
+                ) : (
+                  <div className="activity-list-row">
+                    <ActivityRow item={row.item} onOpen={open} />
+                  </div>
+                )
+              }
+            />
+          </div>
         )}
         {loaded && activity.hasNextPage ? (
           <div className="page-more-place">
