@@ -103,6 +103,10 @@ export function callRoomModule(env: Readonly<Record<string, string | undefined>>
   return (env.API_BASE_URL ?? '') === '' ? callRoomModules.scripted : callRoomModules.liveKit;
 }
 
+// Tests see one time zone, not the machine's; TAVLO_TEST_TZ overrides it to run them in another.
+// Set here, before any worker starts, so every pool inherits it.
+if (process.env.VITEST) process.env.TZ = process.env.TAVLO_TEST_TZ ?? 'Asia/Tashkent';
+
 export default defineConfig(({ mode }) => ({
   root: webRoot,
   resolve: {
