@@ -37,8 +37,9 @@ describe('formatPostTime', () => {
     expect(formatPostTime(time, now)).toMatch(expected);
   });
 
+  // A local time: the date shown is the viewer's day, which a UTC instant may not be.
   it('shows a date of this year without the year', () => {
-    const text = plain(formatPostTime('2026-03-05T10:00:00Z', now));
+    const text = plain(formatPostTime('2026-03-05T10:00:00', now));
     expect(text).toMatch(/^5/);
     expect(text).not.toContain('2026');
   });

@@ -27,7 +27,8 @@ function item(id: string, media: Record<string, unknown> = {}) {
   return {
     messageId: `m-${id}`,
     seq: id,
-    at: '2026-03-05T10:00:00Z',
+    // A local time, so the tile shows this day in any zone.
+    at: '2026-03-05T10:00:00',
     media: {
       id: `f-${id}`,
       kind: 'DOCUMENT',
