@@ -24,6 +24,7 @@ export type AudienceKind = 'calls' | 'last-seen';
 export const settingsMutationKeys = {
   profileSave: (viewerId: string) => ['settings', 'profile', 'save', viewerId] as const,
   profilePicture: (viewerId: string) => ['settings', 'profile', 'picture', viewerId] as const,
+  languageSave: (viewerId: string) => ['settings', 'language', 'save', viewerId] as const,
   profileLinksSave: (viewerId: string) => ['settings', 'profile-links', 'save', viewerId] as const,
   privacySave: (viewerId: string) => ['settings', 'privacy', 'save', viewerId] as const,
   audience: (kind: AudienceKind, viewerId: string) =>

@@ -49,8 +49,9 @@ export function AppearanceSettings() {
     queryFn: ({ signal }) => getAccountProfile(signal),
   });
   const language = useMutation({
-    // The language is a change of the profile, in the account's scope like the others.
-    mutationKey: settingsMutationKeys.profileSave(viewerId),
+    // The language is a change of the profile, in the account's scope like the others, but under
+    // its own key: the profile form must not read it as a save of its own fields.
+    mutationKey: settingsMutationKeys.languageSave(viewerId),
     scope: accountSettingsScope(viewerId),
     gcTime: SETTINGS_MUTATION_KEPT_MS,
     mutationFn: async ({ locale, viewerId: owner }: LanguageChange) => {

@@ -17,6 +17,7 @@ import { sessionStore } from '../service/session-store';
 import { storeSession, clearStoredSession } from '../service/session-bridge';
 import { BootstrapSchema } from '../service/types';
 import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { AppearanceSettings } from './appearance-settings';
 import { useProfilePicture, useProfileSave } from './profile-changes';
 import { ProfileSettings } from './profile-settings';
 
@@ -256,5 +257,30 @@ describe('the profile links card when the profile does not load', () => {
     await user.click(within(failure).getByRole('button', { name: 'Qayta urinish' }));
     await screen.findByText("Havola uchun o'zingizga tegishli biznes yoki ochiq kanal kerak.");
     await screen.findByLabelText("Ko'rinadigan ism");
+  });
+});
+
+describe('a language change while the profile form is edited', () => {
+  it('leaves "Saqlash" of the profile usable, as it is not a profile save', async () => {
+    accountService();
+    const user = userEvent.setup();
+    render(
+      <>
+        <AppearanceSettings />
+        <ProfileSettings />
+      </>,
+      { wrapper },
+    );
+    const name = await screen.findByLabelText("Ko'rinadigan ism");
+    await user.type(name, ' K');
+    const language = screen.getByLabelText<HTMLSelectElement>('Hisob tili');
+    await waitFor(() => {
+      expect(language.disabled).toBe(false);
+    });
+    await user.selectOptions(language, 'EN');
+    await waitFor(() => {
+      expect(language.disabled).toBe(true);
+    });
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Saqlash' }).disabled).toBe(false);
   });
 });
