@@ -18,6 +18,10 @@ export function isActiveAppointment(appointment: Pick<Appointment, 'status'>): b
   return !FINISHED_STATUSES.has(appointment.status);
 }
 
+// Figures read as Uzbek numbers: a decimal comma, a blank between thousands.
+const numberFormat = new Intl.NumberFormat('uz-UZ', { maximumFractionDigits: 2 });
+const formatNumber = (value: number) => numberFormat.format(value);
+
 const timeFormat = new Intl.DateTimeFormat('uz-UZ', {
   hour: '2-digit',
   minute: '2-digit',
@@ -133,22 +137,22 @@ export function BusinessOverview({
       <dl className="business-figures">
         <Figure
           label="Bugungi qabul"
-          value={String(appointments.length)}
-          note={`${String(active.length)} tasi faol`}
+          value={formatNumber(appointments.length)}
+          note={`${formatNumber(active.length)} tasi faol`}
         />
         <Figure
           label="Jamoa"
-          value={String(business.staff.length)}
-          note={`${String(bookable)} ta band qilish mumkin`}
+          value={formatNumber(business.staff.length)}
+          note={`${formatNumber(bookable)} ta band qilish mumkin`}
         />
         <Figure
           label="Reyting"
-          value={business.rating === null ? NO_RATING : String(business.rating)}
-          note={`${String(business.reviewCount)} ta sharh`}
+          value={business.rating === null ? NO_RATING : formatNumber(business.rating)}
+          note={`${formatNumber(business.reviewCount)} ta sharh`}
         />
         <Figure
           label="Ko'rishlar"
-          value={String(business.stats.views)}
+          value={formatNumber(business.stats.views)}
           note="Jami profil ochilishi"
         />
       </dl>
