@@ -182,8 +182,8 @@ describe('dispatcher order composer', () => {
 
   async function chooseDilnoza() {
     const phone = page.getByPlaceholder('+998 90 123 45 67');
+    // Too short to look up: only the full number is asked for.
     await phone.fill('9989');
-    await page.waitForTimeout(0);
     await phone.fill('998901234567');
     await page.getByRole('button', { name: /Dilnoza Yusupova/ }).click();
     await page.getByText('14 ta tarix').waitFor(WAIT);
