@@ -1,6 +1,6 @@
 // The discover catalogue in the real window: the windowed grid draws the seeded businesses, and
 // a search narrows them.
-import { describe, expect, it } from 'vitest';
+import { describe, it } from 'vitest';
 import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
@@ -25,9 +25,7 @@ describe('discover page', () => {
       "return document.querySelector('.discover-results')?.textContent.includes('Natija topilmadi')",
       true,
     );
-    const searches = (await standIn().requests('/businesses')).filter(
-      (request) => request.query.q !== undefined,
-    );
-    expect(searches.length).toBeGreaterThan(0);
+    // The search itself, waited for at the service rather than read from its log once.
+    await standIn().waitForRequests('/businesses', (request) => request.query.q !== undefined);
   });
 });

@@ -24,7 +24,9 @@ describe('feed page', () => {
       'return document.querySelector(\'article.feed-post .feed-post-action[aria-pressed="true"]\') !== null',
       true,
     );
-    const likes = (await standIn().requests('/posts/')).filter(
+    // The like itself, waited for at the service rather than read from its log once.
+    const likes = await standIn().waitForRequests(
+      '/posts/',
       (request) => request.method === 'POST' && request.path.endsWith('/like'),
     );
     expect(likes.length).toBe(1);
