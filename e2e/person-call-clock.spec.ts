@@ -52,7 +52,7 @@ describe('the long waits of a one-to-one call', { timeout: 420_000 }, () => {
     await callDilnoza(a);
     await b.getByRole('button', { name: "Qo'ng'iroqni qabul qilish" }).click(WAIT);
     await expect.poll(() => status(a).textContent(), WAIT).toMatch(/^\d{2}:\d{2}/);
-    const [call] = (await standIn.requests('/calls/')).filter((entry) =>
+    const [call] = await standIn.waitForRequests('/calls/', (entry) =>
       entry.path.endsWith('/accept'),
     );
     const callId = call?.path.split('/')[2] ?? '';
