@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { SEEDED_UNREAD } from './stand-in/activity';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { dayNamesSince } from './support/local-day';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
 
@@ -54,8 +55,8 @@ async function listedRows(): Promise<number> {
   });
 }
 const unreadRows = () => page.locator('.activity-row[data-unread]');
-const patches = async () =>
-  (await standIn.requests('/notifications/read')).filter((entry) => entry.method === 'PATCH');
+const isPatch = (entry: { method: string }) => entry.method === 'PATCH';
+const patches = async () => (await standIn.requests('/notifications/read')).filter(isPatch);
 
 async function openActivity() {
   await page.goto(appUrl);
@@ -68,7 +69,20 @@ describe('the activity page', () => {
   it('shows the days, pages on and filters the loaded items', async () => {
     await openActivity();
     await page.getByText(`${String(SEEDED_UNREAD)} ta yangi bildirishnoma`).waitFor(WAIT);
-    await page.getByRole('heading', { name: 'Bugun', level: 2 }).waitFor(WAIT);
+    // The newest notification lies on the day the stand-in seeded it; the page names days as it
+    // draws them, which may be past a midnight that came since.
+    const [newest] = await standIn.activity();
+    const firstDay = page.getByRole('heading', { level: 2 }).first();
+    await expect
+      .poll(
+        async () =>
+          newest !== undefined &&
+          dayNamesSince(newest.createdAt, newest.createdAt).includes(
+            (await firstDay.textContent()) ?? '',
+          ),
+        WAIT,
+      )
+      .toBe(true);
     await page.getByRole('heading', { name: 'Kecha', level: 2 }).waitFor(WAIT);
     // A like standing for five.
     expect(await rows().filter({ hasText: '+4' }).count()).toBeGreaterThan(0);
@@ -77,10 +91,14 @@ describe('the activity page', () => {
 
     await page.getByRole('button', { name: "Yana ko'rsatish" }).click();
     await expect.poll(listedRows, WAIT).toBe(SEEDED);
-    expect((await standIn.requests('/notifications')).map((entry) => entry.query.cursor)).toEqual([
-      undefined,
-      expect.any(String),
-    ]);
+    const lists = await standIn.waitForRequests(
+      '/notifications',
+      (entry) => entry.method === 'GET',
+      {
+        count: 2,
+      },
+    );
+    expect(lists.map((entry) => entry.query.cursor)).toEqual([undefined, expect.any(String)]);
 
     await page.getByRole('button', { name: 'Eslatmalar' }).click();
     await expect.poll(listedRows, WAIT).toBe(SEEDED / 10);
@@ -91,17 +109,28 @@ describe('the activity page', () => {
   it('lets Tab walk every loaded notification although only those near the view are drawn', async () => {
     await openActivity();
     await rows().first().focus();
+    // The line of the focused notification, or the focused control's text: the next line may be
+    // drawn, and focused, a few frames after the key.
     const focused = () =>
       page.evaluate(() => {
         const active = document.activeElement;
-        return active?.classList.contains('activity-row') === true ? 'row' : active?.textContent;
+        return active?.classList.contains('activity-row') === true
+          ? Number(active.closest('[data-index]')?.getAttribute('data-index'))
+          : active?.textContent;
       });
+    let line = await focused();
     for (let step = 1; step < PAGE_SIZE; step += 1) {
       await page.keyboard.press('Tab');
-      expect(await focused()).toBe('row');
+      const previous = line;
+      await expect
+        .poll(async () => {
+          line = await focused();
+          return typeof line === 'number' && typeof previous === 'number' && line > previous;
+        }, WAIT)
+        .toBe(true);
     }
     await page.keyboard.press('Tab');
-    expect(await focused()).toBe("Yana ko'rsatish");
+    await expect.poll(focused, WAIT).toBe("Yana ko'rsatish");
   });
 
   it('opens a chat notification and marks it read once; another link stays unread', async () => {
@@ -110,16 +139,15 @@ describe('the activity page', () => {
     // A like points to a post: the mobile client opens it.
     await rows().filter({ hasText: 'postingizni yoqtirdi' }).first().click();
     await page.getByText('Bu bildirishnomani mobil Tavlo ilovasida oching.').waitFor(WAIT);
-    expect(await patches()).toEqual([]);
 
     await rows().first().click();
     await page
       .getByRole('navigation', { name: RAIL_NAME })
       .locator('[aria-current="page"]', { hasText: 'Chat' })
       .waitFor(WAIT);
-    await expect
-      .poll(async () => (await patches()).map((entry) => entry.body), WAIT)
-      .toEqual([{ ids: ['n-1'] }]);
+    // The first PATCH is that of the chat notification: the like sent none.
+    const [marked] = await standIn.waitForRequests('/notifications/read', isPatch);
+    expect(marked?.body).toEqual({ ids: ['n-1'] });
 
     await openRailPage(page, 'Faollik');
     await expect.poll(() => unreadRows().count(), WAIT).toBe(SEEDED_UNREAD - 1);
@@ -146,7 +174,8 @@ describe('the activity page', () => {
     await page.getByRole('button', { name: "Hammasini o'qildi qilish" }).click();
     await expect.poll(() => unreadRows().count(), WAIT).toBe(0);
     await page.getByText('Xabarlar, reaksiyalar va muhim yangiliklar').waitFor(WAIT);
-    expect((await patches()).at(-1)?.body).toEqual({});
+    const marks = await standIn.waitForRequests('/notifications/read', isPatch, { count: 2 });
+    expect(marks.map((entry) => entry.body)).toEqual([{}, {}]);
   });
 
   it('shows a notification that arrives while the page is open', async () => {

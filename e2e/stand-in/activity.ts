@@ -1,6 +1,7 @@
 // The viewer's activity: about sixty notifications of every kind over the last ten days (chat,
 // post and no links, grouped ones, read and unread), newest first as the service sends them,
-// and a control that adds more.
+// with the newest always on the local day the seed is made (also just after midnight), and a
+// control that adds more.
 import { ok, type Reply } from './api';
 import type { ControlContext } from './control-routes';
 import { VIEWER_ID, type NotificationJson, type World } from './world';
@@ -98,15 +99,26 @@ const UNREAD = 7;
 // Spread over ten days.
 const STEP_MINUTES = 240;
 
+/**
+ * When the `index`th seed was made: every STEP_MINUTES back from 12 minutes ago, but the newest
+ * no earlier than halfway into the local day, so "today" always has one.
+ */
+function seedTime(index: number, now = Date.now()): number {
+  const time = now - (12 + index * STEP_MINUTES) * MINUTE_MS;
+  if (index > 0) return time;
+  const midnight = new Date(now).setHours(0, 0, 0, 0);
+  return Math.max(time, midnight + (now - midnight) / 2);
+}
+
 function seedNotification(
   world: World,
   seed: Seed,
   id: string,
-  minutesAgo: number,
+  time: number,
   isRead: boolean,
 ): NotificationJson {
   const actor = seed.actorId === null ? null : world.summary(seed.actorId);
-  const createdAt = new Date(Date.now() - minutesAgo * MINUTE_MS).toISOString();
+  const createdAt = new Date(time).toISOString();
   return {
     id,
     type: seed.type,
@@ -149,13 +161,7 @@ function round(index: number): Seed {
 export function seedActivity(world: World): void {
   for (let index = 0; index < SEEDED; index += 1) {
     world.notifications.push(
-      seedNotification(
-        world,
-        round(index),
-        `n-${index + 1}`,
-        12 + index * STEP_MINUTES,
-        index >= UNREAD,
-      ),
+      seedNotification(world, round(index), `n-${index + 1}`, seedTime(index), index >= UNREAD),
     );
   }
 }
@@ -164,6 +170,12 @@ export function seedActivity(world: World): void {
 export const SEEDED_UNREAD = UNREAD;
 
 export const ACTIVITY_CONTROL_ROUTES = [
+  {
+    method: 'GET',
+    path: '/activity',
+    /** The viewer's notifications as the service holds them, newest first. */
+    handle: ({ stand }: ControlContext): Reply => ok(stand.world.notifications),
+  },
   {
     method: 'POST',
     path: '/activity',
@@ -179,7 +191,7 @@ export const ACTIVITY_CONTROL_ROUTES = [
             stand.world,
             round(number),
             `n-${number + 1}`,
-            12 + number * STEP_MINUTES,
+            seedTime(number),
             !unread,
           ),
         );
@@ -197,7 +209,13 @@ export const ACTIVITY_CONTROL_ROUTES = [
         title: typeof input.title === 'string' ? input.title : round(0).title,
         deepLink: typeof input.deepLink === 'string' ? input.deepLink : round(0).deepLink,
       };
-      const notification = seedNotification(stand.world, seed, stand.world.newId('n'), 0, false);
+      const notification = seedNotification(
+        stand.world,
+        seed,
+        stand.world.newId('n'),
+        Date.now(),
+        false,
+      );
       stand.world.notifications.unshift(notification);
       stand.emit('notification.new', { notification }, VIEWER_ID);
       return ok(notification);
@@ -215,7 +233,13 @@ export function startDemoActivity(
   let next = 0;
   const timer = setInterval(() => {
     const current = world();
-    const notification = seedNotification(current, round(next), current.newId('n'), 0, false);
+    const notification = seedNotification(
+      current,
+      round(next),
+      current.newId('n'),
+      Date.now(),
+      false,
+    );
     next += 1;
     current.notifications.unshift(notification);
     emit('notification.new', { notification }, VIEWER_ID);

@@ -106,6 +106,11 @@ export class StandInControl {
     return this.call('POST', '/activity', { count, unread });
   }
 
+  /** The viewer's notifications as the stand-in holds them, newest first. */
+  activity(): Promise<{ id: string; createdAt: string }[]> {
+    return this.call('GET', '/activity');
+  }
+
   /** A new unread notification on top, told to the viewer in real time. */
   newActivity(title?: string, deepLink?: string): Promise<unknown> {
     return this.call('POST', '/activity/new', { title, deepLink });
