@@ -195,6 +195,26 @@ describe('DispatcherOrderComposer', () => {
     });
   });
 
+  it.each([
+    ['an emptied count is left out, not sent as zero passengers', '', undefined],
+    ['a count entered is sent as entered', '3', 3],
+  ])('%s', async (_case, typed, sent) => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const { user, phone } = renderComposer('taxi', { pickup: CHORSU });
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const passengers = screen.getByLabelText("Yo'lovchilar");
+    await user.clear(passengers);
+    if (typed !== '') await user.type(passengers, typed);
+    await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    const [trip] = api.createTaxiTrip.mock.calls[0] as [Record<string, unknown>];
+    expect(trip.passengerCount).toBe(sent);
+    expect('passengerCount' in trip).toBe(sent !== undefined);
+  });
+
   it('sends the caller as the sender and the same nonce again after a failed attempt', async () => {
     api.createDeliveryOrder
       .mockRejectedValueOnce(new Error('Ichki xatolik'))

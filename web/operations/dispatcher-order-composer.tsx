@@ -237,7 +237,8 @@ export function DispatcherOrderComposer({
           pickup,
           ...(points.dropoff ? { dropoff: points.dropoff } : {}),
           vehicleClass,
-          passengerCount: Number(passengers),
+          // An emptied field is no count at all, not zero passengers: the service's default holds.
+          ...(passengers.trim() !== '' ? { passengerCount: Number(passengers) } : {}),
           contactPhone: current.phone,
           allowOffers: true,
           clientNonce,
