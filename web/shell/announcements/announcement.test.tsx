@@ -149,10 +149,15 @@ describe('which messages are announced, and how', () => {
     expect(notified()).toHaveLength(1);
   });
 
+  // The mutes are read against the clock: it is pinned, and each mute set an hour from it.
+  const NOW = Date.parse('2026-12-15T12:00:00Z');
+  const mutedUntil = (fromNow: number) => new Date(NOW + fromNow).toISOString();
+
   it.each([
     ['notifications off', { notifyLevel: 'NONE' as const }],
-    ['muted until later', { mutedUntil: new Date(Date.now() + 3_600_000).toISOString() }],
+    ['muted until later', { mutedUntil: mutedUntil(3_600_000) }],
   ])('announces nothing in a conversation with %s', async (_case, change) => {
+    vi.setSystemTime(NOW);
     desktopShell({ granted: true });
     client.setQueryData(queryKeys.conversation.detail('c1'), conversation(change));
 
@@ -165,9 +170,10 @@ describe('which messages are announced, and how', () => {
   });
 
   it('announces again once a mute has run out', async () => {
+    vi.setSystemTime(NOW);
     client.setQueryData(
       queryKeys.conversation.detail('c1'),
-      conversation({ mutedUntil: new Date(Date.now() - 1_000).toISOString() }),
+      conversation({ mutedUntil: mutedUntil(-1_000) }),
     );
     await announce();
     expect(toasts()).toHaveLength(1);

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { formatRelativeTime, homeGreeting, homeToday } from './home-texts';
 
 describe('home texts', () => {
@@ -19,7 +19,11 @@ describe('home texts', () => {
   });
 
   it('gives no time for a time the service got wrong', () => {
+    vi.setSystemTime(new Date('2026-12-15T12:00:00Z'));
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
     expect(formatRelativeTime('not a time')).toBe('');
-    expect(formatRelativeTime(new Date(Date.now() - 5 * 60_000).toISOString())).toMatch(/oldin$/);
+    expect(formatRelativeTime('2026-12-15T11:55:00Z')).toBe('5 minut oldin');
   });
 });
