@@ -17,12 +17,15 @@ import {
 } from './pairing-flow';
 import { useDesktopPairing } from './use-desktop-pairing';
 
+// The wall clock the fake services read stands still, so the ticket has its two minutes however
+// long the tests take to reach it.
+const WALL_NOW = Date.parse('2026-12-15T12:00:00Z');
 const TICKET: PairingTicket = {
   id: 'pairing-1',
   qrCode: 'tavlo://desktop-pair/pairing-1',
   pollToken: 'poll-1',
   verificationCode: '042917',
-  expiresAt: new Date(Date.now() + 120_000).toISOString(),
+  expiresAt: new Date(WALL_NOW + 120_000).toISOString(),
 };
 const IMAGE = 'data:image/png;base64,AAAA';
 
@@ -51,7 +54,7 @@ function services(failure?: Error) {
     fetchBootstrap: () => Promise.reject(new Error('not expected')),
     signIn: () => undefined,
     wait: waitUnlessAborted,
-    clock: { wallNow: () => Date.now(), elapsedNow: () => performance.now() },
+    clock: { wallNow: () => WALL_NOW, elapsedNow: () => performance.now() },
   };
   const answer = () => {
     for (const next of answers.splice(0)) next();
