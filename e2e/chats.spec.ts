@@ -1,4 +1,4 @@
-// The chat page of the built client against the stand-in (Tashkent time): the list's sections,
+// The chat page of the built client against the stand-in: the list's sections,
 // search, filters and paging, the row menu by mouse and keyboard, the actions of the menu and the
 // inspector with their requests, typing and draft lines, Alt navigation, the narrow layout and
 // its focus, and accessibility scans of each surface.
@@ -9,6 +9,7 @@ import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
+import { daysBetween } from './support/local-day';
 import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -46,8 +47,8 @@ interface OpenOptions {
 async function open(options: OpenOptions = {}): Promise<void> {
   await standIn.reset();
   if (options.demo !== false) await control('demo');
+  // The page keeps the suites' pinned time zone, that of the stand-in's days.
   context = await builtClientContext(browser(), standIn.url, {
-    timezoneId: 'Asia/Tashkent',
     viewport: options.viewport ?? WIDE,
     reducedMotion: options.reducedMotion ?? 'no-preference',
   });
@@ -113,32 +114,51 @@ describe('the list', () => {
   });
 
   it('shows the time of today, "Kecha" and the date of older days', async () => {
-    // Noon of today in Tashkent (UTC+5 all year), then one and three days back.
-    const tashkent = new Date(Date.now() + 5 * 3_600_000);
-    const noon = Date.UTC(
-      tashkent.getUTCFullYear(),
-      tashkent.getUTCMonth(),
-      tashkent.getUTCDate(),
-      7,
-    );
-    const daysBack = (days: number) => new Date(noon - days * 86_400_000).toISOString();
-    const threeDays = new Date(daysBack(3));
-    await control('viewer', { conversationId: 'c-doniyor', lastMessageAt: daysBack(1) });
-    await control('viewer', { conversationId: 'c-zarina', lastMessageAt: threeDays.toISOString() });
+    // Noon one and three local days back, and now, set after the page was drawn: a midnight may
+    // pass before the rows are drawn again, so each row is held to the names of every day since.
+    const since = Date.now();
+    const noonBack = (days: number) => {
+      const noon = new Date(since);
+      noon.setHours(12, 0, 0, 0);
+      noon.setDate(noon.getDate() - days);
+      return noon.getTime();
+    };
+    const times = { Ali: since, 'Doniyor Islomov': noonBack(1), 'Zarina Abdullayeva': noonBack(3) };
+    await control('viewer', {
+      conversationId: 'c-ali',
+      lastMessageAt: new Date(since).toISOString(),
+    });
+    await control('viewer', {
+      conversationId: 'c-doniyor',
+      lastMessageAt: new Date(times['Doniyor Islomov']).toISOString(),
+    });
+    await control('viewer', {
+      conversationId: 'c-zarina',
+      lastMessageAt: new Date(times['Zarina Abdullayeva']).toISOString(),
+    });
     await page
       .getByRole('group', { name: 'Tezkor suhbat filtrlari' })
       .getByRole('button', { name: 'Shaxsiy' })
       .click();
-    const time = (title: string) => shell(title).locator('.conversation-row-time');
-    await expect.poll(() => time('Doniyor Islomov').textContent(), WAIT).toBe('Kecha');
     const date = new Intl.DateTimeFormat('en-GB', {
-      timeZone: 'Asia/Tashkent',
       day: '2-digit',
       month: '2-digit',
       year: '2-digit',
-    }).format(threeDays);
-    expect(await time('Zarina Abdullayeva').textContent()).toBe(date.replaceAll('/', '.'));
-    expect(await time('Ali').textContent()).toMatch(/^\d\d:\d\d$/);
+    });
+    for (const [title, time] of Object.entries(times)) {
+      const shown = shell(title).locator('.conversation-row-time');
+      await expect
+        .poll(async () => {
+          const text = await shown.textContent();
+          for (let days = daysBetween(time, since); days <= daysBetween(time); days += 1) {
+            if (days === 0 && /^\d\d:\d\d$/.test(text ?? '')) return text;
+            if (days === 1 && text === 'Kecha') return text;
+            if (days > 1 && text === date.format(time).replaceAll('/', '.')) return text;
+          }
+          return `${String(text)}, not the day of ${new Date(time).toString()}`;
+        }, WAIT)
+        .not.toContain(', not the day of');
+    }
   });
 
   it('searches with one request per settled text and says what it found', async () => {
