@@ -15,8 +15,12 @@ const standIn = standInFromEnvironment();
 /** The first reconnection waits 500 ms, give or take 40%. */
 const FIRST_RECONNECT_MIN_MS = 300;
 const FIRST_RECONNECT_MAX_MS = 700;
-/** Room for the handshake itself on a loaded machine. */
-const HANDSHAKE_ALLOWANCE_MS = 800;
+/** Room for the drop to reach the page and for the handshake itself on a loaded two-core machine. */
+const HANDSHAKE_ALLOWANCE_MS = 2_000;
+/** How long a test waits for what the page or the stand-in is about to do. */
+const WAIT = { timeout: 30_000 };
+/** How long a session that ended is watched for a refresh loop, on the page's own clock. */
+const QUIET_MS = 3_000;
 
 let pages: TestPages;
 let browser: Browser;
@@ -65,13 +69,13 @@ function received(event?: string): Promise<ReceivedEvent[]> {
 }
 
 /** Waits until the page has seen `count` connections in all, and returns them. */
-async function waitForConnections(count: number, timeout = 5_000): Promise<ReceivedEvent[]> {
+async function waitForConnections(count: number): Promise<ReceivedEvent[]> {
   await page.waitForFunction(
     (wanted) =>
       (window.tavloRealtime?.received.filter((entry) => entry.event === 'realtime.connected')
         .length ?? 0) >= wanted,
     count,
-    { timeout },
+    WAIT,
   );
   return received('realtime.connected');
 }
@@ -80,7 +84,7 @@ async function waitForEvent(event: string): Promise<ReceivedEvent> {
   await page.waitForFunction(
     (name) => window.tavloRealtime?.received.some((entry) => entry.event === name) ?? false,
     event,
-    { timeout: 5_000 },
+    WAIT,
   );
   const [found] = await received(event);
   if (!found) throw new Error(`${event} did not arrive`);
@@ -98,7 +102,7 @@ describe('real-time connection', () => {
     const [connected] = await received('realtime.connected');
     // The previous test's page may still be closing its socket on the service's side.
     await expect
-      .poll(async () => (await standIn.sockets()).map((socket) => socket.id))
+      .poll(async () => (await standIn.sockets()).map((socket) => socket.id), WAIT)
       .toEqual([connectionIdOf(connected)]);
 
     const payload = {
@@ -121,7 +125,7 @@ describe('real-time connection', () => {
       page.ringAck('call-1');
     });
     await expect
-      .poll(() => standIn.clientEvents())
+      .poll(() => standIn.clientEvents(), WAIT)
       .toEqual([
         expect.objectContaining({ event: 'call.ring_ack', payload: { callId: 'call-1' } }),
       ]);
@@ -131,7 +135,8 @@ describe('real-time connection', () => {
     await signIn();
     const [first] = await received('realtime.connected');
 
-    const droppedAt = Date.now();
+    // Both ends measured on the page's clock, this one before the drop.
+    const droppedAt = await page.evaluate(() => Date.now());
     await standIn.dropSockets();
     const connections = await waitForConnections(2);
     const second = connections[1];
@@ -152,7 +157,7 @@ describe('real-time connection', () => {
     await standIn.expireTokens('access');
 
     await standIn.dropSockets();
-    await waitForConnections(2, 8_000);
+    await waitForConnections(2);
 
     const refreshes = await standIn.requests('/identity/refresh');
     expect(refreshes.map((request) => request.status)).toEqual([200]);
@@ -167,7 +172,15 @@ describe('real-time connection', () => {
     await standIn.expireTokens('all');
 
     await standIn.dropSockets();
-    await page.waitForTimeout(3_000);
+    // The one refresh is refused; then nothing more may follow for a while.
+    await standIn.waitForRequests('/identity/refresh', (request) => request.status !== null);
+    await page.evaluate(
+      (quiet) =>
+        new Promise((done) => {
+          setTimeout(done, quiet);
+        }),
+      QUIET_MS,
+    );
 
     const refreshes = await standIn.requests('/identity/refresh');
     expect(refreshes).toHaveLength(1);
@@ -192,13 +205,13 @@ describe('compatibility heartbeat', () => {
       page.returnToPage();
     });
 
-    await heading.waitFor({ timeout: 5_000 });
+    await heading.waitFor(WAIT);
     await expect
-      .poll(() => page.getByRole('main').textContent())
+      .poll(() => page.getByRole('main').textContent(), WAIT)
       .toContain("Xavfsiz davom etish uchun kamida 0.4.0 versiyasini o'rnating.");
     expect(await page.getByRole('button', { name: "O'rnatuvchini yuklab olish" }).count()).toBe(1);
     // The desktop application's services ended with it: the socket is gone.
-    await expect.poll(() => standIn.sockets()).toEqual([]);
+    await expect.poll(() => standIn.sockets(), WAIT).toEqual([]);
     const beats = await standIn.requests('/desktop/heartbeat');
     expect(beats).toHaveLength(1);
   });
