@@ -230,7 +230,11 @@ describe('a slow PUT', () => {
 
     const put = (await storageLog()).find((entry) => entry.method === 'PUT');
     const videoId = put?.path.split('/').pop() ?? '';
-    const [photo] = await requests('POST', '/media/uploads');
+    // The photo's upload may still be on its way beside the video's.
+    const [photo] = await standIn.waitForRequests(
+      '/media/uploads',
+      (entry) => entry.method === 'POST' && entry.status !== null,
+    );
     expect(photo?.status).toBe(200);
     await expect.poll(async () => (await deletedPaths()).length, WAIT).toBe(2);
     const deleted = await deletedPaths();

@@ -103,10 +103,10 @@ describe('message row reactions', () => {
     await palov
       .getByRole('button', { name: '👍 reaksiyasi, 1 kishi' })
       .waitFor({ state: 'detached', ...WAIT });
-    expect(await reactionRequests()).toEqual([
-      'POST /reactions',
-      `DELETE /reactions/${THUMBS_UP_PATH}`,
-    ]);
+    // The row shows a reaction's change before the service has it.
+    await expect
+      .poll(reactionRequests, WAIT)
+      .toEqual(['POST /reactions', `DELETE /reactions/${THUMBS_UP_PATH}`]);
   });
 
   it('disables every reaction control while one is pending', async () => {
@@ -185,7 +185,11 @@ describe('message row editing and deleting', () => {
     await sent.getByRole('button', { name: 'Saqlash' }).click();
     await sent.locator('.message-edited').waitFor(WAIT);
     expect(await sent.locator('.message-bubble').textContent()).toContain('Bugun soat 8 da');
-    const patches = (await standIn.requests('/chat/messages/')).filter((r) => r.method === 'PATCH');
+    // The row shows the edit before the service has it.
+    const patches = await standIn.waitForRequests(
+      '/chat/messages/',
+      (r) => r.method === 'PATCH' && JSON.stringify(r.body) === '{"body":"Bugun soat 8 da"}',
+    );
     expect(patches.at(-1)?.body).toEqual({ body: 'Bugun soat 8 da' });
   });
 

@@ -288,7 +288,12 @@ describe('the search pane', () => {
     await input.pressSequentially('bayr');
     await hits().first().waitFor(WAIT);
     // On a loaded machine keys may land further apart than the settling time and settle on
-    // "ba" or "bay" first (the exact timing is the unit suite's); a single letter is never sent.
+    // "ba" or "bay" first (the exact timing is the unit suite's), whose hits may show while the
+    // whole word is still on its way; a single letter is never sent.
+    await standIn.waitForRequests(
+      '/chat/conversations/c-oila/messages/search',
+      (request) => request.query.q === 'bayr',
+    );
     const typed = await searchQueries();
     expect(typed.at(-1)).toEqual({ q: 'bayr', scope: 'all' });
     expect(typed.filter(({ q }) => !['ba', 'bay', 'bayr'].includes(q))).toEqual([]);
@@ -297,7 +302,7 @@ describe('the search pane', () => {
       '3 ta natija · 1 qism',
     );
     // The match is marked as written.
-    expect(await hits().first().locator('mark').innerText()).toBe('Bayr');
+    await expect.poll(() => hits().first().locator('mark').innerText(), WAIT).toBe('Bayr');
 
     // A new text hides the old hits at once.
     await standIn.script({
