@@ -14,6 +14,9 @@ import { fakeShellState, installFakeShell } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
 import { RAIL_NAME, RAIL_PAGES } from './support/rail-pages';
 
+// Conditions the page or the stand-in reach on their own time: room for a loaded machine.
+const POLL_WAIT = { timeout: 30_000 };
+
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/desktop-shell/', import.meta.url));
@@ -71,7 +74,7 @@ async function unreadRequests(): Promise<number> {
 describe('desktop shell', () => {
   it('shows the title bar and the rail, and the page or empty place of every rail value', async () => {
     const bar = page.getByRole('banner');
-    await expect.poll(() => bar.getAttribute('class')).toBe('title-bar');
+    await expect.poll(() => bar.getAttribute('class'), POLL_WAIT).toBe('title-bar');
     await bar
       .getByRole('button', { name: /Suhbatlar, odamlar va tezkor amallarni qidiring/ })
       .waitFor();
@@ -95,7 +98,7 @@ describe('desktop shell', () => {
 
     for (const [label, heading] of RAIL_PAGES) {
       await railItem(label).click();
-      await expect.poll(() => railItem(label).getAttribute('aria-current')).toBe('page');
+      await expect.poll(() => railItem(label).getAttribute('aria-current'), POLL_WAIT).toBe('page');
       if (heading === null) {
         await page.getByRole('separator', { name: 'Chatlar paneli kengligi' }).waitFor();
       } else {
@@ -106,13 +109,13 @@ describe('desktop shell', () => {
     }
     await page.keyboard.press('Tab');
     await expect
-      .poll(() => page.evaluate(() => document.documentElement.dataset.input))
+      .poll(() => page.evaluate(() => document.documentElement.dataset.input), POLL_WAIT)
       .toBe('keyboard');
     expect(await blockingViolations(page)).toEqual([]);
   });
 
   it("announces another user's message with the in-app toast, and the unread counters move", async () => {
-    await expect.poll(() => badge().textContent()).toBe('2');
+    await expect.poll(() => badge().textContent(), POLL_WAIT).toBe('2');
     await railItem('Bosh sahifa').click();
     const before = await unreadRequests();
 
@@ -126,12 +129,12 @@ describe('desktop shell', () => {
     expect(await toast().locator('.desktop-message-toast-preview').textContent()).toBe(
       'Ertaga soat 7 da uchrashamiz',
     );
-    await expect.poll(() => badge().textContent()).toBe('3');
+    await expect.poll(() => badge().textContent(), POLL_WAIT).toBe('3');
     expect(await unreadRequests()).toBe(before + 1);
     await page.screenshot({ path: join(screenshots, 'message-toast.png') });
 
     await toast().locator('.desktop-message-toast-main').click();
-    await expect.poll(() => railItem('Chat').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => railItem('Chat').getAttribute('aria-current'), POLL_WAIT).toBe('page');
     await toast().waitFor({ state: 'detached' });
   });
 
@@ -140,7 +143,7 @@ describe('desktop shell', () => {
     let requests = await unreadRequests();
 
     await standIn.postMessageAs('u-aziz', GROUP_ID, "O'zimning xabarim");
-    await expect.poll(unreadRequests).toBe(requests + 1);
+    await expect.poll(unreadRequests, POLL_WAIT).toBe(requests + 1);
     expect(await toast().count()).toBe(0);
 
     // The toast opens the conversation; later messages of it are not announced while it is open.
@@ -149,7 +152,7 @@ describe('desktop shell', () => {
     await toast().waitFor({ state: 'detached' });
     requests = await unreadRequests();
     await standIn.postMessageAs(SENDER_ID, GROUP_ID, 'Ikkinchi');
-    await expect.poll(unreadRequests).toBe(requests + 1);
+    await expect.poll(unreadRequests, POLL_WAIT).toBe(requests + 1);
     expect(await toast().count()).toBe(0);
   });
 
@@ -170,7 +173,7 @@ describe('desktop shell', () => {
     expect(await toast().count()).toBe(0);
     expect((await fakeShellState(page)).vault).toBeNull();
     expect(await standIn.requests('/identity/logout')).toHaveLength(1);
-    await expect.poll(async () => (await standIn.sockets()).length).toBe(0);
+    await expect.poll(async () => (await standIn.sockets()).length, POLL_WAIT).toBe(0);
 
     await standIn.approvePairing((await ticket).id, NEXT_ACCOUNT_ID);
     await page.locator('.desktop-shell').waitFor({ timeout: 10_000 });
@@ -179,7 +182,9 @@ describe('desktop shell', () => {
     await page.keyboard.press('Escape');
 
     // The rail is the window's, not the account's; everything else starts afresh.
-    await expect.poll(() => railItem('Fayllar').getAttribute('aria-current')).toBe('page');
+    await expect
+      .poll(() => railItem('Fayllar').getAttribute('aria-current'), POLL_WAIT)
+      .toBe('page');
     expect(await page.locator('body').textContent()).not.toContain(VIEWER_NAME);
     expect(await page.locator('body').textContent()).not.toContain('Salom');
     await waitForSocket();

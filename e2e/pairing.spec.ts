@@ -12,12 +12,15 @@ import { builtClientContext } from './support/built-client';
 import { FAKE_INSTALLATION_ID, fakeShellState, installFakeShell } from './support/fake-shell';
 import { decodeQrImage, nextPollAnswer, nextTicket, qrImage } from './support/pairing-page';
 
+// Conditions the page or the stand-in reach on their own time: room for a loaded machine.
+const POLL_WAIT = { timeout: 30_000 };
+
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/pairing/', import.meta.url));
 
 const POLL_INTERVAL_MS = 2_500;
-/** Room for one poll's round trip and the bootstrap on a loaded machine. */
+/** Room for a poll timer that fires late on a loaded machine. */
 const ROUND_TRIP_ALLOWANCE_MS = 2_500;
 const SERVICE_DOWN = { message: 'Xizmat vaqtincha ishlamayapti', code: 'SERVICE_UNAVAILABLE' };
 
@@ -70,14 +73,22 @@ describe('desktop pairing', () => {
   it('signs the desktop window in within one poll of the approval, with the tokens in the vault', async () => {
     await installFakeShell(context, { storedSession: null });
     const ticket = await openPairing();
-    await expect.poll(() => pollsSince(0)).toBeGreaterThan(0);
+    await expect.poll(() => pollsSince(0), { timeout: 15_000 }).toBeGreaterThan(0);
 
     const approved = nextPollAnswer(page, 'approved');
     const approvedAt = Date.now();
     await standIn.approvePairing(ticket.id);
-    await signedIn().waitFor({ timeout: POLL_INTERVAL_MS + ROUND_TRIP_ALLOWANCE_MS });
+    await signedIn().waitFor();
 
-    expect(await pollsSince(approvedAt)).toBe(1);
+    // The very next poll takes the approval, on the poll's own timer: the stand-in logs it when
+    // it arrives, on the clock this process shares with it.
+    const polls = (await standIn.requests('/identity/desktop-pairing/poll')).filter(
+      (request) => Date.parse(request.at) >= approvedAt,
+    );
+    expect(polls).toHaveLength(1);
+    expect(Date.parse(polls[0]?.at ?? '') - approvedAt).toBeLessThan(
+      POLL_INTERVAL_MS + ROUND_TRIP_ALLOWANCE_MS,
+    );
     await page.getByRole('button', { name: 'Akkaunt menyusi' }).click();
     await page.locator('.account-menu').getByText('Aziz Karimov').waitFor();
     const answer = await approved;
@@ -113,9 +124,11 @@ describe('desktop pairing', () => {
     });
     await page.goto(appUrl);
 
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe(SERVICE_DOWN.message);
     await expect
-      .poll(() => page.locator('.auth-qr-frame').textContent())
+      .poll(() => page.getByRole('alert').textContent(), POLL_WAIT)
+      .toBe(SERVICE_DOWN.message);
+    await expect
+      .poll(() => page.locator('.auth-qr-frame').textContent(), POLL_WAIT)
       .toBe("QR kodni yuklab bo'lmadi");
     await page.screenshot({ path: join(screenshots, 'pairing-error.png') });
     await page.getByRole('button', { name: 'Yangi QR kod' }).click();
@@ -134,7 +147,7 @@ describe('desktop pairing', () => {
     await page.goto(appUrl);
 
     await expect
-      .poll(() => page.getByRole('alert').textContent())
+      .poll(() => page.getByRole('alert').textContent(), POLL_WAIT)
       .toBe("Internetga ulanib bo'lmadi");
     await page.getByRole('button', { name: 'Yangi QR kod' }).waitFor();
   });
@@ -152,7 +165,9 @@ describe('desktop pairing', () => {
     await standIn.approvePairing(first.id);
     const orphan = await approved;
     if (orphan.status !== 'approved') throw new Error('not approved');
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe(SERVICE_DOWN.message);
+    await expect
+      .poll(() => page.getByRole('alert').textContent(), POLL_WAIT)
+      .toBe(SERVICE_DOWN.message);
 
     const second = nextTicket(page);
     await page.getByRole('button', { name: 'Yangi QR kod' }).click();

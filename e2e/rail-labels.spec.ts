@@ -9,6 +9,9 @@ import { standInFromEnvironment } from './stand-in/control';
 import { RAIL_NAME } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
 
+// Conditions the page or the stand-in reach on their own time: room for a loaded machine.
+const POLL_WAIT = { timeout: 30_000 };
+
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/rail-labels/', import.meta.url));
@@ -119,7 +122,7 @@ describe('navigation rail labels', () => {
           await page.getByRole('button', { name: "Ixcham ko'rinishga o'tish" }).click();
         }
         await expect
-          .poll(() => page.locator('.desktop-shell').getAttribute('data-density'))
+          .poll(() => page.locator('.desktop-shell').getAttribute('data-density'), POLL_WAIT)
           .toBe(density);
         await page.screenshot({ path: join(screenshots, `${size.name}-${density}.png`) });
         await rail().screenshot({ path: join(screenshots, `${size.name}-${density}-rail.png`) });

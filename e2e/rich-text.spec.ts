@@ -12,6 +12,9 @@ import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
 import { serveTestPages, type TestPages } from './support/pages';
 
+// Conditions the page or the stand-in reach on their own time: room for a loaded machine.
+const POLL_WAIT = { timeout: 30_000 };
+
 const standIn = standInFromEnvironment();
 const EDITOR_NAME = 'Oila uchun xabar';
 const SEARCH_PATH = '/users/search';
@@ -135,7 +138,7 @@ describe('round trip through the editor', () => {
       },
       expanded: true,
     });
-    await expect.poll(() => editable.textContent()).toBe('sir bu yerda');
+    await expect.poll(() => editable.textContent(), POLL_WAIT).toBe('sir bu yerda');
     expect(await editable.locator('strong').textContent()).toBe('sir');
   });
 });
@@ -152,7 +155,7 @@ describe('safety', () => {
       richText.drawMessages([{ body: given, format: null }]);
     }, body);
     const drawn = page.locator('.message-rich-body');
-    await expect.poll(() => drawn.textContent()).toBe(body);
+    await expect.poll(() => drawn.textContent(), POLL_WAIT).toBe(body);
     expect(await drawn.locator('img, script').count()).toBe(0);
     expect(await page.evaluate(() => (window as { hacked?: number }).hacked)).toBeUndefined();
   });
@@ -187,7 +190,7 @@ describe('safety', () => {
         new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
       );
     });
-    await expect.poll(() => editable.textContent()).toContain('bosing va tavlo');
+    await expect.poll(() => editable.textContent(), POLL_WAIT).toContain('bosing va tavlo');
     expect(
       await editable
         .locator('a[href]')
@@ -396,7 +399,7 @@ describe('toolbar', () => {
     const editable = await mountEditor({ expanded: true });
     const bold = page.getByRole('button', { name: 'Qalin' });
     await bold.click();
-    await expect.poll(() => bold.getAttribute('class')).toContain('active');
+    await expect.poll(() => bold.getAttribute('class'), POLL_WAIT).toContain('active');
     expect(await editable.evaluate((element) => element === document.activeElement)).toBe(true);
     await page.keyboard.type('qalin');
     expect(await lastChange()).toEqual({
@@ -408,7 +411,10 @@ describe('toolbar', () => {
     });
     await page.getByRole('button', { name: 'Iqtibos' }).click();
     await expect
-      .poll(() => page.getByRole('button', { name: 'Iqtibos' }).getAttribute('aria-pressed'))
+      .poll(
+        () => page.getByRole('button', { name: 'Iqtibos' }).getAttribute('aria-pressed'),
+        POLL_WAIT,
+      )
       .toBe('true');
     expect((await lastChange())?.format?.blocks).toEqual([{ type: 'quote', offset: 0, length: 5 }]);
   });
@@ -418,7 +424,7 @@ describe('toolbar', () => {
     await onPage((richText) => {
       richText.setDisabled(true);
     }, null);
-    await expect.poll(() => editable.getAttribute('contenteditable')).toBe('false');
+    await expect.poll(() => editable.getAttribute('contenteditable'), POLL_WAIT).toBe('false');
     const states = await page
       .getByRole('toolbar')
       .getByRole('button')

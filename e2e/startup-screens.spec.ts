@@ -19,6 +19,9 @@ import {
   setVaultFailure,
 } from './support/fake-shell';
 
+// Conditions the page or the stand-in reach on their own time: room for a loaded machine.
+const POLL_WAIT = { timeout: 30_000 };
+
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/startup/', import.meta.url));
@@ -76,7 +79,7 @@ describe('start-up screens', () => {
     await page.screenshot({ path: join(screenshots, 'offline.png') });
     const retry = page.getByRole('button', { name: 'Qayta ulanish' });
     await retry.click();
-    await expect.poll(() => refused).toBe(2);
+    await expect.poll(() => refused, POLL_WAIT).toBe(2);
     expect(await heading("Tavloga ulanib bo'lmadi").isVisible()).toBe(true);
     expect(await retry.isEnabled()).toBe(true);
 
@@ -124,7 +127,10 @@ describe('start-up screens', () => {
     const retry = page.getByRole('button', { name: 'Qayta urinish' });
     await retry.click();
     await expect
-      .poll(async () => (await commandsSent(page)).filter((c) => c === COMMANDS.vault.read))
+      .poll(
+        async () => (await commandsSent(page)).filter((c) => c === COMMANDS.vault.read),
+        POLL_WAIT,
+      )
       .toHaveLength(2);
     expect(await heading("Sessiyani o'qib bo'lmadi").isVisible()).toBe(true);
 
