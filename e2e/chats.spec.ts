@@ -365,11 +365,17 @@ describe('the inspector', () => {
     await inspector().getByRole('button', { name: 'Bildirishnomalarni yoqish' }).waitFor(WAIT);
     await inspector().getByRole('button', { name: 'Arxivlash' }).click();
     await inspector().getByRole('button', { name: 'Arxivdan chiqarish' }).waitFor(WAIT);
+    // The buttons turn before the service has the change.
     expect((await logged('/chat/conversations/c-ali/pin', 'DELETE')).length).toBe(1);
-    expect((await logged('/chat/conversations/c-ali/mute', 'POST')).map((r) => r.body)).toEqual([
-      { level: 'NONE' },
-    ]);
-    expect((await logged('/chat/conversations/c-ali/archive', 'PUT')).length).toBe(1);
+    await expect
+      .poll(
+        async () => (await logged('/chat/conversations/c-ali/mute', 'POST')).map((r) => r.body),
+        WAIT,
+      )
+      .toEqual([{ level: 'NONE' }]);
+    await expect
+      .poll(async () => (await logged('/chat/conversations/c-ali/archive', 'PUT')).length, WAIT)
+      .toBe(1);
     await page.keyboard.press('Escape');
     await inspector().waitFor({ state: 'detached', ...WAIT });
     await expect

@@ -53,7 +53,9 @@ describe('chat page', () => {
     await page.waitFor(`${INSPECTOR} .inspector-kind`, '@gulnora');
     await page.clickAndAwaitAction('Suhbatni qadash', INSPECTOR);
     await page.waitFor(`${INSPECTOR} button`, 'Qadalganlardan olish');
-    const pins = (await standIn().requests('/chat/conversations/c-gulnora/pin')).filter(
+    // The inspector shows the pin before the service has it.
+    const pins = await standIn().waitForRequests(
+      '/chat/conversations/c-gulnora/pin',
       (request) => request.method === 'PUT',
     );
     expect(pins).toHaveLength(1);
