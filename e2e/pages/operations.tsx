@@ -74,6 +74,8 @@ function OperationsHarness() {
     created: [],
   });
   const [points, setPoints] = useState<DraftPoints>({});
+  // As the consoles keep it: one nonce per drafted order, renewed once an order was made.
+  const [clientNonce, setClientNonce] = useState(() => crypto.randomUUID());
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
   operationsHarness.setHost = (change) => {
     setHost((current) => ({ ...current, ...change }));
@@ -113,6 +115,7 @@ function OperationsHarness() {
       {host.composing ? (
         <DispatcherOrderComposer
           kind={host.kind}
+          clientNonce={clientNonce}
           points={points}
           pickMode={pickMode}
           resolvingPoint={null}
@@ -124,6 +127,7 @@ function OperationsHarness() {
             setHost((current) => ({ ...current, composing: false }));
           }}
           onCreated={(id) => {
+            setClientNonce(crypto.randomUUID());
             setHost((current) => ({
               ...current,
               composing: false,

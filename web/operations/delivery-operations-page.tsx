@@ -69,6 +69,7 @@ export default function DeliveryOperationsPage({ onExit }: DeliveryOperationsPag
     panel = (
       <DispatcherOrderComposer
         kind="delivery"
+        clientNonce={draft.clientNonce}
         points={draft.points}
         pickMode={draft.pickMode}
         resolvingPoint={draft.resolvingPoint}

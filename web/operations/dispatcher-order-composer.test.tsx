@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Caller } from '../service/types';
+import { useDispatchDraft } from './use-dispatch-draft';
 import {
   composerReady,
   DispatcherOrderComposer,
@@ -68,6 +69,7 @@ function Host({ kind, initial }: { kind: DispatchKind; initial: DraftPoints }) {
   return (
     <DispatcherOrderComposer
       kind={kind}
+      clientNonce="7d0f4c1e-5b2a-4c3d-9e8f-0a1b2c3d4e5f"
       points={points}
       pickMode={pickMode}
       resolvingPoint={null}
@@ -249,5 +251,78 @@ describe('DispatcherOrderComposer', () => {
       clientNonce: expect.stringMatching(/^[0-9a-f-]{36}$/) as unknown,
     });
     expect(second?.clientNonce).toBe(first?.clientNonce);
+  });
+});
+
+// The console's own arrangement: the draft outlives the composer, which mounts while composing.
+function ConsoleHost() {
+  const draft = useDispatchDraft(() => Promise.reject(new Error('no geocoder')));
+  return draft.composing ? (
+    <DispatcherOrderComposer
+      kind="taxi"
+      clientNonce={draft.clientNonce}
+      points={draft.points}
+      pickMode={draft.pickMode}
+      resolvingPoint={draft.resolvingPoint}
+      onPickModeChange={draft.setPickMode}
+      onPointChange={draft.setPoint}
+      onClose={draft.close}
+      onCreated={draft.finish}
+    />
+  ) : (
+    <>
+      <button type="button" onClick={draft.open}>
+        Yangi buyurtma
+      </button>
+      <button
+        type="button"
+        onClick={() => {
+          draft.setPoint('pickup', CHORSU);
+        }}
+      >
+        A nuqta
+      </button>
+    </>
+  );
+}
+
+describe('the nonce of a drafted order', () => {
+  it('survives closing the composer with the draft, and is new once an order was made', async () => {
+    api.createTaxiTrip
+      .mockRejectedValueOnce(new Error('Ichki xatolik'))
+      .mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const user = userEvent.setup();
+    render(
+      <QueryClientProvider client={client}>
+        <ConsoleHost />
+      </QueryClientProvider>,
+    );
+    const attempt = async () => {
+      await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
+      await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), '998901234567');
+      await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+      await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+    };
+    await user.click(screen.getByRole('button', { name: 'A nuqta' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    await user.click(await screen.findByRole('button', { name: 'Yopish' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(2);
+    });
+    await user.click(await screen.findByRole('button', { name: 'A nuqta' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(3);
+    });
+    const nonces = api.createTaxiTrip.mock.calls.map(
+      ([trip]) => (trip as Record<string, unknown>).clientNonce,
+    );
+    expect(nonces[1]).toBe(nonces[0]);
+    expect(nonces[2]).not.toBe(nonces[0]);
   });
 });

@@ -40,6 +40,8 @@ export interface DraftPoints {
 
 export interface DispatcherOrderComposerProps {
   readonly kind: DispatchKind;
+  /** Sent with every creation attempt; kept with the draft, not with this opening. */
+  readonly clientNonce: string;
   readonly points: DraftPoints;
   readonly pickMode: PointKind | null;
   readonly resolvingPoint: PointKind | null;
@@ -78,7 +80,7 @@ const CREATE_FAILED_TEXT = "Buyurtmani yaratib bo'lmadi";
 
 const digitsOf = (text: string) => text.replace(/\D/g, '');
 
-/** One per opening of the composer, sent with each creation attempt of that opening. */
+/** One per drafted order, sent with each creation attempt of that draft. */
 export function newClientNonce(): string {
   if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   const bytes = crypto.getRandomValues(new Uint8Array(16));
@@ -162,6 +164,7 @@ function Spinner({ size = 16 }: { size?: number }) {
 
 export function DispatcherOrderComposer({
   kind,
+  clientNonce,
   points,
   pickMode,
   resolvingPoint,
@@ -171,7 +174,6 @@ export function DispatcherOrderComposer({
   onCreated,
 }: DispatcherOrderComposerProps) {
   const queryClient = useQueryClient();
-  const [clientNonce] = useState(newClientNonce);
   const [phone, setPhone] = useState('');
   const [chosen, setChosen] = useState<Caller | null>(null);
   const [placeSearch, setPlaceSearch] = useState('');

@@ -68,6 +68,7 @@ export default function TaxiOperationsPage({ onExit }: TaxiOperationsPageProps) 
     panel = (
       <DispatcherOrderComposer
         kind="taxi"
+        clientNonce={draft.clientNonce}
         points={draft.points}
         pickMode={draft.pickMode}
         resolvingPoint={draft.resolvingPoint}

@@ -1,9 +1,16 @@
 // The composer's draft as a console holds it: whether it is open, the pick mode, the point being
 // looked up and the route points. A map pick shows its coordinates at once and its address when
-// the geocoder answers; a later pick of the same point wins over an earlier answer.
+// the geocoder answers; a later pick of the same point wins over an earlier answer. The creation
+// nonce lives with the points: an attempt that reached the service, then closing, reopening and
+// creating again, must not make a second order.
 import { useCallback, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import type { DraftPoint, DraftPoints, PointKind } from './dispatcher-order-composer';
+import {
+  newClientNonce,
+  type DraftPoint,
+  type DraftPoints,
+  type PointKind,
+} from './dispatcher-order-composer';
 import { reverseGeocodePoint, type GeocodedPoint } from './maps-bootstrap';
 import type { LatLng } from './haversine';
 
@@ -22,9 +29,11 @@ export interface DispatchDraft {
   readonly pickMode: PointKind | null;
   readonly resolvingPoint: PointKind | null;
   readonly points: DraftPoints;
+  /** The creation nonce of this draft; a new one only once the draft is emptied. */
+  readonly clientNonce: string;
   readonly open: () => void;
   readonly close: () => void;
-  /** Ends composing and empties the draft after a creation. */
+  /** Ends composing and empties the draft, with a new nonce, after a creation. */
   readonly finish: () => void;
   readonly setPickMode: (mode: PointKind | null) => void;
   readonly setPoint: (kind: PointKind, point: DraftPoint) => void;
@@ -36,6 +45,7 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
   const [resolvingPoint, setResolvingPoint] = useState<PointKind | null>(null);
   const [points, setPoints] = useState<DraftPoints>({});
+  const [clientNonce, setClientNonce] = useState(newClientNonce);
   // The latest pick per point; an answer for an older one is dropped.
   const latestPick = useRef<Record<PointKind, number>>({ pickup: 0, dropoff: 0 });
 
@@ -91,6 +101,7 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
     setComposing(false);
     setPickMode(null);
     setPoints({});
+    setClientNonce(newClientNonce());
   }, []);
 
   return {
@@ -98,6 +109,7 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
     pickMode,
     resolvingPoint,
     points,
+    clientNonce,
     open,
     close,
     finish,
