@@ -3,7 +3,7 @@ import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { VirtuosoMockContext } from 'react-virtuoso';
 import { toast } from 'sonner';
-import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import {
   envelope,
   installFakeService,
@@ -19,6 +19,9 @@ import ActivityPage, { ACTIVITY_TEXTS } from './activity-page';
 import { MARK_READ_FAILED_TEXT } from './use-mark-activity-read';
 import { stubResizeObserver } from '../kit/dialog.test-support';
 
+// The page heads its notifications by day against the clock: every case runs at this local noon.
+const NOW = new Date(2026, 11, 15, 12);
+
 function item(id: string, extra: Record<string, unknown> = {}) {
   return {
     id,
@@ -33,7 +36,7 @@ function item(id: string, extra: Record<string, unknown> = {}) {
     readAt: null,
     groupCount: 1,
     metadata: {},
-    createdAt: new Date().toISOString(),
+    createdAt: NOW.toISOString(),
     ...extra,
   };
 }
@@ -48,6 +51,10 @@ const ITEMS = [
 const WINDOW = { viewportHeight: 600, itemHeight: 60 };
 
 let service: FakeService | undefined;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'], now: NOW });
+});
 
 afterEach(() => {
   cleanup();
@@ -158,11 +165,10 @@ describe('the activity page', { timeout: 20_000 }, () => {
     ['three a day', (index: number) => Math.floor(index / 3)],
     ['a long day, then one a day', (index: number) => Math.max(0, index - 24)],
   ])('lets Tab and Shift+Tab walk every loaded notification, %s', async (_layout, daysBack) => {
-    vi.useFakeTimers({ toFake: ['Date'], now: new Date(2026, 11, 15, 12) });
     const many = Array.from({ length: 60 }, (_, index) =>
       item(`n${String(index)}`, {
         createdAt: new Date(
-          Date.now() - daysBack(index) * 86_400_000 - index * 60_000,
+          NOW.getTime() - daysBack(index) * 86_400_000 - index * 60_000,
         ).toISOString(),
       }),
     );
