@@ -14,11 +14,13 @@ import {
   WAIT,
 } from './person-call-users';
 import { standInFromEnvironment } from './stand-in/control';
+import type { LoggedRequest } from './stand-in/control-routes';
 import { blockingViolations } from './support/axe';
 
 const standIn = standInFromEnvironment();
 const users = new PersonCallUsers(standIn);
 const TIMER = /^\d{2}:\d{2}/;
+const START_HOLD_MS = 15_000;
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
@@ -37,10 +39,19 @@ function heldEvents(): Promise<string[]> {
   return control(standIn.url, 'GET', '/calls/events/held');
 }
 
+const isStart = (entry: LoggedRequest) => entry.method === 'POST' && entry.path === '/calls';
+
 async function startsPosted(): Promise<{ idempotencyKey?: string }[]> {
   return (await standIn.requests('/calls'))
-    .filter((entry) => entry.method === 'POST' && entry.path === '/calls')
+    .filter(isStart)
     .map((entry) => entry.body as { idempotencyKey?: string });
+}
+
+/** The call starts posted, once `count` have arrived: the page may still be sending one. */
+async function startsArrived(count: number): Promise<{ idempotencyKey?: string }[]> {
+  return (await standIn.waitForRequests('/calls', isStart, { count })).map(
+    (entry) => entry.body as { idempotencyKey?: string },
+  );
 }
 
 async function actionsPosted(action: string): Promise<number> {
@@ -61,12 +72,15 @@ async function answeredCall(): Promise<{ a: Page; b: Page }> {
 describe('call events that come late, out of order or never', { timeout: 420_000 }, () => {
   it('an acceptance that comes before the start answer goes straight to connecting, with no ringback', async () => {
     const a = await users.page('u-aziz');
-    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: 5_000 });
+    // Held long enough that the peer's acceptance comes first even on a loaded machine.
+    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: START_HOLD_MS });
     await callDilnoza(a);
     // The call exists at the service while its answer is held: the peer accepts it then.
     await expect.poll(async () => (await startsPosted()).length, WAIT).toBe(1);
     await standIn.peerCallAction('accept');
-    await expect.poll(() => status(a).textContent(), WAIT).toBe('Xavfsiz ulanmoqda…');
+    await expect
+      .poll(() => status(a).textContent(), { timeout: START_HOLD_MS + WAIT.timeout })
+      .toBe('Xavfsiz ulanmoqda…');
     expect(await tonesPlayed(a)).not.toContain('ringback');
   });
 
@@ -74,7 +88,8 @@ describe('call events that come late, out of order or never', { timeout: 420_000
     await holdEvents(['call.accepted'], 'u-aziz');
     const { a } = await answeredCall();
     await expect.poll(heldEvents, WAIT).toEqual(['call.accepted']);
-    expect(await status(a).textContent()).toBe('Jiringlamoqda…');
+    // The ringing came before the held acceptance, but may still be on its way to the page.
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Jiringlamoqda…');
     await releaseEvents('drop');
     // A focus of the page re-reads the call.
     await a.evaluate(() => window.dispatchEvent(new Event('focus')));
@@ -116,7 +131,7 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
 
     await a.getByRole('button', { name: 'Qayta urinish' }).click();
     await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
-    const keys = (await startsPosted()).map((start) => start.idempotencyKey);
+    const keys = (await startsArrived(2)).map((start) => start.idempotencyKey);
     expect(keys).toHaveLength(2);
     expect(new Set(keys).size).toBe(2);
   });
@@ -144,7 +159,7 @@ describe('the screens around a call', { timeout: 420_000 }, () => {
     await lobby.getByRole('button', { name: /Kamera/ }).click();
     await lobby.getByRole('button', { name: "Qo'ng'iroq qilish" }).click();
     await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
-    expect((await startsPosted()).map((start) => Object.keys(start).sort())).toEqual([
+    expect((await startsArrived(1)).map((start) => Object.keys(start).sort())).toEqual([
       ['calleeId', 'idempotencyKey', 'kind'],
     ]);
   });
