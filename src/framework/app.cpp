@@ -9,6 +9,7 @@
 #include "framework/capabilities.hpp"
 #include "framework/event_listeners.hpp"
 #include "framework/fatal.hpp"
+#include "framework/opener.hpp"
 #include "framework/page_bridge.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/resources.hpp"
@@ -95,6 +96,7 @@ Result<void> App::initialize() {
     receive(std::move(message), responder);
   };
   setup.on_permission_request = &decide_permission;
+  setup.on_navigation = [this](const NavigationRequest& request) { return navigate(request); };
   setup.on_window_event = [this](Window& window, const WindowEvent& event) {
     on_window_event(window, event);
   };
@@ -270,6 +272,17 @@ void App::dispatch(PageMessage message, const Responder& responder) {
     break;
   }
   responder.reject("Command " + std::string(key.command) + " not found");
+}
+
+NavigationVerdict App::navigate(const NavigationRequest& request) {
+  const auto verdict = judge_navigation(request);
+  if (verdict == NavigationVerdict::OpenWithSystem) {
+    // Nobody waits for the answer: a refused or failed open leaves the page as it is.
+    dispatch(PageMessage{request.window_label, app_url(""), std::string(kOpenUrlKey),
+                         Json{{"url", request.url}}},
+             Responder([](const Reply&) {}));
+  }
+  return verdict;
 }
 
 Builder::Builder(std::function<std::unique_ptr<Platform>()> make_platform)

@@ -83,6 +83,9 @@ class App {
   // Routes one command call from a page: only the application's own pages reach anything, and a
   // "plugin:" key only what the calling window is granted.
   void dispatch(PageMessage message, const Responder& responder);
+  // Decides a web view's navigation; a user's click on a link that leaves the application goes to
+  // the opener as the page's own call would, through the calling window's grants.
+  NavigationVerdict navigate(const NavigationRequest& request);
 
  private:
   friend class Builder;

@@ -17,6 +17,8 @@ namespace tavlo::framework {
 
 enum class LinkInterception { Off, On };
 
+inline constexpr std::string_view kOpenUrlKey = "plugin:opener|open_url";
+
 // "Not allowed to open url " + the URL.
 inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 

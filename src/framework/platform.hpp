@@ -18,6 +18,7 @@
 #include "framework/first_frame.hpp"
 #include "framework/instance_lock.hpp"
 #include "framework/invocation.hpp"
+#include "framework/navigation.hpp"
 #include "framework/page_message.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/result.hpp"
@@ -43,6 +44,9 @@ using MessageHandler = std::function<void(PostedMessage, Responder)>;
 // Answers what a page asks the web view for (camera, microphone, notifications).
 using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest&)>;
 
+// Decides every navigation and new-window request of a web view; the view goes on only with Load.
+using NavigationHandler = std::function<NavigationVerdict(const NavigationRequest&)>;
+
 using WindowEventSink = std::function<void(Window&, const WindowEvent&)>;
 
 struct PlatformSetup {
@@ -50,6 +54,7 @@ struct PlatformSetup {
   SchemeHandler serve;
   MessageHandler on_message;
   PermissionHandler on_permission_request;
+  NavigationHandler on_navigation;
   WindowEventSink on_window_event;
   // The session asks the process to end (a termination signal): exit cleanly, saving state.
   std::function<void()> on_terminate;

@@ -1,4 +1,5 @@
 import { Loader2, Phone } from 'lucide-react';
+import { openLinkExternally } from '../service/native/opener';
 import type { Appointment } from '../service/types';
 import { Button, formatPrice } from '../shell/kit';
 import { DANGEROUS_ACTIONS, actionLabel, clockTime, statusLabel } from './appointment-model';
@@ -61,7 +62,13 @@ export function AppointmentCard({ appointment, pending, onAction }: AppointmentC
         <h4>{customer.name}</h4>
         <p>{service}</p>
         <p className="appointment-staff">{staffLine}</p>
-        <a className="appointment-phone" href={`tel:${customer.phone}`}>
+        <a
+          className="appointment-phone"
+          href={`tel:${customer.phone}`}
+          onClick={(event) => {
+            openLinkExternally(event, `tel:${customer.phone}`);
+          }}
+        >
           <Phone aria-hidden="true" size={13} />
           {customer.phone}
         </a>

@@ -1,5 +1,6 @@
 import { Bike, Loader2, Phone, Store } from 'lucide-react';
 import { motion, type Transition } from 'motion/react';
+import { openLinkExternally } from '../service/native/opener';
 import type { FoodOrder } from '../service/types';
 import { Button, formatPrice } from '../shell/kit';
 import { actionLabel, clockTime } from './appointment-model';
@@ -40,7 +41,12 @@ export function FoodOrderCard({ order, pending, onAction, layoutTransition }: Fo
           {Array.from(order.customer.displayName)[0] ?? ''}
         </span>
         <span>{order.contact.customerName}</span>
-        <a href={`tel:${order.contact.customerPhone}`}>
+        <a
+          href={`tel:${order.contact.customerPhone}`}
+          onClick={(event) => {
+            openLinkExternally(event, `tel:${order.contact.customerPhone}`);
+          }}
+        >
           <Phone aria-hidden="true" size={12} />
           {order.contact.customerPhone}
         </a>

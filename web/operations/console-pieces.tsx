@@ -4,6 +4,7 @@ import { useMutation } from '@tanstack/react-query';
 import { Phone } from 'lucide-react';
 import { useId, useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
+import { openLinkExternally } from '../service/native/opener';
 import type { DispatchIssue, IssueStatus } from '../service/types';
 import { Button, joinClassNames } from '../shell/kit';
 import { formatOperationsTime } from './dispatcher-format';
@@ -88,10 +89,14 @@ export function PhoneLink({ phone, label, iconOnly = false }: PhoneLinkProps) {
   if (phone === null || phone.trim() === '') {
     return <span className="phone-unavailable">{NO_PHONE_TEXT}</span>;
   }
+  const href = phoneHref(phone);
   return (
     <a
       className={iconOnly ? 'phone-icon-link' : 'phone-link'}
-      href={phoneHref(phone)}
+      href={href}
+      onClick={(event) => {
+        openLinkExternally(event, href);
+      }}
       aria-label={`${label}: ${phone}`}
     >
       <Phone aria-hidden="true" size={14} />

@@ -281,6 +281,13 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
   if (setup_.on_message) setup_.on_message(std::move(message), std::move(responder));
 }
 
+framework::NavigationVerdict GtkPlatform::decide_navigation(
+    const framework::NavigationRequest& request) const {
+  if (setup_.on_navigation) return setup_.on_navigation(request);
+  return framework::main_frame_may_show(request.url) ? framework::NavigationVerdict::Load
+                                                     : framework::NavigationVerdict::Refuse;
+}
+
 framework::PermissionAnswer GtkPlatform::decide_permission(
     const framework::PermissionRequest& request) const {
   if (!setup_.on_permission_request) return framework::PermissionAnswer::Deny;

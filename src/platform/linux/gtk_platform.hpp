@@ -47,6 +47,8 @@ class GtkPlatform final : public framework::Platform {
   // the page posted no text.
   void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, JSCContext* context,
                        std::optional<std::string> body);
+  [[nodiscard]] framework::NavigationVerdict decide_navigation(
+      const framework::NavigationRequest& request) const;
   [[nodiscard]] framework::PermissionAnswer decide_permission(
       const framework::PermissionRequest& request) const;
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }

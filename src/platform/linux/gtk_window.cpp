@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/app.hpp"
+#include "framework/navigation.hpp"
 #include "framework/page_bridge.hpp"
 #include "platform/linux/first_frame_painter.hpp"
 #include "platform/linux/gtk_platform.hpp"
@@ -18,6 +19,9 @@ using framework::WindowEvent;
 using framework::WindowEventKind;
 
 constexpr const char* kMessageHandler = "tavlo";
+// Loads of the window's own page after failures before giving up: a page that cannot load at all
+// must not be reloaded for ever.
+constexpr int kMaxRestores = 3;
 // Resolves to the answer's JSON text; rejects with an Error carrying the failure text.
 constexpr std::string_view kTransport =
     "((handler) => (message) => handler.postMessage(message))(window.webkit.messageHandlers.tavlo)";
@@ -117,6 +121,9 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   }
   g_signal_connect(web_view_, "permission-request",
                    G_CALLBACK(&GtkWebWindow::on_permission_request), this);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(&GtkWebWindow::on_load_changed), this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(&GtkWebWindow::on_load_failed), this);
   if (setup.first_frame) {
     paint_first_frame_beneath(web_view_, *setup.first_frame, setup.first_frame_image);
   }
@@ -140,7 +147,8 @@ GtkWebWindow::~GtkWebWindow() {
 }
 
 void GtkWebWindow::load(std::string_view url) {
-  webkit_web_view_load_uri(web_view_, std::string(url).c_str());
+  home_url_ = std::string(url);
+  webkit_web_view_load_uri(web_view_, home_url_.c_str());
 }
 
 std::string GtkWebWindow::page_url() const {
@@ -391,6 +399,93 @@ gboolean GtkWebWindow::on_permission_request(WebKitWebView* /*view*/,
     webkit_permission_request_deny(request);
   }
   return TRUE;
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const bool clicked = webkit_navigation_action_get_navigation_type(action) ==
+                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                           webkit_navigation_action_is_user_gesture(action) != FALSE;
+      const framework::NavigationRequest request{
+          window->label_, uri != nullptr ? uri : "",
+          type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+              ? framework::NavigationTarget::NewWindow
+              : framework::NavigationTarget::Frame,
+          clicked ? framework::NavigationTrigger::UserLinkClick
+                  : framework::NavigationTrigger::Other};
+      if (window->platform_.decide_navigation(request) == framework::NavigationVerdict::Load) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // The engine does not tell the main frame's navigations from a frame's; its answer does.
+      auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(answer) == FALSE) {
+        return FALSE;
+      }
+      const char* uri =
+          webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(answer));
+      if (framework::main_frame_may_show(uri != nullptr ? uri : "")) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      window->load_failed_ = false;
+      break;
+    case WEBKIT_LOAD_COMMITTED: {
+      const char* uri = webkit_web_view_get_uri(view);
+      window->showing_app_ = framework::main_frame_may_show(uri != nullptr ? uri : "");
+      // Whatever got past the navigation rules, the window goes back to being the application.
+      if (!window->showing_app_) window->show_app_again();
+      break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+      if (window->showing_app_ && !window->load_failed_) window->restores_ = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+gboolean GtkWebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent event,
+                                      const char* /*failing_uri*/, GError* /*error*/,
+                                      gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->load_failed_ = true;
+  // Never the engine's error page. A load that failed before it committed left the page that was
+  // there; one that failed after, or with no page of the application shown yet, left none.
+  if (event == WEBKIT_LOAD_COMMITTED || !window->showing_app_) window->show_app_again();
+  return TRUE;
+}
+
+void GtkWebWindow::show_app_again() {
+  if (home_url_.empty() || restores_ >= kMaxRestores) return;
+  ++restores_;
+  // Not from inside the engine's own load signal; the window may be gone by then.
+  platform_.post([&platform = platform_, label = label_, url = home_url_] {
+    auto* window = static_cast<GtkWebWindow*>(platform.window(label));
+    if (window != nullptr && window->alive()) {
+      webkit_web_view_load_uri(window->web_view_, url.c_str());
+    }
+  });
 }
 
 }  // namespace tavlo::platform

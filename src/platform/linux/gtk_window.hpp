@@ -62,12 +62,23 @@ class GtkWebWindow final : public framework::Window {
                                 WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event,
+                                 const char* failing_uri, GError* error, gpointer self);
+  // Loads the window's own page again, a few times at most until one loads whole.
+  void show_app_again();
   Result<void> require_alive() const;
   void record_normal_geometry();
 
   GtkPlatform& platform_;
   std::string label_;
   std::string bridge_script_;
+  std::string home_url_;      // the page the window was opened on
+  bool showing_app_ = false;  // the main frame's last committed page is the application's
+  bool load_failed_ = false;  // the current main-frame load failed
+  int restores_ = 0;          // loads of home_url_ since a page of the application loaded whole
   framework::LogicalSize min_size_;
   GtkWindow* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by window_

@@ -265,7 +265,13 @@ TEST_F(WebClientTest, ThePageRunsItsModuleScriptUnderThePolicyAndEachWindowKeeps
 TEST_F(WebClientTest, APageOfAnotherOriginGetsNeitherTheBridgeNorAnyCommand) {
   auto* window = dynamic_cast<platform::GtkWebWindow*>(open("main"));
   ASSERT_NE(window, nullptr);
-  // Content under a remote URL, as after a link that navigated the window away.
+  // Content under a remote URL, as if a navigation had taken the window away: the window's own
+  // navigation rules, which would send it back to the application, are taken out of the way.
+  for (const auto* signal : {"decide-policy", "load-changed", "load-failed"}) {
+    g_signal_handlers_disconnect_matched(
+        window->web_view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+        g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, window);
+  }
   webkit_web_view_load_html(window->web_view(), std::string(kRemotePage).c_str(),
                             std::string(kRemoteOrigin).c_str());
   std::string title;

@@ -17,8 +17,9 @@ export async function openExternally(url: string): Promise<void> {
 }
 
 /**
- * For the click on a link that leaves the client (target="_blank"): in the shell the system's
- * handler opens it and the web view stays on the client; a plain browser follows the link itself.
+ * For the click on a link that leaves the client (target="_blank", a phone or mail link): in the
+ * shell the system's handler opens it and the web view stays on the client; a plain browser
+ * follows the link itself.
  * A failure of the opener is not shown: the link stays there to press again.
  */
 export function openLinkExternally(event: { preventDefault(): void }, url: string): void {
