@@ -111,8 +111,9 @@ Result<void> OpenerPlugin::open_url(const Invocation& invocation) {
   const auto& command = invocation.command;
   const auto url = TRY(required_string(invocation.args, "url", command));
   const auto with = TRY(optional_string(invocation.args, "with", command));
-  // A URL the system's handlers could split, or a mail link that attaches a file, never leaves.
-  if (has_bare_control_or_space(url) || mailto_names_an_attachment(url) ||
+  // A URL the system's handlers could split or the user misread, or a mail link that attaches a
+  // file, never leaves.
+  if (has_unsafe_character(url) || mailto_names_an_attachment(url) ||
       !opener_scope_allows(invocation.scope, url, with)) {
     return fail(std::string(kOpenUrlRefused) + url);
   }

@@ -1,12 +1,42 @@
 #include "framework/url_pattern.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <utility>
+
+#include "framework/utf8.hpp"
 
 namespace tavlo::framework {
 namespace {
 
 constexpr std::string_view kUrlKey = "url";
+
+// Characters a URL never carries as they are (a real one percent-encodes them), inclusive ranges:
+// controls and spaces a handler may split at, and the invisible and bidirectional formatting
+// characters that make a URL read as another one.
+constexpr std::array<std::pair<char32_t, char32_t>, 15> kUnsafeInUrl = {{
+    {0x0000, 0x0020},    // C0 controls, space
+    {0x007F, 0x00A0},    // DEL, C1 controls (U+0085 next line among them), no-break space
+    {0x00AD, 0x00AD},    // soft hyphen
+    {0x061C, 0x061C},    // Arabic letter mark
+    {0x115F, 0x1160},    // Hangul fillers
+    {0x1680, 0x1680},    // Ogham space mark
+    {0x180E, 0x180E},    // Mongolian vowel separator
+    {0x2000, 0x200F},    // spaces, zero-width characters, left-to-right and right-to-left marks
+    {0x2028, 0x202F},    // line and paragraph separators, bidirectional embeddings and overrides
+    {0x205F, 0x206F},    // medium space, word joiner, invisible operators, bidirectional isolates
+    {0x3000, 0x3000},    // ideographic space
+    {0x3164, 0x3164},    // Hangul filler
+    {0xFEFF, 0xFEFF},    // zero-width no-break space (byte order mark)
+    {0xFFF0, 0xFFFB},    // specials, interlinear annotation
+    {0xE0000, 0xE007F},  // tags
+}};
+
+bool unsafe_in_url(char32_t c) {
+  return std::any_of(kUnsafeInUrl.begin(), kUnsafeInUrl.end(),
+                     [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
 
 char lower(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,15 +123,17 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-bool has_bare_control_or_space(std::string_view url) {
-  return std::any_of(url.begin(), url.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20U || byte == 0x7FU;
-  });
+bool has_unsafe_character(std::string_view url) {
+  for (std::size_t at = 0; at < url.size();) {
+    const auto decoded = decode_utf8(url.substr(at));
+    if (!decoded.code_point || unsafe_in_url(*decoded.code_point)) return true;
+    at += decoded.length;
+  }
+  return false;
 }
 
 bool url_matches(std::string_view pattern, std::string_view url) {
-  if (has_bare_control_or_space(url)) return false;
+  if (has_unsafe_character(url)) return false;
   const auto wanted = split_url(pattern);
   const auto given = split_url(url);
   if (!wanted.hierarchical) return glob_match(url_for_matching(pattern), url_for_matching(url));

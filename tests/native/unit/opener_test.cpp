@@ -121,6 +121,33 @@ TEST_F(OpenerTest, UrlsWithControlCharactersOrSpacesAndMailLinksThatAttachAreRef
       "mailto:a@b.uz?attachments=/etc/passwd",
       // Encoded more deeply than any mail program decodes: refused rather than guessed at.
       "mailto:a@b.uz?x=%2525252525252525252525252525252525252541",
+      // C1 controls, Unicode line breaks and spaces, and the invisible and bidirectional
+      // formatting characters reached the system's handler as raw bytes.
+      "https://x.example/\u0085x",
+      "https://x.example/\u0080",
+      "https://x.example/\u009f",
+      "https://x.example/\u00a0",
+      "https://x.example/\u2028file:///etc/passwd",
+      "https://x.example/\u2029",
+      "https://x.example/\u200e",
+      "https://x.example/\u200f",
+      "https://x.example/\u200b",
+      "https://x.example/cod\u202eexe.pdf",
+      "https://x.example/\u202a",
+      "https://x.example/\u202c",
+      "https://x.example/\u2066",
+      "https://x.example/\u2069",
+      "https://x.example/\u061c",
+      "https://x.example/\u2060",
+      "https://x.example/\ufeff",
+      "https://x.example/\u3000",
+      "https://x.example/\U000e0041",
+      "tel:+998901234567\u202e",
+      "mailto:a@b.uz?subject=\u2067x",
+      // Not UTF-8 at all: a lone continuation byte, C1 as one Latin-1 byte, a cut-off sequence.
+      "https://x.example/\x80",
+      "https://x.example/\x85x",
+      "https://x.example/\xe2\x80",
   };
   for (const auto& url : refused) {
     const auto reply = open({{"url", url}});
@@ -138,6 +165,10 @@ TEST_F(OpenerTest, UrlsWithControlCharactersOrSpacesAndMailLinksThatAttachAreRef
       "https://example.com/?attach=/etc/passwd",
       "https://example.com/a%20b%0A",
       "tel:+998901234567",
+      // Letters of any script are no control; encoded controls are the handler's to read.
+      "https://uz.wikipedia.org/wiki/O\u02bbzbekiston",
+      "https://example.com/\u0441\u0430\u043b\u043e\u043c",
+      "https://example.com/%E2%80%AE",
   };
   for (const auto& url : opened) {
     const auto reply = open({{"url", url}});
