@@ -15,7 +15,6 @@ import { BookingDialog } from './booking-dialog';
 import { BusinessCoverCard } from './business-cover-card';
 import { businessKeys } from './business-queries';
 import { managedBusinessJson } from './business.test-support';
-import { todayDateKey } from './today-date-key';
 
 beforeAll(installDialogSupport);
 
@@ -39,13 +38,15 @@ afterEach(() => {
   cleanup();
   client.clear();
   vi.unstubAllGlobals();
+  vi.useRealTimers();
 });
 
 describe('the booking dialog opened from a past day', () => {
   it('starts on today, so it never asks slots for a day its date input refuses', async () => {
-    service = installFakeService(() =>
-      envelope({ date: todayDateKey(), isClosed: false, slots: [] }),
-    );
+    // Today is read from the clock: pinned, so midnight cannot pass between render and checks.
+    vi.setSystemTime(new Date(2026, 11, 15, 12));
+    const today = '2026-12-15';
+    service = installFakeService(() => envelope({ date: today, isClosed: false, slots: [] }));
     render(
       <BookingDialog
         business={business}
@@ -58,14 +59,12 @@ describe('the booking dialog opened from a past day', () => {
       { wrapper },
     );
     const date = screen.getByLabelText<HTMLInputElement>('Qabul sanasi');
-    expect(date.value).toBe(todayDateKey());
-    expect(date.min).toBe(todayDateKey());
+    expect(date.value).toBe(today);
+    expect(date.min).toBe(today);
     await waitFor(() => {
       expect(service.requests.length).toBeGreaterThan(0);
     });
-    expect(
-      service.requests.every((request) => request.url.includes(`date=${todayDateKey()}`)),
-    ).toBe(true);
+    expect(service.requests.every((request) => request.url.includes(`date=${today}`))).toBe(true);
   });
 });
 
