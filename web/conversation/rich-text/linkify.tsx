@@ -58,7 +58,7 @@ export function linkifyText(text: string): ReactNode {
           handleLinkClick(event, link.href);
         }}
       >
-        {text.slice(link.start, link.end)}
+        <bdi>{text.slice(link.start, link.end)}</bdi>
       </a>,
     );
     position = link.end;
