@@ -22,7 +22,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   chromium fonts-dejavu-core fonts-noto-color-emoji minisign curl ca-certificates webkit2gtk-driver \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
 
-.PHONY: run test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
+.PHONY: run run-headless test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver
 
@@ -30,8 +30,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
 # runs on the client's default address with demo data and approves pairings by itself.
 run: deps web native
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
-	  echo "No display found. Run the program under a virtual X server instead:"; \
-	  echo "  bash e2e/stand-in/demo.sh & xvfb-run -a $(BUILD)/tavlo"; \
+	  echo "No display found. Run the program in a virtual session instead: make run-headless"; \
 	  exit 1; \
 	fi
 	@if [ -z "$${API_BASE_URL:-}" ]; then \
@@ -41,6 +40,21 @@ run: deps web native
 	else \
 	  $(BUILD)/tavlo; \
 	fi
+
+# The same with no display: the program runs in a sealed session of its own (a virtual X server, a
+# private D-Bus session whose keyring is unlocked, a throwaway home: tools/run-isolated.sh), so
+# the vault never waits on an unlock prompt no one can see. The program starts once the demo
+# stand-in answers, so its first pairing code does not fail with no one there to retry. Ends with
+# Ctrl+C.
+run-headless: deps web native
+	@tools/run-isolated.sh bash -c ' \
+	  if [ -z "$${API_BASE_URL:-}" ]; then \
+	    bash e2e/stand-in/demo.sh & demo=$$!; trap "kill $$demo 2>/dev/null" EXIT; \
+	    for _ in $$(seq 1 600); do \
+	      curl -sf localhost:8090/__control/health >/dev/null && break; sleep 0.1; \
+	    done; \
+	  fi; \
+	  $(BUILD)/tavlo'
 
 # Every stage below, each started once its inputs are ready and several at once as the cores allow
 # (tools/test-stages.sh); ends with a table of the stages' times and "N passed, N failed".
