@@ -39,6 +39,7 @@ async function openBusinessAt(
   name: string,
   section: string,
   prepare: () => Promise<unknown> = () => Promise.resolve(),
+  now: Date = NOW,
 ): Promise<Page> {
   await standIn.reset();
   await standIn.setQueueToday(TODAY);
@@ -49,7 +50,7 @@ async function openBusinessAt(
   const { tokens } = await standIn.createSession();
   await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
   const page = await context.newPage();
-  await page.clock.install({ time: NOW });
+  await page.clock.install({ time: now });
   await page.goto(appUrl);
   await openRailPage(page, 'Biznes');
   await page.getByRole('button', { name: new RegExp(name) }).click();
@@ -169,6 +170,33 @@ describe('appointments console', () => {
     await console_.getByText('Mos qabul topilmadi').waitFor();
     await console_.getByRole('button', { name: 'Filtrlarni tozalash' }).click();
     await console_.getByText('6 / 6 qabul').waitFor();
+  });
+
+  it('moves a console left on today to the new day at midnight, and keeps another day', async () => {
+    const lateEvening = new Date(`${TODAY}T23:59:00+05:00`);
+    const page = await openBusinessAt(
+      'Chilonzor Barber',
+      'Qabul va navbat',
+      undefined,
+      lateEvening,
+    );
+    const console_ = page.getByRole('region', { name: 'Qabul va navbat' });
+    const date = console_.getByLabel('Qabul sanasi');
+    await console_.getByText('6 / 6 qabul').waitFor();
+    expect(await date.inputValue()).toBe(TODAY);
+    await page.clock.fastForward('01:30');
+    await expect.poll(() => date.inputValue(), { timeout: 30_000 }).toBe('2026-03-03');
+    await arrived('/appointments', 'GET', (request) => request.query.date === '2026-03-03');
+    expect(await console_.getByRole('button', { name: 'Bugun' }).count()).toBe(0);
+
+    // A day chosen by hand stays past the next midnight; "Bugun" then leads to the new day.
+    await console_.getByRole('button', { name: 'Oldingi kun' }).click();
+    expect(await date.inputValue()).toBe(TODAY);
+    await page.clock.fastForward('24:00:00');
+    await console_.getByRole('button', { name: 'Bugun' }).waitFor();
+    expect(await date.inputValue()).toBe(TODAY);
+    await console_.getByRole('button', { name: 'Bugun' }).click();
+    expect(await date.inputValue()).toBe('2026-03-04');
   });
 
   it('books a phoned-in customer into a free slot', async () => {
@@ -470,7 +498,8 @@ describe('business cover', () => {
   it('cancels a slow upload and saves nothing', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     const cover = page.locator('[data-operation-id="cover"]');
-    await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: 5000 });
+    // Slower than any click: the upload is still running when it is cancelled.
+    await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: 30_000 });
     await choose(page);
     await cover.getByText('Rasm yuklanmoqda…').waitFor();
     await cover.getByRole('button', { name: 'Yuklashni bekor qilish' }).click();
@@ -498,7 +527,9 @@ describe('business cover', () => {
 
   it('shows the running upload after leaving the settings and coming back', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
-    await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: 4000 });
+    // Held long enough to leave and come back while it runs on a loaded machine.
+    const uploadMs = 15_000;
+    await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: uploadMs });
     await choose(page);
     const cover = page.locator('[data-operation-id="cover"]');
     await cover.getByText('Rasm yuklanmoqda…').waitFor();
@@ -508,6 +539,6 @@ describe('business cover', () => {
     await tabs.getByRole('button', { name: 'Sozlamalar', exact: true }).click();
     await cover.getByRole('button', { name: 'Yuklashni bekor qilish' }).waitFor();
     await cover.getByText('muqova.png').waitFor();
-    await cover.getByText('Muqova yangilandi').waitFor({ timeout: 20_000 });
+    await cover.getByText('Muqova yangilandi').waitFor({ timeout: uploadMs + 30_000 });
   });
 });
