@@ -23,6 +23,12 @@ describe('business day', () => {
     // The tab's name carries the day's count after its label.
     await page.clickWithText('nav[aria-label="Biznes boshqaruvi"] button', 'Qabul va navbat');
     await page.waitForText(`${CONSOLE} .appointments-count`, '6 / 6 qabul');
+    // At midnight a console showing today moves on to the new day, and one showing another day
+    // stays. The test works on tomorrow, booked by the stand-in like any day, so a run begun just
+    // before midnight confirms a booking and then finds that same one.
+    await page.clickButton('Keyingi kun', CONSOLE);
+    await page.button('Bugun', CONSOLE);
+    await page.waitForText(`${CONSOLE} .appointments-count`, '6 / 6 qabul');
 
     const booking = await page.waitFor('article.appointment-card', 'Farruh Nazarov · Kutilmoqda');
     // The day's last cards sit at the window's lower edge; a click there can meet a toast.
