@@ -578,16 +578,21 @@ describe('polls and comments', () => {
     await viewer.getByText("Izohni yuborib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
     expect(await drawerField.inputValue()).toBe('Ajoyib manzara');
 
-    // Typed while the send runs: the new text stays after it succeeds.
+    // Typed while the send runs (held long enough for a loaded machine to type in it): the new
+    // text stays after it succeeds.
+    const sendMs = 10_000;
     await standIn.script({
       method: 'POST',
       path: '/posts/post-reel-registon/comments',
-      delayMs: 1500,
+      delayMs: sendMs,
     });
     await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
     await viewer.getByText('Izoh yuborilmoqda…').waitFor(WAIT);
     await drawerField.fill('Yana bir fikr');
-    await viewer.locator('.post-comment', { hasText: 'Ajoyib manzara' }).waitFor(WAIT);
+    expect(await viewer.getByText('Izoh yuborilmoqda…').count()).toBe(1);
+    await viewer
+      .locator('.post-comment', { hasText: 'Ajoyib manzara' })
+      .waitFor({ timeout: sendMs + WAIT.timeout });
     expect(await drawerField.inputValue()).toBe('Yana bir fikr');
 
     await drawerField.fill('   ');
