@@ -3,8 +3,10 @@ import { act, cleanup, render, renderHook, screen, waitFor } from '@testing-libr
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { DispatchIssue } from '../service/types';
+import { DeliveryOrderSchema, type DispatchIssue } from '../service/types';
+import { deliveryOrderJson } from '../service/types/fixtures.test-support';
 import { IssueCard, PhoneLink } from './console-pieces';
+import { DeliveryOrderCard } from './delivery-order-card';
 import { useConsoleSelection } from './use-console-dashboard';
 import { GEOCODE_FAILED_TEXT, useDispatchDraft } from './use-dispatch-draft';
 
@@ -272,5 +274,16 @@ describe('the selection', () => {
     rerender({ ids: ['old'], answeredFrom: 3_000 });
     expect(result.current.selectedId).toBeNull();
     vi.restoreAllMocks();
+  });
+});
+
+describe('an order card', () => {
+  it.each([
+    ['a known status by its label', 'SEARCHING', 'Kuryer izlanmoqda'],
+    ['a status the client does not know by its own text', 'RETURNING', 'RETURNING'],
+  ])('shows %s', (_case, status, shown) => {
+    const order = DeliveryOrderSchema.parse({ ...deliveryOrderJson(), status });
+    render(<DeliveryOrderCard order={order} selected={false} onClick={() => undefined} />);
+    expect(screen.getByText(shown)).toHaveClass('delivery-status');
   });
 });

@@ -3,7 +3,7 @@
 // the freshest known position of its vehicle. Each map gives its own marker builders
 // (module-level, so they never change and never cause a redraw).
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import type { DispatchStatus, RoutePoint, VehiclePosition } from '../service/types';
+import type { RoutePoint, VehiclePosition } from '../service/types';
 import type { DraftKind } from './maps-bootstrap';
 import {
   OperationsMapFrame,
@@ -17,7 +17,8 @@ import type { VehicleMark } from './vehicle-layer';
 
 export interface MapSubject {
   readonly id: string;
-  readonly status: DispatchStatus;
+  /** As the service sent it; a status the client does not know draws no live route. */
+  readonly status: string;
   readonly route: { readonly pickup: RoutePoint; readonly dropoff: RoutePoint | null };
 }
 

@@ -3,7 +3,6 @@
 // retries, styles, traffic, resizing, colour scheme), the map styles, the route plan and the road
 // route hook. Loaded lazily with the first map.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import type { DispatchStatus } from '../service/types';
 import { DEFAULT_MAP_CENTER, loadMapsLibrary, loadRoutesLibrary } from './maps-bootstrap';
 
 export const MAP_LOAD_ATTEMPTS = 3;
@@ -384,7 +383,8 @@ export interface RoutePlan {
 }
 
 export interface RoutePlanInput {
-  readonly status: DispatchStatus;
+  /** As the service sent it; a status the client does not know plans no live route. */
+  readonly status: string;
   readonly pickup: Position;
   readonly dropoff: Position | null;
   readonly vehicle: Position | null;

@@ -1,6 +1,5 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { describeSchemaFailure } from '../schema/notation';
 import { DeliveryDashboardSchema, DeliveryOrderSchema } from './delivery';
 import { deliveryOrderJson } from './fixtures.test-support';
 
@@ -22,12 +21,10 @@ describe('DeliveryOrder', () => {
     expect(DeliveryOrderSchema.parse(deliveryOrderJson()).createdByDispatcher).toBeNull();
   });
 
-  it('refuses the whole dashboard when one order has an unknown status', () => {
-    const bad = { ...deliveryOrderJson(), status: 'LOST' };
-    const result = DeliveryDashboardSchema.safeParse(dashboard([deliveryOrderJson(), bad]));
-    expect(result.success).toBe(false);
-    if (!result.success)
-      expect(describeSchemaFailure(result.error)).toMatch(/^orders\[1\]\.status: /);
+  it('keeps the whole dashboard when one order has a status the client does not know', () => {
+    const unknown = { ...deliveryOrderJson(), id: 'o-2', status: 'RETURNING' };
+    const parsed = DeliveryDashboardSchema.parse(dashboard([deliveryOrderJson(), unknown]));
+    expect(parsed.orders.map((order) => order.status)).toEqual(['SEARCHING', 'RETURNING']);
   });
 
   it.each([

@@ -14,7 +14,7 @@ import {
   DispatchIssueSchema,
   DispatchReviewSchema,
   DispatchRouteSchema,
-  DispatchStatusSchema,
+  ReportedDispatchStatusSchema,
   DispatcherRefSchema,
   IssueSummarySchema,
   ParcelContactSchema,
@@ -49,7 +49,7 @@ export type Courier = z.infer<typeof CourierSchema>;
 export const DeliveryOrderSchema = openObject({
   id: z.string(),
   code: z.string(),
-  status: DispatchStatusSchema,
+  status: ReportedDispatchStatusSchema,
   source: z.string(),
   origin: closedObject({
     type: z.string(),

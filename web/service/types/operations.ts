@@ -25,6 +25,17 @@ export const DispatchStatusSchema = z.enum([
 ]);
 export type DispatchStatus = z.infer<typeof DispatchStatusSchema>;
 
+/**
+ * The status of an order, a trip or one of their events as the client reads it. The client
+ * knows the `DispatchStatus` values; any other is kept as its text and shown so, rather than
+ * failing a whole dashboard over one record. Records built for the service's side (the test
+ * stand-in) still use the known values, hence the narrower input type.
+ */
+export const ReportedDispatchStatusSchema = z.string() as unknown as z.ZodType<
+  string,
+  DispatchStatus
+>;
+
 /** The `filter` query values of the delivery dashboard, offered as the console's quick filters. */
 export const DeliveryDashboardFilterSchema = z.enum([
   'LIVE',
@@ -182,7 +193,7 @@ export const CallerSchema = closedObject({
       id: z.string(),
       code: z.string(),
       kind: DispatchKindSchema,
-      status: DispatchStatusSchema,
+      status: ReportedDispatchStatusSchema,
       pickupAddress: z.string(),
       dropoffAddress: z.string().nullable(),
       createdAt: timeText,
@@ -242,7 +253,7 @@ export type ParcelContact = z.infer<typeof ParcelContactSchema>;
 
 export const DispatchEventSchema = closedObject({
   id: z.string(),
-  status: DispatchStatusSchema,
+  status: ReportedDispatchStatusSchema,
   actorRole: z.string(),
   lat: z.number().nullable(),
   lng: z.number().nullable(),

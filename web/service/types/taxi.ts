@@ -13,7 +13,7 @@ import {
   DispatchEventSchema,
   DispatchIssueSchema,
   DispatchRouteSchema,
-  DispatchStatusSchema,
+  ReportedDispatchStatusSchema,
   DispatcherRefSchema,
   IssueSummarySchema,
   TaxiDispatchReviewSchema,
@@ -54,7 +54,7 @@ export type Driver = z.infer<typeof DriverSchema>;
 export const TaxiTripSchema = openObject({
   id: z.string(),
   code: z.string(),
-  status: DispatchStatusSchema,
+  status: ReportedDispatchStatusSchema,
   source: z.string(),
   dispatchMode: z.string(),
   vehicleClass: z.string(),
