@@ -74,9 +74,13 @@ export function InspectorSection({
   );
 }
 
-/** "tel:+" and the digits alone: blanks, dashes and a leading plus are dropped. */
+/**
+ * "tel:" and the number as stored: its digits, with the plus only when the number has one. A
+ * number kept in national form must not be dialled as an international one.
+ */
 export function phoneHref(phone: string): string {
-  return `tel:+${phone.replace(/\D/g, '')}`;
+  const plus = phone.trim().startsWith('+') ? '+' : '';
+  return `tel:${plus}${phone.replace(/\D/g, '')}`;
 }
 
 export interface PhoneLinkProps {
