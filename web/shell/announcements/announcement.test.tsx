@@ -149,7 +149,7 @@ describe('which messages are announced, and how', () => {
     expect(notified()).toHaveLength(1);
   });
 
-  // The mutes are read against the clock: it is pinned, and each mute set an hour from it.
+  // A mute is read against the clock, which these cases pin; each mute is set from that instant.
   const NOW = Date.parse('2026-12-15T12:00:00Z');
   const mutedUntil = (fromNow: number) => new Date(NOW + fromNow).toISOString();
 
