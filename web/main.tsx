@@ -7,6 +7,7 @@ import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './shell/pairing/early-pairing';
 import { App } from './shell/root/app';
+import { closeDialogsOnEscape } from './shell/kit/dialog-escape';
 import { blockStrayFileDrops } from './shell/root/block-stray-file-drops';
 import './styles/index.css';
 
@@ -16,6 +17,7 @@ if (!container) {
 }
 
 blockStrayFileDrops(window);
+closeDialogsOnEscape(document);
 // The vault read, the client's description and a first pairing ticket go out now, while React
 // renders the first frame.
 primeDeviceContext();
