@@ -5,6 +5,7 @@ import { useQueryClient, type QueryKey } from '@tanstack/react-query';
 import { useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { errorMessage } from '../service/api-error';
+import { deleteMedia } from '../service/endpoints';
 import type { MediaAsset } from '../service/types';
 import { checkScheduleOrder } from './ad-model';
 
@@ -53,7 +54,11 @@ export function useAdEditor<R, F extends { startsAt: string; endsAt: string }>(
     setUploading(true);
     try {
       const asset = await send();
-      if (started !== generation.current) return;
+      if (started !== generation.current) {
+        // No form will ever name it: give it back rather than leave an orphan at the service.
+        void deleteMedia(asset.id).catch(() => undefined);
+        return;
+      }
       change(apply(asset));
       toast.success(MEDIA_UPLOADED_TEXT);
     } catch (error) {

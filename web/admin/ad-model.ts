@@ -1,7 +1,12 @@
 // The advertising editors' forms, their checks and the media upload behind them.
 
 import { toast } from 'sonner';
-import { isVideoFile, prepareVideoUpload } from '../composer';
+import {
+  fileTooLargeText,
+  isVideoFile,
+  prepareVideoUpload,
+  VIDEO_UPLOAD_MAX_BYTES,
+} from '../composer';
 import {
   completeVideoUpload,
   createVideoUpload,
@@ -278,11 +283,26 @@ export function bannerInputOf(form: BannerForm): BannerInput {
   };
 }
 
+/** The largest advertising medium, the limit the other uploads keep for a video. */
+export const AD_MEDIA_MAX_BYTES = VIDEO_UPLOAD_MAX_BYTES;
+
+function refuseOversized(file: File): void {
+  if (file.size > AD_MEDIA_MAX_BYTES) throw new Error(fileTooLargeText(AD_MEDIA_MAX_BYTES));
+}
+
+/** Uploads a banner's picture, refused before sending when it is too large. */
+export async function uploadBannerPicture(file: File): Promise<MediaAsset> {
+  refuseOversized(file);
+  return uploadMedia(file);
+}
+
 /**
- * Uploads a campaign's picture or video. A video may last 15 s at most; its bytes go to the
- * ticket's storage, and a ticket whose upload fails is given back so no orphan stays behind.
+ * Uploads a campaign's picture or video, refused before sending when it is too large. A video
+ * may last 15 s at most; its bytes go to the ticket's storage, and a ticket whose upload fails
+ * is given back so no orphan stays behind.
  */
 export async function uploadAdMedia(file: File): Promise<MediaAsset> {
+  refuseOversized(file);
   if (!isVideoFile(file)) return uploadMedia(file);
   const prepared = await prepareVideoUpload(file);
   if (prepared.durationMs > AD_VIDEO_MAX_MS) throw new Error(AD_VIDEO_TOO_LONG_TEXT);

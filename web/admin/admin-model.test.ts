@@ -1,4 +1,8 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MediaAsset } from '../service/types';
 import { toast } from 'sonner';
 import {
   AD_VIDEO_TOO_LONG_TEXT,
@@ -21,6 +25,7 @@ import {
   uploadAdMedia,
   type CampaignForm,
 } from './ad-model';
+import { useAdEditor } from './ad-editor-state';
 import { formatAdminTime, mediaPreviewUrl, safeMediaUrl } from './admin-format';
 import { canConfirm, showsReason } from './admin-shared';
 import { campaignJson } from './admin-fixtures.test-support';
@@ -290,12 +295,42 @@ describe('uploadAdMedia', () => {
     expect(composer.prepareVideoUpload).not.toHaveBeenCalled();
   });
 
+  it('refuses a 20-second video before asking for a ticket', async () => {
+    prepared(20_000);
+    await expect(uploadAdMedia(video)).rejects.toThrow(AD_VIDEO_TOO_LONG_TEXT);
+    expect(endpoints.createVideoUpload).not.toHaveBeenCalled();
+  });
+
+  it("refuses a 100-second video with the preparation's own 92-second text", async () => {
+    const actual = await vi.importActual<typeof import('../composer')>('../composer');
+    composer.prepareVideoUpload.mockImplementation(actual.prepareVideoUpload);
+    const media = HTMLMediaElement.prototype;
+    vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:promo');
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
+    vi.spyOn(media, 'duration', 'get').mockReturnValue(100);
+    vi.spyOn(HTMLVideoElement.prototype, 'videoWidth', 'get').mockReturnValue(720);
+    vi.spyOn(HTMLVideoElement.prototype, 'videoHeight', 'get').mockReturnValue(1280);
+    vi.spyOn(media, 'load').mockImplementation(() => undefined);
+    vi.spyOn(media, 'src', 'set').mockImplementation(function (this: HTMLMediaElement) {
+      queueMicrotask(() => this.dispatchEvent(new Event('loadedmetadata')));
+    });
+    try {
+      await expect(uploadAdMedia(video)).rejects.toThrow(actual.VIDEO_TOO_LONG_TEXT);
+    } finally {
+      vi.restoreAllMocks();
+    }
+    expect(endpoints.createVideoUpload).not.toHaveBeenCalled();
+  });
+
   it.each([
-    [20_000, AD_VIDEO_TOO_LONG_TEXT],
-    [100_000, AD_VIDEO_TOO_LONG_TEXT],
-  ])('refuses a %i-ms video before asking for a ticket', async (durationMs, text) => {
-    prepared(durationMs);
-    await expect(uploadAdMedia(video)).rejects.toThrow(text);
+    ['a picture', new File(['p'], 'rasm.png', { type: 'image/png' })],
+    ['a video', video],
+  ])('refuses %s over 64 MiB before sending anything', async (_kind, original) => {
+    const file = new File([original], original.name, { type: original.type });
+    Object.defineProperty(file, 'size', { value: 64 * 1024 * 1024 + 1 });
+    await expect(uploadAdMedia(file)).rejects.toThrow('Fayl hajmi 64 MB dan oshmasligi kerak.');
+    expect(composer.prepareVideoUpload).not.toHaveBeenCalled();
+    expect(endpoints.uploadMedia).not.toHaveBeenCalled();
     expect(endpoints.createVideoUpload).not.toHaveBeenCalled();
   });
 
@@ -327,4 +362,51 @@ describe('uploadAdMedia', () => {
       expect(endpoints.deleteMedia).toHaveBeenCalledWith('va-1');
     },
   );
+});
+
+describe('an upload whose editor was closed meanwhile', () => {
+  beforeEach(() => {
+    endpoints.deleteMedia.mockReset();
+    endpoints.deleteMedia.mockResolvedValue({ deleted: true });
+  });
+
+  it('removes the asset it made, as nothing will ever use it', async () => {
+    const client = new QueryClient();
+    const { result } = renderHook(
+      () =>
+        useAdEditor({
+          blank: () => ({ startsAt: '', endsAt: '', mediaId: '' }),
+          formOf: () => ({ startsAt: '', endsAt: '', mediaId: '' }),
+          queryKey: ['admin', 'campaigns'],
+          savedText: 'Reklama saqlandi',
+        }),
+      {
+        wrapper: ({ children }: { children: ReactNode }) =>
+          createElement(QueryClientProvider, { client }, children),
+      },
+    );
+    act(() => {
+      result.current.open('new');
+    });
+    let finish: (asset: MediaAsset) => void = () => undefined;
+    let upload: Promise<void> = Promise.resolve();
+    act(() => {
+      upload = result.current.upload(
+        () =>
+          new Promise<MediaAsset>((resolve) => {
+            finish = resolve;
+          }),
+        (asset) => ({ mediaId: asset.id }),
+      );
+    });
+    act(() => {
+      result.current.close();
+    });
+    await act(async () => {
+      finish({ id: 'va-9' } as MediaAsset);
+      await upload;
+    });
+    expect(endpoints.deleteMedia).toHaveBeenCalledWith('va-9');
+    expect(result.current.form.mediaId).toBe('');
+  });
 });

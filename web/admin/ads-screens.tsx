@@ -3,7 +3,6 @@ import { Plus, Trash2 } from 'lucide-react';
 import { useState, type ChangeEvent, type SubmitEvent, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { isVideoFile } from '../composer';
-import { uploadMedia } from '../service/endpoints';
 import { Button, IconButton } from '../shell/kit';
 import {
   BANNER_PLACEMENTS,
@@ -24,6 +23,7 @@ import {
   NO_CTA,
   themeGradient,
   uploadAdMedia,
+  uploadBannerPicture,
 } from './ad-model';
 import { useAdEditor } from './ad-editor-state';
 import { adminApi } from './admin-api';
@@ -515,7 +515,7 @@ export function BannersScreen() {
     const file = firstFile(event);
     if (file === null || editor.uploading) return;
     void editor.upload(
-      () => uploadMedia(file),
+      () => uploadBannerPicture(file),
       (asset) => ({ mediaId: asset.id }),
     );
   };

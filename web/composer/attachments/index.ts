@@ -16,3 +16,4 @@ export {
   VIDEO_WAIT_TOO_LONG_TEXT,
   type PreparedVideoFile,
 } from './prepare-video';
+export { fileTooLargeText } from './attachment-checks';
