@@ -166,6 +166,7 @@ export function ConversationHeader({ conversationId, onSearch, onInfo }: Convers
             <button
               type="button"
               className="group-call-join-button"
+              aria-label={JOIN_GROUP_CALL_PREFIX + String(activeCall.activeCount)}
               onClick={() => {
                 groupCallRequestStore
                   .getState()
@@ -173,7 +174,8 @@ export function ConversationHeader({ conversationId, onSearch, onInfo }: Convers
               }}
             >
               <Users size={16} aria-hidden="true" />
-              {JOIN_GROUP_CALL_PREFIX + String(activeCall.activeCount)}
+              <span className="group-call-join-label">{JOIN_GROUP_CALL_PREFIX}</span>
+              {activeCall.activeCount}
             </button>
           ) : (
             <>

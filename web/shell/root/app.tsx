@@ -7,9 +7,14 @@ import { SessionProvider } from './session-provider';
 import { StartupGate } from './startup-gate';
 import { ThemeProvider } from './theme-provider';
 
+/** Toasts at the top stay below the title bar, clear of its avatar and window buttons. */
+const TOASTS_TOP_PX = 60;
+
 function Toasts() {
   const theme = useResolvedTheme();
-  return <Toaster richColors position="bottom-right" theme={theme} />;
+  return (
+    <Toaster richColors position="bottom-right" offset={{ top: TOASTS_TOP_PX }} theme={theme} />
+  );
 }
 
 /**

@@ -1,0 +1,358 @@
+// The window's layouts measured in the built client: the conversation header and the rail, the
+// delivery and taxi consoles' bars, at the smallest window and the default one; the chat list's
+// search field; message toasts below the title bar; and the sizes each density gives.
+import { fileURLToPath } from 'node:url';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { setSuperAdmin } from './stand-in/admin-control';
+import { standInFromEnvironment } from './stand-in/control';
+import { groupCallControl } from './support/group-call-control';
+import { openRailPage } from './support/rail-pages';
+import { useSignedInPage } from './support/suite-browser';
+
+const standIn = standInFromEnvironment();
+const appUrl = process.env.TAVLO_APP_URL ?? '';
+const screenshots = fileURLToPath(new URL('../test-results/window-layout/', import.meta.url));
+const WAIT = { timeout: 30_000 };
+// Start-up loads the whole client: room for a loaded two-core machine.
+const START_WAIT = { timeout: 90_000 };
+/** Pixels of overlap or size difference font rendering and rounding may give. */
+const TOLERANCE = 1;
+
+let page: Page;
+
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
+  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
+  page.setDefaultTimeout(45_000);
+});
+/** A whole case, from a fresh start, on a loaded machine. */
+const CASE_TIMEOUT_MS = 180_000;
+
+const WINDOWS = [
+  { width: 960, height: 640 },
+  { width: 1380, height: 860 },
+] as const;
+
+interface Box {
+  readonly name: string;
+  readonly left: number;
+  readonly top: number;
+  readonly right: number;
+  readonly bottom: number;
+}
+
+/**
+ * The boxes of the visible elements matching `selector` inside `scope`, named for a reader; with
+ * `cut`, only what shows of each past the ancestors that clip it (a scrolled row of filters).
+ */
+async function boxes(scope: Locator, selector: string, cut = false): Promise<Box[]> {
+  return scope.evaluate(
+    (root, [inner, clipped]) => {
+      // What shows of an element: its box cut by every ancestor that clips its overflow.
+      const shownRect = (element: Element) => {
+        let { left, top, right, bottom } = element.getBoundingClientRect();
+        for (let parent = element.parentElement; clipped && parent; parent = parent.parentElement) {
+          const style = getComputedStyle(parent);
+          if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+          const clip = parent.getBoundingClientRect();
+          left = Math.max(left, clip.left);
+          top = Math.max(top, clip.top);
+          right = Math.min(right, clip.right);
+          bottom = Math.min(bottom, clip.bottom);
+        }
+        return { left, top, right, bottom };
+      };
+      return [...root.querySelectorAll(inner)].flatMap((element) => {
+        const rect = shownRect(element);
+        if (getComputedStyle(element).visibility === 'hidden') return [];
+        if (rect.right - rect.left <= 0 || rect.bottom - rect.top <= 0) return [];
+        const text = element.textContent.trim().slice(0, 30);
+        const name = element.getAttribute('aria-label') ?? (text === '' ? element.tagName : text);
+        return [{ name: `${element.tagName.toLowerCase()} "${name}"`, ...rect }];
+      });
+    },
+    [selector, cut] as const,
+  );
+}
+
+/** Each pair of boxes that overlap by more than the tolerance both ways, as "a × b". */
+function overlaps(found: readonly Box[]): string[] {
+  const clashes: string[] = [];
+  found.forEach((a, index) => {
+    for (const b of found.slice(index + 1)) {
+      const across = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+      const down = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+      if (across > TOLERANCE && down > TOLERANCE) clashes.push(`${a.name} × ${b.name}`);
+    }
+  });
+  return clashes;
+}
+
+/** Boxes not wholly inside `outer`. */
+function outside(found: readonly Box[], outer: Box): string[] {
+  return found
+    .filter(
+      (box) =>
+        box.left < outer.left - TOLERANCE ||
+        box.right > outer.right + TOLERANCE ||
+        box.top < outer.top - TOLERANCE ||
+        box.bottom > outer.bottom + TOLERANCE,
+    )
+    .map((box) => box.name);
+}
+
+async function boxOf(locator: Locator, name = 'element'): Promise<Box> {
+  const rect = await locator.boundingBox();
+  if (rect === null) throw new Error(`${name} has no box`);
+  return {
+    name,
+    left: rect.x,
+    top: rect.y,
+    right: rect.x + rect.width,
+    bottom: rect.y + rect.height,
+  };
+}
+
+async function openShell(size?: { width: number; height: number }): Promise<void> {
+  if (size) await page.setViewportSize(size);
+  await page.goto(appUrl);
+  await page.locator('.desktop-shell').waitFor(START_WAIT);
+}
+
+async function openOila(): Promise<Locator> {
+  await openRailPage(page, 'Chat');
+  await page.locator('.conversation-row', { hasText: 'Oila' }).first().click();
+  const header = page.locator('.conversation-header:not(.header-skeleton)');
+  await header.getByRole('heading', { name: 'Oila' }).waitFor(WAIT);
+  return header;
+}
+
+const shot = (name: string) => page.screenshot({ path: `${screenshots}${name}.png` });
+
+describe('the conversation header and the rail', () => {
+  for (const size of WINDOWS) {
+    it(
+      `keep every control apart and whole at ${String(size.width)}×${String(size.height)}`,
+      async () => {
+        // A running group call puts its join button, the widest control, in the header.
+        await groupCallControl(standIn.url).member('c-oila', 'u-dilnoza', true);
+        await groupCallControl(standIn.url).member('c-oila', 'u-jasur', true);
+        // The longest rail: a super administrator's, with "Admin".
+        await setSuperAdmin(standIn.url, true);
+        await openShell(size);
+        const header = await openOila();
+        await header.locator('.group-call-join-button').waitFor(WAIT);
+        await shot(`conversation-header-${String(size.width)}`);
+
+        const controls = await boxes(
+          header,
+          '.conversation-header-title, .conversation-header-subtitle, button, a',
+        );
+        expect(overlaps(controls)).toEqual([]);
+        expect(outside(controls, await boxOf(header))).toEqual([]);
+        // One line: the join button is no taller than its neighbours.
+        const join = await boxOf(header.locator('.group-call-join-button'));
+        const tab = await boxOf(header.getByRole('button', { name: 'Chat', exact: true }));
+        expect(join.bottom - join.top).toBeLessThanOrEqual(tab.bottom - tab.top + 12);
+
+        const rail = page.getByRole('navigation', { name: "Asosiy bo'limlar" });
+        const items = await boxes(rail, 'button');
+        expect(items.length).toBeGreaterThan(5);
+        expect(outside(items, await boxOf(rail))).toEqual([]);
+        expect(overlaps(items)).toEqual([]);
+      },
+      CASE_TIMEOUT_MS,
+    );
+  }
+});
+
+const CONSOLES = [
+  { name: 'Yetkazish markazi', list: 'Yetkazish buyurtmalari', card: '.delivery-order-card' },
+  { name: 'Taksi dispetcher markazi', list: 'Taksi safarlari', card: '.taxi-trip-card' },
+] as const;
+
+describe('the operations consoles', () => {
+  for (const size of WINDOWS) {
+    it.each(CONSOLES)(
+      `$name keeps its bars apart at ${String(size.width)}×${String(size.height)}`,
+      async ({ name, list, card }) => {
+        await openShell(size);
+        await openRailPage(page, 'Biznes');
+        await page.locator('.business-picker-section button', { hasText: name }).click();
+        await page.getByRole('region', { name: list }).waitFor(WAIT);
+        // An open detail panel narrows the bar most.
+        await page.locator(card).first().click();
+        await page.locator('.operations-panel-place :is(aside, section)').first().waitFor(WAIT);
+        await shot(`console-${name.replace(/\W+/g, '-')}-${String(size.width)}`);
+
+        const consolePage = page.locator('.operations-console-map').locator('xpath=..');
+        const controls = await boxes(
+          consolePage,
+          [
+            '.delivery-operations-toolbar :is(button, input, select)',
+            '.delivery-filter-bar :is(button, select)',
+            '.operations-panel-place header',
+          ].join(', '),
+          true,
+        );
+        expect(controls.length).toBeGreaterThan(4);
+        // A filter scrolled out of its bar is cut there, and only what shows counts.
+        expect(overlaps(controls)).toEqual([]);
+      },
+      CASE_TIMEOUT_MS,
+    );
+  }
+});
+
+describe('the chat list search field', () => {
+  it(
+    'has one clear button and its focus ring around the whole field',
+    async () => {
+      await openShell();
+      await openRailPage(page, 'Chat');
+      const field = page.locator('.sidebar-search');
+      const input = field.getByRole('searchbox', { name: 'Suhbatlarni qidirish' });
+      await input.fill('Oila');
+      await field.getByRole('button').waitFor(WAIT);
+      expect(await field.getByRole('button').count()).toBe(1);
+
+      // Where the engine draws its own clear button, a click clears nothing.
+      const box = await boxOf(input);
+      await page.mouse.click(box.right - 8, (box.top + box.bottom) / 2);
+      expect(await input.inputValue()).toBe('Oila');
+
+      await input.focus();
+      const rings = await field.evaluate((element) => {
+        const inner = element.querySelector('input');
+        return {
+          field: getComputedStyle(element).outlineStyle,
+          input: inner === null ? null : getComputedStyle(inner).outlineStyle,
+        };
+      });
+      expect(rings).toEqual({ field: 'solid', input: 'none' });
+    },
+    CASE_TIMEOUT_MS,
+  );
+});
+
+describe('message toasts', () => {
+  it(
+    'sit below the title bar, clear of its avatar and window buttons',
+    async () => {
+      await openShell({ width: 960, height: 640 });
+      await openRailPage(page, 'Fayllar');
+      await standIn.postMessageAs('u-dilnoza', 'c-oila', 'Salom');
+      const toast = page.locator('.desktop-message-toast');
+      await toast.waitFor(WAIT);
+      await expect
+        .poll(() => toast.evaluate((element) => element.getBoundingClientRect().top), WAIT)
+        .toBeGreaterThanOrEqual(
+          await page.locator('.title-bar').evaluate((bar) => bar.getBoundingClientRect().bottom),
+        );
+      await shot('message-toast');
+    },
+    CASE_TIMEOUT_MS,
+  );
+});
+
+const DENSITY_KEY = 'tavlo-desktop-density';
+
+interface DensityCase {
+  readonly density: 'comfortable' | 'compact';
+  readonly header: number;
+  readonly rowAtLeast: number;
+  readonly rowAtMost: number;
+  readonly messageFont: number;
+  readonly lineHeight: number;
+  /** Padding of a group's first row (top, bottom) and of its last, grouped row. */
+  readonly firstRow: readonly [number, number];
+  readonly lastRow: readonly [number, number];
+  readonly callRowPadding: number;
+}
+
+const DENSITIES: readonly DensityCase[] = [
+  {
+    density: 'comfortable',
+    header: 60,
+    rowAtLeast: 56,
+    rowAtMost: 64,
+    messageFont: 14,
+    lineHeight: 1.45,
+    firstRow: [6, 2],
+    lastRow: [1, 8],
+    callRowPadding: 12,
+  },
+  {
+    density: 'compact',
+    header: 52,
+    rowAtLeast: 48,
+    rowAtMost: 48,
+    messageFont: 13,
+    lineHeight: 1.4,
+    firstRow: [1, 1],
+    lastRow: [1, 12],
+    callRowPadding: 9,
+  },
+];
+
+const padding = (locator: Locator) =>
+  locator.evaluate((element) => {
+    const style = getComputedStyle(element);
+    return [parseFloat(style.paddingTop), parseFloat(style.paddingBottom)];
+  });
+
+describe('density', () => {
+  it.each(DENSITIES)(
+    '$density gives its sizes',
+    async (entry) => {
+      await page.addInitScript(
+        ([key, value]) => {
+          localStorage.setItem(key, value);
+        },
+        [DENSITY_KEY, entry.density] as const,
+      );
+      // Two messages in a row from one sender: a group of a first row and a grouped last one.
+      await standIn.postMessageAs('u-dilnoza', 'c-oila', 'Birinchi xabar');
+      await standIn.postMessageAs('u-dilnoza', 'c-oila', 'Ikkinchi xabar');
+      await openShell({ width: 1380, height: 860 });
+      await expect
+        .poll(() => page.locator('.desktop-shell').getAttribute('data-density'), WAIT)
+        .toBe(entry.density);
+      const header = await openOila();
+      const row = (text: string) => page.locator('.message-row', { hasText: text }).last();
+      await row('Ikkinchi xabar').waitFor(WAIT);
+      await shot(`density-${entry.density}`);
+
+      const height = (locator: Locator) =>
+        locator.evaluate((element) => element.getBoundingClientRect().height);
+      expect(await height(page.locator('.sidebar-heading'))).toBeCloseTo(entry.header, 0);
+      expect(await height(header)).toBeCloseTo(entry.header, 0);
+      const rows = await page.locator('.conversation-row').all();
+      expect(rows.length).toBeGreaterThan(2);
+      for (const each of rows) {
+        const rowHeight = await height(each);
+        expect(rowHeight).toBeGreaterThanOrEqual(entry.rowAtLeast - 0.5);
+        expect(rowHeight).toBeLessThanOrEqual(entry.rowAtMost + 0.5);
+      }
+
+      const text = await row('Birinchi xabar')
+        .getByText('Birinchi xabar', { exact: true })
+        .evaluate((element) => {
+          const style = getComputedStyle(element);
+          return { size: parseFloat(style.fontSize), line: parseFloat(style.lineHeight) };
+        });
+      expect(text.size).toBeCloseTo(entry.messageFont, 1);
+      expect(text.line / text.size).toBeCloseTo(entry.lineHeight, 1);
+      expect(await padding(row('Birinchi xabar'))).toEqual(entry.firstRow);
+      expect(await row('Ikkinchi xabar').getAttribute('class')).toContain('message-row-compact');
+      expect(await padding(row('Ikkinchi xabar'))).toEqual(entry.lastRow);
+
+      await openRailPage(page, "Qo'ng'iroqlar");
+      const callRow = page.locator('.call-history-row').first();
+      await callRow.waitFor(WAIT);
+      expect(await padding(callRow)).toEqual([entry.callRowPadding, entry.callRowPadding]);
+    },
+    CASE_TIMEOUT_MS,
+  );
+});
