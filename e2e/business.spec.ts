@@ -178,7 +178,11 @@ describe('a business', () => {
     await figures.getByText('4 tasi faol').waitFor();
     await figures.getByText('3 ta band qilish mumkin').waitFor();
     await figures.getByText('126 ta sharh').waitFor();
-    await figures.getByText('3420').waitFor();
+    // The views in the page's own Uzbek number format (grouped with a space).
+    const views = await page.evaluate(() =>
+      new Intl.NumberFormat('uz-UZ', { maximumFractionDigits: 2 }).format(3420),
+    );
+    await figures.getByText(views).waitFor();
     const upcoming = page.locator('.business-upcoming li');
     expect(await upcoming.count()).toBe(4);
     expect(await upcoming.first().textContent()).toContain('10:00');
@@ -209,13 +213,15 @@ describe('business settings', () => {
     await expectAccessible(page, 'settings');
 
     await profile.getByLabel('Telefon').fill('+998 90 111 22 44');
-    await standIn.script({ method: 'PATCH', path: `/businesses/${BARBER}`, delayMs: 1500 });
+    // Held long enough for a loaded machine to type in it while it runs.
+    const saveMs = 10_000;
+    await standIn.script({ method: 'PATCH', path: `/businesses/${BARBER}`, delayMs: saveMs });
     await profile.getByRole('button', { name: 'Profilni saqlash' }).click();
     await profile.getByText('Saqlanmoqda…').waitFor();
     await profile.getByLabel('Tavsif').fill('Yangi tavsif saqlanish paytida yozildi.');
     await profile
       .getByText("Oldingi tahrir saqlandi. Yangi o'zgarishlar saqlanmagan.")
-      .waitFor({ timeout: 20_000 });
+      .waitFor({ timeout: saveMs + 30_000 });
     expect(await profile.getByLabel('Tavsif').inputValue()).toBe(
       'Yangi tavsif saqlanish paytida yozildi.',
     );
