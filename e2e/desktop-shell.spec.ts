@@ -170,7 +170,8 @@ describe('desktop shell', () => {
 
     await page.locator('main.auth-pairing-page').waitFor();
     await qrImage(page).waitFor();
-    expect(await toast().count()).toBe(0);
+    // Dismissed with the signed-in window, the toast still plays its way out.
+    await toast().waitFor({ state: 'detached', ...POLL_WAIT });
     expect((await fakeShellState(page)).vault).toBeNull();
     expect(await standIn.requests('/identity/logout')).toHaveLength(1);
     await expect.poll(async () => (await standIn.sockets()).length, POLL_WAIT).toBe(0);
