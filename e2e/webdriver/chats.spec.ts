@@ -37,6 +37,12 @@ describe('chat page', () => {
     const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');
     await session.sendKeys(search, 'Gulnora');
     await page.waitForText('.conversation-list-status', '1 ta suhbat topildi.');
+    // A shorter text may have found the same one conversation while the whole text was still on
+    // its way.
+    await standIn().waitForRequests(
+      '/chat/conversations',
+      (request) => request.query.q === 'Gulnora',
+    );
     const searches = (await standIn().requests('/chat/conversations')).filter(
       (request) => request.query.q !== undefined,
     );
