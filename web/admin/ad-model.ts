@@ -15,6 +15,7 @@ import {
   uploadMedia,
 } from '../service/endpoints';
 import type { MediaAsset } from '../service/types';
+import { adminWallTimeIso, adminWallTimeText } from './admin-format';
 import type {
   AdCampaign,
   BannerInput,
@@ -75,31 +76,23 @@ export function isKnownTheme(theme: string): boolean {
   return Object.hasOwn(BANNER_THEMES, theme);
 }
 
-function pad(value: number): string {
-  return String(value).padStart(2, '0');
-}
-
-/** The value of a local date-time field for an ISO time; empty for none. */
+/** The value of a date-time field for an ISO time, on the admin zone's clock; empty for none. */
 export function toLocalInputValue(iso: string | null): string {
-  if (iso === null || iso === '') return '';
-  const time = new Date(iso);
-  if (Number.isNaN(time.getTime())) return '';
-  return `${time.getFullYear()}-${pad(time.getMonth() + 1)}-${pad(time.getDate())}T${pad(
-    time.getHours(),
-  )}:${pad(time.getMinutes())}`;
+  return adminWallTimeText(iso);
 }
 
-/** The ISO time of a local date-time field's value, or null when it is empty. */
+/** The ISO time of a date-time field's value, read on the admin zone's clock; null when empty. */
 export function toIsoOrNull(local: string): string | null {
   if (local === '') return null;
-  const time = new Date(local);
-  return Number.isNaN(time.getTime()) ? null : time.toISOString();
+  return adminWallTimeIso(local);
 }
 
 /** False, with the error toast, when both ends are set and the end is not after the start. */
 export function checkScheduleOrder(start: string, end: string): boolean {
   if (start === '' || end === '') return true;
-  if (new Date(start).getTime() < new Date(end).getTime()) return true;
+  if (new Date(toIsoOrNull(start) ?? '').getTime() < new Date(toIsoOrNull(end) ?? '').getTime()) {
+    return true;
+  }
   toast.error(SCHEDULE_ORDER_TEXT);
   return false;
 }

@@ -4,7 +4,10 @@ import type { AdminMedia } from './admin-types';
 
 export const NO_VALUE_TEXT = '—';
 const ADMIN_LOCALE = 'uz-UZ';
-const ADMIN_TIME_ZONE = 'Asia/Tashkent';
+/** Every admin time is shown, edited and sent as a moment of this zone, whatever the machine's. */
+export const ADMIN_TIME_ZONE = 'Asia/Tashkent';
+/** Said beside the editors' date-time fields. */
+export const ADMIN_TIME_ZONE_TEXT = "Vaqtlar Toshkent vaqti bo'yicha";
 
 const timeFormat = new Intl.DateTimeFormat(ADMIN_LOCALE, {
   dateStyle: 'medium',
@@ -17,6 +20,81 @@ export function formatAdminTime(iso: string | null | undefined): string {
   if (iso === null || iso === undefined || iso === '') return NO_VALUE_TEXT;
   const time = new Date(iso);
   return Number.isNaN(time.getTime()) ? NO_VALUE_TEXT : timeFormat.format(time);
+}
+
+const wallClock = new Intl.DateTimeFormat('en-US', {
+  timeZone: ADMIN_TIME_ZONE,
+  hourCycle: 'h23',
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+  second: '2-digit',
+});
+
+interface WallTime {
+  readonly year: number;
+  readonly month: number;
+  readonly day: number;
+  readonly hour: number;
+  readonly minute: number;
+  readonly second: number;
+}
+
+function wallTimeOf(time: number): WallTime {
+  const parts = Object.fromEntries(
+    wallClock.formatToParts(time).map((part) => [part.type, Number(part.value)]),
+  );
+  return {
+    year: parts.year ?? 0,
+    month: parts.month ?? 1,
+    day: parts.day ?? 1,
+    hour: parts.hour ?? 0,
+    minute: parts.minute ?? 0,
+    second: parts.second ?? 0,
+  };
+}
+
+const utcOf = (wall: WallTime) =>
+  Date.UTC(wall.year, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second);
+
+/** How far the admin zone's clock is ahead of UTC at a moment. */
+function zoneOffsetMs(time: number): number {
+  const whole = Math.floor(time / 1000) * 1000;
+  return utcOf(wallTimeOf(whole)) - whole;
+}
+
+const pad = (value: number) => String(value).padStart(2, '0');
+
+/** "YYYY-MM-DDTHH:mm" of a moment on the admin zone's clock; empty for none or an unreadable one. */
+export function adminWallTimeText(iso: string | null): string {
+  if (iso === null || iso === '') return '';
+  const time = new Date(iso).getTime();
+  if (Number.isNaN(time)) return '';
+  const wall = wallTimeOf(time);
+  return `${String(wall.year).padStart(4, '0')}-${pad(wall.month)}-${pad(wall.day)}T${pad(wall.hour)}:${pad(wall.minute)}`;
+}
+
+const WALL_TIME_PATTERN = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/;
+
+/** The ISO moment a "YYYY-MM-DDTHH:mm" text names on the admin zone's clock; null when unreadable. */
+export function adminWallTimeIso(text: string): string | null {
+  const match = WALL_TIME_PATTERN.exec(text);
+  if (match === null) return null;
+  const [year, month, day, hour, minute] = match.slice(1).map(Number);
+  const asUtc = utcOf({
+    year: year ?? 0,
+    month: month ?? 1,
+    day: day ?? 1,
+    hour: hour ?? 0,
+    minute: minute ?? 0,
+    second: 0,
+  });
+  if (Number.isNaN(asUtc)) return null;
+  // The offset is read again at the found moment, in case the zone changed its clock in between.
+  const first = asUtc - zoneOffsetMs(asUtc);
+  return new Date(asUtc - zoneOffsetMs(first)).toISOString();
 }
 
 const LOOPBACK_HOSTS: readonly string[] = ['localhost', '127.0.0.1'];

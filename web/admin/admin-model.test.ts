@@ -254,6 +254,30 @@ describe('schedule', () => {
     else expect(toast.error).toHaveBeenCalledWith(SCHEDULE_ORDER_TEXT);
   });
 
+  describe('on a machine in another time zone', () => {
+    const machineZone = process.env.TZ;
+    beforeEach(() => {
+      process.env.TZ = 'America/New_York';
+    });
+    afterEach(() => {
+      process.env.TZ = machineZone;
+    });
+
+    it.each([
+      ['winter', '2026-01-15T09:05', '2026-01-15T04:05:00.000Z'],
+      ['summer, when New York moved its clocks', '2026-07-15T09:05', '2026-07-15T04:05:00.000Z'],
+      ['just after midnight', '2026-03-01T00:30', '2026-02-28T19:30:00.000Z'],
+    ])(
+      'reads and writes the editor in Tashkent time, as the list shows it (%s)',
+      (_c, text, iso) => {
+        expect(new Date(2026, 0, 15).getTimezoneOffset()).toBe(300);
+        expect(toIsoOrNull(text)).toBe(iso);
+        expect(toLocalInputValue(iso)).toBe(text);
+        expect(formatAdminTime(iso)).toContain(text.slice(11));
+      },
+    );
+  });
+
   it('round-trips a local date-time through ISO', () => {
     expect(toIsoOrNull('')).toBeNull();
     const iso = toIsoOrNull('2026-03-01T09:05');

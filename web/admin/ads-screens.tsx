@@ -27,7 +27,12 @@ import {
 } from './ad-model';
 import { useAdEditor } from './ad-editor-state';
 import { adminApi } from './admin-api';
-import { formatAdminTime, mediaPreviewUrl, safeMediaUrl } from './admin-format';
+import {
+  ADMIN_TIME_ZONE_TEXT,
+  formatAdminTime,
+  mediaPreviewUrl,
+  safeMediaUrl,
+} from './admin-format';
 import { AdminHead } from './admin-head';
 import { adminKeys } from './admin-query-keys';
 import {
@@ -412,6 +417,7 @@ export function CampaignsScreen() {
                   }}
                 />
               </Field>
+              <p className="admin-zone-note">{ADMIN_TIME_ZONE_TEXT}</p>
               <div className="admin-checks is-wide">
                 <Check
                   label="Tasdiqlangan reklama beruvchi"
@@ -751,6 +757,7 @@ export function BannersScreen() {
                   }}
                 />
               </Field>
+              <p className="admin-zone-note">{ADMIN_TIME_ZONE_TEXT}</p>
               <div className="admin-checks is-wide">
                 <Check
                   label="Faol"
