@@ -11,7 +11,10 @@ import { useSignedInPage } from './support/suite-browser';
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/call-history/', import.meta.url));
-const WAIT = { timeout: 15_000 };
+// Generous: the page and the stand-in share a loaded machine.
+const WAIT = { timeout: 30_000 };
+// The client tries a failed load three times, a second and then two apart, before it says so.
+const FAILED_LOAD = { timeout: 60_000 };
 const SEEDED_CALLS = 7;
 const PAGE_SIZE = 40;
 
@@ -19,6 +22,7 @@ let page: Page;
 
 useSignedInPage(screenshots, standIn, (opened) => {
   page = opened;
+  page.setDefaultTimeout(WAIT.timeout);
 });
 
 const rows = () => page.locator('.call-history-row');
@@ -79,7 +83,7 @@ describe('the call history', () => {
     await standIn.script({ method: 'GET', path: '/calls', status: 500, times: 4 });
     await openHistory();
     const alert = page.getByRole('alert').filter({ hasText: 'Tarix yuklanmadi' });
-    await alert.waitFor(WAIT);
+    await alert.waitFor(FAILED_LOAD);
     expect(await blockingViolations(page)).toEqual([]);
     await standIn.clearScripts();
     await page.getByRole('button', { name: 'Qayta urinish' }).click();
