@@ -18,6 +18,9 @@ const DEVICE_CONTEXT_FIELDS = [
   'timezone',
 ];
 
+// The first load has the test server prepare the page's modules: slow on a busy machine.
+const LOAD = { timeout: 180_000 };
+
 let pages: TestPages;
 let browser: Browser;
 let page: Page;
@@ -27,9 +30,13 @@ beforeAll(async () => {
   pages = await serveTestPages(standIn.url);
   browser = await launchBrowser();
   page = await browser.newPage();
-  await page.goto(`${pages.url}/service.html`);
+  await page.goto(`${pages.url}/service.html`, LOAD);
   // The handle is taken once the page has put the client on the window.
-  service = (await page.waitForFunction(() => window.tavloService)) as JSHandle<ServiceOnPage>;
+  service = (await page.waitForFunction(
+    () => window.tavloService,
+    null,
+    LOAD,
+  )) as JSHandle<ServiceOnPage>;
 });
 
 afterAll(async () => {
