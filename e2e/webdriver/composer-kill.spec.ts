@@ -92,22 +92,38 @@ async function openOila(app: RunningTavlo): Promise<void> {
   });
 }
 
-/** Sends whatever the restart brought back: a restored outbox item, or a draft. */
-async function resendRestored(app: RunningTavlo, restored: Set<string>): Promise<void> {
+/**
+ * Sends whatever the restart brought back: a restored outbox item, or a draft. Returns its text,
+ * or null when nothing came back.
+ */
+async function resendRestored(app: RunningTavlo, restored: Set<string>): Promise<string | null> {
   if ((await app.session.findAll(BANNER)).length > 0) {
     const body = await editorText(app);
     if (body !== '') restored.add(body);
     await app.page.clickButton('Qayta urinish', BANNER);
-    await app.page.waitForNone(BANNER);
+    // What the banner last said tells a failed resend from one never started.
+    let banner = '';
+    await waitUntil(
+      'the resent message to leave the outbox',
+      async () => {
+        banner = String(
+          await app.session.execute(
+            `return document.querySelector(${JSON.stringify(BANNER)})?.textContent ?? '';`,
+          ),
+        );
+        return banner === '';
+      },
+      { seen: () => banner },
+    );
     await app.page.waitForValue('the emptied editor', EDITOR_TEXT, '');
-    return;
+    return body === '' ? null : body;
   }
   const draft = await editorText(app);
-  if (draft !== '') {
-    restored.add(draft);
-    await app.page.clickButton('Yuborish', COMPOSER);
-    await app.page.waitForValue('the emptied editor', EDITOR_TEXT, '');
-  }
+  if (draft === '') return null;
+  restored.add(draft);
+  await app.page.clickButton('Yuborish', COMPOSER);
+  await app.page.waitForValue('the emptied editor', EDITOR_TEXT, '');
+  return draft;
 }
 
 async function killNow(app: RunningTavlo): Promise<void> {
@@ -149,8 +165,20 @@ describe('composer under SIGKILL', () => {
         app = await tavlo.launch(standIn(), 'again');
       }
       await openOila(app);
-      await resendRestored(app, restored);
+      const last = await resendRestored(app, restored);
       await checkComposerFiles(KILLS + 1);
+      // The editor empties while the last send is still on its way: the service has it once it
+      // answered.
+      if (last !== null) {
+        await standIn().waitForRequests(
+          OILA_MESSAGES,
+          (request) =>
+            request.method === 'POST' &&
+            request.status !== null &&
+            (request.body as { body?: string }).body === last,
+          { timeout: 60_000 },
+        );
+      }
 
       const posted = (await standIn().requests(OILA_MESSAGES))
         .filter((request) => request.method === 'POST')
