@@ -58,6 +58,24 @@ async function topVisibleRow(): Promise<{ id: string; offset: number }> {
   });
 }
 
+/** The top row once reads a few frames apart agree three times: the list may still be moving. */
+async function settledTopRow(): Promise<{ id: string; offset: number }> {
+  let last = await topVisibleRow();
+  let agreed = 0;
+  await expect
+    .poll(async () => {
+      await scroller().evaluate(
+        () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+      );
+      const next = await topVisibleRow();
+      agreed = next.id === last.id && Math.abs(next.offset - last.offset) < 0.5 ? agreed + 1 : 0;
+      last = next;
+      return agreed;
+    }, WAIT)
+    .toBeGreaterThanOrEqual(3);
+  return last;
+}
+
 async function offsetOf(id: string): Promise<number | null> {
   return scroller().evaluate((element, messageId) => {
     const row = element.querySelector(`[data-message-id="${messageId}"]`);
@@ -170,15 +188,17 @@ describe('paging and new messages', () => {
     });
     await expect.poll(() => page.locator('.history-loader [role="status"]').count(), WAIT).toBe(0);
     const requestsBefore = await olderPageRequests();
-    const top = await topVisibleRow();
+    const top = await settledTopRow();
     await standIn.clearRequests();
     await control.message('c-oila', 'Kechki ovqat tayyor!', 'u-malika');
-    await expect
-      .poll(async () => (await standIn.requests(MESSAGES_PATH)).length, WAIT)
-      .toBeGreaterThan(0);
     // The refetch asks for the newest page only; the older pages are kept.
-    const asked = await standIn.requests(MESSAGES_PATH);
+    const asked = await standIn.waitForRequests(
+      MESSAGES_PATH,
+      (request) => request.status !== null,
+    );
     expect(asked.length).toBeLessThanOrEqual(2);
+    // Measured once the answered page is drawn and the list is still again.
+    await settledTopRow();
     const after = await offsetOf(top.id);
     expect(after).not.toBeNull();
     expect(Math.abs((after ?? 0) - top.offset)).toBeLessThan(2);
