@@ -1,7 +1,7 @@
 // The files page and the command palette in the real window: the tiles of "Oila", and Ctrl+K
 // finding a conversation.
 import { describe, expect, it } from 'vitest';
-import { RAIL } from './page';
+import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
@@ -29,7 +29,11 @@ describe('files page and palette', () => {
     // Ctrl+K in a text field: the window's handler takes it wherever focus is.
     await page.clickButton('Chat', RAIL);
     const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');
-    await session.click(search);
+    // The page that was left may still cover the field for a moment on its way out.
+    await waitUntil('the search field to take the click', async () => {
+      await session.click(search);
+      return session.execute('return document.activeElement === arguments[0];', search);
+    });
     await session.sendKeys(search, `${CONTROL}k${RELEASE}`);
     const input = await page.waitFor('dialog.command-dialog[open] input');
     await session.sendKeys(input, 'Dilnoza');
