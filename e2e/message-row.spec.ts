@@ -166,7 +166,8 @@ describe('message row editing and deleting', () => {
     await sent.hover();
     await sent.getByRole('button', { name: 'Tahrirlash' }).click();
     const editor = sent.getByRole('textbox', { name: 'Xabarni tahrirlash' });
-    await editor.waitFor(WAIT);
+    // The editor is loaded on first use, which has the test server prepare its modules.
+    await editor.waitFor(LOAD);
     await editor.press('Control+A');
     await editor.pressSequentially('Bugun soat 8 da');
     await standIn.script({
@@ -191,7 +192,7 @@ describe('message row editing and deleting', () => {
       (r) => r.method === 'PATCH' && JSON.stringify(r.body) === '{"body":"Bugun soat 8 da"}',
     );
     expect(patches.at(-1)?.body).toEqual({ body: 'Bugun soat 8 da' });
-  });
+  }, 240_000);
 
   it('confirms deletion for everyone and draws the deleted state', async () => {
     // Saved holds only the viewer's notes, so the scan sees the row's own parts.
