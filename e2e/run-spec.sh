@@ -37,16 +37,20 @@ for _ in $(seq 1 600); do
   kill -0 "$stand_in" 2>/dev/null || break
   sleep 0.1
 done
+# A file that hangs (a browser that never closes, a handle that keeps the runner alive) fails
+# on its own instead of holding the whole run up.
+file_limit=${E2E_FILE_TIMEOUT:-1200}
+time_limit=(timeout --kill-after=30 "$file_limit")
 if [ -s "$scratch/stand-in-url" ]; then
   export TAVLO_STAND_IN_URL=$(cat "$scratch/stand-in-url")
   # Each file prepares its own test pages' dependencies: Vite servers sharing one cache race.
   export TAVLO_E2E_CACHE_KEY=$name
   if grep -qE "from ['\"]vitest['\"]" "$spec"; then
-    npx vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
+    "${time_limit[@]}" npx vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
     status=$?
     counts=$(vitest_counts "$log")
   else
-    npx tsx "$spec" >"$log" 2>&1
+    "${time_limit[@]}" npx tsx "$spec" >"$log" 2>&1
     status=$?
     counts="0 0"
   fi
@@ -54,6 +58,9 @@ else
   { echo "the stand-in did not start:"; cat "$scratch/stand-in-url.log"; } >"$log" 2>&1
   status=1
   counts="0 0"
+fi
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "e2e: $label did not end within $file_limit s and was stopped" >>"$log"
 fi
 kill "$stand_in" 2>/dev/null
 wait "$stand_in" 2>/dev/null
