@@ -3,18 +3,17 @@
 // screen's device panel, media elements and quality badge, and the real LiveKit adapter
 // against a port that refuses.
 import { createServer } from 'node:net';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CallsHarness, ExpectedNote, ToneStep } from './pages/calls';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './support/browser';
+import { FAKE_MEDIA_DEVICES, launchBrowser } from './support/browser';
 import { serveTestPages, type TestPages } from './support/pages';
 
 const standIn = standInFromEnvironment();
 const LOAD = { timeout: 180_000 };
 const WAIT = { timeout: 15_000 };
-const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
 
 let pages: TestPages;
 let browser: Browser;
@@ -22,11 +21,7 @@ let page: Page;
 
 beforeAll(async () => {
   pages = await serveTestPages(standIn.url);
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [...CHROMIUM_ARGS, ...FAKE_DEVICES],
-  });
+  browser = await launchBrowser(FAKE_MEDIA_DEVICES);
   page = await browser.newPage();
   await page.goto(`${pages.url}/calls.html`, LOAD);
   await page.waitForFunction(() => window.tavloCalls !== undefined, null, LOAD);

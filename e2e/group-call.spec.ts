@@ -1,19 +1,18 @@
 // Group calls between members of one group in Chromium, each in a browser context of its own,
 // with the call inside the page (a plain browser has no call windows), the stand-in's group calls
 // and its scripted media room.
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { GroupCallOnPage } from './pages/group-call';
 import { standInFromEnvironment } from './stand-in/control';
 import type { LoggedRequest } from './stand-in/control-routes';
 import { blockingViolations } from './support/axe';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './support/browser';
+import { FAKE_MEDIA_DEVICES, launchBrowser } from './support/browser';
 import { groupCallControl } from './support/group-call-control';
 import { serveTestPages, type TestPages } from './support/pages';
 
 const standIn = standInFromEnvironment();
 const control = groupCallControl(standIn.url);
-const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
 const WAIT = { timeout: 20_000 };
 const LOAD = { timeout: 180_000 };
 const OILA = 'c-oila';
@@ -25,11 +24,7 @@ let contexts: BrowserContext[] = [];
 
 beforeAll(async () => {
   pages = await serveTestPages(standIn.url);
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [...CHROMIUM_ARGS, ...FAKE_DEVICES],
-  });
+  browser = await launchBrowser(FAKE_MEDIA_DEVICES);
   // The first load has the dev server build the page; the tests' loads then come quickly.
   const warm = await browser.newPage();
   await warm.goto(`${pages.url}/group-call.html`, LOAD);

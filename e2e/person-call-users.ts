@@ -1,12 +1,11 @@
 // Two (or more) signed-in users of the one-to-one call page, each in a browser context of its
 // own, for the call suites; and the stand-in's call knobs they steer.
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import type { PersonCallOnPage } from './pages/person-call';
 import type { StandInControl } from './stand-in/control';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './support/browser';
+import { FAKE_MEDIA_DEVICES, launchBrowser } from './support/browser';
 import { serveTestPages, type TestPages } from './support/pages';
 
-const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
 export const WAIT = { timeout: 30_000 };
 export const LOAD = { timeout: 180_000 };
 
@@ -37,11 +36,7 @@ export class PersonCallUsers {
 
   async open(): Promise<void> {
     this.pages = await serveTestPages(this.standIn.url);
-    this.browser = await chromium.launch({
-      executablePath: CHROMIUM_PATH,
-      headless: true,
-      args: [...CHROMIUM_ARGS, ...FAKE_DEVICES],
-    });
+    this.browser = await launchBrowser(FAKE_MEDIA_DEVICES);
     // The first load has the dev server build the page; the tests' loads then come quickly.
     const warm = await this.browser.newPage();
     await warm.goto(`${this.pages.url}/person-call.html`, LOAD);

@@ -1,15 +1,17 @@
 # The end-to-end suites' wall clock and time zone, sourced by the runners.
 #
 # A spec file and everything it starts (the stand-in, the browser, the real program) run with
-# their wall clock shifted by one offset (libfaketime, relative mode: time flows as usual), so the
-# day and hour a test sees never depend on when or where the suite runs.
+# their wall clock shifted by one offset (time flows as usual from there), so the day and hour a
+# test sees never depend on when or where the suite runs. Node processes take the offset from
+# e2e/support/shift-node-clock.mjs; the browser and the real program from libfaketime in relative
+# mode, preloaded by their launchers (e2e/support/shifted-clock.ts).
 #   TAVLO_TEST_CLOCK  local time in TAVLO_TEST_TZ at which each spec file starts,
 #                     "YYYY-MM-DDTHH:MM:SS" (default 2026-12-15T12:00:00); "real" leaves it alone
 #   TAVLO_TEST_TZ     the time zone of every process of the suite (default Asia/Tashkent)
 
-TAVLO_FAKETIME_LIBRARY=${TAVLO_FAKETIME_LIBRARY:-/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1}
+export TAVLO_FAKETIME_LIBRARY=${TAVLO_FAKETIME_LIBRARY:-/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1}
 
-# Exports TZ, and FAKETIME with LD_PRELOAD, for the commands started after it. Called once per
+# Exports TZ, and FAKETIME with NODE_OPTIONS, for the commands started after it. Called once per
 # spec file, just before it starts, so each file begins at the pinned time.
 pin_test_clock() {
   export TZ=${TAVLO_TEST_TZ:-Asia/Tashkent}
@@ -26,7 +28,10 @@ pin_test_clock() {
     echo "test clock: cannot read TAVLO_TEST_CLOCK=$target" >&2
     return 1
   fi
-  # The monotonic clock moves by the same constant, which nothing can tell from a real one.
+  # libfaketime's relative form; the monotonic clock moves by the same constant, which nothing
+  # can tell from a real one.
   export FAKETIME=$(printf '%+d' $((target_seconds - $(date +%s))))
-  export LD_PRELOAD=$TAVLO_FAKETIME_LIBRARY${LD_PRELOAD:+:$LD_PRELOAD}
+  local shifted
+  shifted=$(realpath "$(dirname "${BASH_SOURCE[0]}")/shift-node-clock.mjs")
+  export NODE_OPTIONS="--import=$shifted${NODE_OPTIONS:+ $NODE_OPTIONS}"
 }

@@ -60,8 +60,8 @@ run_spec() {
   pin_test_clock || return 1
   local clock=(TZ="$TZ")
   if [ -n "${FAKETIME:-}" ]; then
-    clock+=(FAKETIME="$FAKETIME" LD_PRELOAD="$LD_PRELOAD")
-    unset FAKETIME LD_PRELOAD
+    clock+=(FAKETIME="$FAKETIME" NODE_OPTIONS="$NODE_OPTIONS")
+    unset FAKETIME NODE_OPTIONS
   fi
   # A file that hangs fails on its own instead of holding the whole run up.
   local command=(tools/run-isolated.sh timeout --kill-after=30 "${WEBDRIVER_FILE_TIMEOUT:-1200}"

@@ -19,6 +19,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { StandInControl } from '../stand-in/control';
+import { shiftedClockEnvironment } from '../support/shifted-clock';
 import { startStandIn, type StandIn } from '../stand-in/server';
 import { driverReady, WebDriverSession, type ElementReference } from './client';
 import { Page, waitUntil } from './page';
@@ -128,7 +129,10 @@ export function mainWindowShown(pid: number): boolean {
 
 /** Starts the built program as a user would, with no switch; resolves with its exit code. */
 export function startPlainly(timeout = 30_000): Promise<number | null> {
-  const child = spawn(PROGRAM, [], { stdio: 'ignore' });
+  const child = spawn(PROGRAM, [], {
+    stdio: 'ignore',
+    env: { ...process.env, ...shiftedClockEnvironment() },
+  });
   return new Promise((ended, failed) => {
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
@@ -311,6 +315,7 @@ export function useTavlo(): {
         stdio: ['ignore', 'ignore', 'pipe'],
         env: {
           ...process.env,
+          ...shiftedClockEnvironment(),
           ...environment,
           TAVLO_PROGRAM: PROGRAM,
           TAVLO_PROGRAM_OUTPUT: outputFile,
