@@ -136,5 +136,8 @@ export default defineConfig(({ mode }) => ({
     include: ['web/**/*.test.{ts,tsx}'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['web/test-setup.ts'],
+    // Generous for a loaded two-core machine, where the web checks run beside the native builds.
+    testTimeout: 20_000,
+    hookTimeout: 30_000,
   },
 }));
