@@ -131,7 +131,7 @@ export function mainWindowShown(pid: number): boolean {
 export function startPlainly(timeout = 30_000): Promise<number | null> {
   const child = spawn(PROGRAM, [], {
     stdio: 'ignore',
-    env: { ...process.env, ...shiftedClockEnvironment() },
+    env: { ...process.env, ...shiftedClockEnvironment({ realMonotonic: true }) },
   });
   return new Promise((ended, failed) => {
     const timer = setTimeout(() => {
@@ -315,7 +315,7 @@ export function useTavlo(): {
         stdio: ['ignore', 'ignore', 'pipe'],
         env: {
           ...process.env,
-          ...shiftedClockEnvironment(),
+          ...shiftedClockEnvironment({ realMonotonic: true }),
           ...environment,
           TAVLO_PROGRAM: PROGRAM,
           TAVLO_PROGRAM_OUTPUT: outputFile,
