@@ -78,7 +78,7 @@ describe('MessageRichText', () => {
       },
       'p(code("https://a.uz")) pre(code("https://b.uz"))',
     ],
-    ['a link elsewhere', 'bu https://a.uz.', null, 'p("bu " a("https://a.uz") ".")'],
+    ['a link elsewhere', 'bu https://a.uz.', null, 'p("bu " a(bdi("https://a.uz")) ".")'],
     [
       'an image block is not drawn',
       'a',
