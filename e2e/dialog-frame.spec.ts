@@ -1,132 +1,212 @@
-// Every dialog of the built client sits in the page area: below the title bar, centred across
-// the window and (but the palette, which hangs from the top) centred down the page area, at the
-// smallest window and the default one. A screenshot of each is kept.
+// Every modal dialog of the built client sits where it belongs, at the smallest window and the
+// default one: the kit's frame centred in the page area below the title bar (the palette hangs
+// from its top), the conversation inspector as a sheet at the page area's right edge, the reels
+// viewer over the page beside the rail, and the photo and video viewers over the whole window.
+// A screenshot of each is kept.
 import { fileURLToPath } from 'node:url';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
-import { openRailPage } from './support/rail-pages';
-import { useSignedInPage } from './support/suite-browser';
+import { openRailPage, RAIL_NAME } from './support/rail-pages';
+import {
+  CLIENT_CASE_TIMEOUT_MS,
+  CLIENT_START_WAIT,
+  useLoadedSignedInPage,
+  WINDOW_SIZES,
+} from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/dialog-frame/', import.meta.url));
 const WAIT = { timeout: 30_000 };
-// Start-up loads the whole client: room for a loaded two-core machine.
-const START_WAIT = { timeout: 90_000 };
 /** Pixels a centred box may be off, across font rendering and rounding. */
 const TOLERANCE = 2;
 
-let page: Page;
+const testPage = useLoadedSignedInPage(screenshots, standIn);
 
-useSignedInPage(screenshots, standIn, (opened) => {
-  page = opened;
-  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
-  page.setDefaultTimeout(45_000);
-});
-/** A whole case, from a fresh start, on a loaded machine. */
-const CASE_TIMEOUT_MS = 180_000;
-
-const WINDOWS = [
-  { width: 960, height: 640 },
-  { width: 1380, height: 860 },
-] as const;
-
-async function openShell(): Promise<void> {
+async function openShell(page: Page): Promise<void> {
   await page.goto(appUrl);
-  await page.locator('.desktop-shell').waitFor(START_WAIT);
+  await page.locator('.desktop-shell').waitFor(CLIENT_START_WAIT);
 }
 
-async function openRail(label: string, heading: string): Promise<void> {
-  await openShell();
+async function openRail(page: Page, label: string, heading: string): Promise<void> {
+  await openShell(page);
   await openRailPage(page, label);
   await page.getByRole('heading', { name: heading, level: 1 }).first().waitFor(WAIT);
 }
 
-interface DialogCase {
-  readonly name: string;
-  /** Opens the dialog and gives it. */
-  readonly open: () => Promise<Locator>;
-  /** The palette hangs from the top of the page area instead of being centred down it. */
-  readonly fromTop?: boolean;
+/** The fuller inbox of the chat suites: groups, more direct chats and message requests. */
+async function addDemoInbox(): Promise<void> {
+  const response = await fetch(`${standIn.url}/__control/chats/demo`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: '{}',
+  });
+  if (!response.ok) throw new Error(`the demo inbox failed: ${String(response.status)}`);
 }
 
-const byName = (name: string) => page.getByRole('dialog', { name });
+const chatRow = (page: Page, title: string) =>
+  page.locator('.conversation-row-shell', {
+    has: page.locator('.conversation-row-title').getByText(title, { exact: true }),
+  });
+
+async function openChats(page: Page): Promise<void> {
+  await openShell(page);
+  await openRailPage(page, 'Chat');
+  await page.locator('.conversation-row').first().waitFor(WAIT);
+}
+
+async function openConversation(page: Page, title: string): Promise<void> {
+  await openChats(page);
+  await chatRow(page, title).locator('button.conversation-row').click();
+  await page.locator(`#conversation-heading[aria-label="${title}"]`).waitFor(WAIT);
+  await page.locator('.message-virtuoso [data-message-id]').first().waitFor(WAIT);
+}
+
+/** The inspector of a conversation of the chat list, from its row's menu. */
+async function openInspector(page: Page, title: string): Promise<Locator> {
+  await chatRow(page, title).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Tafsilotlar' }).click();
+  const inspector = page.locator('dialog.inspector-dialog[open]');
+  await inspector.locator('.conversation-inspector').waitFor(WAIT);
+  return inspector;
+}
+
+/** Opens the menu of the conversation's last message and picks `item`. */
+async function lastMessageAction(page: Page, item: string): Promise<void> {
+  const message = page.locator('.message-virtuoso article.message-row').last();
+  await message.hover();
+  await message.getByRole('button', { name: 'Xabar amallari' }).click();
+  await page.getByRole('menu').getByRole('menuitem', { name: item }).click();
+}
+
+/** Scrolls `list` by `step` pixels at a time until `target` is drawn, then brings it into view. */
+async function reveal(list: Locator, target: Locator, step: number): Promise<Locator> {
+  await expect
+    .poll(
+      async () => {
+        if ((await target.count()) > 0) return true;
+        await list.evaluate((element, by) => {
+          // A virtual list scrolls itself or an inner scroller, whichever overflows.
+          const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
+          for (const scroller of new Set([element, inner])) scroller.scrollTop += by;
+        }, step);
+        return false;
+      },
+      { timeout: 60_000 },
+    )
+    .toBe(true);
+  await target.first().scrollIntoViewIfNeeded();
+  return target.first();
+}
+
+async function openBusiness(page: Page, name: string, section: string): Promise<void> {
+  await openRail(page, 'Biznes', 'Biznes');
+  await page.getByRole('button', { name: new RegExp(name) }).click();
+  await page.getByRole('heading', { level: 1, name }).waitFor(WAIT);
+  await page
+    .getByRole('navigation', { name: 'Biznes boshqaruvi' })
+    .getByRole('button', { name: new RegExp(`^${section}`) })
+    .click();
+}
+
+async function openFeedPost(page: Page, id: string): Promise<Locator> {
+  await openRail(page, 'Lenta', 'Lenta');
+  const post = page.locator(`article.feed-post[data-post-id="${id}"]`);
+  return reveal(page.locator('main.tavlo-feed-page'), post, 500);
+}
+
+/** Where a dialog belongs. */
+type Frame =
+  /** The kit's frame: centred across the window and down the page area below the title bar. */
+  | 'centred'
+  /** Centred across, hanging from the top of the page area (the command palette). */
+  | 'hanging'
+  /** A sheet at the page area's right edge (the conversation inspector). */
+  | 'sheet'
+  /** Over the page area beside the rail (the reels viewer). */
+  | 'page'
+  /** Over the whole window, title bar included (the photo and video viewers). */
+  | 'window';
+
+interface DialogCase {
+  readonly name: string;
+  /** Opens the dialog as a user would and gives it. */
+  readonly open: (page: Page) => Promise<Locator>;
+  /** By default the kit's centred frame. */
+  readonly frame?: Frame;
+}
+
+const byName = (page: Page, name: string) => page.getByRole('dialog', { name, exact: true });
 
 const DIALOGS: readonly DialogCase[] = [
   {
     name: 'Yangi suhbat',
-    open: async () => {
-      await openShell();
+    open: async (page) => {
+      await openShell(page);
       await page.getByRole('button', { name: 'Yangi suhbat', exact: true }).first().click();
-      return byName('Yangi suhbat');
+      return byName(page, 'Yangi suhbat');
     },
   },
   {
     name: 'the command palette',
-    fromTop: true,
-    open: async () => {
-      await openShell();
+    frame: 'hanging',
+    open: async (page) => {
+      await openShell(page);
       await page.keyboard.press('Control+K');
       return page.locator('dialog.command-dialog[open]');
     },
   },
   {
     name: 'Klaviatura yorliqlari',
-    open: async () => {
-      await openShell();
+    open: async (page) => {
+      await openShell(page);
       await page.keyboard.press('Control+/');
-      return byName('Klaviatura yorliqlari');
+      return byName(page, 'Klaviatura yorliqlari');
     },
   },
   {
     name: 'Hisobdan chiqasizmi?',
-    open: async () => {
-      await openShell();
+    open: async (page) => {
+      await openShell(page);
       await page.getByRole('button', { name: 'Akkaunt menyusi' }).click();
       await page.getByRole('menuitem', { name: 'Hisobdan chiqish' }).click();
-      return byName('Hisobdan chiqasizmi?');
+      return byName(page, 'Hisobdan chiqasizmi?');
     },
   },
   {
     name: 'Post yaratish',
-    open: async () => {
-      await openRail('Lenta', 'Lenta');
+    open: async (page) => {
+      await openRail(page, 'Lenta', 'Lenta');
       await page.getByRole('button', { name: 'Post yaratish' }).first().click();
-      return byName('Post yaratish');
+      return byName(page, 'Post yaratish');
     },
   },
   {
     name: 'Yangi biznes',
-    open: async () => {
-      await openRail('Biznes', 'Biznes');
+    open: async (page) => {
+      await openRail(page, 'Biznes', 'Biznes');
       await page.getByRole('button', { name: 'Yangi biznes' }).first().click();
-      return byName('Yangi biznes');
+      return byName(page, 'Yangi biznes');
     },
   },
   {
     name: "Xizmat qo'shish",
-    open: async () => {
-      await openRail('Biznes', 'Biznes');
-      await page.getByRole('button', { name: /Chilonzor Barber/ }).click();
-      await page.getByRole('heading', { level: 1, name: 'Chilonzor Barber' }).waitFor(WAIT);
-      await page
-        .getByRole('navigation', { name: 'Biznes boshqaruvi' })
-        .getByRole('button', { name: 'Xizmatlar', exact: true })
-        .click();
+    open: async (page) => {
+      await openBusiness(page, 'Chilonzor Barber', 'Xizmatlar');
       await page
         .getByRole('region', { name: 'Xizmatlar katalogi' })
         .getByRole('button', { name: "Xizmat qo'shish" })
         .click();
-      return byName('Yangi xizmat');
+      return byName(page, 'Yangi xizmat');
     },
   },
   {
     name: 'Rad etish (admin)',
-    open: async () => {
+    open: async (page) => {
       await setSuperAdmin(standIn.url, true);
-      await openRail('Admin', 'Boshqaruv paneli');
+      await openRail(page, 'Admin', 'Boshqaruv paneli');
       await page
         .getByRole('list', { name: 'Admin navigatsiyasi' })
         .getByRole('button', { name: 'Shikoyatlar' })
@@ -136,11 +216,223 @@ const DIALOGS: readonly DialogCase[] = [
       return page.locator('dialog.admin-dialog[open]');
     },
   },
+  {
+    name: 'Yangi reklama (admin editor)',
+    open: async (page) => {
+      await setSuperAdmin(standIn.url, true);
+      await openRail(page, 'Admin', 'Boshqaruv paneli');
+      await page
+        .getByRole('list', { name: 'Admin navigatsiyasi' })
+        .getByRole('button', { name: 'Hikoya reklamasi' })
+        .click();
+      await page.getByRole('heading', { name: 'Hikoya va reels reklamasi', level: 1 }).waitFor();
+      await page.getByRole('button', { name: 'Yangi reklama' }).click();
+      const editor = page.locator('dialog.admin-editor[open]');
+      await editor.getByRole('heading', { name: 'Yangi reklama' }).waitFor(WAIT);
+      return editor;
+    },
+  },
+  {
+    name: 'Suhbat tafsilotlari (inspector)',
+    frame: 'sheet',
+    open: async (page) => {
+      await openChats(page);
+      return openInspector(page, 'Oila');
+    },
+  },
+  {
+    name: "A'zolar (members)",
+    open: async (page) => {
+      await openChats(page);
+      const inspector = await openInspector(page, 'Oila');
+      await inspector.getByRole('button', { name: 'Barchasi' }).click();
+      const members = page.locator('dialog.members-dialog[open]');
+      await members.locator('li.member-row').first().waitFor(WAIT);
+      return members;
+    },
+  },
+  {
+    name: "A'zoni olib tashlash",
+    open: async (page) => {
+      await openChats(page);
+      const inspector = await openInspector(page, 'Oila');
+      await inspector.getByRole('button', { name: 'Barchasi' }).click();
+      await page
+        .locator('dialog.members-dialog[open]')
+        .getByRole('button', { name: "Malika Tursunova: a'zoni olib tashlash" })
+        .click();
+      return byName(page, "A'zoni olib tashlash");
+    },
+  },
+  {
+    name: 'Suhbatni tark etish',
+    open: async (page) => {
+      await openChats(page);
+      const inspector = await openInspector(page, 'Oila');
+      await inspector.getByRole('button', { name: 'Suhbatni tark etish' }).click();
+      return byName(page, 'Suhbatni tark etish');
+    },
+  },
+  {
+    name: 'Tarixni tozalash',
+    open: async (page) => {
+      await openChats(page);
+      const inspector = await openInspector(page, 'Dilnoza Yusupova');
+      await inspector.getByRole('button', { name: 'Tarixni tozalash' }).click();
+      return byName(page, 'Tarixni tozalash');
+    },
+  },
+  {
+    name: "So'rovni rad etish",
+    open: async (page) => {
+      await addDemoInbox();
+      await openChats(page);
+      await page.getByRole('button', { name: 'Chat tanlovlari' }).click();
+      await page.getByRole('menuitem', { name: "So'rovlar" }).click();
+      const inspector = await openInspector(page, "Ulug'bek Hasanov");
+      await inspector.getByRole('button', { name: 'Rad etish' }).click();
+      return byName(page, "So'rovni rad etish");
+    },
+  },
+  {
+    name: "Xabarni yo'naltirish",
+    open: async (page) => {
+      await openConversation(page, 'Oila');
+      await lastMessageAction(page, "Yo'naltirish");
+      const dialog = byName(page, "Xabarni yo'naltirish");
+      await dialog.getByRole('button', { name: 'Dilnoza Yusupova' }).waitFor(WAIT);
+      return dialog;
+    },
+  },
+  {
+    name: 'Xabar ustidan shikoyat',
+    open: async (page) => {
+      await openConversation(page, 'Oila');
+      await lastMessageAction(page, 'Shikoyat qilish');
+      return byName(page, 'Xabar ustidan shikoyat');
+    },
+  },
+  {
+    name: "Xabarni o'chirish",
+    open: async (page) => {
+      await openConversation(page, 'Dilnoza Yusupova');
+      const own = page.locator('.message-virtuoso article.message-row-own').last();
+      await own.hover();
+      await own.getByRole('button', { name: "O'chirish" }).click();
+      return byName(page, "Xabarni o'chirish");
+    },
+  },
+  {
+    name: 'the photo viewer',
+    frame: 'window',
+    open: async (page) => {
+      await openConversation(page, 'Oila');
+      const tile = page.getByRole('button', { name: "Rasmni ko'rish 1/5" });
+      await (await reveal(page.locator('.message-virtuoso'), tile, -400)).click();
+      return byName(page, 'Rasm 1/5');
+    },
+  },
+  {
+    name: 'the video viewer',
+    frame: 'window',
+    open: async (page) => {
+      await openConversation(page, 'Oila');
+      const play = page.getByRole('button', { name: 'Videoni katta oynada ijro etish' });
+      await reveal(page.locator('.message-virtuoso'), play, -400);
+      // The tile draws no box in the timeline (a fault of its own), so the keyboard opens it.
+      await play.focus();
+      await page.keyboard.press('Enter');
+      return byName(page, 'Video xabar');
+    },
+  },
+  {
+    name: 'Reels',
+    frame: 'page',
+    open: async (page) => {
+      const post = await openFeedPost(page, 'post-reel-registon');
+      await post.getByRole('button', { name: /Reels'da/ }).click();
+      return byName(page, 'Reels');
+    },
+  },
+  {
+    name: 'Ovoz berganlar',
+    open: async (page) => {
+      const post = await openFeedPost(page, 'post-poll-taom');
+      const poll = post.getByRole('region', { name: "So'rovnoma" });
+      // Voters show once the viewer has voted.
+      await poll.getByRole('button', { name: 'Manti' }).click();
+      await poll.getByRole('button', { name: 'Ovoz berganlar' }).click();
+      const voters = byName(page, 'Ovoz berganlar');
+      await voters.getByText('Aziz Karimov').waitFor(WAIT);
+      return voters;
+    },
+  },
+  {
+    name: 'Yangi qabul (booking)',
+    open: async (page) => {
+      await openBusiness(page, 'Chilonzor Barber', 'Qabul va navbat');
+      await page.getByRole('button', { name: 'Yangi qabul' }).click();
+      return byName(page, 'Yangi qabul');
+    },
+  },
+  {
+    name: "Yangi jamoa a'zosi (staff)",
+    open: async (page) => {
+      await openBusiness(page, 'Chilonzor Barber', 'Jamoa');
+      await page
+        .getByRole('region', { name: "Jamoa ro'yxati" })
+        .getByRole('button', { name: "A'zo qo'shish" })
+        .click();
+      return byName(page, 'Yangi jamoa a’zosi');
+    },
+  },
+  {
+    name: "Jamoa a'zosini olib tashlash",
+    open: async (page) => {
+      await openBusiness(page, 'Chilonzor Barber', 'Jamoa');
+      await page
+        .getByRole('region', { name: "Jamoa ro'yxati" })
+        .getByRole('button', { name: 'Javlon Ergashev: olib tashlash' })
+        .click();
+      return byName(page, "Jamoa a'zosini olib tashlash");
+    },
+  },
+  {
+    name: 'Yangi taom (dish)',
+    open: async (page) => {
+      await openBusiness(page, 'Lavash Markaz', 'Restoran');
+      await page.getByRole('button', { name: 'Menyu', exact: true }).click();
+      await page.getByRole('button', { name: "Taom qo'shish" }).click();
+      return byName(page, 'Yangi taom');
+    },
+  },
+  {
+    name: "Hisobni butunlay o'chirish",
+    open: async (page) => {
+      await openRail(page, 'Sozlamalar', 'Profil va hisob');
+      await page
+        .getByRole('navigation', { name: 'Sozlamalar' })
+        .getByRole('button', { name: 'Hisobni boshqarish' })
+        .click();
+      await page.getByRole('button', { name: "Hisobni o'chirish" }).click();
+      return byName(page, "Hisobni butunlay o'chirish");
+    },
+  },
 ];
 
+interface Rect {
+  readonly top: number;
+  readonly left: number;
+  readonly right: number;
+  readonly bottom: number;
+}
+
 interface Placement {
-  readonly box: { top: number; left: number; right: number; bottom: number };
+  readonly box: Rect;
+  /** How far the dialog's content reaches past its box sideways. */
+  readonly overflowX: number;
   readonly titleBarBottom: number;
+  readonly railRight: number;
   readonly width: number;
   readonly height: number;
 }
@@ -151,41 +443,74 @@ async function placement(dialog: Locator): Promise<Placement> {
   await dialog.evaluate((element) =>
     Promise.all(element.getAnimations().map((animation) => animation.finished.catch(() => null))),
   );
-  return dialog.evaluate((element) => {
+  return dialog.evaluate((element, railName) => {
     const rect = element.getBoundingClientRect();
     const titleBar = document.querySelector('.title-bar');
+    const rail = document.querySelector(`nav[aria-label="${railName}"]`);
     return {
       box: { top: rect.top, left: rect.left, right: rect.right, bottom: rect.bottom },
+      overflowX: element.scrollWidth - element.clientWidth,
       titleBarBottom: titleBar?.getBoundingClientRect().bottom ?? Number.NaN,
+      railRight: rail?.getBoundingClientRect().right ?? Number.NaN,
       width: window.innerWidth,
       height: window.innerHeight,
     };
-  });
+  }, RAIL_NAME);
 }
 
-describe('every dialog sits in the page area', () => {
-  for (const size of WINDOWS) {
+/** Expects `box` to be `area`, edge by edge. */
+function expectCovers(box: Rect, area: Rect): void {
+  for (const edge of ['top', 'left', 'right', 'bottom'] as const) {
+    expect(Math.abs(box[edge] - area[edge]), edge).toBeLessThanOrEqual(TOLERANCE);
+  }
+}
+
+function expectPlaced(frame: Frame, where: Placement): void {
+  const { box, titleBarBottom, railRight, width, height } = where;
+  expect(titleBarBottom).toBeGreaterThan(0);
+  if (frame === 'window') {
+    expectCovers(box, { top: 0, left: 0, right: width, bottom: height });
+    return;
+  }
+  if (frame === 'page') {
+    expect(railRight).toBeGreaterThan(0);
+    expectCovers(box, { top: titleBarBottom, left: railRight, right: width, bottom: height });
+    return;
+  }
+  expect(where.overflowX, 'content wider than the dialog').toBeLessThanOrEqual(TOLERANCE);
+  expect(box.top).toBeGreaterThanOrEqual(titleBarBottom - 0.5);
+  expect(box.bottom).toBeLessThanOrEqual(height + 0.5);
+  expect(box.left).toBeGreaterThanOrEqual(0);
+  expect(box.right).toBeLessThanOrEqual(width + 0.5);
+  const [left, right] = [box.left, width - box.right];
+  if (frame === 'sheet') {
+    // Against the right edge, well clear of the left one.
+    expect(right).toBeLessThanOrEqual(32);
+    expect(left).toBeGreaterThan(right);
+    return;
+  }
+  expect(Math.abs(left - right)).toBeLessThanOrEqual(TOLERANCE);
+  if (frame === 'centred') {
+    const above = box.top - titleBarBottom;
+    expect(Math.abs(above - (height - box.bottom))).toBeLessThanOrEqual(TOLERANCE);
+  }
+}
+
+describe('every dialog sits where it belongs', () => {
+  for (const size of WINDOW_SIZES) {
     it.each(DIALOGS)(
       `$name at ${String(size.width)}×${String(size.height)}`,
       async (entry) => {
+        const page = testPage();
         await page.setViewportSize(size);
-        const dialog = await entry.open();
-        const { box, titleBarBottom, width, height } = await placement(dialog);
+        const dialog = await entry.open(page);
+        const where = await placement(dialog);
         await page.screenshot({
           path: `${screenshots}${entry.name.replace(/[^\w]+/g, '-')}-${String(size.width)}.png`,
         });
-
-        expect(titleBarBottom).toBeGreaterThan(0);
-        expect(box.top).toBeGreaterThanOrEqual(titleBarBottom - 0.5);
-        expect(box.bottom).toBeLessThanOrEqual(height + 0.5);
-        expect(box.left).toBeGreaterThanOrEqual(0);
-        expect(Math.abs(box.left - (width - box.right))).toBeLessThanOrEqual(TOLERANCE);
-        if (entry.fromTop !== true) {
-          const above = box.top - titleBarBottom;
-          expect(Math.abs(above - (height - box.bottom))).toBeLessThanOrEqual(TOLERANCE);
-        }
+        expectPlaced(entry.frame ?? 'centred', where);
       },
-      CASE_TIMEOUT_MS,
+      CLIENT_CASE_TIMEOUT_MS,
     );
   }
 });

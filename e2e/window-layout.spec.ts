@@ -2,37 +2,27 @@
 // delivery and taxi consoles' bars, at the smallest window and the default one; the chat list's
 // search field; message toasts below the title bar; and the sizes each density gives.
 import { fileURLToPath } from 'node:url';
-import type { Locator, Page } from 'playwright-core';
+import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
 import { openRailPage } from './support/rail-pages';
-import { useSignedInPage } from './support/suite-browser';
+import {
+  CLIENT_CASE_TIMEOUT_MS,
+  CLIENT_START_WAIT,
+  useLoadedSignedInPage,
+  WINDOW_SIZES,
+} from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/window-layout/', import.meta.url));
 const WAIT = { timeout: 30_000 };
-// Start-up loads the whole client: room for a loaded two-core machine.
-const START_WAIT = { timeout: 90_000 };
 /** Pixels of overlap or size difference font rendering and rounding may give. */
 const TOLERANCE = 1;
 
-let page: Page;
-
-useSignedInPage(screenshots, standIn, (opened) => {
-  page = opened;
-  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
-  page.setDefaultTimeout(45_000);
-});
-/** A whole case, from a fresh start, on a loaded machine. */
-const CASE_TIMEOUT_MS = 180_000;
-
-const WINDOWS = [
-  { width: 960, height: 640 },
-  { width: 1380, height: 860 },
-] as const;
+const page = useLoadedSignedInPage(screenshots, standIn);
 
 interface Box {
   readonly name: string;
@@ -115,23 +105,23 @@ async function boxOf(locator: Locator, name = 'element'): Promise<Box> {
 }
 
 async function openShell(size?: { width: number; height: number }): Promise<void> {
-  if (size) await page.setViewportSize(size);
-  await page.goto(appUrl);
-  await page.locator('.desktop-shell').waitFor(START_WAIT);
+  if (size) await page().setViewportSize(size);
+  await page().goto(appUrl);
+  await page().locator('.desktop-shell').waitFor(CLIENT_START_WAIT);
 }
 
 async function openOila(): Promise<Locator> {
-  await openRailPage(page, 'Chat');
-  await page.locator('.conversation-row', { hasText: 'Oila' }).first().click();
-  const header = page.locator('.conversation-header:not(.header-skeleton)');
+  await openRailPage(page(), 'Chat');
+  await page().locator('.conversation-row', { hasText: 'Oila' }).first().click();
+  const header = page().locator('.conversation-header:not(.header-skeleton)');
   await header.getByRole('heading', { name: 'Oila' }).waitFor(WAIT);
   return header;
 }
 
-const shot = (name: string) => page.screenshot({ path: `${screenshots}${name}.png` });
+const shot = (name: string) => page().screenshot({ path: `${screenshots}${name}.png` });
 
 describe('the conversation header and the rail', () => {
-  for (const size of WINDOWS) {
+  for (const size of WINDOW_SIZES) {
     it(
       `keep every control apart and whole at ${String(size.width)}×${String(size.height)}`,
       async () => {
@@ -156,13 +146,13 @@ describe('the conversation header and the rail', () => {
         const tab = await boxOf(header.getByRole('button', { name: 'Chat', exact: true }));
         expect(join.bottom - join.top).toBeLessThanOrEqual(tab.bottom - tab.top + 12);
 
-        const rail = page.getByRole('navigation', { name: "Asosiy bo'limlar" });
+        const rail = page().getByRole('navigation', { name: "Asosiy bo'limlar" });
         const items = await boxes(rail, 'button');
         expect(items.length).toBeGreaterThan(5);
         expect(outside(items, await boxOf(rail))).toEqual([]);
         expect(overlaps(items)).toEqual([]);
       },
-      CASE_TIMEOUT_MS,
+      CLIENT_CASE_TIMEOUT_MS,
     );
   }
 });
@@ -173,20 +163,20 @@ const CONSOLES = [
 ] as const;
 
 describe('the operations consoles', () => {
-  for (const size of WINDOWS) {
+  for (const size of WINDOW_SIZES) {
     it.each(CONSOLES)(
       `$name keeps its bars apart at ${String(size.width)}×${String(size.height)}`,
       async ({ name, list, card }) => {
         await openShell(size);
-        await openRailPage(page, 'Biznes');
-        await page.locator('.business-picker-section button', { hasText: name }).click();
-        await page.getByRole('region', { name: list }).waitFor(WAIT);
+        await openRailPage(page(), 'Biznes');
+        await page().locator('.business-picker-section button', { hasText: name }).click();
+        await page().getByRole('region', { name: list }).waitFor(WAIT);
         // An open detail panel narrows the bar most.
-        await page.locator(card).first().click();
-        await page.locator('.operations-panel-place :is(aside, section)').first().waitFor(WAIT);
+        await page().locator(card).first().click();
+        await page().locator('.operations-panel-place :is(aside, section)').first().waitFor(WAIT);
         await shot(`console-${name.replace(/\W+/g, '-')}-${String(size.width)}`);
 
-        const consolePage = page.locator('.operations-console-map').locator('xpath=..');
+        const consolePage = page().locator('.operations-console-map').locator('xpath=..');
         const controls = await boxes(
           consolePage,
           [
@@ -200,7 +190,7 @@ describe('the operations consoles', () => {
         // A filter scrolled out of its bar is cut there, and only what shows counts.
         expect(overlaps(controls)).toEqual([]);
       },
-      CASE_TIMEOUT_MS,
+      CLIENT_CASE_TIMEOUT_MS,
     );
   }
 });
@@ -210,8 +200,8 @@ describe('the chat list search field', () => {
     'has one clear button and its focus ring around the whole field',
     async () => {
       await openShell();
-      await openRailPage(page, 'Chat');
-      const field = page.locator('.sidebar-search');
+      await openRailPage(page(), 'Chat');
+      const field = page().locator('.sidebar-search');
       const input = field.getByRole('searchbox', { name: 'Suhbatlarni qidirish' });
       await input.fill('Oila');
       await field.getByRole('button').waitFor(WAIT);
@@ -219,7 +209,7 @@ describe('the chat list search field', () => {
 
       // Where the engine draws its own clear button, a click clears nothing.
       const box = await boxOf(input);
-      await page.mouse.click(box.right - 8, (box.top + box.bottom) / 2);
+      await page().mouse.click(box.right - 8, (box.top + box.bottom) / 2);
       expect(await input.inputValue()).toBe('Oila');
 
       await input.focus();
@@ -232,7 +222,7 @@ describe('the chat list search field', () => {
       });
       expect(rings).toEqual({ field: 'solid', input: 'none' });
     },
-    CASE_TIMEOUT_MS,
+    CLIENT_CASE_TIMEOUT_MS,
   );
 });
 
@@ -241,18 +231,20 @@ describe('message toasts', () => {
     'sit below the title bar, clear of its avatar and window buttons',
     async () => {
       await openShell({ width: 960, height: 640 });
-      await openRailPage(page, 'Fayllar');
+      await openRailPage(page(), 'Fayllar');
       await standIn.postMessageAs('u-dilnoza', 'c-oila', 'Salom');
-      const toast = page.locator('.desktop-message-toast');
+      const toast = page().locator('.desktop-message-toast');
       await toast.waitFor(WAIT);
       await expect
         .poll(() => toast.evaluate((element) => element.getBoundingClientRect().top), WAIT)
         .toBeGreaterThanOrEqual(
-          await page.locator('.title-bar').evaluate((bar) => bar.getBoundingClientRect().bottom),
+          await page()
+            .locator('.title-bar')
+            .evaluate((bar) => bar.getBoundingClientRect().bottom),
         );
       await shot('message-toast');
     },
-    CASE_TIMEOUT_MS,
+    CLIENT_CASE_TIMEOUT_MS,
   );
 });
 
@@ -306,7 +298,7 @@ describe('density', () => {
   it.each(DENSITIES)(
     '$density gives its sizes',
     async (entry) => {
-      await page.addInitScript(
+      await page().addInitScript(
         ([key, value]) => {
           localStorage.setItem(key, value);
         },
@@ -317,18 +309,18 @@ describe('density', () => {
       await standIn.postMessageAs('u-dilnoza', 'c-oila', 'Ikkinchi xabar');
       await openShell({ width: 1380, height: 860 });
       await expect
-        .poll(() => page.locator('.desktop-shell').getAttribute('data-density'), WAIT)
+        .poll(() => page().locator('.desktop-shell').getAttribute('data-density'), WAIT)
         .toBe(entry.density);
       const header = await openOila();
-      const row = (text: string) => page.locator('.message-row', { hasText: text }).last();
+      const row = (text: string) => page().locator('.message-row', { hasText: text }).last();
       await row('Ikkinchi xabar').waitFor(WAIT);
       await shot(`density-${entry.density}`);
 
       const height = (locator: Locator) =>
         locator.evaluate((element) => element.getBoundingClientRect().height);
-      expect(await height(page.locator('.sidebar-heading'))).toBeCloseTo(entry.header, 0);
+      expect(await height(page().locator('.sidebar-heading'))).toBeCloseTo(entry.header, 0);
       expect(await height(header)).toBeCloseTo(entry.header, 0);
-      const rows = await page.locator('.conversation-row').all();
+      const rows = await page().locator('.conversation-row').all();
       expect(rows.length).toBeGreaterThan(2);
       for (const each of rows) {
         const rowHeight = await height(each);
@@ -348,11 +340,11 @@ describe('density', () => {
       expect(await row('Ikkinchi xabar').getAttribute('class')).toContain('message-row-compact');
       expect(await padding(row('Ikkinchi xabar'))).toEqual(entry.lastRow);
 
-      await openRailPage(page, "Qo'ng'iroqlar");
-      const callRow = page.locator('.call-history-row').first();
+      await openRailPage(page(), "Qo'ng'iroqlar");
+      const callRow = page().locator('.call-history-row').first();
       await callRow.waitFor(WAIT);
       expect(await padding(callRow)).toEqual([entry.callRowPadding, entry.callRowPadding]);
     },
-    CASE_TIMEOUT_MS,
+    CLIENT_CASE_TIMEOUT_MS,
   );
 });

@@ -43,3 +43,32 @@ export function useSignedInPage(
     context = undefined;
   });
 }
+
+/** The smallest window the desktop client allows, and the one it opens at by default. */
+export const WINDOW_SIZES = [
+  { width: 960, height: 640 },
+  { width: 1380, height: 860 },
+] as const;
+
+/** Start-up loads the whole client: room for a loaded two-core machine. */
+export const CLIENT_START_WAIT = { timeout: 90_000 };
+
+/** A whole test that starts the whole client afresh, on a loaded machine. */
+export const CLIENT_CASE_TIMEOUT_MS = 180_000;
+
+/**
+ * `useSignedInPage` for suites whose tests each load the whole client; the returned function
+ * gives the running test's page.
+ */
+export function useLoadedSignedInPage(screenshots: string, standIn: StandInControl): () => Page {
+  let page: Page | undefined;
+  useSignedInPage(screenshots, standIn, (opened) => {
+    page = opened;
+    // Generous: each step waits on a client and a stand-in sharing a loaded machine.
+    page.setDefaultTimeout(45_000);
+  });
+  return () => {
+    if (!page) throw new Error('no test page is open');
+    return page;
+  };
+}
