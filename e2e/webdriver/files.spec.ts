@@ -29,9 +29,10 @@ describe('files page and palette', () => {
     // Ctrl+K in a text field: the window's handler takes it wherever focus is.
     await page.clickButton('Chat', RAIL);
     const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');
-    // The page that was left may still cover the field for a moment on its way out.
-    await waitUntil('the search field to take the click', async () => {
-      await session.click(search);
+    // Focused from the page: the rail's "Chat" tooltip, under the pointer that just clicked it,
+    // may cover the field, and the left page may too for a moment on its way out.
+    await waitUntil('the search field to take focus', async () => {
+      await session.execute('arguments[0].focus();', search);
       return session.execute('return document.activeElement === arguments[0];', search);
     });
     await session.sendKeys(search, `${CONTROL}k${RELEASE}`);
