@@ -43,8 +43,9 @@ export const ACTIVITY_TEXTS = {
 
 // Rows drawn above and below the visible part, so scrolling and Tab find the next ones ready.
 const DRAWN_BEYOND_VIEW_PX = 600;
-// How long Tab waits for the list to draw the notification it scrolled to.
-const FOCUS_WAIT_FRAMES = 60;
+// How long Tab waits for the list to draw the notification it scrolled to: by time, not frames,
+// since a busy or throttled page draws few frames a second.
+const FOCUS_WAIT_MS = 3000;
 // A notification's line as drawn; the list starts from it instead of drawing one to measure.
 const ROW_HEIGHT_PX = 72;
 
@@ -156,15 +157,12 @@ export default function ActivityPage() {
     // Not near the view, so not in it: scrolled to its edge of the view, it is drawn a frame or
     // a few later. A later key press wins.
     virtuoso.current?.scrollToIndex({ index: next, align: event.shiftKey ? 'start' : 'end' });
-    let frames = 0;
+    const giveUpAt = performance.now() + FOCUS_WAIT_MS;
     const focusWhenDrawn = () => {
       if (move !== moveCount.current) return;
       const row = drawnRow(listRef.current, next);
       if (row !== null) row.focus();
-      else if (frames < FOCUS_WAIT_FRAMES) {
-        frames += 1;
-        window.requestAnimationFrame(focusWhenDrawn);
-      }
+      else if (performance.now() < giveUpAt) window.requestAnimationFrame(focusWhenDrawn);
     };
     window.requestAnimationFrame(focusWhenDrawn);
   };
