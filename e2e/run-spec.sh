@@ -30,7 +30,13 @@ if ! pin_test_clock >"$log" 2>&1; then
   exit 0
 fi
 
-bash e2e/stand-in/start.sh "$scratch/stand-in-url" &
+# The stand-in is a plain Node server: libfaketime moves its whole clock, the one its HTTP
+# headers are stamped with included, where the test process's own Date would not.
+stand_in_clock=()
+if [ -n "${FAKETIME:-}" ]; then
+  stand_in_clock=(env -u NODE_OPTIONS LD_PRELOAD="$TAVLO_FAKETIME_LIBRARY")
+fi
+"${stand_in_clock[@]}" bash e2e/stand-in/start.sh "$scratch/stand-in-url" &
 stand_in=$!
 for _ in $(seq 1 600); do
   [ -s "$scratch/stand-in-url" ] && break
