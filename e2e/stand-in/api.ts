@@ -14,7 +14,7 @@ import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
 import { THREAD_ROUTES } from './threads';
 import { FEED_ROUTES } from './feed';
-import { CHAT_ROUTES } from './chats';
+import { CHAT_ROUTES, forgetSeededUnread } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
 import { NEW_CONVERSATION_ROUTES } from './new-conversation';
 import { FILES_ROUTES } from './files';
@@ -309,6 +309,7 @@ export const ROUTES: readonly Route[] = [
       if (!conversation) return NOT_FOUND;
       const seq = Number(text(context.body, 'seq') ?? '0');
       conversation.lastReadSeq = Math.max(conversation.lastReadSeq, seq);
+      forgetSeededUnread(context.world, conversation.id);
       return ok({
         lastReadSeq: String(conversation.lastReadSeq),
         unreadCount: context.world.unreadIn(conversation),

@@ -63,6 +63,14 @@ export function chatBook(world: World): ChatBook {
   return book;
 }
 
+/** The viewer read a conversation: its seeded unread counts no longer hold, as the service's don't. */
+export function forgetSeededUnread(world: World, conversationId: string): void {
+  const extras = books.get(world)?.extras.get(conversationId);
+  if (extras === undefined) return;
+  delete extras.unreadCount;
+  delete extras.unreadMentionCount;
+}
+
 /** The conversation as the viewer sees it, with the chat book's additions. */
 export function chatOverlay(world: World, json: ConversationJson): ConversationJson {
   const extras = books.get(world)?.extras.get(json.id);

@@ -5,6 +5,7 @@
 import { failure, ok, type ApiContext, type Reply, type Route } from './api';
 import type { ControlContext } from './control-routes';
 import { VIEWER_ID, type UserSummaryJson, type World } from './world';
+import { forgetSeededUnread } from './chats';
 
 type Role = 'OWNER' | 'ADMIN' | 'MEMBER';
 
@@ -214,6 +215,7 @@ export const TIMELINE_ROUTES: readonly Route[] = [
       const raw = (context.body as { seq?: unknown } | undefined)?.seq;
       const seq = typeof raw === 'string' && /^[0-9]+$/.test(raw) ? Number(raw) : 0;
       conversation.lastReadSeq = Math.max(conversation.lastReadSeq, seq);
+      forgetSeededUnread(context.world, conversation.id);
       const lastReadSeq = String(conversation.lastReadSeq);
       for (const memberId of conversation.memberIds) {
         context.emit(
