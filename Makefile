@@ -153,7 +153,7 @@ e2e:
 webdriver:
 	bash e2e/webdriver/run.sh
 
-# The spec files whose screens show days, dates or times (e2e/clock-sensitive-specs.txt), again at
+# The test files whose screens show days, dates or times (e2e/clock-sensitive-specs.txt), again at
 # other pinned local times and time zones; the -e2e and -webdriver halves run one runner each.
 clock-matrix:
 	tools/clock-matrix.sh all

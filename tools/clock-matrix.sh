@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the spec files of e2e/clock-sensitive-specs.txt again at other pinned local times and time
+# Runs the test files of e2e/clock-sensitive-specs.txt again at other pinned local times and time
 # zones (e2e/support/test-clock.sh): each (file, time, zone) is one unit in its runner's pool, the
 # Chromium files through e2e/run.sh, the real-window ones through e2e/webdriver/run.sh.
 #   tools/clock-matrix.sh [all|e2e|webdriver]
