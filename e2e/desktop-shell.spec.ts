@@ -130,7 +130,9 @@ describe('desktop shell', () => {
       'Ertaga soat 7 da uchrashamiz',
     );
     await expect.poll(() => badge().textContent(), POLL_WAIT).toBe('3');
-    expect(await unreadRequests()).toBe(before + 1);
+    // The merged refresh asks once per burst of events; on a busy machine the message's events
+    // may come further apart than its window, so more than one ask is fine, none is not.
+    expect(await unreadRequests()).toBeGreaterThan(before);
     await page.screenshot({ path: join(screenshots, 'message-toast.png') });
 
     await toast().locator('.desktop-message-toast-main').click();

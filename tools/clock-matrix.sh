@@ -7,25 +7,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-clocks=(2026-12-15T23:59:30 2026-12-15T00:05:00 2026-12-15T12:00:00)
-zones=(UTC Asia/Tashkent)
-# The main suites already run every file at this one.
-default=2026-12-15T12:00:00@Asia/Tashkent
+# Early in a day east of UTC (the service's "minutes ago" fall on yesterday, and the local date
+# is a day ahead of UTC's), and late in a day in UTC. Every file starts at its pinned time and
+# takes well under ten minutes, so none crosses midnight while it runs; a start seconds before
+# midnight would only race the test's own reading of the day against the page's.
+# The main suites already run every file at 2026-12-15T12:00:00@Asia/Tashkent.
+combinations=(2026-12-15T00:05:00@Asia/Tashkent 2026-12-15T23:50:00@UTC)
 
 # Prints SPEC@CLOCK@ZONE for every listed file of one runner and every combination.
 units() {
-  local runner=$1 spec clock zone
+  local runner=$1 spec combination
   while read -r spec; do
     case "$spec" in
       '' | '#'*) continue ;;
       e2e/webdriver/*) [ "$runner" = webdriver ] || continue ;;
       *) [ "$runner" = e2e ] || continue ;;
     esac
-    for clock in "${clocks[@]}"; do
-      for zone in "${zones[@]}"; do
-        [ "$clock@$zone" = "$default" ] || echo "$spec@$clock@$zone"
-      done
-    done
+    for combination in "${combinations[@]}"; do echo "$spec@$combination"; done
   done <e2e/clock-sensitive-specs.txt
 }
 

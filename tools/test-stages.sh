@@ -218,8 +218,20 @@ for name in "${order[@]}"; do
     tail -n 80 "$logs/$name.log"
   fi
 done
+# The lines naming what failed, last, where a shortened copy of the output still shows them.
+failure_lines() {
+  sed 's/\x1b\[[0-9;]*m//g' "$1" |
+    grep -E '^(e2e|webdriver): failed: |^ *FAIL |\*\*\*Failed|\(Failed\)|\(Timeout\)| error: ' |
+    awk '!seen[$0]++' | head -n 30 || true
+}
 if [ "${#problems[@]}" -gt 0 ]; then
   echo
+  for name in "${order[@]}"; do
+    if [ "${state[$name]}" = failed ]; then
+      echo "── $name:"
+      failure_lines "$logs/$name.log"
+    fi
+  done
   echo "Failed: ${problems[*]}"
 fi
 echo "$total_passed passed, $total_failed failed"
