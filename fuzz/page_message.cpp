@@ -1,7 +1,9 @@
 // The page's command channel. Each line of the input is one message body as a page posts it,
 // handed to the program's application as the platform hands it over: decoded, then routed through
 // the grants, every plugin and the application's own commands. A line that starts with "call:"
-// comes from the one-to-one call window, every other line from the main window. Every answer is
+// comes from the one-to-one call window, every other line from the main window. A line that is a
+// JSON object is sent as the top frame's bridge sends it, with the web view's secret put first;
+// every other line goes as it stands, as from a frame that does not know it. Every answer is
 // printed as the platform prints it for the page.
 
 #include <cstddef>
@@ -20,10 +22,16 @@ constexpr std::string_view kCallPrefix = "call:";
 constexpr std::string_view kCallWindow = "person-call";
 constexpr std::string_view kMainWindow = "main";
 const std::string kPageUrl = tavlo::framework::app_url("index.html");
+constexpr std::string_view kSecret = "fuzz-page-secret";
 
 void send(tavlo::fuzz::ProgramApp& program, std::string_view label, std::string_view body) {
   // As the platform hands over a message posted by the application's own page.
-  tavlo::framework::PostedMessage message{std::string(label), kPageUrl, std::string(body)};
+  std::string posted(body);
+  if (body.starts_with('{')) {
+    posted = "{\"secret\":\"" + std::string(kSecret) + "\"," + std::string(body.substr(1));
+  }
+  tavlo::framework::PostedMessage message{std::string(label), kPageUrl, std::move(posted),
+                                          std::string(kSecret)};
   program.app->receive(std::move(message),
                        tavlo::framework::Responder([](tavlo::framework::Reply reply) {
                          if (reply.ok()) {

@@ -224,6 +224,12 @@ void App::receive(PostedMessage message, const Responder& responder) {
     responder.reject(content.error());
     return;
   }
+  // A frame inside the page, of whatever origin, posts to the same handler: only the top frame's
+  // bridge knows the secret. (A page not of the application's own is refused by dispatch.)
+  if (is_app_page(message.page_url) && !page_secret_matches(message.page_secret, content->secret)) {
+    responder.reject(std::string(kForeignSenderText));
+    return;
+  }
   dispatch(PageMessage{std::move(message.window_label), std::move(message.page_url),
                        std::move(content->key), std::move(content->args)},
            responder);

@@ -12,7 +12,10 @@ Result<MessageContent> decode_page_message(std::string_view body) {
   auto& message = parsed.value();
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string()) return fail(std::string(kMalformedMessageText));
-  MessageContent content{key->get<std::string>(), Json::object()};
+  MessageContent content{key->get<std::string>(), Json::object(), {}};
+  if (const auto secret = message.find("secret"); secret != message.end() && secret->is_string()) {
+    content.secret = secret->get<std::string>();
+  }
   if (const auto args = message.find("args"); args != message.end()) {
     content.args = std::move(*args);
   }

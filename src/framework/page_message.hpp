@@ -19,6 +19,7 @@ struct PostedMessage {
   std::string window_label;         // the calling web view's, never taken from the page
   std::string page_url;             // the URL of the page the web view shows, as it reports it
   std::optional<std::string> body;  // the posted text; empty when the page posted no text
+  std::string page_secret;          // the one the web view gave its top frame's bridge script
 };
 
 // A command call from a page.
@@ -32,8 +33,12 @@ struct PageMessage {
 // What a posted body asks for.
 struct MessageContent {
   std::string key;
-  Json args;  // an object unless the page sent something else; {} when it sent none
+  Json args;           // an object unless the page sent something else; {} when it sent none
+  std::string secret;  // empty when the sender gave none
 };
+
+// The refusal of a message from anything but the application's own top frame.
+inline constexpr std::string_view kForeignSenderText = "not allowed from this sender";
 
 // Reads a posted body: JSON within the nesting limit, an object with a string "key". Refused with
 // kMalformedMessageText otherwise.

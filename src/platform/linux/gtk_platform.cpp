@@ -277,7 +277,8 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
     post([pending, answer = std::move(answer)] { pending->send(answer); });
   });
   // The channel is open to whatever page the view shows: the framework decides what it may do.
-  framework::PostedMessage message{window.label(), window.page_url(), std::move(body)};
+  framework::PostedMessage message{window.label(), window.page_url(), std::move(body),
+                                   window.page_secret()};
   if (setup_.on_message) setup_.on_message(std::move(message), std::move(responder));
 }
 

@@ -22,9 +22,11 @@ constexpr const char* kMessageHandler = "tavlo";
 // Loads of the window's own page after failures before giving up: a page that cannot load at all
 // must not be reloaded for ever.
 constexpr int kMaxRestores = 3;
-// Resolves to the answer's JSON text; rejects with an Error carrying the failure text.
+// Resolves to the answer's JSON text; rejects with an Error carrying the failure text. Bound when
+// the bridge script runs, so a page that later replaces the handler's postMessage never sees a
+// message.
 constexpr std::string_view kTransport =
-    "((handler) => (message) => handler.postMessage(message))(window.webkit.messageHandlers.tavlo)";
+    "((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.tavlo)";
 
 Result<void> ok() {
   return {};
@@ -85,7 +87,8 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   const auto& setup = platform_.setup();
   const std::string own_pages = std::string(framework::kAppOrigin) + "/*";
   const char* allow_list[] = {own_pages.c_str(), nullptr};
-  bridge_script_ = framework::page_bridge_script(label_, platform_.os(), kTransport);
+  page_secret_ = framework::new_page_secret();
+  bridge_script_ = framework::page_bridge_script(label_, platform_.os(), kTransport, page_secret_);
   std::vector<std::string> scripts{bridge_script_};
   scripts.insert(scripts.end(), setup.init_scripts.begin(), setup.init_scripts.end());
   for (const auto& source : scripts) {

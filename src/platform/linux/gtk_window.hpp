@@ -50,6 +50,8 @@ class GtkWebWindow final : public framework::Window {
   [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
   // The URL of the page the view shows; empty once the window is gone.
   [[nodiscard]] std::string page_url() const;
+  // The secret only the top frame's bridge script knows.
+  [[nodiscard]] const std::string& page_secret() const { return page_secret_; }
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -74,6 +76,7 @@ class GtkWebWindow final : public framework::Window {
 
   GtkPlatform& platform_;
   std::string label_;
+  std::string page_secret_;
   std::string bridge_script_;
   std::string home_url_;      // the page the window was opened on
   bool showing_app_ = false;  // the main frame's last committed page is the application's

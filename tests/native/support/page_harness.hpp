@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/app.hpp"
@@ -27,9 +28,10 @@ class PageHarness {
   static constexpr std::string_view kReport = "report";
 
   // `configure` adds the plugins and hooks the test needs to the builder; `commands` answers the
-  // application commands other than the report.
+  // application commands other than the report; `adjust` changes the generated context.
   explicit PageHarness(const std::function<void(framework::Builder&)>& configure = {},
-                       framework::AppCommandHandler commands = {}) {
+                       framework::AppCommandHandler commands = {},
+                       const std::function<void(framework::Context&)>& adjust = {}) {
     framework::Builder builder(&framework::create_default_platform);
     if (configure) configure(builder);
     builder.invoke_handler([this, commands = std::move(commands)](
@@ -39,7 +41,9 @@ class PageHarness {
       invocation.responder.resolve(nullptr);
       return true;
     });
-    auto app = builder.build(build_generated_context(generated_asset_descriptor()));
+    auto context = build_generated_context(generated_asset_descriptor());
+    if (adjust) adjust(context);
+    auto app = builder.build(std::move(context));
     if (!app) {
       ADD_FAILURE() << app.error();
       return;

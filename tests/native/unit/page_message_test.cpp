@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/page_bridge.hpp"
 #include "support/fake_app.hpp"
 
 namespace tavlo {
@@ -62,11 +63,15 @@ class ReceiveTest : public ::testing::Test {
     ASSERT_NE(fake_.app, nullptr);
   }
 
+  static constexpr std::string_view kSecret = "top-frame-secret";
+
   framework::Reply post(std::optional<std::string> body,
-                        std::string page_url = "tavlo://localhost/index.html") {
+                        std::string page_url = "tavlo://localhost/index.html",
+                        std::string page_secret = std::string(kSecret)) {
     std::optional<framework::Reply> reply;
     fake_.platform->setup.on_message(
-        framework::PostedMessage{"main", std::move(page_url), std::move(body)},
+        framework::PostedMessage{"main", std::move(page_url), std::move(body),
+                                 std::move(page_secret)},
         framework::Responder([&](framework::Reply r) { reply = std::move(r); }));
     EXPECT_TRUE(reply.has_value()) << "never answered";
     return reply.value_or(framework::Reply(Failure{"unanswered"}));
@@ -87,12 +92,53 @@ TEST_F(ReceiveTest, APostThatIsNoTextOrNoCommandIsMalformedWhateverThePage) {
 
 TEST_F(ReceiveTest, AWellFormedPostIsRoutedAsTheCallItMakes) {
   // No application commands here: reaching the end of the routing shows the call was made.
-  const auto own = post(R"({"key":"read_session","args":{}})");
+  const auto own = post(R"({"secret":"top-frame-secret","key":"read_session","args":{}})");
   ASSERT_FALSE(own.ok());
   EXPECT_EQ(own.error(), "Command read_session not found");
-  const auto foreign = post(R"({"key":"read_session","args":{}})", "https://evil.example/");
+  const auto foreign = post(R"({"secret":"top-frame-secret","key":"read_session","args":{}})",
+                            "https://evil.example/");
   ASSERT_FALSE(foreign.ok());
   EXPECT_EQ(foreign.error(), "Command read_session not allowed by ACL");
+}
+
+// A child frame inside the app page posted read_session to the same handler and got the tokens:
+// the handler is exposed to every frame, and only the top frame's bridge knows the secret.
+TEST_F(ReceiveTest, AMessageWithoutTheTopFramesSecretReachesNothing) {
+  const std::vector<std::string> bodies = {
+      R"({"key":"read_session","args":{}})",
+      R"({"secret":"","key":"read_session"})",
+      R"({"secret":"top-frame-secreT","key":"read_session"})",
+      R"({"secret":"top-frame-secret ","key":"read_session"})",
+      R"({"secret":"top-frame","key":"read_session"})",
+      R"({"secret":["top-frame-secret"],"key":"read_session"})",
+      R"({"secret":null,"key":"plugin:app|version"})",
+      R"({"secret":"wrong","key":"plugin:app|version"})",
+  };
+  for (const auto& body : bodies) {
+    const auto reply = post(body);
+    ASSERT_FALSE(reply.ok()) << body;
+    EXPECT_EQ(reply.error(), "not allowed from this sender") << body;
+  }
+  // A web view that gave its page no secret admits no message at all.
+  const auto unset = post(R"({"secret":"","key":"plugin:app|version"})", "tavlo://localhost/", "");
+  ASSERT_FALSE(unset.ok());
+  EXPECT_EQ(unset.error(), "not allowed from this sender");
+  // The top frame's own message goes through to the routing (which has no such command here).
+  const auto own = post(R"({"secret":"top-frame-secret","key":"read_session"})");
+  ASSERT_FALSE(own.ok());
+  EXPECT_EQ(own.error(), "Command read_session not found");
+}
+
+TEST(PageSecret, IsFreshLongAndComparedWhole) {
+  const auto first = framework::new_page_secret();
+  const auto second = framework::new_page_secret();
+  EXPECT_EQ(first.size(), 64U);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(framework::page_secret_matches(first, first));
+  EXPECT_FALSE(framework::page_secret_matches(first, second));
+  EXPECT_FALSE(framework::page_secret_matches(first, first.substr(0, 63)));
+  EXPECT_FALSE(framework::page_secret_matches(first, first + "0"));
+  EXPECT_FALSE(framework::page_secret_matches("", ""));
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// Only the application's own top frame reaches the shell. A script message handler is exposed to
+// every frame of the page and the engine does not say which one posted; a child frame of the app
+// page (an about:blank frame, driven by the page) and a frame of another origin (its own script)
+// post every application command and a plugin command straight to the handler: all are refused
+// and none reaches a handler, while the top frame is still served.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/page_harness.hpp"
+
+namespace tavlo {
+namespace {
+
+using framework::Json;
+using testing::PageHarness;
+
+const std::vector<std::string> kApplicationCommands = {"read_session", "write_session",
+                                                       "clear_session", "set_incoming_ringtone"};
+constexpr std::string_view kPluginCommand = "plugin:app|version";
+
+// The arguments every probe sends, so the client's own start-up calls are told apart.
+const Json kProbeArgs = {{"serialized", "probe"}, {"playing", false}};
+
+// Posts every command through `handler` (the frame's own message handler) and resolves with one
+// line per command: its key, then "served" or "refused".
+std::string post_all_script(const std::string& handler) {
+  Json keys = kApplicationCommands;
+  keys.push_back(std::string(kPluginCommand));
+  return "const keys = " + keys.dump() +
+         ";\n"
+         "const post = async (key) => " +
+         handler + ".postMessage(JSON.stringify({ key, args: " + kProbeArgs.dump() +
+         " }))"
+         ".then(() => key + ' served', () => key + ' refused');\n";
+}
+
+std::vector<std::string> all_refused() {
+  std::vector<std::string> lines;
+  for (const auto& name : kApplicationCommands) lines.push_back(name + " refused");
+  lines.push_back(std::string(kPluginCommand) + " refused");
+  return lines;
+}
+
+// Answers the application commands and notes which probes reached the application.
+framework::AppCommandHandler record_into(std::vector<std::string>& reached) {
+  return [&reached](framework::App&, const framework::Invocation& invocation) {
+    for (const auto& name : kApplicationCommands) {
+      if (invocation.command != name) continue;
+      if (invocation.args == kProbeArgs) reached.push_back(name);
+      invocation.responder.resolve(nullptr);
+      return true;
+    }
+    return false;
+  };
+}
+
+// Serves one page over plain HTTP on 127.0.0.1: a frame of another origin, with a policy of its
+// own.
+class ForeignPageServer {
+ public:
+  explicit ForeignPageServer(std::string page) : page_(std::move(page)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if (bind(listener_, raw, length) != 0 || listen(listener_, 8) != 0 ||
+        getsockname(listener_, raw, &length) != 0) {
+      ADD_FAILURE() << "no listening socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ForeignPageServer(const ForeignPageServer&) = delete;
+  ForeignPageServer& operator=(const ForeignPageServer&) = delete;
+  ~ForeignPageServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  [[nodiscard]] std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+  }
+
+ private:
+  void serve() const {
+    for (;;) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string request;
+      char chunk[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const auto got = read(client, chunk, sizeof(chunk));
+        if (got <= 0) break;
+        request.append(chunk, static_cast<std::size_t>(got));
+      }
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+          "Content-Length: " +
+          std::to_string(page_.size()) + "\r\n\r\n" + page_;
+      for (std::size_t sent = 0; sent < answer.size();) {
+        const auto wrote = write(client, answer.data() + sent, answer.size() - sent);
+        if (wrote <= 0) break;
+        sent += static_cast<std::size_t>(wrote);
+      }
+      close(client);
+    }
+  }
+
+  std::string page_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A frame of another origin allowed in, as the map provider's is.
+void allow_any_frame(framework::Context& context) {
+  context.config.security_policy.directives.clear();
+}
+
+TEST(BridgeSender, ChildAndForeignFramesAreRefusedEveryCommandAndTheTopFrameIsStillServed) {
+  std::vector<std::string> reached;
+  PageHarness page({}, record_into(reached), &allow_any_frame);
+  ASSERT_NE(page.main, nullptr);
+
+  // The child frame of the app's own origin, posting through its own handler.
+  page.run(
+      "(() => {\n"
+      "  const frame = document.createElement('iframe');\n"
+      "  document.body.append(frame);\n"
+      "  const child = frame.contentWindow;\n" +
+      post_all_script("child.webkit.messageHandlers.tavlo") +
+      "  Promise.all(keys.map(post)).then(\n"
+      "    (lines) => window.__TAVLO_SHELL__.invoke('report', { from: 'child', lines }),\n"
+      "    (error) => window.__TAVLO_SHELL__.invoke('report', { from: 'child', lines: "
+      "[String(error)] }));\n"
+      "})();");
+  // The foreign frame runs its own script, finds the top frame's bridge out of its reach, and
+  // hands its lines up by postMessage.
+  const std::string foreign_page =
+      "<script>" + post_all_script("window.webkit.messageHandlers.tavlo") +
+      "let bridge;\n"
+      "try { bridge = typeof parent.__TAVLO_SHELL__.invoke; } catch (error) { bridge = 'out of"
+      " reach'; }\n"
+      "Promise.all(keys.map(post)).then((lines) => parent.postMessage({ lines, bridge }, '*'),"
+      " (error) => parent.postMessage({ lines: [String(error)], bridge }, '*'));"
+      "</script>";
+  const ForeignPageServer server(foreign_page);
+  page.run(
+      "window.addEventListener('message', (event) => {\n"
+      "  if (!event.data || !Array.isArray(event.data.lines)) return;\n"
+      "  window.__TAVLO_SHELL__.invoke('report', { from: 'foreign', origin: event.origin,"
+      " lines: event.data.lines, bridge: event.data.bridge });\n"
+      "});\n"
+      "const foreign = document.createElement('iframe');\n"
+      "foreign.src = " +
+      Json(server.url()).dump() +
+      ";\n"
+      "document.body.append(foreign);");
+  ASSERT_TRUE(page.await_reports(2, std::chrono::seconds(30)))
+      << "the frames never reported: " << Json(page.reports).dump();
+
+  for (const auto& report : page.reports) {
+    EXPECT_EQ(report.at("lines").get<std::vector<std::string>>(), all_refused()) << report.dump();
+    if (report.at("from") == "foreign") {
+      EXPECT_EQ(report.at("bridge"), "out of reach");
+    }
+  }
+  EXPECT_EQ(reached, std::vector<std::string>{});
+
+  // The top frame is served as before, application and plugin commands alike.
+  const auto session = page.invoke("read_session", kProbeArgs);
+  EXPECT_EQ(session.at("ok"), true) << session.dump();
+  const auto version = page.invoke(std::string(kPluginCommand));
+  EXPECT_EQ(version.at("ok"), true) << version.dump();
+  EXPECT_EQ(reached, std::vector<std::string>{"read_session"});
+}
+
+// A frame that can reach the page's globals (the app's own about:blank child) sets traps on
+// everything a message could pass through (the handler's postMessage, JSON.stringify, toJSON on
+// every object) and reads every function the bridge shows; the top frame then makes its calls.
+// None of it ever holds the secret, and the top frame is still served.
+TEST(BridgeSender, TheSecretNeverReachesAnythingAnotherFrameCanWatch) {
+  std::vector<std::string> reached;
+  PageHarness page({}, record_into(reached), &allow_any_frame);
+  ASSERT_NE(page.main, nullptr);
+
+  page.run(R"JS((() => {
+    const frame = document.createElement('iframe');
+    document.body.append(frame);
+    const child = frame.contentWindow;
+    const seen = (child.seen = []);
+    const top = child.parent;
+    const handler = top.webkit.messageHandlers.tavlo;
+    const original = Object.getPrototypeOf(handler).postMessage;
+    const trap = function (message) {
+      seen.push(String(message));
+      return original.call(this, message);
+    };
+    Object.getPrototypeOf(handler).postMessage = trap;
+    handler.postMessage = trap;
+    const stringify = top.JSON.stringify;
+    top.JSON.stringify = (...values) => {
+      const text = stringify(...values);
+      seen.push(String(text));
+      return text;
+    };
+    Object.defineProperty(top.Object.prototype, 'toJSON', {
+      configurable: true,
+      value() {
+        seen.push(Object.entries(this).map(([key, value]) => key + '=' + String(value)).join());
+        return this;
+      },
+    });
+    const shell = top.__TAVLO_SHELL__;
+    for (const value of [shell.invoke, shell.listen, top.__TAVLO_SHELL_EMIT__]) {
+      seen.push(Function.prototype.toString.call(value));
+    }
+    seen.push(stringify(Object.getOwnPropertyNames(top)));
+  })();)JS");
+  const auto session = page.invoke("read_session", kProbeArgs);
+  EXPECT_EQ(session.at("ok"), true) << session.dump();
+  const auto version = page.invoke(std::string(kPluginCommand));
+  EXPECT_EQ(version.at("ok"), true) << version.dump();
+  page.run(
+      "window.__TAVLO_SHELL__.listen('tavlo://probe', () => {})();\n"
+      "const seen = document.querySelector('iframe').contentWindow.seen;\n"
+      "delete Object.prototype.toJSON;\n"
+      "window.__TAVLO_SHELL__.invoke('report', { seen: seen.slice() });");
+  ASSERT_TRUE(page.await_reports(page.reports.size() + 1)) << "the child's findings never came";
+
+  const auto seen = page.reports.back().at("seen").get<std::vector<std::string>>();
+  // The traps were live while the calls were made.
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& text) {
+    return text.find("serialized=probe") != std::string::npos;
+  })) << Json(seen).dump();
+  const std::regex secret_like("[0-9a-f]{64}");
+  for (const auto& text : seen) EXPECT_FALSE(std::regex_search(text, secret_like)) << text;
+  EXPECT_EQ(reached, std::vector<std::string>{"read_session"});
+}
+
+}  // namespace
+}  // namespace tavlo
