@@ -6,6 +6,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { STORE_COMMANDS } from '../web/service/native/store';
 import { INSTALLATION_ID_KEY, SETTINGS_STORE_FILE } from '../web/service/installation';
+import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
@@ -352,6 +353,34 @@ describe('a failed send delivers exactly once', () => {
     if ((await editor().textContent()) === body) await sendWithKeys();
     await expect.poll(() => editor().textContent(), WAIT).toBe('');
     await expect.poll(async () => (await ownMessages('c-oila', body)).length, WAIT).toBe(1);
+  });
+});
+
+describe('a send with no answer', () => {
+  it('ends at the time limit as not sent, and "Qayta urinish" delivers it once', async () => {
+    await open('Oila');
+    // The page's own timers, moved on by the test: the limit passes without waiting it out.
+    await page.clock.install();
+    const body = 'Javobi kechikkan xabar';
+    // The service takes the send only after the page has given up on it and sent it again.
+    const heldMs = 4_000;
+    await standIn.script({ method: 'POST', path: OILA_MESSAGES, delayMs: heldMs });
+    await type(body);
+    await sendWithKeys();
+    await banner().getByText('Xabar yuborilmoqda').waitFor(WAIT);
+    await page.clock.fastForward(REQUEST_TIME_LIMIT_MS);
+    await banner().getByText('Xabar yuborilmadi').waitFor(WAIT);
+    await banner().getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(() => banner().count(), WAIT).toBe(0);
+    // Both sends answered, the held one last: one message, announced once.
+    await standIn.waitForRequests(
+      OILA_MESSAGES,
+      (request) => request.method === 'POST' && request.status !== null,
+      { count: 2, timeout: heldMs + 30_000 },
+    );
+    const sent = await ownMessages('c-oila', body);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]?.announced).toBe(1);
   });
 });
 

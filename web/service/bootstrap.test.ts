@@ -11,11 +11,13 @@ import {
   envelope,
   installFakeService,
   json,
+  pending,
   type FakeReply,
   type FakeService,
   type SentRequest,
 } from './fake-service.test-support';
 import { createSessionStore, type SessionState, type SessionStatus } from './session-store';
+import { REQUEST_TIME_LIMIT_MS } from './time-limit';
 import { bootstrapJson, sessionTokensJson } from './types/fixtures.test-support';
 
 const STORED = JSON.stringify(sessionTokensJson());
@@ -133,6 +135,19 @@ describe('start-up', () => {
     service.answer(() => envelope(bootstrap));
     await expect(startupStatus()).resolves.toBe('offline');
     expect(vault).toBe(STORED);
+  });
+
+  it('goes offline and keeps the vault when the bootstrap never answers in time', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      service.answer(() => pending());
+      const status = startupStatus();
+      await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+      await expect(status).resolves.toBe('offline');
+      expect(vault).toBe(STORED);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('goes offline when the device context cannot be built', async () => {

@@ -101,6 +101,8 @@ export function installFakeService(initial: FakeRoute = () => envelope(null)): F
 
   class FakeXmlHttpRequest extends EventTarget {
     readonly upload = new EventTarget();
+    /** As the platform's: with more than 0, an answer not in after so many ms ends in timeout. */
+    timeout = 0;
     status = 0;
     responseText = '';
     #method = 'GET';
@@ -119,6 +121,11 @@ export function installFakeService(initial: FakeRoute = () => envelope(null)): F
 
     send(body: unknown): void {
       const sent = record(requests, this.#method, this.#url, this.#headers, body);
+      if (this.timeout > 0) {
+        setTimeout(() => {
+          if (!this.#ended) this.#end('timeout');
+        }, this.timeout);
+      }
       void Promise.resolve(route(sent)).then((reply) => {
         if (this.#ended) return;
         if (reply === 'network-down') {
@@ -143,7 +150,7 @@ export function installFakeService(initial: FakeRoute = () => envelope(null)): F
       if (!this.#ended) this.#end('abort');
     }
 
-    #end(kind: 'load' | 'error' | 'abort'): void {
+    #end(kind: 'load' | 'error' | 'abort' | 'timeout'): void {
       this.#ended = true;
       this.dispatchEvent(new ProgressEvent(kind));
       this.dispatchEvent(new ProgressEvent('loadend'));

@@ -19,6 +19,7 @@ import {
 } from './fake-service.test-support';
 import { apiRequest, apiUpload, buildApiUrl, refreshSession } from './http';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import { REQUEST_TIME_LIMIT_MS, uploadTimeLimitMs } from './time-limit';
 import type { SessionTokens } from './types';
 
 const BASE = 'http://localhost:8090/api/v1/development';
@@ -585,4 +586,67 @@ describe('apiUpload', () => {
       code: 'TOO_LARGE',
     });
   });
+});
+
+describe('time limits', () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** Lets `limitMs` pass in steps and says whether `request` was still open just before. */
+  async function endsAtItsLimit(request: Promise<unknown>, limitMs: number): Promise<ApiError> {
+    let settled = false;
+    const failure = failureOf(
+      request.finally(() => {
+        settled = true;
+      }),
+    );
+    await vi.advanceTimersByTimeAsync(limitMs - 1);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    return failure;
+  }
+
+  const noConnection = {
+    message: "Internetga ulanib bo'lmadi",
+    status: 0,
+    code: 'NETWORK_UNAVAILABLE',
+  };
+
+  it('ends a request the service never answers as no connection', async () => {
+    service.answer(() => pending());
+    const failure = await endsAtItsLimit(
+      apiRequest('/thing', { schema: Item }),
+      REQUEST_TIME_LIMIT_MS,
+    );
+    expectApiError(failure, noConnection);
+  });
+
+  it('ends a request whose transport never answers, though it ignores the signal', async () => {
+    const transport = () => new Promise<never>(() => undefined);
+    const failure = await endsAtItsLimit(
+      apiRequest('/thing', { schema: Item, transport }),
+      REQUEST_TIME_LIMIT_MS,
+    );
+    expectApiError(failure, noConnection);
+  });
+
+  it.each([
+    ['with progress', {}],
+    ['without', undefined],
+  ])(
+    'gives an upload %s the time its size needs, then ends it as no connection',
+    async (_, options) => {
+      service.answer(() => pending());
+      const data = new FormData();
+      data.append('file', new Blob([new Uint8Array(3 * 1024 * 1024)]), 'big.bin');
+      const limit = uploadTimeLimitMs(3 * 1024 * 1024);
+      expect(limit).toBeGreaterThan(REQUEST_TIME_LIMIT_MS);
+      const failure = await endsAtItsLimit(apiUpload('/media/uploads', data, Item, options), limit);
+      expectApiError(failure, noConnection);
+    },
+  );
 });

@@ -15,6 +15,7 @@ import {
 import { appConfig } from './config';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
 import { reportSessionRefused } from './session-refusal';
+import { formBytes, REQUEST_TIME_LIMIT_MS, uploadTimeLimitMs, withTimeLimit } from './time-limit';
 import { SessionTokensSchema } from './types';
 
 export { ApiError, errorMessage } from './api-error';
@@ -106,11 +107,22 @@ function authorization(accessToken: string | undefined): Record<string, string> 
   return accessToken === undefined ? {} : { Authorization: `Bearer ${accessToken}` };
 }
 
-async function send(url: string, init: RequestInit, transport?: Transport): Promise<Answer> {
+async function fetchAnswer(url: string, init: RequestInit): Promise<Answer> {
+  const response = await fetch(url, init);
+  return { status: response.status, text: await response.text() };
+}
+
+/** Sends one request, answer read whole within `limitMs`; any failure means no connection. */
+async function send(
+  url: string,
+  init: RequestInit,
+  transport?: Transport,
+  limitMs = REQUEST_TIME_LIMIT_MS,
+): Promise<Answer> {
   try {
-    if (transport) return await transport(url, init);
-    const response = await fetch(url, init);
-    return { status: response.status, text: await response.text() };
+    return await withTimeLimit(limitMs, init.signal, (signal) =>
+      (transport ?? fetchAnswer)(url, { ...init, signal }),
+    );
   } catch (failure: unknown) {
     throw networkUnavailable(failure);
   }
@@ -309,6 +321,7 @@ function transfer(
   form: FormData,
   headers: Record<string, string>,
   { onProgress, signal }: UploadOptions,
+  limitMs: number,
 ): Promise<Answer> {
   return new Promise((resolve, reject) => {
     if (signal?.aborted === true) {
@@ -320,6 +333,7 @@ function transfer(
       request.abort();
     };
     request.open('POST', url);
+    request.timeout = limitMs;
     for (const [name, value] of Object.entries(headers)) request.setRequestHeader(name, value);
     if (onProgress) {
       request.upload.addEventListener('progress', (event) => {
@@ -357,9 +371,10 @@ async function upload<S extends z.ZodType>(
   // No Content-Type: the platform sets the multipart type with its boundary.
   const headers = { Accept: JSON_TYPE, ...authorization(session?.accessToken) };
   const url = buildApiUrl(path);
+  const limitMs = uploadTimeLimitMs(formBytes(form));
   const answer = options
-    ? await transfer(url, form, headers, options)
-    : await send(url, { method: 'POST', headers, body: form });
+    ? await transfer(url, form, headers, options, limitMs)
+    : await send(url, { method: 'POST', headers, body: form }, undefined, limitMs);
   return settle(answer, schema, {
     mayRefresh: session !== null && !isRetry,
     sentToken: session?.accessToken ?? null,

@@ -3,6 +3,7 @@
 import { z } from 'zod';
 import { UPLOAD_CANCELLED_TEXT } from '../api-error';
 import { apiRequest, apiUpload, type UploadOptions } from '../http';
+import { uploadTimeLimitMs, withTimeLimit } from '../time-limit';
 import {
   MediaAssetSchema,
   VideoUploadTicketSchema,
@@ -66,6 +67,7 @@ function putWithProgress(
       request.abort();
     };
     request.open('PUT', url);
+    request.timeout = uploadTimeLimitMs(file.size);
     request.setRequestHeader('Content-Type', VIDEO_CONTENT_TYPE);
     if (onProgress) {
       request.upload.addEventListener('progress', (event) => {
@@ -106,12 +108,21 @@ export async function putVideoUpload(
     await putWithProgress(ticket.uploadUrl, file, options);
     return;
   }
-  const response = await fetch(ticket.uploadUrl, {
-    method: 'PUT',
-    headers: { 'Content-Type': VIDEO_CONTENT_TYPE },
-    body: file,
-  });
-  if (!isSuccess(response.status)) throw new Error(videoUploadFailedText(response.status));
+  let status: number;
+  try {
+    status = await withTimeLimit(uploadTimeLimitMs(file.size), undefined, async (signal) => {
+      const response = await fetch(ticket.uploadUrl, {
+        method: 'PUT',
+        headers: { 'Content-Type': VIDEO_CONTENT_TYPE },
+        body: file,
+        signal,
+      });
+      return response.status;
+    });
+  } catch (failure: unknown) {
+    throw new Error(VIDEO_UPLOAD_NETWORK_TEXT, { cause: failure });
+  }
+  if (!isSuccess(status)) throw new Error(videoUploadFailedText(status));
 }
 
 export interface PreparedVideo {

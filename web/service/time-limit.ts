@@ -1,0 +1,65 @@
+// Every request to the service ends: an answer that does not come in time counts as a lost
+// connection, so no screen spins for ever and a send can be tried again (with its nonce).
+
+/** How long one request may take, its whole answer included. */
+export const REQUEST_TIME_LIMIT_MS = 30_000;
+
+/** Added to an upload's limit for each mebibyte it sends: about a 2 Mbit/s line at worst. */
+export const UPLOAD_MS_PER_MEBIBYTE = 4_000;
+
+const MEBIBYTE = 1024 * 1024;
+
+/** The limit of an upload of `bytes`: the request's own and the time its bytes take. */
+export function uploadTimeLimitMs(bytes: number): number {
+  return REQUEST_TIME_LIMIT_MS + Math.ceil(Math.max(0, bytes) / MEBIBYTE) * UPLOAD_MS_PER_MEBIBYTE;
+}
+
+/** The bytes a multipart form sends, near enough for its time limit. */
+export function formBytes(form: FormData): number {
+  let bytes = 0;
+  for (const [, value] of form.entries()) {
+    bytes += typeof value === 'string' ? value.length : value.size;
+  }
+  return bytes;
+}
+
+/** The failure of a request that took longer than its limit. */
+export class TimeLimitExceeded extends Error {
+  constructor(readonly limitMs: number) {
+    super(`no answer within ${String(limitMs)} ms`);
+    this.name = 'TimeLimitExceeded';
+  }
+}
+
+/**
+ * Runs `work` with a signal that aborts when the caller's `signal` does or once `limitMs` has
+ * passed. At the limit the promise rejects with TimeLimitExceeded even if `work` pays no heed to
+ * its signal (a transport in a worker), so the caller is never held longer.
+ */
+export async function withTimeLimit<T>(
+  limitMs: number,
+  signal: AbortSignal | null | undefined,
+  work: (signal: AbortSignal) => Promise<T>,
+): Promise<T> {
+  const controller = new AbortController();
+  const expired = new TimeLimitExceeded(limitMs);
+  let expire: (failure: TimeLimitExceeded) => void = () => {};
+  const expiry = new Promise<never>((_, reject) => {
+    expire = reject;
+  });
+  const timer = setTimeout(() => {
+    controller.abort(expired);
+    expire(expired);
+  }, limitMs);
+  const follow = () => {
+    controller.abort(signal?.reason);
+  };
+  if (signal?.aborted === true) follow();
+  else signal?.addEventListener('abort', follow, { once: true });
+  try {
+    return await Promise.race([work(controller.signal), expiry]);
+  } finally {
+    clearTimeout(timer);
+    signal?.removeEventListener('abort', follow);
+  }
+}
