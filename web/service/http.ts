@@ -120,8 +120,10 @@ async function send(
   limitMs = REQUEST_TIME_LIMIT_MS,
 ): Promise<Answer> {
   try {
+    // A transport gets the caller's own init: a worker takes no signal, and decides by it where
+    // the request goes. The limit still ends the wait for its answer.
     return await withTimeLimit(limitMs, init.signal, (signal) =>
-      (transport ?? fetchAnswer)(url, { ...init, signal }),
+      transport ? transport(url, init) : fetchAnswer(url, { ...init, signal }),
     );
   } catch (failure: unknown) {
     throw networkUnavailable(failure);

@@ -68,6 +68,14 @@ describe('withTimeLimit', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
+  it("ends the wait at the caller's abort though the work pays no heed, leaving no timer", async () => {
+    const caller = new AbortController();
+    const outcome = withTimeLimit(1000, caller.signal, () => new Promise<never>(() => undefined));
+    caller.abort(new Error('left'));
+    expect(vi.getTimerCount()).toBe(0);
+    await expect(outcome).rejects.toThrow('left');
+  });
+
   it('hands an already aborted signal to the work', async () => {
     const caller = new AbortController();
     caller.abort();

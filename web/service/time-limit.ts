@@ -33,8 +33,9 @@ export class TimeLimitExceeded extends Error {
 
 /**
  * Runs `work` with a signal that aborts when the caller's `signal` does or once `limitMs` has
- * passed. At the limit the promise rejects with TimeLimitExceeded even if `work` pays no heed to
- * its signal (a transport in a worker), so the caller is never held longer.
+ * passed. At the limit the promise rejects with TimeLimitExceeded, and at the caller's abort with
+ * its reason, even if `work` pays no heed to its signal (a transport in a worker): the caller is
+ * never held longer, and no timer outlives either.
  */
 export async function withTimeLimit<T>(
   limitMs: number,
@@ -43,7 +44,7 @@ export async function withTimeLimit<T>(
 ): Promise<T> {
   const controller = new AbortController();
   const expired = new TimeLimitExceeded(limitMs);
-  let expire: (failure: TimeLimitExceeded) => void = () => {};
+  let expire: (failure: unknown) => void = () => {};
   const expiry = new Promise<never>((_, reject) => {
     expire = reject;
   });
@@ -52,7 +53,9 @@ export async function withTimeLimit<T>(
     expire(expired);
   }, limitMs);
   const follow = () => {
+    clearTimeout(timer);
     controller.abort(signal?.reason);
+    expire(signal?.reason);
   };
   if (signal?.aborted === true) follow();
   else signal?.addEventListener('abort', follow, { once: true });
