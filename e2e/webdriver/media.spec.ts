@@ -20,7 +20,8 @@ const STEP_UP_PX = 250;
 
 /**
  * Finds `selector` in the list, stepping up from the newest rows until it is mounted, and brings
- * it to the middle of the view.
+ * it to the middle of the view. At the top it starts again from the newest: on a busy machine a
+ * row's content may be drawn only after the steps went past it.
  */
 async function findUpward(page: Page, selector: string): Promise<ElementReference> {
   const found = await waitUntil(`${selector} in the timeline`, async () => {
@@ -28,7 +29,9 @@ async function findUpward(page: Page, selector: string): Promise<ElementReferenc
     if (element !== null) return element;
     await page.session.execute(
       `const scroller = document.querySelector(arguments[0]);
-       if (scroller !== null) scroller.scrollTop = Math.max(0, scroller.scrollTop - arguments[1]);`,
+       if (scroller === null) return;
+       scroller.scrollTop =
+         scroller.scrollTop === 0 ? scroller.scrollHeight : Math.max(0, scroller.scrollTop - arguments[1]);`,
       LIST,
       STEP_UP_PX,
     );
