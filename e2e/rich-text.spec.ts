@@ -576,6 +576,20 @@ describe('mentions', () => {
     expect(kinds).not.toContain('escape');
   });
 
+  it.each([
+    ['the query typed again', ['Backspace', 'Backspace', 'Backspace'], '@al'],
+    ['the cursor back after leaving the query', ['Home', 'End'], ''],
+  ])('a dismissed list shows again for %s', async (_name, keys, typed) => {
+    await mountEditor({ expanded: false });
+    await page.keyboard.type('@al');
+    await foundForAl();
+    await page.keyboard.press('Escape');
+    expect(await list().count()).toBe(0);
+    for (const key of keys) await page.keyboard.press(key);
+    await page.keyboard.type(typed);
+    await foundForAl();
+  });
+
   it('has no serious accessibility findings with the toolbar and an open list', async () => {
     await mountEditor({ expanded: true });
     await page.keyboard.type('@al');

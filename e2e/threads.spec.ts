@@ -477,6 +477,40 @@ describe('the forward dialog', () => {
   });
 });
 
+describe('a dialog opened from a message menu', () => {
+  it('stays open when its message is deleted meanwhile, then gives the focus to its row', async () => {
+    const { id } = await steer<{ id: string }>('POST', '/timeline/message', {
+      conversationId: 'c-oila',
+      body: 'Ertaga bozorga boramiz',
+    });
+    await openOila();
+    const menu = await openMenu(await rowAtFoot(id));
+    await menu.getByRole('menuitem', { name: "Yo'naltirish" }).click();
+    const dialog = page.locator('dialog.message-action-dialog[open]');
+    await dialog.getByRole('button', { name: 'Dilnoza Yusupova' }).waitFor(WAIT);
+
+    // Deleted from the viewer's phone: the row loses its toolbar, menu and all.
+    const { tokens } = await standIn.createSession();
+    const deleted = await fetch(`${standIn.apiBaseUrl}/chat/messages/${id}`, {
+      method: 'DELETE',
+      headers: { Authorization: `Bearer ${tokens.accessToken}` },
+    });
+    expect(deleted.ok).toBe(true);
+    await row(id).getByText("Xabar o'chirilgan").waitFor(WAIT);
+    expect(await row(id).getByRole('button', { name: 'Xabar amallari' }).count()).toBe(0);
+    expect(await dialog.count()).toBe(1);
+
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count(), WAIT).toBe(0);
+    await expect
+      .poll(
+        () => page.evaluate(() => document.activeElement?.getAttribute('data-message-id') ?? ''),
+        WAIT,
+      )
+      .toBe(id);
+  });
+});
+
 describe('the report dialog', () => {
   it('keeps the reason and the note after a failure, then sends the note trimmed', async () => {
     const id = await addMessage('Arzon telefon sotaman, pulni oldindan yuboring');

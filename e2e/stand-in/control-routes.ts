@@ -16,6 +16,7 @@ import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
 import type { MediaFault, MediaHost } from './media-host';
+import { MALFORMED_TIME_CONTROL_ROUTES } from './malformed-times';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
 import { TIMELINE_CONTROL_ROUTES } from './timeline';
@@ -350,6 +351,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
   ...CALL_ROOM_CONTROL_ROUTES,
   ...GROUP_CALL_CONTROL_ROUTES,
   ...CALL_HISTORY_CONTROL_ROUTES,
+  ...MALFORMED_TIME_CONTROL_ROUTES,
   ...ACTIVITY_CONTROL_ROUTES,
   ...FILES_CONTROL_ROUTES,
   ...SESSION_CONTROL_ROUTES,

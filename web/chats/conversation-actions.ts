@@ -182,7 +182,10 @@ export async function runConversationAction(
     (action === 'decline' || action === 'leave' || action === 'clear') &&
     workspaceStore.getState().conversationId === id
   ) {
-    workspaceStore.getState().selectConversation(null);
+    const workspace = workspaceStore.getState();
+    workspace.selectConversation(null);
+    // The inspector unmounts with the selection, before its own close could reach the store.
+    workspace.setInspectorOpen(false);
     onDeparted?.();
   }
   await Promise.all([

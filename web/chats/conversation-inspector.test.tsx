@@ -1,6 +1,6 @@
 import { FluentProvider } from '@fluentui/react-components';
 import { QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -17,20 +17,29 @@ import {
   resetWorkspace,
   signIn,
 } from '../shell/desktop/desktop.test-support';
+import type { ConfirmationKind } from '../shell/kit';
 import { LIGHT_THEME } from '../shell/root/themes';
 import { workspaceStore } from '../shell/workspace-store';
 import { ConversationInspector } from './conversation-inspector';
-import { chat } from './fixtures.test-support';
+import type { Conversation } from '../service/types';
+import { chat, user } from './fixtures.test-support';
 import { INSPECTOR_TEXTS } from './inspector-panel';
 
 const WAIT = { timeout: 10_000 } as const;
+const CONFIRM_TITLES: Readonly<Record<ConfirmationKind, string>> = {
+  leave: 'Suhbatni tark etish',
+  decline: "So'rovni rad etish",
+  clear: 'Tarixni tozalash',
+  'remove-member': "A'zoni olib tashlash",
+  'delete-message': "Xabarni o'chirish",
+};
 const OILA = chat({ id: 'c-oila', title: 'Oila' });
 
 type Around = 'details button' | 'list search' | 'nothing';
 
 /** The inspector of Oila, with the details button and the list's search beside it as asked. */
-function renderInspector(around: Around): void {
-  workspaceStore.setState({ conversationId: OILA.id, inspectorOpen: true });
+function renderInspector(around: Around, conversation: Conversation = OILA): void {
+  workspaceStore.setState({ conversationId: conversation.id, inspectorOpen: true });
   render(
     <QueryClientProvider client={createQueryClient()}>
       <FluentProvider theme={LIGHT_THEME}>
@@ -147,4 +156,59 @@ describe('ConversationInspector', { timeout: 30_000 }, () => {
     expect(await within(dialog).findByText('Oila', {}, WAIT)).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
   });
+
+  it.each<[string, Conversation, string, ConfirmationKind]>([
+    ['leaving a group', OILA, INSPECTOR_TEXTS.leave, 'leave'],
+    [
+      'declining a request',
+      chat({ ...OILA, viewer: { isRequest: true } }),
+      INSPECTOR_TEXTS.decline,
+      'decline',
+    ],
+    [
+      'clearing a direct chat',
+      chat({ ...OILA, type: 'DM', counterpart: user('u2', 'Ali') }),
+      INSPECTOR_TEXTS.clear,
+      'clear',
+    ],
+  ])(
+    '%s closes the inspector, so the next conversation opens without it',
+    async (_case, conversation, button, kind) => {
+      const user = userEvent.setup();
+      const answers: Record<ConfirmationKind, unknown> = {
+        leave: { left: true },
+        decline: { declined: true },
+        clear: { deleted: true },
+        'remove-member': null,
+        'delete-message': null,
+      };
+      installFakeService((request) =>
+        request.method === 'POST'
+          ? envelope(answers[kind])
+          : conversationRoute(envelope(conversation))(request),
+      );
+      renderInspector('list search', conversation);
+      const dialog = await screen.findByRole('dialog', { name: INSPECTOR_TEXTS.label }, WAIT);
+      await user.click(await within(dialog).findByRole('button', { name: button }, WAIT));
+      const confirmation = await screen.findByRole('dialog', { name: CONFIRM_TITLES[kind] }, WAIT);
+      await user.click(within(confirmation).getByRole('button', { name: CONFIRM_TITLES[kind] }));
+
+      await waitFor(() => {
+        expect(workspaceStore.getState()).toMatchObject({
+          conversationId: null,
+          inspectorOpen: false,
+        });
+      }, WAIT);
+      expect(screen.queryByRole('dialog')).toBeNull();
+      // With the conversation gone, focus goes to the list's search.
+      await waitFor(() => {
+        expect(screen.getByRole('textbox', { name: 'Suhbatlarni qidirish' })).toHaveFocus();
+      }, WAIT);
+
+      act(() => {
+        workspaceStore.getState().selectConversation('c-next');
+      });
+      expect(screen.queryByRole('dialog')).toBeNull();
+    },
+  );
 });

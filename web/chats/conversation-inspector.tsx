@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
-import type { KeyboardEvent } from 'react';
+import { useEffect, type KeyboardEvent } from 'react';
 import { conversationQueryOptions } from '../conversation';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { IconButton, useModalDialog } from '../shell/kit';
@@ -34,8 +34,9 @@ function InspectorDialog({ conversationId }: { readonly conversationId: string }
   const query = useQuery(conversationQueryOptions(conversationId));
   const { dialogRef, close } = useModalDialog(() => {
     setOpen(false);
-    restoreFocusNextFrame();
   });
+  // Every way out unmounts the dialog, a departure too, which never reports a close.
+  useEffect(() => restoreFocusNextFrame, []);
 
   const onJump = (messageId: string) => {
     dialogRef.current?.close();

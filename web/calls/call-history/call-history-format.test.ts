@@ -16,4 +16,8 @@ describe('call history texts', () => {
     const local = new Date(2026, 2, 5, 21, 7);
     expect(formatCallHistoryTime(local.toISOString())).toBe('05 Mar, 21:07');
   });
+
+  it('writes nothing for a time that is not one', () => {
+    expect(formatCallHistoryTime('not-a-time')).toBe('');
+  });
 });

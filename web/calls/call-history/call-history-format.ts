@@ -1,8 +1,8 @@
-import { format } from 'date-fns';
+import { formatServiceTime } from '../../shell/kit';
 
-/** "dd MMM, HH:mm" in the date library's default (English) month names, as the list shows it. */
+/** "dd MMM, HH:mm" in the date library's default (English) month names; empty for no time. */
 export function formatCallHistoryTime(time: string): string {
-  return format(new Date(time), 'dd MMM, HH:mm');
+  return formatServiceTime(time, 'dd MMM, HH:mm');
 }
 
 /** Whole minutes and two-digit seconds (75 → "1:15", 3700 → "61:40"); null for none or 0. */

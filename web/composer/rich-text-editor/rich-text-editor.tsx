@@ -71,6 +71,8 @@ export default function RichTextEditor(props: RichTextEditorProps) {
   const refreshMention = (state: EditorState) => {
     const next = mentionQueryAt(state);
     setMention((current) => (sameQuery(current, next) ? current : next));
+    // Escape closes the list of one query; once that query is left, a new one there shows again.
+    setDismissedAt((current) => (next !== null && next.from === current ? current : null));
   };
 
   const pick = (editor: Editor, query: MentionQuery, candidate: MentionCandidate) => {
@@ -152,6 +154,7 @@ export default function RichTextEditor(props: RichTextEditorProps) {
     },
     onBlur: () => {
       setMention(null);
+      setDismissedAt(null);
     },
   });
 

@@ -8,6 +8,7 @@ export {
 } from './message-item';
 export {
   MessageActionDialogProvider,
+  messageActionsId,
   type MessageActionDialogRenderer,
   type MessageActionDialogKind,
   type MessageActionDialogProps,
@@ -15,7 +16,6 @@ export {
 export {
   MESSAGE_ACTIONS_LABEL,
   MessageActionsMenu,
-  messageActionsId,
   type MessageActionsMenuProps,
 } from './message-actions-menu';
 export {

@@ -9,6 +9,11 @@ import {
 import { conversation } from '../../service/cache-sync/fixtures.test-support';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
 import { mediaJson, message, renderWithQueries } from '../cards/cards.test-support';
+import type { Message } from '../../service/types';
+import {
+  MessageActionDialogProvider,
+  type MessageActionDialogProps,
+} from './message-action-dialog-slot';
 import { MessageActionsMenu } from './message-actions-menu';
 
 let service: FakeService;
@@ -134,5 +139,56 @@ describe('MessageActionsMenu', () => {
       forwardMessageId: 'm1',
       conversationIds: ['c-saved'],
     });
+  });
+});
+
+/** A stand-in for the share-and-report dialogs: names its kind and message, and closes. */
+function FakeDialog({ message, kind, onClose }: MessageActionDialogProps) {
+  return (
+    <div role="dialog" aria-label={`${kind} ${message.body ?? ''}`}>
+      <button type="button" onClick={onClose}>
+        Yopish
+      </button>
+    </div>
+  );
+}
+
+/** A list whose one row may be dropped, as a virtual list drops rows out of range. */
+function List({ shown, row }: { readonly shown: boolean; readonly row: Message }) {
+  return (
+    <MessageActionDialogProvider dialog={(props) => <FakeDialog {...props} />}>
+      {shown && (
+        <article tabIndex={0} data-message-id={row.id}>
+          <MessageActionsMenu message={row} onThread={() => undefined} />
+        </article>
+      )}
+    </MessageActionDialogProvider>
+  );
+}
+
+describe('the forward and report dialogs', () => {
+  it.each([
+    { item: "Yo'naltirish", kind: 'forward', fields: {} },
+    {
+      item: 'Shikoyat qilish',
+      kind: 'report',
+      fields: { viewer: { isAuthor: false, canDelete: false } },
+    },
+  ])('$kind stays open while its row is dropped and drawn again', ({ item, kind, fields }) => {
+    const row = message(fields);
+    const { rerender } = renderWithQueries(<List shown row={row} />);
+    fireEvent.keyDown(screen.getByRole('button', { name: 'Xabar amallari' }), { key: 'Enter' });
+    fireEvent.click(screen.getByRole('menuitem', { name: item }));
+    const name = `${kind} Salom`;
+    expect(screen.getByRole('dialog', { name })).toBeInTheDocument();
+
+    rerender(<List shown={false} row={row} />);
+    expect(screen.getByRole('dialog', { name })).toBeInTheDocument();
+
+    // Drawn again as a new row: focus goes back to its menu button.
+    rerender(<List shown row={row} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Yopish' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Xabar amallari' })).toHaveFocus();
   });
 });

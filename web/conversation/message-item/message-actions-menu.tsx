@@ -6,19 +6,14 @@ import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
 import { openSavedConversation, setMessagePinned, shareMessage } from '../../service/endpoints';
 import type { Message } from '../../service/types';
-import { IconButton, useDialogSession } from '../../shell/kit';
-import {
-  MessageActionDialogPlace,
-  type MessageActionDialogKind,
-} from './message-action-dialog-slot';
+import { IconButton } from '../../shell/kit';
+import { messageActionsId, useOpenMessageActionDialog } from './message-action-dialog-slot';
 import { invalidateMessageAndListCaches } from './message-caches';
 
 export const MESSAGE_ACTIONS_LABEL = 'Xabar amallari';
 export const COPIED_SHOWN_MS = 2000;
 const COPY_FAILED_TEXT = "Nusxalab bo'lmadi. Tizim ruxsatini tekshiring.";
 const SAVED_TEXT = "Xabar saqlanganlarga qo'shildi";
-
-export const messageActionsId = (messageId: string) => `message-actions-${messageId}`;
 
 export interface MessageActionsMenuProps {
   readonly message: Message;
@@ -28,7 +23,7 @@ export interface MessageActionsMenuProps {
 export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProps) {
   const client = useQueryClient();
   const buttonRef = useRef<HTMLButtonElement>(null);
-  const dialogs = useDialogSession<MessageActionDialogKind>();
+  const openDialog = useOpenMessageActionDialog();
   const [copied, setCopied] = useState(false);
   const [copyFailed, setCopyFailed] = useState(false);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -80,14 +75,6 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
     copiedTimer.current = setTimeout(() => {
       setCopied(false);
     }, COPIED_SHOWN_MS);
-  };
-
-  const closeDialog = () => {
-    dialogs.dismiss();
-    // The row first, which places its toolbar, then the menu button in it.
-    const button = buttonRef.current;
-    button?.closest<HTMLElement>('[data-message-id]')?.focus({ preventScroll: true });
-    button?.focus({ preventScroll: true });
   };
 
   const hasBody = message.body !== null && message.body !== '';
@@ -152,7 +139,7 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
               className="message-actions-item"
               disabled={!shareable}
               onSelect={() => {
-                dialogs.open('forward');
+                openDialog?.(message, 'forward', buttonRef.current);
               }}
             >
               Yo'naltirish
@@ -161,7 +148,7 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
               <DropdownMenu.Item
                 className="message-actions-item"
                 onSelect={() => {
-                  dialogs.open('report');
+                  openDialog?.(message, 'report', buttonRef.current);
                 }}
               >
                 Shikoyat qilish
@@ -174,15 +161,6 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
         <p className="message-copy-error" role="alert">
           {COPY_FAILED_TEXT}
         </p>
-      )}
-      {dialogs.session !== null && (
-        <MessageActionDialogPlace
-          key={dialogs.session.id}
-          message={message}
-          kind={dialogs.session.value}
-          refresh={refresh}
-          onClose={closeDialog}
-        />
       )}
     </>
   );

@@ -1,6 +1,6 @@
 // Who a message is from, as its row shows it: a business speaks for its staff.
-import { format } from 'date-fns';
 import type { Message } from '../../service/types';
+import { formatServiceTime } from '../../shell/kit';
 
 export const SENDER_FALLBACK_NAME = 'Tavlo';
 
@@ -20,6 +20,5 @@ export function senderVerified({ sender, senderBusiness }: SenderFields): boolea
 
 /** "HH:mm" in local time; an unreadable time shows nothing. */
 export function messageTime(createdAt: string): string {
-  const date = new Date(createdAt);
-  return Number.isNaN(date.getTime()) ? '' : format(date, 'HH:mm');
+  return formatServiceTime(createdAt, 'HH:mm');
 }

@@ -1,10 +1,10 @@
 // ["message-search", conversationId, query, scope]: a conversation's messages matching a text,
 // newest page first, older pages by `nextBeforeSeq`.
 import { infiniteQueryOptions, type InfiniteData } from '@tanstack/react-query';
-import { format } from 'date-fns';
 import { searchMessages } from '../../service/endpoints';
 import { queryKeys, type MessageSearchScope } from '../../service/query-keys';
 import type { Message, MessagePage } from '../../service/types';
+import { formatServiceTime } from '../../shell/kit';
 
 /** A search text shorter than this (trimmed, in UTF-16 units) is not sent. */
 export const SEARCH_MIN_UNITS = 2;
@@ -39,8 +39,7 @@ export function searchHits(data: SearchPages | undefined): Message[] {
 
 /** "dd.MM.yyyy HH:mm" in local time; an unreadable time shows nothing. */
 export function hitTime(createdAt: string): string {
-  const date = new Date(createdAt);
-  return Number.isNaN(date.getTime()) ? '' : format(date, 'dd.MM.yyyy HH:mm');
+  return formatServiceTime(createdAt, 'dd.MM.yyyy HH:mm');
 }
 
 /** The name a search hit or a thread root is shown under. */

@@ -1,12 +1,16 @@
 import { useQuery } from '@tanstack/react-query';
-import { format } from 'date-fns';
 import { ArrowLeft, Hash, Info, Phone, Search, Users, Video } from 'lucide-react';
 import { groupCallRequestStore, personCallRequestStore } from '../../calls';
 import { getConversationGroupCall, getPresence } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Conversation } from '../../service/types';
 import { Avatar, ProfileMark } from '../../shell/avatars';
-import { conversationAvatarUrl, conversationTitle, IconButton } from '../../shell/kit';
+import {
+  conversationAvatarUrl,
+  conversationTitle,
+  formatServiceTime,
+  IconButton,
+} from '../../shell/kit';
 import { useWorkspaceStore } from '../../shell/workspace-store';
 import { ConversationMembersPreview } from '../members/conversation-members-preview';
 import { conversationQueryOptions } from './conversation-query';
@@ -65,9 +69,10 @@ export function ConversationHeader({ conversationId, onSearch, onInfo }: Convers
   let subtitle: string;
   if (conversation.type === 'DM') {
     if (state?.isOnline === true) subtitle = ONLINE_NOW_TEXT;
-    else if (state?.lastActiveAt != null) {
-      subtitle = LAST_ACTIVE_PREFIX + format(new Date(state.lastActiveAt), 'dd.MM HH:mm');
-    } else subtitle = PRESENCE_HIDDEN_TEXT;
+    else {
+      const lastActive = formatServiceTime(state?.lastActiveAt ?? '', 'dd.MM HH:mm');
+      subtitle = lastActive === '' ? PRESENCE_HIDDEN_TEXT : LAST_ACTIVE_PREFIX + lastActive;
+    }
   } else {
     subtitle = `${new Intl.NumberFormat().format(conversation.memberCount)} a'zo`;
   }

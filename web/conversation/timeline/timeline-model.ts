@@ -1,6 +1,7 @@
 // The timeline's pure rules: sequence order, grouping, the unread anchor and the last own
 // message. Sequences are decimal texts of any size, so they are compared as big integers.
 import { isSeqText, seqValue, type Conversation, type Message } from '../../service/types';
+import { parseServiceTime } from '../../shell/kit';
 
 /** Two messages of one sender at most this far apart form a group. */
 export const MESSAGE_GROUP_WINDOW_MS = 300_000;
@@ -19,9 +20,10 @@ export function isNewerSeq(seq: string, other: string | null): boolean {
   return other === null || seqValue(seq) > seqValue(other);
 }
 
-/** The local calendar day of an ISO time, as a comparable key. */
+/** The local calendar day of an ISO time, as a comparable key; empty for no time. */
 export function localDayKey(time: string): string {
-  const date = new Date(time);
+  const date = parseServiceTime(time);
+  if (date === null) return '';
   return `${String(date.getFullYear())}-${String(date.getMonth())}-${String(date.getDate())}`;
 }
 

@@ -1,8 +1,8 @@
 // The pieces around the list: its header (older pages or the beginning), the skeleton and the
 // dividers.
-import { format } from 'date-fns';
 import { uz } from 'date-fns/locale';
 import { LoaderCircle } from 'lucide-react';
+import { formatServiceTime } from '../../shell/kit';
 
 export const HISTORY_LOADING_TEXT = 'Eski xabarlar yuklanmoqda…';
 export const HISTORY_FAILED_TEXT = 'Eski xabarlar yuklanmadi.';
@@ -71,15 +71,18 @@ export function TimelineSkeleton() {
   );
 }
 
-/** "13 Dekabr, Yakshanba": the day a divider stands for, in Uzbek. */
+/** "13 Dekabr, Yakshanba": the day a divider stands for, in Uzbek; empty for no time. */
 export function formatDayDivider(time: string): string {
-  return format(new Date(time), 'd MMMM, EEEE', { locale: uz });
+  return formatServiceTime(time, 'd MMMM, EEEE', { locale: uz });
 }
 
 export function DayDivider({ time }: { readonly time: string }) {
+  const day = formatDayDivider(time);
+  // A message without a readable time starts no day of its own.
+  if (day === '') return null;
   return (
     <div className="date-divider" role="separator">
-      <span>{formatDayDivider(time)}</span>
+      <span>{day}</span>
     </div>
   );
 }

@@ -2,9 +2,11 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { conversation, conversationPages } from '../../service/cache-sync/fixtures.test-support';
 import * as endpoints from '../../service/endpoints';
 import { createQueryClient } from '../../service/query-client';
-import type { ReadState } from '../../service/types';
+import { queryKeys } from '../../service/query-keys';
+import type { Conversation, ReadState } from '../../service/types';
 import { READ_MARK_DEBOUNCE_MS, READ_MARK_RETRY_BASE_MS } from './timeline-model';
 import { useReadMarking } from './use-read-marking';
 
@@ -21,7 +23,7 @@ interface HeldMark {
   readonly answer: (ok: boolean) => void;
 }
 
-describe('useReadMarking: one mark at a time', () => {
+describe('useReadMarking', () => {
   let held: HeldMark[];
 
   beforeEach(() => {
@@ -48,8 +50,7 @@ describe('useReadMarking: one mark at a time', () => {
     markConversationRead.mockReset();
   });
 
-  function renderMarking() {
-    const client = createQueryClient();
+  function renderMarking(client = createQueryClient()) {
     const wrapper = ({ children }: { children: ReactNode }) => (
       <QueryClientProvider client={client}>{children}</QueryClientProvider>
     );
@@ -107,4 +108,30 @@ describe('useReadMarking: one mark at a time', () => {
       expect(sent()).toEqual([...older, '12']);
     },
   );
+
+  it('writes the answer into the caches when it comes after the timeline went away', async () => {
+    const client = createQueryClient();
+    client.setQueryData(queryKeys.conversation.detail('c1'), conversation({ unreadCount: 3 }));
+    client.setQueryData(
+      queryKeys.conversations.list('all'),
+      conversationPages([conversation({ unreadCount: 3 })]),
+    );
+    const { result, unmount } = renderMarking(client);
+    act(() => {
+      result.current('10');
+    });
+    await elapse(READ_MARK_DEBOUNCE_MS);
+    expect(sent()).toEqual(['10']);
+
+    // Another conversation was opened before the service answered.
+    unmount();
+    await answerLast(true);
+    expect(
+      client.getQueryData<Conversation>(queryKeys.conversation.detail('c1'))?.viewer,
+    ).toMatchObject({ lastReadSeq: '10', unreadCount: 0 });
+    const list = client.getQueryData<{ pages: { items: Conversation[] }[] }>(
+      queryKeys.conversations.list('all'),
+    );
+    expect(list?.pages[0]?.items[0]?.viewer.unreadCount).toBe(0);
+  });
 });

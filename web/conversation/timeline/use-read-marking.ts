@@ -45,7 +45,8 @@ export function useReadMarking(conversationId: string, active: boolean): (seq: s
       for (let attempt = 0; attempt < READ_MARK_ATTEMPTS; attempt += 1) {
         try {
           const state = await markConversationRead(conversationId, seq);
-          if (!mounted.current) return;
+          // Written even after the timeline went away: the list's badge and the totals must
+          // follow a mark the service has taken.
           applyReadStateToCaches(conversationId, state, client);
           for (const queryKey of [
             queryKeys.conversations.all,

@@ -1,0 +1,53 @@
+// Records whose time is not a time, as a faulty service might send them: a message in a
+// conversation and a call in the viewer's history.
+import { failure, ok, type Reply } from './api';
+import type { ControlContext } from './control-routes';
+import { VIEWER_ID } from './world';
+
+export const MALFORMED_TIME = 'not-a-time';
+
+function text(input: ControlContext['input'], name: string): string | undefined {
+  const value = input[name];
+  return typeof value === 'string' ? value : undefined;
+}
+
+export const MALFORMED_TIME_CONTROL_ROUTES = [
+  {
+    method: 'POST',
+    path: '/malformed-times',
+    /** {conversationId?, userId?, body?}: a message announced now and a newest call, both so dated. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const conversation = stand.world.conversations.get(text(input, 'conversationId') ?? 'c-oila');
+      if (!conversation) return failure(404, 'Topilmadi', 'NOT_FOUND');
+      const message = stand.world.addMessage(
+        conversation.id,
+        text(input, 'userId') ?? 'u-dilnoza',
+        text(input, 'body') ?? 'Vaqti buzilgan xabar',
+        null,
+        MALFORMED_TIME,
+      );
+      for (const memberId of conversation.memberIds) {
+        stand.emit(
+          'message.new',
+          { conversationId: conversation.id, message: stand.world.messageJson(message, memberId) },
+          memberId,
+        );
+      }
+      const call = {
+        id: stand.world.newId('k'),
+        conversationId: 'c-dilnoza',
+        kind: 'AUDIO' as const,
+        status: 'ENDED' as const,
+        endReason: 'CANCELLED' as const,
+        callerId: VIEWER_ID,
+        calleeId: 'u-dilnoza',
+        createdAt: MALFORMED_TIME,
+        answeredAt: null,
+        endedAt: new Date().toISOString(),
+        acceptedDeviceId: null,
+      };
+      stand.world.calls.push(call);
+      return ok({ messageId: message.id, callId: call.id });
+    },
+  },
+];
