@@ -2,6 +2,7 @@
 // filter over a day's records, the day's figures and the staff filter's options.
 import type { QueryClient } from '@tanstack/react-query';
 import type { Appointment, ManagedBusiness, Page } from '../service/types';
+import { formatServiceTimeBy } from '../shell/kit';
 
 export const STATUS_LABELS: Readonly<Record<string, string>> = {
   PENDING: 'Kutilmoqda',
@@ -154,7 +155,7 @@ export function storeAppointment(client: QueryClient, businessId: string, answer
 const clock = new Intl.DateTimeFormat('uz-UZ', { hour: '2-digit', minute: '2-digit' });
 
 export function clockTime(iso: string): string {
-  return clock.format(new Date(iso));
+  return formatServiceTimeBy(iso, clock);
 }
 
 /** The calendar day next to a "YYYY-MM-DD" key, by whole days. */

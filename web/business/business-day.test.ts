@@ -3,6 +3,7 @@ import { AppointmentSchema, ManagedBusinessSchema, MenuItemSchema } from '../ser
 import {
   UNASSIGNED_STAFF,
   actionLabel,
+  clockTime,
   dayFigures,
   filterAppointments,
   shiftDateKey,
@@ -257,5 +258,12 @@ describe('the restaurant', () => {
     ['reduced motion or keyboard input', '0.24s', 'ease', true, 0, 'easeInOut'],
   ])('the lane move with %s', (_case, duration, easing, instant, seconds, ease) => {
     expect(laneTransition(duration, easing, instant)).toEqual({ duration: seconds, ease });
+  });
+});
+
+describe('clockTime', () => {
+  it('shows a time that is not one as nothing instead of throwing out of the render', () => {
+    expect(clockTime('2025-02-30T10:00:00.000Z')).toBe('');
+    expect(clockTime('not-a-time')).toBe('');
   });
 });

@@ -1,6 +1,6 @@
 import { CalendarPlus, ListPlus, Scissors, Users } from 'lucide-react';
 import type { Appointment, ManagedBusiness } from '../service/types';
-import { Button } from '../shell/kit';
+import { Button, formatServiceTimeBy } from '../shell/kit';
 
 export type BookingMode = 'scheduled' | 'queue';
 
@@ -31,7 +31,7 @@ const timeFormat = new Intl.DateTimeFormat('uz-UZ', {
 function startLabel(appointment: Appointment): string {
   return appointment.schedule === null
     ? 'Navbat'
-    : timeFormat.format(new Date(appointment.schedule.startsAt));
+    : formatServiceTimeBy(appointment.schedule.startsAt, timeFormat);
 }
 
 export function addressOf(business: Pick<ManagedBusiness, 'location'>): string | null {

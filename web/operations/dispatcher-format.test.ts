@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dispatcherStatusLabel, formatUzPhone } from './dispatcher-format';
+import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
 import { formatDistance } from './maps-bootstrap';
 
 describe('formatUzPhone', () => {
@@ -42,5 +42,11 @@ describe('dispatcherStatusLabel', () => {
     ['REFUNDED', 'REFUNDED'],
   ])('%s shows %j', (status, label) => {
     expect(dispatcherStatusLabel(status)).toBe(label);
+  });
+});
+
+describe('formatOperationsTime', () => {
+  it('shows a time that is not one as nothing instead of throwing out of the render', () => {
+    expect(formatOperationsTime('not-a-time')).toBe('');
   });
 });

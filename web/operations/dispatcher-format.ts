@@ -1,5 +1,6 @@
 // Texts of the dispatcher's panel: phone numbers, statuses and times.
 import type { DispatchStatus } from '../service/types';
+import { formatServiceTimeBy } from '../shell/kit';
 
 const UZ_PHONE_DIGITS = 12;
 const UZ_COUNTRY_CODE = '998';
@@ -35,5 +36,5 @@ const operationsTime = new Intl.DateTimeFormat('uz-UZ', {
 });
 
 export function formatOperationsTime(iso: string): string {
-  return operationsTime.format(new Date(iso));
+  return formatServiceTimeBy(iso, operationsTime);
 }

@@ -18,7 +18,7 @@ export { IconButton, type IconButtonProps, type IconButtonSize } from './icon-bu
 export { joinClassNames, type ClassNamePart } from './join-class-names';
 export { nameInitials } from './name-initials';
 export { PageHeader, type PageHeaderProps } from './page-header';
-export { formatServiceTime, parseServiceTime } from './service-time';
+export { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './service-time';
 export { StandaloneWindowChrome } from './standalone-window-chrome';
 export { tabbableElements, useDialogFocusTrap } from './use-dialog-focus-trap';
 export {

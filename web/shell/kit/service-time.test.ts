@@ -1,7 +1,7 @@
 import { parseISO } from 'date-fns';
 import { uz } from 'date-fns/locale';
 import { describe, expect, it } from 'vitest';
-import { formatServiceTime, parseServiceTime } from './service-time';
+import { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './service-time';
 
 describe('service times', () => {
   it.each([
@@ -22,10 +22,23 @@ describe('service times', () => {
   ])('reads %s as no time, and formats it as nothing', (_case, text) => {
     expect(parseServiceTime(text)).toBeNull();
     expect(formatServiceTime(text, 'd MMMM, EEEE', { locale: uz })).toBe('');
+    expect(formatServiceTimeBy(text, new Intl.DateTimeFormat('uz-UZ', { hour: '2-digit' }))).toBe(
+      '',
+    );
   });
 
   it('formats a time in local time with the pattern and locale asked for', () => {
     const local = new Date(2026, 11, 13, 8, 5).toISOString();
     expect(formatServiceTime(local, 'd MMMM, HH:mm', { locale: uz })).toBe('13 Dekabr, 08:05');
+  });
+
+  it('formats a time by an Intl formatter in local time', () => {
+    const local = new Date(2026, 11, 13, 8, 5).toISOString();
+    const clock = new Intl.DateTimeFormat('uz-UZ', {
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+    });
+    expect(formatServiceTimeBy(local, clock)).toBe('08:05');
   });
 });

@@ -18,6 +18,12 @@ export function formatServiceTime(text: string, pattern: string, options?: Forma
   return at === null ? '' : format(at, pattern, options);
 }
 
+/** The time by an Intl formatter, or an empty text when it is not a time (Intl would throw). */
+export function formatServiceTimeBy(text: string, formatter: Intl.DateTimeFormat): string {
+  const at = parseServiceTime(text);
+  return at === null ? '' : formatter.format(at);
+}
+
 /** The time in the service's shape; null for any other text, left to the general parser. */
 function parseServiceShape(text: string): Date | null {
   const parts = SERVICE_SHAPE.exec(text);
