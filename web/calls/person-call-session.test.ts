@@ -450,6 +450,39 @@ describe('PersonCallSession, incoming', () => {
     expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
   });
 
+  it.each<[string, (h: Harness) => void]>([
+    [
+      'the other party stayed away',
+      (h) => {
+        h.rooms[0]?.push({ peerPresent: false });
+      },
+    ],
+    [
+      'the media room was lost',
+      (h) => {
+        h.rooms[0]?.lost();
+      },
+    ],
+  ])('a call that failed because %s beats no more and hangs up only once', async (_, failing) => {
+    const h = harness();
+    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+    expect(s.state.phase).toBe('active');
+    failing(h);
+    await vi.advanceTimersByTimeAsync(PEER_ABSENT_MS);
+    expect(s.state.phase).toBe('error');
+    const failedAt = h.actions.length;
+    expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
+    // The error screen stays until the user acts: a minute of it sends nothing more.
+    await vi.advanceTimersByTimeAsync(2 * PEER_ABSENT_MS);
+    expect(h.actions.slice(failedAt)).toEqual([]);
+    expect(s.state.phase).toBe('error');
+    expect(s.state.elapsedSeconds).toBe(0);
+  });
+
   it('an expect-incoming window with no ringing call stops the ringtone and finishes', async () => {
     const h = harness({ window: true });
     const s = session(h, true);

@@ -704,6 +704,8 @@ export class PersonCallSession {
     this.ports.tones.stop();
     this.dropRoom();
     this.set({
+      // The room is gone: nothing of it (its tracks, its connection) stays on the error screen.
+      media: this.media?.initialSnapshot ?? INITIAL_CALL_MEDIA_SNAPSHOT,
       failure: this.ports.errorMessage(failure),
       busy: false,
       phase: 'error',
@@ -806,7 +808,7 @@ export class PersonCallSession {
 
   private async onPeerAbsent(): Promise<void> {
     const call = this.snapshot.call;
-    if (call === null) return;
+    if (call === null || !this.callRunsHere()) return;
     const generation = this.generation;
     const latest = await this.ports.getCall(call.id).catch(() => null);
     if (generation !== this.generation) return;
@@ -936,7 +938,9 @@ export class PersonCallSession {
 
   private syncActive(): void {
     const { call } = this.snapshot;
-    const key = call?.status === 'ACTIVE' ? call.id : null;
+    // A call that ended or failed here is over for this screen, whatever the service last said:
+    // no heartbeat keeps it alive and no clock runs.
+    const key = call?.status === 'ACTIVE' && this.callRunsHere() ? call.id : null;
     if (key === this.activeKey) return;
     this.clearActive();
     this.activeKey = key;
@@ -967,7 +971,10 @@ export class PersonCallSession {
   private syncAbsent(): void {
     const { call, media } = this.snapshot;
     const absent =
-      call?.status === 'ACTIVE' && media.connection === 'connected' && !media.peerPresent;
+      call?.status === 'ACTIVE' &&
+      this.callRunsHere() &&
+      media.connection === 'connected' &&
+      !media.peerPresent;
     if (!absent) {
       this.clearAbsent();
       return;
@@ -977,6 +984,12 @@ export class PersonCallSession {
       this.absentTimer = null;
       void this.onPeerAbsent();
     }, PEER_ABSENT_MS);
+  }
+
+  /** False once the call ended or failed on this screen. */
+  private callRunsHere(): boolean {
+    const { phase } = this.snapshot;
+    return phase !== 'ended' && phase !== 'error';
   }
 
   private clearAbsent(): void {
