@@ -82,6 +82,31 @@ function callsOf(command: string) {
   return recent().filter((c) => c.command === command);
 }
 
+/** Counts the page's live listeners of the destroyed event from now on. */
+function countDestroyedListeners(): { count(): number } {
+  const real = window.__TAVLO_SHELL__;
+  if (real === undefined) throw new Error('no shell installed');
+  let live = 0;
+  Object.defineProperty(window, '__TAVLO_SHELL__', {
+    configurable: true,
+    value: {
+      ...real,
+      listen: (event: string, handler: Parameters<typeof real.listen>[1]) => {
+        const stopListening = real.listen(event, handler);
+        if (event !== WINDOW_DESTROYED_EVENT) return stopListening;
+        live += 1;
+        let stopped = false;
+        return () => {
+          if (!stopped) live -= 1;
+          stopped = true;
+          stopListening();
+        };
+      },
+    },
+  });
+  return { count: () => live };
+}
+
 async function settle(): Promise<void> {
   await vi.advanceTimersByTimeAsync(0);
 }
@@ -229,6 +254,46 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     expect(driver.snapshot().windowOpen).toBe(true);
     shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
     expect(driver.snapshot().windowOpen).toBe(false);
+  });
+});
+
+describe('PersonCallWindowDriver, a window it did not create', () => {
+  it('a window found already open (after the main page reloaded) is marked gone when destroyed', async () => {
+    // The main page reloaded during a call: the new driver finds the window, it did not create it.
+    windows.push('person-call');
+    personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
+    await settle();
+    expect(callsOf(W.create)).toEqual([]);
+    expect(driver.snapshot().windowOpen).toBe(true);
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    expect(driver.snapshot().windowOpen).toBe(false);
+  });
+
+  it('"Oynaga o\'tish" for a window that is gone takes the dock away', async () => {
+    windows.push('person-call');
+    personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
+    await settle();
+    windows = ['main'];
+    await driver.goToWindow();
+    expect(driver.snapshot().windowOpen).toBe(false);
+  });
+
+  it('listens for the destroyed event once however many windows it created, and not after it stopped', async () => {
+    stop();
+    const listening = countDestroyedListeners();
+    driver = new PersonCallWindowDriver();
+    stop = driver.start();
+    await settle();
+    for (let round = 0; round < 3; round += 1) {
+      dispatchRealtime('call.incoming', { call: call({ id: `call-${String(round)}` }) });
+      await settle();
+      shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+      windows = ['main'];
+      expect(driver.snapshot().windowOpen).toBe(false);
+    }
+    expect(listening.count()).toBe(1);
+    stop();
+    expect(listening.count()).toBe(0);
   });
 });
 

@@ -7,6 +7,7 @@ import {
   createWebviewWindow,
   focusWindow,
   isWindowVisible,
+  onWindowDestroyed,
   requestWindowClose,
   showWindow,
   windowExists,
@@ -49,6 +50,46 @@ function ignore(): undefined {
   return undefined;
 }
 
+export interface CreationHandlers {
+  onCreated(): void;
+  onCreationError(text: string): void;
+}
+
+/**
+ * The call windows a driver asked the shell to create and whose answer has not come yet. Each
+ * waits for its answer only: the end of every window, created here or found open, is seen by the
+ * driver's one destroyed listener.
+ */
+export class PendingWindowCreations {
+  private readonly pending = new Set<() => void>();
+
+  track(options: Parameters<typeof createWebviewWindow>[0], handlers: CreationHandlers): void {
+    // The answer always comes after this returned (it is the shell's asynchronous reply).
+    let stopEvents: () => void = ignore;
+    const release = () => {
+      this.pending.delete(release);
+      stopEvents();
+    };
+    stopEvents = createWebviewWindow(options, {
+      onCreated: () => {
+        release();
+        handlers.onCreated();
+      },
+      onCreationError: (text) => {
+        release();
+        handlers.onCreationError(text);
+      },
+      onDestroyed: ignore,
+    });
+    this.pending.add(release);
+  }
+
+  /** Stops waiting for every answer (the driver stopped). */
+  stop(): void {
+    for (const release of [...this.pending]) release();
+  }
+}
+
 export class PersonCallWindowDriver {
   private state: CallWindowDockState = IDLE;
   private readonly watchers = new Set<() => void>();
@@ -58,6 +99,7 @@ export class PersonCallWindowDriver {
   private stopped = false;
   private readonly cleanups: (() => void)[] = [];
   private visibilityTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly creations = new PendingWindowCreations();
 
   /** Starts listening; returns the function that stops everything. */
   start(): () => void {
@@ -77,6 +119,11 @@ export class PersonCallWindowDriver {
       }),
       personCallRequestStore.subscribe((store) => {
         this.onRequest(store.request);
+      }),
+      // One listener for the driver's life: it also sees the end of a window this page did not
+      // create (one found open after the main page reloaded).
+      onWindowDestroyed(PERSON_CALL_WINDOW_LABEL, () => {
+        this.update({ windowOpen: false });
       }),
     );
     const onFocus = () => {
@@ -102,9 +149,11 @@ export class PersonCallWindowDriver {
     };
   };
 
-  /** "Oynaga o'tish": brings the call window forward. */
+  /** "Oynaga o'tish": brings the call window forward; a window that is gone takes the dock away. */
   async goToWindow(): Promise<void> {
-    if (!(await windowExists(PERSON_CALL_WINDOW_LABEL).catch(() => false))) return;
+    const exists = await windowExists(PERSON_CALL_WINDOW_LABEL).catch(() => null);
+    if (exists === false) this.update({ windowOpen: false });
+    if (exists !== true) return;
     await showWindow(PERSON_CALL_WINDOW_LABEL).catch(ignore);
     await focusWindow(PERSON_CALL_WINDOW_LABEL).catch(ignore);
   }
@@ -121,6 +170,7 @@ export class PersonCallWindowDriver {
   private stop(): void {
     this.stopped = true;
     for (const cleanup of this.cleanups.splice(0)) cleanup();
+    this.creations.stop();
     if (this.visibilityTimer !== null) clearTimeout(this.visibilityTimer);
     this.visibilityTimer = null;
   }
@@ -180,7 +230,7 @@ export class PersonCallWindowDriver {
         this.update({ windowOpen: true });
         return;
       }
-      const stopEvents = createWebviewWindow(personCallWindowOptions(url, incoming), {
+      this.createWindow(personCallWindowOptions(url, incoming), {
         onCreated: () => {
           this.update({ windowOpen: true });
           if (incoming) this.checkVisibleLater();
@@ -189,17 +239,20 @@ export class PersonCallWindowDriver {
         onCreationError: (text) => {
           this.update({ error: text });
         },
-        onDestroyed: () => {
-          this.update({ windowOpen: false });
-        },
       });
-      this.cleanups.push(stopEvents);
     } catch (failure) {
       this.update({ error: errorMessage(failure) });
     } finally {
       this.openRunning = false;
       this.update({ opening: false });
     }
+  }
+
+  private createWindow(
+    options: Parameters<typeof createWebviewWindow>[0],
+    handlers: CreationHandlers,
+  ): void {
+    this.creations.track(options, handlers);
   }
 
   private async showNewWindow(): Promise<void> {
