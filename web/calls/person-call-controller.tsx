@@ -55,6 +55,7 @@ import {
   subscribeRealtime,
 } from '../service/realtime';
 import { Avatar } from '../shell/avatars';
+import { reportCallEnded } from './call-ended-report';
 import { personCallRequestStore } from './call-requests';
 import { callPhaseText } from './call-texts';
 import { callTones } from './call-tones';
@@ -150,6 +151,8 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
       isRealtimeConnected,
       invalidateCalls: () => {
         void queryClient.invalidateQueries({ queryKey: queryKeys.calls.all });
+        // The main window shows the history from a cache of its own.
+        if (nativeWindow) reportCallEnded();
       },
       wakeLock: new ScreenWakeLock(browserWakeLockPage()),
       window: nativeWindow

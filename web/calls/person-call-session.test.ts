@@ -698,6 +698,47 @@ describe('PersonCallSession in its window', () => {
   });
 });
 
+describe('the call history after a call', () => {
+  it.each<[string, (s: PersonCallSession, h: Harness) => void]>([
+    [
+      'a hang-up',
+      (s) => {
+        void s.hangUp();
+      },
+    ],
+    [
+      'a failure',
+      (_, h) => {
+        h.rooms[0]?.lost();
+      },
+    ],
+  ])('is read again only once the service has %s', async (_, ending) => {
+    const h = harness();
+    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
+    const invalidated = vi.fn();
+    h.ports.invalidateCalls = invalidated;
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    let answer: () => void = () => undefined;
+    h.ports.sendCallAction = (id, action) => {
+      h.actions.push([id, action]);
+      return new Promise((resolve) => {
+        answer = () => {
+          resolve(call({ id }));
+        };
+      });
+    };
+    ending(s, h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
+    expect(invalidated).not.toHaveBeenCalled();
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(invalidated).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe('the finish after a local decline', () => {
   it('waits for the decline to reach the service instead of cutting it off at 1.2 s', async () => {
     const h = harness({ window: true });

@@ -684,9 +684,12 @@ export class PersonCallSession {
       minimized: false,
       phase: 'ended',
     });
-    this.ports.invalidateCalls();
     this.cancelCloseTimer();
     const settled = pending === undefined ? Promise.resolve() : settleWithin(pending);
+    // Read again once the service has the decline or hang-up, not before it.
+    void settled.then(() => {
+      this.ports.invalidateCalls();
+    });
     this.closeTimer = setTimeout(
       () => {
         this.closeTimer = null;
@@ -712,12 +715,16 @@ export class PersonCallSession {
       hasRoom: false,
     });
     const call = this.snapshot.call;
-    if (call !== null && call.status !== 'ENDED') {
-      this.ports
-        .sendCallAction(call.id, call.status === 'RINGING' ? 'cancel' : 'hangup')
-        .catch(ignore);
-    }
-    this.ports.invalidateCalls();
+    const sent =
+      call !== null && call.status !== 'ENDED'
+        ? this.ports
+            .sendCallAction(call.id, call.status === 'RINGING' ? 'cancel' : 'hangup')
+            .catch(ignore)
+        : Promise.resolve();
+    // Read again once the service has the cancel or hang-up, not before it.
+    void settleWithin(sent).then(() => {
+      this.ports.invalidateCalls();
+    });
   }
 
   private reset(withFinish: boolean): void {

@@ -11,6 +11,7 @@ import {
 } from '../service/native/webview-window';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../service/realtime';
 import type { Call } from '../service/types';
+import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
 import { personCallRequestStore } from './call-requests';
 import {
   CALL_WINDOW_FAILED_TEXT,
@@ -294,6 +295,34 @@ describe('PersonCallWindowDriver, a window it did not create', () => {
     expect(listening.count()).toBe(1);
     stop();
     expect(listening.count()).toBe(0);
+  });
+});
+
+describe('PersonCallWindowDriver, the call history of the main window', () => {
+  it('is made stale when a call window reports that its call ended', async () => {
+    stop();
+    const onCallEnded = vi.fn();
+    driver = new PersonCallWindowDriver({ onCallEnded });
+    stop = driver.start();
+    // The shell hands an emitted event to every listening page, this one included.
+    shell.on(W.emit, (args) => {
+      shell.emit(String(args.event), args.payload);
+      return null;
+    });
+    await settle();
+    shell.emit('call.ended', {});
+    expect(onCallEnded).not.toHaveBeenCalled();
+    reportCallEnded();
+    await settle();
+    expect(callsOf(W.emit).map((c) => c.args)).toEqual([
+      { event: CALL_ENDED_REPORT, payload: null },
+    ]);
+    expect(onCallEnded).toHaveBeenCalledTimes(1);
+    stop();
+    reportCallEnded();
+    await settle();
+    expect(onCallEnded).toHaveBeenCalledTimes(1);
+    stop = () => undefined;
   });
 });
 

@@ -22,6 +22,7 @@ import {
   subscribeRealtime,
 } from '../service/realtime';
 import type { Call } from '../service/types';
+import { onCallEndedReported } from './call-ended-report';
 import { personCallRequestStore, type PersonCallRequest } from './call-requests';
 import {
   INCOMING_CALL_WINDOW_URL,
@@ -90,6 +91,11 @@ export class PendingWindowCreations {
   }
 }
 
+export interface PersonCallWindowDriverOptions {
+  /** A call window reported that its call ended: the main window's call history is stale. */
+  readonly onCallEnded?: () => void;
+}
+
 export class PersonCallWindowDriver {
   private state: CallWindowDockState = IDLE;
   private readonly watchers = new Set<() => void>();
@@ -100,6 +106,8 @@ export class PersonCallWindowDriver {
   private readonly cleanups: (() => void)[] = [];
   private visibilityTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly creations = new PendingWindowCreations();
+
+  constructor(private readonly options: PersonCallWindowDriverOptions = {}) {}
 
   /** Starts listening; returns the function that stops everything. */
   start(): () => void {
@@ -124,6 +132,9 @@ export class PersonCallWindowDriver {
       // create (one found open after the main page reloaded).
       onWindowDestroyed(PERSON_CALL_WINDOW_LABEL, () => {
         this.update({ windowOpen: false });
+      }),
+      onCallEndedReported(() => {
+        this.options.onCallEnded?.();
       }),
     );
     const onFocus = () => {

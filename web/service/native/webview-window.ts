@@ -16,6 +16,8 @@ export const WEBVIEW_WINDOW_COMMANDS = {
   setAlwaysOnTop: 'plugin:window|set_always_on_top',
   setFullscreen: 'plugin:window|set_fullscreen',
   requestUserAttention: 'plugin:window|request_user_attention',
+  /** Hands an event to the pages of every window that listens for it. */
+  emit: 'plugin:event|emit',
 } as const;
 
 /** Sent by the shell to the listening pages when a window is gone; payload {label}. */
@@ -108,6 +110,19 @@ export async function isWindowVisible(label: string): Promise<boolean> {
 /** Asks the window to close: its own page may hold the close (see WINDOW_CLOSE_REQUESTED_EVENT). */
 export async function requestWindowClose(label: string): Promise<void> {
   await invoke(WEBVIEW_WINDOW_COMMANDS.close, { label });
+}
+
+/** Tells the pages of the other windows (every one that listens) `event`; nothing in a browser. */
+export async function tellOtherWindows(event: string): Promise<void> {
+  if (!isDesktopShell()) return;
+  await invoke(WEBVIEW_WINDOW_COMMANDS.emit, { event, payload: null });
+}
+
+/** Calls `handler` whenever another window's page tells `event`; no-op in a browser. */
+export function onToldByOtherWindow(event: string, handler: () => void): () => void {
+  return listen(event, () => {
+    handler();
+  });
 }
 
 // The calling window's own presentation (the call windows are granted these).
