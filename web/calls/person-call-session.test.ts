@@ -68,6 +68,9 @@ interface Harness {
   awake: boolean[];
   finished: number;
   rooms: { room: PersonCallRoom; push(snapshot: Partial<CallMediaSnapshot>): void; lost(): void }[];
+  /** The window's fullscreen state as the shell answers it, and its resize listeners. */
+  windowFullscreen: boolean;
+  resized: Set<() => void>;
   startCall: ReturnType<typeof vi.fn<PersonCallPorts['startCall']>>;
   prepare: ReturnType<typeof vi.fn<PersonCallMedia['prepareCallDevices']>>;
 }
@@ -82,6 +85,8 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
     awake: [],
     finished: 0,
     rooms: [],
+    windowFullscreen: true,
+    resized: new Set(),
     startCall: vi.fn((start: { calleeId: string; kind: CallKind; idempotencyKey: string }) =>
       Promise.resolve(
         withMedia(
@@ -168,7 +173,11 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
         ? {
             setAlwaysOnTop: (on) => step(`top:${String(on)}`)(),
             setFullscreen: (on) => step(`fullscreen:${String(on)}`)(),
-            isFullscreen: () => Promise.resolve(true),
+            isFullscreen: () => Promise.resolve(h.windowFullscreen),
+            onResized: (listener) => {
+              h.resized.add(listener);
+              return () => h.resized.delete(listener);
+            },
             show: step('show'),
             unminimize: step('unminimize'),
             focus: step('focus'),
@@ -335,6 +344,28 @@ describe('PersonCallSession, outgoing', () => {
     await s.hangUp();
     expect(h.actions.filter(([, word]) => word !== 'heartbeat')).toEqual([['key-1', action]]);
     expect(s.state.endText).toBe(PERSON_CALL_TEXTS.ended);
+  });
+});
+
+describe('PersonCallSession, requests', () => {
+  it('a request while the lobby is shown replaces the lobby', () => {
+    const h = harness();
+    const s = session(h);
+    s.takeRequest(REQUEST, true);
+    const video = { ...REQUEST, kind: 'VIDEO' as const, token: 'key-2' };
+    s.takeRequest(video, true);
+    expect(s.state).toMatchObject({ phase: 'idle', lobby: video, lobbyCamera: true });
+  });
+
+  it('a request while a call is under way is dropped', async () => {
+    const h = harness();
+    const s = session(h);
+    s.takeIncoming(call());
+    s.takeRequest(REQUEST, true);
+    s.takeRequest(REQUEST, false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.state).toMatchObject({ phase: 'incoming', lobby: null });
+    expect(h.startCall).not.toHaveBeenCalled();
   });
 });
 
@@ -623,6 +654,28 @@ describe('PersonCallSession in its window', () => {
     await vi.waitFor(() => {
       expect(h.windowSteps).toEqual(after);
     });
+  });
+
+  it('follows the fullscreen state the window manager sets, from the resize events', async () => {
+    const h = harness({ window: true });
+    const s = session(h);
+    const stopFollowing = s.followFullscreen();
+    s.takeIncoming(call());
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(true);
+    });
+    h.windowFullscreen = false;
+    for (const listener of h.resized) listener();
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(false);
+    });
+    h.windowFullscreen = true;
+    for (const listener of h.resized) listener();
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(true);
+    });
+    stopFollowing();
+    expect(h.resized.size).toBe(0);
   });
 
   it('Escape leaves fullscreen while the call keeps ringing', async () => {

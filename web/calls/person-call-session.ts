@@ -71,6 +71,8 @@ export interface PersonCallWindowPort {
   setAlwaysOnTop(on: boolean): Promise<void>;
   setFullscreen(on: boolean): Promise<void>;
   isFullscreen(): Promise<boolean>;
+  /** Calls `listener` after every change of the window's size; returns the function that stops. */
+  onResized(listener: () => void): () => void;
   show(): Promise<void>;
   unminimize(): Promise<void>;
   focus(): Promise<void>;
@@ -270,9 +272,9 @@ export class PersonCallSession {
 
   // ---- requests and the lobby ----
 
-  /** A request from the request store: acted on only while idle. */
+  /** A request from the request store: acted on only while idle (a lobby shown is replaced). */
   takeRequest(request: PersonCallRequest, prejoin: boolean): void {
-    if (this.snapshot.phase !== 'idle' || this.snapshot.lobby !== null) return;
+    if (this.snapshot.phase !== 'idle') return;
     if (prejoin) {
       this.set({
         lobby: request,
@@ -549,7 +551,25 @@ export class PersonCallSession {
   }
 
   setFullscreenKnown(fullscreen: boolean): void {
-    this.set({ fullscreen });
+    if (fullscreen !== this.snapshot.fullscreen) this.set({ fullscreen });
+  }
+
+  /**
+   * Follows the window's fullscreen state from its resize events, so the size button's label stays
+   * true when the window manager or the user's keys change it. Returns the function that stops.
+   */
+  followFullscreen(): () => void {
+    const port = this.ports.window;
+    if (port === null) return () => undefined;
+    let reads = 0;
+    const read = () => {
+      const asked = ++reads;
+      port.isFullscreen().then((fullscreen) => {
+        // Only the newest read counts: an older answer may describe an older size.
+        if (asked === reads && !this.disposed) this.setFullscreenKnown(fullscreen);
+      }, ignore);
+    };
+    return port.onResized(read);
   }
 
   setDevicesOpen(open: boolean): void {

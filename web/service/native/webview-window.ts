@@ -2,6 +2,7 @@
 // on its own presentation and close. In a plain browser there are no such windows: every function
 // here rejects or does nothing there, and callers take their in-page path first.
 import { invoke, isDesktopShell, listen } from './bridge';
+import { WINDOW_RESIZED_EVENT } from './window';
 
 export const WEBVIEW_WINDOW_COMMANDS = {
   create: 'plugin:webview|create_webview_window',
@@ -137,6 +138,13 @@ export async function setOwnFullscreen(value: boolean): Promise<void> {
 
 export async function isOwnWindowFullscreen(): Promise<boolean> {
   return (await invoke(WEBVIEW_WINDOW_COMMANDS.isFullscreen)) === true;
+}
+
+/** Calls `handler` after every change of the calling window's size; no-op in a browser. */
+export function onOwnResized(handler: () => void): () => void {
+  return listen(WINDOW_RESIZED_EVENT, () => {
+    handler();
+  });
 }
 
 export async function showOwnWindow(): Promise<void> {
