@@ -4,6 +4,7 @@ import type { Call, CallKind, CallWithMedia, UserSummary } from '../service/type
 import type { CallPhase } from './call-texts';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from './media/call-media-snapshot';
 import {
+  CLOSE_AFTER_END_IN_PAGE_MS,
   CLOSE_AFTER_END_IN_WINDOW_MS,
   HEARTBEAT_MS,
   PEER_ABSENT_MS,
@@ -17,6 +18,7 @@ import {
   type PersonCallPorts,
   type PersonCallRoom,
   type PresentationMode,
+  waitingCallNotice,
 } from './person-call-session';
 
 const PEER: UserSummary = {
@@ -531,6 +533,41 @@ describe('PersonCallSession, incoming', () => {
     await s.refresh();
     expect(s.state.call?.id).toBe('call-9');
     expect(h.finished).toBe(0);
+  });
+});
+
+describe('PersonCallSession, a second call during a call', () => {
+  const second = call({ id: 'call-2', peer: { ...PEER, id: 'u-jasur', displayName: 'Jasur' } });
+
+  it('does not ring over the call: no tone, no acknowledgement, only the notice', async () => {
+    const h = harness({ window: true });
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    h.tones.length = 0;
+    h.ringtone.length = 0;
+    s.onIncoming(second);
+    expect(s.state).toMatchObject({ phase: 'connecting', notice: waitingCallNotice('Jasur') });
+    expect(s.state.call?.id).toBe('call-1');
+    expect(h.acks).toEqual(['call-1']);
+    expect(h.tones).toEqual([]);
+    expect(h.ringtone).toEqual([]);
+    // Its end takes the notice away.
+    s.onEnded({ ...second, status: 'ENDED', endReason: 'MISSED' });
+    expect(s.state.notice).toBeNull();
+  });
+
+  it('in a page, is taken once the call ended if it still rings', async () => {
+    const h = harness({ listed: [second] });
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    s.onIncoming(second);
+    await s.hangUp();
+    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_END_IN_PAGE_MS);
+    expect(s.state.phase).toBe('incoming');
+    expect(s.state.call?.id).toBe('call-2');
+    expect(h.acks).toEqual(['call-1', 'call-2']);
   });
 });
 

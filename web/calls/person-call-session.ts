@@ -37,6 +37,11 @@ export const PERSON_CALL_TEXTS = {
   incomingAudioBody: "Kiruvchi qo'ng'iroq",
 } as const;
 
+/** The notice of a call that comes while this screen's call is under way. */
+export function waitingCallNotice(callerName: string): string {
+  return `${callerName} qo'ng'iroq qilmoqda. Javob berish uchun joriy qo'ng'iroqni yakunlang.`;
+}
+
 /** The window's presentation while the controller runs in the call window. */
 export type PresentationMode = 'windowed' | 'ringing' | 'immersive';
 
@@ -185,6 +190,8 @@ export class PersonCallSession {
   private mode: PresentationMode = 'windowed';
   private lobbyChoices: { microphoneEnabled: boolean; cameraEnabled: boolean } | null = null;
   private refreshing = false;
+  /** A call that came while this screen's call was under way. */
+  private waitingCall: { readonly id: string; readonly notice: string } | null = null;
   private expectIncoming: boolean;
   private closeTimer: ReturnType<typeof setTimeout> | null = null;
   private disposed = false;
@@ -642,7 +649,16 @@ export class PersonCallSession {
    * placed from another device comes as "call.incoming" too and must not offer to answer it.
    */
   onIncoming(call: Call): void {
-    if (ringsForViewer(call)) this.takeIncoming(call);
+    if (!ringsForViewer(call)) return;
+    const { phase, call: current } = this.snapshot;
+    // A second call does not ring over this one: no tone, no acknowledgement, only the notice.
+    if (phase !== 'idle' && current?.id !== call.id) {
+      const notice = waitingCallNotice(call.peer.displayName);
+      this.waitingCall = { id: call.id, notice };
+      this.set({ notice });
+      return;
+    }
+    this.takeIncoming(call);
   }
 
   onRinging(callId: string): void {
@@ -667,6 +683,7 @@ export class PersonCallSession {
   }
 
   onEnded(ended: Call): void {
+    if (ended.id === this.waitingCall?.id) this.forgetWaitingCall();
     const { call, phase } = this.snapshot;
     if (call === null) {
       if (phase === 'preparing') this.early.ended = ended;
@@ -678,6 +695,7 @@ export class PersonCallSession {
   }
 
   onClaimed(callId: string, acceptedDeviceId: string | null): void {
+    if (callId === this.waitingCall?.id) this.forgetWaitingCall();
     const { call, phase } = this.snapshot;
     if (call?.id !== callId || phase !== 'incoming') return;
     if (acceptedDeviceId !== null && acceptedDeviceId === this.deviceId) return;
@@ -770,10 +788,23 @@ export class PersonCallSession {
       phase: 'idle',
     });
     if (withFinish) this.finish();
+    // In a page the screen stays: a call that waited and still rings is taken now. (A window
+    // finishes; the main window looks for it once the window is gone.)
+    if (this.waitingCall !== null && !this.nativeWindow) {
+      this.waitingCall = null;
+      void this.refresh();
+    }
   }
 
   private finish(): void {
     this.ports.onFinished?.();
+  }
+
+  /** The waiting call ended or was answered elsewhere: its notice goes. */
+  private forgetWaitingCall(): void {
+    const notice = this.waitingCall?.notice;
+    this.waitingCall = null;
+    if (notice !== undefined && this.snapshot.notice === notice) this.set({ notice: null });
   }
 
   private async loadMedia(generation: number): Promise<PersonCallMedia> {

@@ -4,6 +4,7 @@ import {
   NativeFailure,
   type FakeShell,
 } from '../service/native/fake-shell.test-support';
+import { NOTIFICATION_COMMANDS } from '../service/native/notifications';
 import { RINGTONE_COMMAND } from '../service/native/ringtone';
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
@@ -17,6 +18,7 @@ import {
   CALL_WINDOW_FAILED_TEXT,
   CALL_WINDOW_VISIBLE_WITHIN_MS,
   PersonCallWindowDriver,
+  WAITING_CALL_TEXT,
 } from './person-call-window-driver';
 
 const listed = vi.hoisted(() => ({ calls: [] as unknown[], asked: 0 }));
@@ -134,6 +136,8 @@ beforeEach(() => {
     shell.on(command, () => null);
   }
   shell.on(W.isVisible, () => visible);
+  shell.on(NOTIFICATION_COMMANDS.isPermissionGranted, () => true);
+  shell.on(NOTIFICATION_COMMANDS.notify, () => null);
   const socket = {
     connected: true,
     emit: (event: string, payload: unknown) => {
@@ -159,7 +163,14 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     forget();
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    expect(commands().slice(0, 3)).toEqual([RINGTONE_COMMAND, W.allWindows, W.create]);
+    // First whether a call window runs, then the ring.
+    expect(commands().slice(0, 5)).toEqual([
+      W.allWindows,
+      W.allWindows,
+      RINGTONE_COMMAND,
+      W.allWindows,
+      W.create,
+    ]);
     expect(callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: true });
     expect(emitted).toEqual([['call.ring_ack', { callId: 'call-7' }]]);
     expect(callsOf(W.create)[0]?.args).toEqual({
@@ -239,14 +250,57 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     expect(callsOf(RINGTONE_COMMAND).map((c) => c.args)).toEqual(stops ? [{ playing: false }] : []);
   });
 
-  it('a second ring while the window exists only brings it forward', async () => {
-    dispatchRealtime('call.incoming', { call: call() });
-    await settle();
-    forget();
-    dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
-    await settle();
-    expect(commands()).toEqual([RINGTONE_COMMAND, W.allWindows, W.show, W.setFocus]);
-  });
+  it.each([
+    ['the one-to-one call window', 'person-call', []],
+    ['a group call window', 'group-call', [NOTIFICATION_COMMANDS.notify]],
+  ])(
+    'a call while %s runs neither rings, nor acknowledges, nor brings a window forward',
+    async (_, label, notices) => {
+      windows.push(label);
+      await settle();
+      forget();
+      dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
+      await settle();
+      expect(commands().filter((c) => c !== NOTIFICATION_COMMANDS.isPermissionGranted)).toEqual([
+        W.allWindows,
+        W.allWindows,
+        ...notices,
+      ]);
+      expect(emitted).toEqual([]);
+      expect(driver.snapshot()).toEqual({ windowOpen: false, opening: false, error: null });
+      if (notices.length > 0) {
+        expect(callsOf(NOTIFICATION_COMMANDS.notify)[0]?.args).toMatchObject({
+          options: { title: 'Jasur Toshmatov', body: WAITING_CALL_TEXT },
+        });
+      }
+    },
+  );
+
+  it.each([
+    ['still rings', [call({ id: 'call-8' })], 1],
+    ['ended meanwhile', [], 0],
+  ])(
+    'a call held back over a running call opens its window once that call window is gone, if it %s',
+    async (_, ringing, created) => {
+      windows.push('person-call');
+      await settle();
+      dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
+      await settle();
+      if (ringing.length === 0) dispatchRealtime('call.ended', { callId: 'call-8' });
+      listed.calls = ringing;
+      const asked = listed.asked;
+      forget();
+      windows = ['main'];
+      shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+      await settle();
+      expect(listed.asked).toBe(asked + created);
+      expect(callsOf(W.create).map((c) => (c.args.options as { url: string }).url)).toEqual(
+        created === 1 ? ['/?callWindow=person'] : [],
+      );
+      // The window's own page rings and acknowledges when it finds the call.
+      expect(callsOf(RINGTONE_COMMAND)).toEqual([]);
+    },
+  );
 
   it('the destroyed event marks the window gone', async () => {
     dispatchRealtime('call.incoming', { call: call() });
@@ -279,12 +333,14 @@ describe('PersonCallWindowDriver, a window it did not create', () => {
     expect(driver.snapshot().windowOpen).toBe(false);
   });
 
-  it('listens for the destroyed event once however many windows it created, and not after it stopped', async () => {
+  it('adds no destroyed listener per created window, and keeps none after it stopped', async () => {
     stop();
     const listening = countDestroyedListeners();
     driver = new PersonCallWindowDriver();
     stop = driver.start();
     await settle();
+    const ownListeners = listening.count();
+    expect(ownListeners).toBeGreaterThan(0);
     for (let round = 0; round < 3; round += 1) {
       dispatchRealtime('call.incoming', { call: call({ id: `call-${String(round)}` }) });
       await settle();
@@ -292,7 +348,7 @@ describe('PersonCallWindowDriver, a window it did not create', () => {
       windows = ['main'];
       expect(driver.snapshot().windowOpen).toBe(false);
     }
-    expect(listening.count()).toBe(1);
+    expect(listening.count()).toBe(ownListeners);
     stop();
     expect(listening.count()).toBe(0);
   });
