@@ -276,6 +276,21 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     },
   );
 
+  it('the same call announced again while its window opens is neither rung again nor held', async () => {
+    dispatchRealtime('call.incoming', { call: call() });
+    await settle();
+    forget();
+    dispatchRealtime('call.incoming', { call: call() });
+    await settle();
+    expect(commands()).toEqual([W.allWindows, W.allWindows]);
+    listed.calls = [call()];
+    const asked = listed.asked;
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(listed.asked).toBe(asked);
+  });
+
   it.each([
     ['still rings', [call({ id: 'call-8' })], 1],
     ['ended meanwhile', [], 0],

@@ -218,7 +218,8 @@ export class PersonCallWindowDriver {
     const running = await this.runningCallWindow();
     if (this.isStopped()) return;
     if (running !== null) {
-      this.holdBack(call, running);
+      // The same call again (its window is still opening) is already being rung.
+      if (callId !== this.rungCallId) this.holdBack(call, running);
       return;
     }
     this.rungCallId = callId;
