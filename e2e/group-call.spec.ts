@@ -185,11 +185,12 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
   it('has no serious accessibility issue while joining, with its selectors open, and minimized', async () => {
     const a = await memberPage('u-aziz');
     // The start's answer is held back, so the joining screen stays while it is scanned, even
-    // by a slow scan on a loaded machine.
+    // by a slow scan on a loaded machine; held less than the client's 30 s request limit, past
+    // which the start would end as no connection.
     await standIn.script({
       method: 'POST',
       path: `/calls/group/conversations/${OILA}`,
-      delayMs: 30_000,
+      delayMs: 20_000,
     });
     await a.evaluate(() => {
       (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'VIDEO');
