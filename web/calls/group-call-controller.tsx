@@ -242,7 +242,7 @@ function GroupCallLobby({ session, state }: { session: GroupCallSession; state: 
   const preview = useCameraPreview(video && state.lobbyCamera, () => {
     session.setError(GROUP_CALL_TEXTS.previewMissing);
   });
-  const viewer = useSessionStore((session) => session.viewer);
+  const viewer = useSessionStore((store) => store.viewer);
   if (lobby === null) return null;
   return (
     <div className="group-call-layer group-call-lobby-layer">
