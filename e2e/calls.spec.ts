@@ -212,9 +212,8 @@ describe('the media room over the scripted room', () => {
     );
     expect(snapshot.connection).toBe('connected');
     expect(snapshot.cameraEnabled).toBe(false);
-    await expect
-      .poll(() => page.getByRole('alert').textContent(), WAIT)
-      .toBe('Kamera uchun ruxsat berilmagan. Audio orqali davom etasiz.');
+    // The room reports it; the call screens show it (their own suites check that).
+    expect(snapshot.notice).toBe('Kamera uchun ruxsat berilmagan. Audio orqali davom etasiz.');
   });
 
   it('letterboxes a screen share and a portrait camera, and covers a landscape one', async () => {

@@ -163,14 +163,34 @@ describe('a group call among the members of Oila', { timeout: 420_000 }, () => {
     expect(await posts(`/${id}/leave`)).toHaveLength(1);
   });
 
+  it("shows the media room's remark in the call", async () => {
+    const a = await memberPage('u-aziz');
+    await a.evaluate(() => {
+      (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'AUDIO');
+    });
+    await lobby(a).getByRole('button', { name: "Qo'ng'iroqni boshlash" }).click();
+    await overlay(a)
+      .getByText(/Boshqalar qo'shilishini kutyapmiz/)
+      .waitFor(WAIT);
+    const id = (await control.running(OILA))?.id ?? '';
+    const silent = 'Mikrofondan ovoz kelmayapti. Qurilma va tizim sozlamalarini tekshiring.';
+    await fetch(`${standIn.url}/__control/call-rooms/script`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ callId: id, script: { type: 'silence' } }),
+    });
+    await overlay(a).getByRole('status').filter({ hasText: silent }).waitFor(WAIT);
+  });
+
   it('has no serious accessibility issue while joining, with its selectors open, and minimized', async () => {
     const a = await memberPage('u-aziz');
     // The start's answer is held back, so the joining screen stays while it is scanned, even
-    // by a slow scan on a loaded machine.
+    // by a slow scan on a loaded machine; held less than the client's 30 s request limit, past
+    // which the start would end as no connection.
     await standIn.script({
       method: 'POST',
       path: `/calls/group/conversations/${OILA}`,
-      delayMs: 30_000,
+      delayMs: 20_000,
     });
     await a.evaluate(() => {
       (window.tavloGroupCall as GroupCallOnPage).start('c-oila', 'Oila', 'VIDEO');

@@ -68,9 +68,7 @@ describe('the long waits of a one-to-one call', { timeout: 420_000 }, () => {
     await a.clock.runFor(PEER_ABSENT_MS - 5_000);
     expect(await status(a).textContent()).toBe('Aloqa tiklanmoqda…');
     await a.clock.runFor(5_000);
-    await expect
-      .poll(() => a.locator('.person-call-failure').textContent(), WAIT)
-      .toBe('Suhbatdosh qayta ulanmadi');
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Suhbatdosh qayta ulanmadi');
     await expect.poll(() => actionsPosted('hangup'), WAIT).toBe(1);
   });
 });

@@ -114,7 +114,8 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
   it('a refused microphone places no call; a failed start shows its text; the retry uses a new key', async () => {
     const a = await users.page('u-aziz', { refuseDevices: true });
     await callDilnoza(a);
-    const failure = a.locator('.person-call-failure');
+    // The failure is the status line of the error screen, shown there once.
+    const failure = status(a);
     await expect.poll(() => failure.textContent(), WAIT).toBe('Mikrofon uchun ruxsat berilmagan');
     expect(await startsPosted()).toEqual([]);
     expect(await blockingViolations(a)).toEqual([]);

@@ -2,12 +2,13 @@
 // with the call controller in the page, the stand-in's calls and its scripted media room.
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { callDilnoza, PersonCallUsers, status, WAIT } from './person-call-users';
+import { callDilnoza, control, PersonCallUsers, status, WAIT } from './person-call-users';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 
 const standIn = standInFromEnvironment();
 const users = new PersonCallUsers(standIn);
+const SILENT_MICROPHONE = 'Mikrofondan ovoz kelmayapti. Qurilma va tizim sozlamalarini tekshiring.';
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
@@ -55,6 +56,29 @@ describe('a one-to-one call between two users', { timeout: 420_000 }, () => {
 
     await a.getByRole('button', { name: 'Yakunlash' }).click();
     await expect.poll(() => status(b).textContent(), WAIT).toBe("Qo'ng'iroq yakunlandi");
+  });
+
+  it("shows the media room's remark on the call screen", async () => {
+    const { a, b } = await aCallsB();
+    await b.getByRole('button', { name: "Qo'ng'iroqni qabul qilish" }).click();
+    for (const page of [a, b]) {
+      await expect.poll(() => status(page).textContent(), WAIT).toMatch(/^\d{2}:\d{2}/);
+    }
+    const [accepted] = await standIn.waitForRequests('/calls/', (entry) =>
+      entry.path.endsWith('/accept'),
+    );
+    const callId = accepted?.path.split('/')[2] ?? '';
+    // Aziz's microphone sends silence: his room says so, and his screen shows it.
+    await control(standIn.url, 'POST', '/call-rooms/script', {
+      callId,
+      script: { type: 'silence' },
+      except: 'u-dilnoza',
+    });
+    await a
+      .getByRole('dialog', { name: "Tavlo qo'ng'irog'i" })
+      .getByText(SILENT_MICROPHONE)
+      .waitFor(WAIT);
+    expect(await b.getByText(SILENT_MICROPHONE).count()).toBe(0);
   });
 
   it('a decline reaches the caller as "Qo\'ng\'iroq rad etildi"', async () => {

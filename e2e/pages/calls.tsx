@@ -179,7 +179,8 @@ function CallStage({ video }: { readonly video: boolean }) {
   return (
     <div className="call-harness">
       <CallQualityBadge quality={snapshot.quality} />
-      {(notice ?? snapshot.notice) !== null && <p role="alert">{notice ?? snapshot.notice}</p>}
+      {/* Only the device panel's own failure: the room's notice is the call screens' to show. */}
+      {notice !== null && <p role="alert">{notice}</p>}
       <div className="call-harness-stage" style={{ width: 640, height: 360 }}>
         <CallMediaElement
           track={remoteMain}

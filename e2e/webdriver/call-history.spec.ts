@@ -1,7 +1,7 @@
 // The call history in the real window: the seeded week with Dilnoza, the missed filter, and a
 // row's button opening its conversation on the chat page.
 import { describe, expect, it } from 'vitest';
-import { RAIL } from './page';
+import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
@@ -42,5 +42,40 @@ describe('call history page', () => {
     await page.clickButton('Dilnoza Yusupova bilan suhbatni ochish');
     await page.waitFor(`${RAIL} [aria-current="page"]`, 'Chat');
     await standIn().waitForRequests('/calls', (request) => request.path === '/calls');
+  });
+
+  it('is read again when the call window reports that its call ended', async () => {
+    const app = await tavlo.launch(standIn());
+    await app.signIn();
+    const { page } = app;
+    await page.clickButton("Qo'ng'iroqlar", RAIL);
+    await page.waitFor('.call-history-row');
+    const rowCount = "return document.querySelectorAll('.call-history-row').length";
+    const seeded = Number(await page.session.execute(rowCount));
+    const shell = async (key: string, args: Record<string, unknown> = {}) =>
+      (await page.session.executeAsync(
+        `const [key, args, done] = arguments;
+         window.__TAVLO_SHELL__.invoke(key, args).then(
+           (value) => done({ value }),
+           (error) => done({ error: String(error) }),
+         );`,
+        key,
+        args,
+      )) as { value?: unknown; error?: string };
+
+    const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
+    await waitUntil('the call window to show itself', async () => {
+      const { value } = await shell('plugin:window|is_visible', { label: 'person-call' });
+      return value === true;
+    });
+    // Closing the ringing call window declines the call in its own page, which then reports the
+    // end to this window: the history here shows the declined call without a reconnection.
+    expect((await shell('plugin:window|close', { label: 'person-call' })).error).toBeUndefined();
+    await standIn().waitForRequests(
+      `/calls/${rung.id}/decline`,
+      (request) => request.method === 'POST',
+    );
+    await page.waitForValue('the declined call in the history', rowCount, seeded + 1);
+    expect(await page.bodyText()).toContain("Qo'ng'iroqni rad etdingiz");
   });
 });

@@ -18,12 +18,17 @@ namespace tavlo {
 
 using framework::fatal;
 
+std::set<std::string> window_state_denylist() {
+  std::set<std::string> labels;
+  for (const auto label : kWindowStateDenied) labels.emplace(label);
+  return labels;
+}
+
 framework::Builder assemble(Assembly& assembly) {
   framework::Builder builder(assembly.make_platform);
   builder.plugin(std::make_unique<framework::SingleInstancePlugin>(assembly.on_second_instance))
       .plugin(std::make_unique<framework::WindowStatePlugin>(
-          framework::WindowStateOptions{framework::kAllStateFlags,
-                                        {std::string(kWindowStateDenied)},
+          framework::WindowStateOptions{framework::kAllStateFlags, window_state_denylist(),
                                         std::string(framework::kWindowStateFile)}))
       .plugin(std::make_unique<framework::StorePlugin>())
       .plugin(std::make_unique<framework::OsInfoPlugin>())

@@ -4,9 +4,13 @@
 // generated context from the start-up thread, then the event loop. Every outside dependency is a
 // field, so tests can drive each start-up path.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
@@ -24,8 +28,12 @@ inline constexpr std::string_view kBuildFailure = "failed to run Tavlo Desktop";
 inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view kContextPanicked =
     "the generated application context panicked during creation";
-// The one-to-one call window is neither restored from nor saved to the window state.
-inline constexpr std::string_view kWindowStateDenied = "person-call";
+// The call windows are neither restored from nor saved to the window state: each opens at the
+// size and place its opener gives it.
+inline constexpr std::array<std::string_view, 2> kWindowStateDenied = {"person-call", "group-call"};
+
+// The deny list as the window-state persistence takes it.
+[[nodiscard]] std::set<std::string> window_state_denylist();
 
 struct Assembly {
   std::function<std::unique_ptr<framework::Platform>()> make_platform;

@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { invoke } from '../service/native/bridge';
 import { installFakeShell, type FakeShell } from '../service/native/fake-shell.test-support';
 import { destroyCurrentWindow, settleWithin } from './call-window';
+
+// Every command the client sends goes through the bridge's invoke: watched, it still answers.
+vi.mock('../service/native/bridge', async (importOriginal) => {
+  const bridge = await importOriginal<typeof import('../service/native/bridge')>();
+  return { ...bridge, invoke: vi.fn(bridge.invoke) };
+});
 
 const DESTROY = 'plugin:window|destroy';
 const CLOSE = 'plugin:window|close';
@@ -32,7 +39,12 @@ describe('destroyCurrentWindow', () => {
   });
 
   it('does nothing in a plain browser', async () => {
+    vi.mocked(invoke).mockClear();
+    const closeTab = vi.spyOn(window, 'close').mockImplementation(() => undefined);
     await expect(destroyCurrentWindow()).resolves.toBeUndefined();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(closeTab).not.toHaveBeenCalled();
+    closeTab.mockRestore();
   });
 });
 

@@ -27,6 +27,7 @@ import {
 import { isDesktopShell } from '../service/native/bridge';
 import { onOwnCloseRequested } from '../service/native/webview-window';
 import { queryKeys } from '../service/query-keys';
+import { useSessionStore } from '../service/session-store';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../service/realtime';
 import { Avatar } from '../shell/avatars';
 import { groupCallRequestStore } from './call-requests';
@@ -241,6 +242,7 @@ function GroupCallLobby({ session, state }: { session: GroupCallSession; state: 
   const preview = useCameraPreview(video && state.lobbyCamera, () => {
     session.setError(GROUP_CALL_TEXTS.previewMissing);
   });
+  const viewer = useSessionStore((store) => store.viewer);
   if (lobby === null) return null;
   return (
     <div className="group-call-layer group-call-lobby-layer">
@@ -251,7 +253,11 @@ function GroupCallLobby({ session, state }: { session: GroupCallSession; state: 
           {preview !== null ? (
             <PreviewVideo stream={preview} />
           ) : (
-            <Avatar src={null} name={texts.self} size="xl" />
+            <Avatar
+              src={viewer?.avatarUrl ?? null}
+              name={viewer?.displayName ?? texts.self}
+              size="xl"
+            />
           )}
           <span className="group-call-caption">{texts.self}</span>
         </div>
@@ -506,6 +512,11 @@ function GroupCallOverlay({
       {state.error !== null && (
         <p className="group-call-error" role="alert">
           {state.error}
+        </p>
+      )}
+      {media.notice !== null && media.notice !== state.error && (
+        <p className="group-call-notice" role="status">
+          {media.notice}
         </p>
       )}
       {state.devicesOpen && !minimized && <DeviceSelectors session={session} state={state} />}

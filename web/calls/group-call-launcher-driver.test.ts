@@ -104,4 +104,59 @@ describe('GroupCallLauncherDriver', () => {
     await settle();
     expect(driver.snapshot().windowOpen).toBe(false);
   });
+
+  it('marks a window found already open (after the main page reloaded) gone when destroyed', async () => {
+    windows.push('group-call');
+    groupCallRequestStore.getState().start('c-oila', 'Oila', 'VIDEO');
+    await settle();
+    expect(driver.snapshot().windowOpen).toBe(true);
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+    expect(driver.snapshot().windowOpen).toBe(false);
+  });
+
+  it('"Oynaga o\'tish" for a window that is gone takes the dock away', async () => {
+    windows.push('group-call');
+    groupCallRequestStore.getState().start('c-oila', 'Oila', 'VIDEO');
+    await settle();
+    windows = ['main'];
+    await driver.goToWindow();
+    expect(driver.snapshot().windowOpen).toBe(false);
+    expect(commands().filter((c) => c === W.show)).toHaveLength(1);
+  });
+
+  it('keeps no destroyed listener per created window', async () => {
+    const heard: string[] = [];
+    const real = window.__TAVLO_SHELL__;
+    if (real === undefined) throw new Error('no shell installed');
+    let live = 0;
+    Object.defineProperty(window, '__TAVLO_SHELL__', {
+      configurable: true,
+      value: {
+        ...real,
+        listen: (event: string, handler: Parameters<typeof real.listen>[1]) => {
+          heard.push(event);
+          const stopListening = real.listen(event, handler);
+          if (event !== WINDOW_DESTROYED_EVENT) return stopListening;
+          live += 1;
+          return () => {
+            live -= 1;
+            stopListening();
+          };
+        },
+      },
+    });
+    stop();
+    driver = new GroupCallLauncherDriver();
+    stop = driver.start();
+    for (let round = 0; round < 3; round += 1) {
+      groupCallRequestStore.getState().start('c-oila', 'Oila', 'AUDIO');
+      await settle();
+      shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+      windows = ['main'];
+    }
+    expect(commands().filter((c) => c === W.create)).toHaveLength(3);
+    expect(live).toBe(1);
+    stop();
+    expect(live).toBe(0);
+  });
 });

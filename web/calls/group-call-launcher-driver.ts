@@ -2,14 +2,14 @@
 // `group-call`, one at a time, and the dock's state is kept here.
 import { errorMessage } from '../service/api-error';
 import {
-  createWebviewWindow,
   focusWindow,
+  onWindowDestroyed,
   showWindow,
   windowExists,
 } from '../service/native/webview-window';
 import { groupCallRequestStore, type GroupCallRequest } from './call-requests';
 import { GROUP_CALL_WINDOW_LABEL, groupCallWindowOptions } from './group-call-window-options';
-import type { CallWindowDockState } from './person-call-window-driver';
+import { PendingWindowCreations, type CallWindowDockState } from './person-call-window-driver';
 
 const IDLE: CallWindowDockState = { windowOpen: false, opening: false, error: null };
 
@@ -22,6 +22,7 @@ export class GroupCallLauncherDriver {
   private readonly watchers = new Set<() => void>();
   private lastToken: string | null = null;
   private readonly cleanups: (() => void)[] = [];
+  private readonly creations = new PendingWindowCreations();
 
   /** Starts taking requests; returns the function that stops it. */
   start(): () => void {
@@ -29,10 +30,16 @@ export class GroupCallLauncherDriver {
       groupCallRequestStore.subscribe((store) => {
         this.onRequest(store.request);
       }),
+      // One listener for the driver's life: it also sees the end of a window this page did not
+      // create (one found open after the main page reloaded).
+      onWindowDestroyed(GROUP_CALL_WINDOW_LABEL, () => {
+        this.update({ windowOpen: false });
+      }),
     );
     this.onRequest(groupCallRequestStore.getState().request);
     return () => {
       for (const cleanup of this.cleanups.splice(0)) cleanup();
+      this.creations.stop();
     };
   }
 
@@ -45,7 +52,11 @@ export class GroupCallLauncherDriver {
     };
   };
 
+  /** "Oynaga o'tish": brings the window forward; a window that is gone takes the dock away. */
   async goToWindow(): Promise<void> {
+    const exists = await windowExists(GROUP_CALL_WINDOW_LABEL).catch(() => null);
+    if (exists === false) this.update({ windowOpen: false });
+    if (exists !== true) return;
     await showWindow(GROUP_CALL_WINDOW_LABEL).catch(ignore);
     await focusWindow(GROUP_CALL_WINDOW_LABEL).catch(ignore);
   }
@@ -78,18 +89,14 @@ export class GroupCallLauncherDriver {
         this.update({ windowOpen: true });
         return;
       }
-      const stopEvents = createWebviewWindow(groupCallWindowOptions(request), {
+      this.creations.track(groupCallWindowOptions(request), {
         onCreated: () => {
           this.update({ windowOpen: true });
         },
         onCreationError: (text) => {
           this.update({ error: text });
         },
-        onDestroyed: () => {
-          this.update({ windowOpen: false });
-        },
       });
-      this.cleanups.push(stopEvents);
     } catch (failure) {
       this.update({ error: errorMessage(failure) });
     } finally {

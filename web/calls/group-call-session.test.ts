@@ -408,3 +408,64 @@ describe('GroupCallSession, the hand', () => {
     expect(session.snapshot().call?.participants[0]?.handRaisedAt).toBeNull();
   });
 });
+
+describe('GroupCallSession, one control at a time', () => {
+  it('marks the session busy while a control runs and drops a second press meanwhile', async () => {
+    await inCall();
+    const camera = deferred<undefined>();
+    room.setCameraEnabled = vi.fn(() => camera.promise);
+    const share = vi.fn(() => Promise.resolve());
+    room.setScreenSharing = share;
+    const first = session.mediaControl((r) => r.setCameraEnabled(true));
+    expect(session.snapshot().busy).toBe(true);
+    void session.mediaControl((r) => r.setScreenSharing(true));
+    void session.toggleHand(false);
+    camera.resolve(undefined);
+    await first;
+    expect(share).not.toHaveBeenCalled();
+    expect(log.filter((entry) => entry.startsWith('hand'))).toEqual([]);
+    expect(session.snapshot().busy).toBe(false);
+  });
+
+  it('marks the session busy while the hand request runs and drops a control meanwhile', async () => {
+    await inCall();
+    const answer = deferred<GroupCall>();
+    const raise = vi.fn(() => answer.promise);
+    ports.setGroupCallHandRaised = raise;
+    const microphone = vi.fn(() => Promise.resolve());
+    room.setMicrophoneEnabled = microphone;
+    const hand = session.toggleHand(false);
+    expect(session.snapshot().busy).toBe(true);
+    void session.toggleHand(false);
+    void session.mediaControl((r) => r.setMicrophoneEnabled(false));
+    answer.resolve(groupCall());
+    await hand;
+    expect(raise).toHaveBeenCalledTimes(1);
+    expect(microphone).not.toHaveBeenCalled();
+    expect(session.snapshot().busy).toBe(false);
+  });
+
+  it('clears busy after a failed control and shows its message', async () => {
+    await inCall();
+    room.setScreenSharing = vi.fn(() => Promise.reject(new Error('Ekran ulashib bo‘lmadi')));
+    await session.mediaControl((r) => r.setScreenSharing(true));
+    expect(session.snapshot()).toMatchObject({ busy: false, error: 'Ekran ulashib bo‘lmadi' });
+  });
+
+  it('a control that ends during a leave does not clear the leave’s busy', async () => {
+    await inCall();
+    const camera = deferred<undefined>();
+    room.setCameraEnabled = vi.fn(() => camera.promise);
+    const leaveAnswer = deferred<GroupCall>();
+    ports.sendGroupCallAction = vi.fn(() => leaveAnswer.promise);
+    const control = session.mediaControl((r) => r.setCameraEnabled(true));
+    const leaving = session.leave();
+    camera.resolve(undefined);
+    await control;
+    expect(session.snapshot().busy).toBe(true);
+    leaveAnswer.resolve(groupCall({ status: 'ENDED' }));
+    await leaving;
+    expect(session.snapshot().busy).toBe(false);
+    expect(finished).toBe(1);
+  });
+});

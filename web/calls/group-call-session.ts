@@ -248,25 +248,17 @@ export class GroupCallSession {
   async toggleHand(raised: boolean): Promise<void> {
     const call = this.state.call;
     if (call === null || this.state.busy) return;
-    try {
+    await this.control(async () => {
       const answer = await this.ports.setGroupCallHandRaised(call.id, !raised);
       if (this.state.call?.id === answer.id) this.storeCall(answer);
-      this.update({ error: null });
-    } catch (failure) {
-      this.update({ error: this.ports.errorMessage(failure) });
-    }
+    });
   }
 
   /** A microphone, camera, screen or device control on the room. */
   async mediaControl(action: (room: PersonCallRoom) => Promise<void>): Promise<void> {
     const room = this.room;
     if (room === null || this.state.busy) return;
-    try {
-      await action(room);
-      this.update({ error: null });
-    } catch (failure) {
-      this.update({ error: this.ports.errorMessage(failure) });
-    }
+    await this.control(() => action(room));
   }
 
   async resumeAudio(): Promise<void> {
@@ -279,6 +271,21 @@ export class GroupCallSession {
     const room = this.room;
     this.room = null;
     void room?.disconnect().catch(ignore);
+  }
+
+  // One control at a time: busy while it runs. A join, leave or unmount that comes meanwhile
+  // takes a new generation, and then this control's end leaves the state to it.
+  private async control(run: () => Promise<void>): Promise<void> {
+    const generation = this.generation;
+    this.update({ busy: true });
+    try {
+      await run();
+      if (generation === this.generation) this.update({ error: null });
+    } catch (failure) {
+      if (generation === this.generation) this.update({ error: this.ports.errorMessage(failure) });
+    } finally {
+      if (generation === this.generation) this.update({ busy: false });
+    }
   }
 
   private async finishCall(forEveryone: boolean): Promise<void> {

@@ -36,6 +36,7 @@ import {
   focusOwnWindow,
   isOwnWindowFullscreen,
   onOwnCloseRequested,
+  onOwnResized,
   requestOwnAttention,
   setOwnAlwaysOnTop,
   setOwnFullscreen,
@@ -55,6 +56,7 @@ import {
   subscribeRealtime,
 } from '../service/realtime';
 import { Avatar } from '../shell/avatars';
+import { reportCallEnded } from './call-ended-report';
 import { personCallRequestStore } from './call-requests';
 import { callPhaseText } from './call-texts';
 import { callTones } from './call-tones';
@@ -150,6 +152,8 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
       isRealtimeConnected,
       invalidateCalls: () => {
         void queryClient.invalidateQueries({ queryKey: queryKeys.calls.all });
+        // The main window shows the history from a cache of its own.
+        if (nativeWindow) reportCallEnded();
       },
       wakeLock: new ScreenWakeLock(browserWakeLockPage()),
       window: nativeWindow
@@ -157,6 +161,7 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
             setAlwaysOnTop: setOwnAlwaysOnTop,
             setFullscreen: setOwnFullscreen,
             isFullscreen: isOwnWindowFullscreen,
+            onResized: onOwnResized,
             show: showOwnWindow,
             unminimize: unminimizeOwnWindow,
             focus: focusOwnWindow,
@@ -213,6 +218,7 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
       onOwnCloseRequested((request) => {
         if (session.nativeWindow && session.handleCloseRequest()) request.preventDefault();
       }),
+      session.followFullscreen(),
     ];
     const pending = personCallRequestStore.getState().request;
     if (pending !== null) {
@@ -251,6 +257,11 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
     },
     [session],
   );
+}
+
+/** The screen's own remark and the media room's (a refused camera, a silent microphone), once each. */
+export function screenNotices(own: string | null, room: string | null): string[] {
+  return [...new Set([own, room])].filter((text): text is string => text !== null);
 }
 
 /**
@@ -414,6 +425,7 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
   const minimized = !nativeWindow && state.minimized;
   const endLabel = call?.status === 'RINGING' ? texts.cancel : texts.end;
   const busy = state.busy;
+  const notices = screenNotices(state.notice, media.notice);
 
   return (
     <div
@@ -509,13 +521,12 @@ function CallOverlay({ session, state }: { session: PersonCallSession; state: Pe
           {spinning && <Loader2 size={14} className="person-call-spinner" aria-hidden="true" />}
           {status}
         </p>
-        {state.notice !== null && <p className="person-call-notice">{state.notice}</p>}
-        {incoming && state.failure !== null && (
-          <p className="person-call-failure" role="alert">
-            {state.failure}
+        {notices.map((text) => (
+          <p key={text} className="person-call-notice">
+            {text}
           </p>
-        )}
-        {phase === 'error' && state.failure !== null && (
+        ))}
+        {incoming && state.failure !== null && (
           <p className="person-call-failure" role="alert">
             {state.failure}
           </p>

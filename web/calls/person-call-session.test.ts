@@ -4,6 +4,7 @@ import type { Call, CallKind, CallWithMedia, UserSummary } from '../service/type
 import type { CallPhase } from './call-texts';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from './media/call-media-snapshot';
 import {
+  CLOSE_AFTER_END_IN_PAGE_MS,
   CLOSE_AFTER_END_IN_WINDOW_MS,
   HEARTBEAT_MS,
   PEER_ABSENT_MS,
@@ -17,6 +18,7 @@ import {
   type PersonCallPorts,
   type PersonCallRoom,
   type PresentationMode,
+  waitingCallNotice,
 } from './person-call-session';
 
 const PEER: UserSummary = {
@@ -68,6 +70,9 @@ interface Harness {
   awake: boolean[];
   finished: number;
   rooms: { room: PersonCallRoom; push(snapshot: Partial<CallMediaSnapshot>): void; lost(): void }[];
+  /** The window's fullscreen state as the shell answers it, and its resize listeners. */
+  windowFullscreen: boolean;
+  resized: Set<() => void>;
   startCall: ReturnType<typeof vi.fn<PersonCallPorts['startCall']>>;
   prepare: ReturnType<typeof vi.fn<PersonCallMedia['prepareCallDevices']>>;
 }
@@ -82,6 +87,8 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
     awake: [],
     finished: 0,
     rooms: [],
+    windowFullscreen: true,
+    resized: new Set(),
     startCall: vi.fn((start: { calleeId: string; kind: CallKind; idempotencyKey: string }) =>
       Promise.resolve(
         withMedia(
@@ -168,7 +175,11 @@ function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
         ? {
             setAlwaysOnTop: (on) => step(`top:${String(on)}`)(),
             setFullscreen: (on) => step(`fullscreen:${String(on)}`)(),
-            isFullscreen: () => Promise.resolve(true),
+            isFullscreen: () => Promise.resolve(h.windowFullscreen),
+            onResized: (listener) => {
+              h.resized.add(listener);
+              return () => h.resized.delete(listener);
+            },
             show: step('show'),
             unminimize: step('unminimize'),
             focus: step('focus'),
@@ -338,6 +349,28 @@ describe('PersonCallSession, outgoing', () => {
   });
 });
 
+describe('PersonCallSession, requests', () => {
+  it('a request while the lobby is shown replaces the lobby', () => {
+    const h = harness();
+    const s = session(h);
+    s.takeRequest(REQUEST, true);
+    const video = { ...REQUEST, kind: 'VIDEO' as const, token: 'key-2' };
+    s.takeRequest(video, true);
+    expect(s.state).toMatchObject({ phase: 'idle', lobby: video, lobbyCamera: true });
+  });
+
+  it('a request while a call is under way is dropped', async () => {
+    const h = harness();
+    const s = session(h);
+    s.takeIncoming(call());
+    s.takeRequest(REQUEST, true);
+    s.takeRequest(REQUEST, false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.state).toMatchObject({ phase: 'incoming', lobby: null });
+    expect(h.startCall).not.toHaveBeenCalled();
+  });
+});
+
 describe('PersonCallSession, incoming', () => {
   it('takes "call.incoming" only while idle, acknowledges it and rings', () => {
     const h = harness();
@@ -450,6 +483,39 @@ describe('PersonCallSession, incoming', () => {
     expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
   });
 
+  it.each<[string, (h: Harness) => void]>([
+    [
+      'the other party stayed away',
+      (h) => {
+        h.rooms[0]?.push({ peerPresent: false });
+      },
+    ],
+    [
+      'the media room was lost',
+      (h) => {
+        h.rooms[0]?.lost();
+      },
+    ],
+  ])('a call that failed because %s beats no more and hangs up only once', async (_, failing) => {
+    const h = harness();
+    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+    expect(s.state.phase).toBe('active');
+    failing(h);
+    await vi.advanceTimersByTimeAsync(PEER_ABSENT_MS);
+    expect(s.state.phase).toBe('error');
+    const failedAt = h.actions.length;
+    expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
+    // The error screen stays until the user acts: a minute of it sends nothing more.
+    await vi.advanceTimersByTimeAsync(2 * PEER_ABSENT_MS);
+    expect(h.actions.slice(failedAt)).toEqual([]);
+    expect(s.state.phase).toBe('error');
+    expect(s.state.elapsedSeconds).toBe(0);
+  });
+
   it('an expect-incoming window with no ringing call stops the ringtone and finishes', async () => {
     const h = harness({ window: true });
     const s = session(h, true);
@@ -467,6 +533,41 @@ describe('PersonCallSession, incoming', () => {
     await s.refresh();
     expect(s.state.call?.id).toBe('call-9');
     expect(h.finished).toBe(0);
+  });
+});
+
+describe('PersonCallSession, a second call during a call', () => {
+  const second = call({ id: 'call-2', peer: { ...PEER, id: 'u-jasur', displayName: 'Jasur' } });
+
+  it('does not ring over the call: no tone, no acknowledgement, only the notice', async () => {
+    const h = harness({ window: true });
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    h.tones.length = 0;
+    h.ringtone.length = 0;
+    s.onIncoming(second);
+    expect(s.state).toMatchObject({ phase: 'connecting', notice: waitingCallNotice('Jasur') });
+    expect(s.state.call?.id).toBe('call-1');
+    expect(h.acks).toEqual(['call-1']);
+    expect(h.tones).toEqual([]);
+    expect(h.ringtone).toEqual([]);
+    // Its end takes the notice away.
+    s.onEnded({ ...second, status: 'ENDED', endReason: 'MISSED' });
+    expect(s.state.notice).toBeNull();
+  });
+
+  it('in a page, is taken once the call ended if it still rings', async () => {
+    const h = harness({ listed: [second] });
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    s.onIncoming(second);
+    await s.hangUp();
+    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_END_IN_PAGE_MS);
+    expect(s.state.phase).toBe('incoming');
+    expect(s.state.call?.id).toBe('call-2');
+    expect(h.acks).toEqual(['call-1', 'call-2']);
   });
 });
 
@@ -592,6 +693,28 @@ describe('PersonCallSession in its window', () => {
     });
   });
 
+  it('follows the fullscreen state the window manager sets, from the resize events', async () => {
+    const h = harness({ window: true });
+    const s = session(h);
+    const stopFollowing = s.followFullscreen();
+    s.takeIncoming(call());
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(true);
+    });
+    h.windowFullscreen = false;
+    for (const listener of h.resized) listener();
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(false);
+    });
+    h.windowFullscreen = true;
+    for (const listener of h.resized) listener();
+    await vi.waitFor(() => {
+      expect(s.state.fullscreen).toBe(true);
+    });
+    stopFollowing();
+    expect(h.resized.size).toBe(0);
+  });
+
   it('Escape leaves fullscreen while the call keeps ringing', async () => {
     const h = harness({ window: true });
     const s = session(h);
@@ -662,6 +785,47 @@ describe('PersonCallSession in its window', () => {
     expect(h.finished).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(h.finished).toBe(1);
+  });
+});
+
+describe('the call history after a call', () => {
+  it.each<[string, (s: PersonCallSession, h: Harness) => void]>([
+    [
+      'a hang-up',
+      (s) => {
+        void s.hangUp();
+      },
+    ],
+    [
+      'a failure',
+      (_, h) => {
+        h.rooms[0]?.lost();
+      },
+    ],
+  ])('is read again only once the service has %s', async (_, ending) => {
+    const h = harness();
+    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
+    const invalidated = vi.fn();
+    h.ports.invalidateCalls = invalidated;
+    const s = session(h);
+    s.takeIncoming(call());
+    await s.accept();
+    let answer: () => void = () => undefined;
+    h.ports.sendCallAction = (id, action) => {
+      h.actions.push([id, action]);
+      return new Promise((resolve) => {
+        answer = () => {
+          resolve(call({ id }));
+        };
+      });
+    };
+    ending(s, h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.actions.at(-1)).toEqual(['call-1', 'hangup']);
+    expect(invalidated).not.toHaveBeenCalled();
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(invalidated).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -37,6 +37,11 @@ export const PERSON_CALL_TEXTS = {
   incomingAudioBody: "Kiruvchi qo'ng'iroq",
 } as const;
 
+/** The notice of a call that comes while this screen's call is under way. */
+export function waitingCallNotice(callerName: string): string {
+  return `${callerName} qo'ng'iroq qilmoqda. Javob berish uchun joriy qo'ng'iroqni yakunlang.`;
+}
+
 /** The window's presentation while the controller runs in the call window. */
 export type PresentationMode = 'windowed' | 'ringing' | 'immersive';
 
@@ -71,6 +76,8 @@ export interface PersonCallWindowPort {
   setAlwaysOnTop(on: boolean): Promise<void>;
   setFullscreen(on: boolean): Promise<void>;
   isFullscreen(): Promise<boolean>;
+  /** Calls `listener` after every change of the window's size; returns the function that stops. */
+  onResized(listener: () => void): () => void;
   show(): Promise<void>;
   unminimize(): Promise<void>;
   focus(): Promise<void>;
@@ -183,6 +190,8 @@ export class PersonCallSession {
   private mode: PresentationMode = 'windowed';
   private lobbyChoices: { microphoneEnabled: boolean; cameraEnabled: boolean } | null = null;
   private refreshing = false;
+  /** A call that came while this screen's call was under way. */
+  private waitingCall: { readonly id: string; readonly notice: string } | null = null;
   private expectIncoming: boolean;
   private closeTimer: ReturnType<typeof setTimeout> | null = null;
   private disposed = false;
@@ -270,9 +279,9 @@ export class PersonCallSession {
 
   // ---- requests and the lobby ----
 
-  /** A request from the request store: acted on only while idle. */
+  /** A request from the request store: acted on only while idle (a lobby shown is replaced). */
   takeRequest(request: PersonCallRequest, prejoin: boolean): void {
-    if (this.snapshot.phase !== 'idle' || this.snapshot.lobby !== null) return;
+    if (this.snapshot.phase !== 'idle') return;
     if (prejoin) {
       this.set({
         lobby: request,
@@ -549,7 +558,25 @@ export class PersonCallSession {
   }
 
   setFullscreenKnown(fullscreen: boolean): void {
-    this.set({ fullscreen });
+    if (fullscreen !== this.snapshot.fullscreen) this.set({ fullscreen });
+  }
+
+  /**
+   * Follows the window's fullscreen state from its resize events, so the size button's label stays
+   * true when the window manager or the user's keys change it. Returns the function that stops.
+   */
+  followFullscreen(): () => void {
+    const port = this.ports.window;
+    if (port === null) return () => undefined;
+    let reads = 0;
+    const read = () => {
+      const asked = ++reads;
+      port.isFullscreen().then((fullscreen) => {
+        // Only the newest read counts: an older answer may describe an older size.
+        if (asked === reads && !this.disposed) this.setFullscreenKnown(fullscreen);
+      }, ignore);
+    };
+    return port.onResized(read);
   }
 
   setDevicesOpen(open: boolean): void {
@@ -622,7 +649,16 @@ export class PersonCallSession {
    * placed from another device comes as "call.incoming" too and must not offer to answer it.
    */
   onIncoming(call: Call): void {
-    if (ringsForViewer(call)) this.takeIncoming(call);
+    if (!ringsForViewer(call)) return;
+    const { phase, call: current } = this.snapshot;
+    // A second call does not ring over this one: no tone, no acknowledgement, only the notice.
+    if (phase !== 'idle' && current?.id !== call.id) {
+      const notice = waitingCallNotice(call.peer.displayName);
+      this.waitingCall = { id: call.id, notice };
+      this.set({ notice });
+      return;
+    }
+    this.takeIncoming(call);
   }
 
   onRinging(callId: string): void {
@@ -647,6 +683,7 @@ export class PersonCallSession {
   }
 
   onEnded(ended: Call): void {
+    if (ended.id === this.waitingCall?.id) this.forgetWaitingCall();
     const { call, phase } = this.snapshot;
     if (call === null) {
       if (phase === 'preparing') this.early.ended = ended;
@@ -658,6 +695,7 @@ export class PersonCallSession {
   }
 
   onClaimed(callId: string, acceptedDeviceId: string | null): void {
+    if (callId === this.waitingCall?.id) this.forgetWaitingCall();
     const { call, phase } = this.snapshot;
     if (call?.id !== callId || phase !== 'incoming') return;
     if (acceptedDeviceId !== null && acceptedDeviceId === this.deviceId) return;
@@ -684,9 +722,12 @@ export class PersonCallSession {
       minimized: false,
       phase: 'ended',
     });
-    this.ports.invalidateCalls();
     this.cancelCloseTimer();
     const settled = pending === undefined ? Promise.resolve() : settleWithin(pending);
+    // Read again once the service has the decline or hang-up, not before it.
+    void settled.then(() => {
+      this.ports.invalidateCalls();
+    });
     this.closeTimer = setTimeout(
       () => {
         this.closeTimer = null;
@@ -704,18 +745,24 @@ export class PersonCallSession {
     this.ports.tones.stop();
     this.dropRoom();
     this.set({
+      // The room is gone: nothing of it (its tracks, its connection) stays on the error screen.
+      media: this.media?.initialSnapshot ?? INITIAL_CALL_MEDIA_SNAPSHOT,
       failure: this.ports.errorMessage(failure),
       busy: false,
       phase: 'error',
       hasRoom: false,
     });
     const call = this.snapshot.call;
-    if (call !== null && call.status !== 'ENDED') {
-      this.ports
-        .sendCallAction(call.id, call.status === 'RINGING' ? 'cancel' : 'hangup')
-        .catch(ignore);
-    }
-    this.ports.invalidateCalls();
+    const sent =
+      call !== null && call.status !== 'ENDED'
+        ? this.ports
+            .sendCallAction(call.id, call.status === 'RINGING' ? 'cancel' : 'hangup')
+            .catch(ignore)
+        : Promise.resolve();
+    // Read again once the service has the cancel or hang-up, not before it.
+    void settleWithin(sent).then(() => {
+      this.ports.invalidateCalls();
+    });
   }
 
   private reset(withFinish: boolean): void {
@@ -741,10 +788,23 @@ export class PersonCallSession {
       phase: 'idle',
     });
     if (withFinish) this.finish();
+    // In a page the screen stays: a call that waited and still rings is taken now. (A window
+    // finishes; the main window looks for it once the window is gone.)
+    if (this.waitingCall !== null && !this.nativeWindow) {
+      this.waitingCall = null;
+      void this.refresh();
+    }
   }
 
   private finish(): void {
     this.ports.onFinished?.();
+  }
+
+  /** The waiting call ended or was answered elsewhere: its notice goes. */
+  private forgetWaitingCall(): void {
+    const notice = this.waitingCall?.notice;
+    this.waitingCall = null;
+    if (notice !== undefined && this.snapshot.notice === notice) this.set({ notice: null });
   }
 
   private async loadMedia(generation: number): Promise<PersonCallMedia> {
@@ -806,7 +866,7 @@ export class PersonCallSession {
 
   private async onPeerAbsent(): Promise<void> {
     const call = this.snapshot.call;
-    if (call === null) return;
+    if (call === null || !this.callRunsHere()) return;
     const generation = this.generation;
     const latest = await this.ports.getCall(call.id).catch(() => null);
     if (generation !== this.generation) return;
@@ -936,7 +996,9 @@ export class PersonCallSession {
 
   private syncActive(): void {
     const { call } = this.snapshot;
-    const key = call?.status === 'ACTIVE' ? call.id : null;
+    // A call that ended or failed here is over for this screen, whatever the service last said:
+    // no heartbeat keeps it alive and no clock runs.
+    const key = call?.status === 'ACTIVE' && this.callRunsHere() ? call.id : null;
     if (key === this.activeKey) return;
     this.clearActive();
     this.activeKey = key;
@@ -967,7 +1029,10 @@ export class PersonCallSession {
   private syncAbsent(): void {
     const { call, media } = this.snapshot;
     const absent =
-      call?.status === 'ACTIVE' && media.connection === 'connected' && !media.peerPresent;
+      call?.status === 'ACTIVE' &&
+      this.callRunsHere() &&
+      media.connection === 'connected' &&
+      !media.peerPresent;
     if (!absent) {
       this.clearAbsent();
       return;
@@ -977,6 +1042,12 @@ export class PersonCallSession {
       this.absentTimer = null;
       void this.onPeerAbsent();
     }, PEER_ABSENT_MS);
+  }
+
+  /** False once the call ended or failed on this screen. */
+  private callRunsHere(): boolean {
+    const { phase } = this.snapshot;
+    return phase !== 'ended' && phase !== 'error';
   }
 
   private clearAbsent(): void {

@@ -4,6 +4,7 @@ import {
   NativeFailure,
   type FakeShell,
 } from '../service/native/fake-shell.test-support';
+import { NOTIFICATION_COMMANDS } from '../service/native/notifications';
 import { RINGTONE_COMMAND } from '../service/native/ringtone';
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
@@ -11,11 +12,13 @@ import {
 } from '../service/native/webview-window';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../service/realtime';
 import type { Call } from '../service/types';
+import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
 import { personCallRequestStore } from './call-requests';
 import {
   CALL_WINDOW_FAILED_TEXT,
   CALL_WINDOW_VISIBLE_WITHIN_MS,
   PersonCallWindowDriver,
+  WAITING_CALL_TEXT,
 } from './person-call-window-driver';
 
 const listed = vi.hoisted(() => ({ calls: [] as unknown[], asked: 0 }));
@@ -82,6 +85,31 @@ function callsOf(command: string) {
   return recent().filter((c) => c.command === command);
 }
 
+/** Counts the page's live listeners of the destroyed event from now on. */
+function countDestroyedListeners(): { count(): number } {
+  const real = window.__TAVLO_SHELL__;
+  if (real === undefined) throw new Error('no shell installed');
+  let live = 0;
+  Object.defineProperty(window, '__TAVLO_SHELL__', {
+    configurable: true,
+    value: {
+      ...real,
+      listen: (event: string, handler: Parameters<typeof real.listen>[1]) => {
+        const stopListening = real.listen(event, handler);
+        if (event !== WINDOW_DESTROYED_EVENT) return stopListening;
+        live += 1;
+        let stopped = false;
+        return () => {
+          if (!stopped) live -= 1;
+          stopped = true;
+          stopListening();
+        };
+      },
+    },
+  });
+  return { count: () => live };
+}
+
 async function settle(): Promise<void> {
   await vi.advanceTimersByTimeAsync(0);
 }
@@ -108,6 +136,8 @@ beforeEach(() => {
     shell.on(command, () => null);
   }
   shell.on(W.isVisible, () => visible);
+  shell.on(NOTIFICATION_COMMANDS.isPermissionGranted, () => true);
+  shell.on(NOTIFICATION_COMMANDS.notify, () => null);
   const socket = {
     connected: true,
     emit: (event: string, payload: unknown) => {
@@ -133,7 +163,14 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     forget();
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    expect(commands().slice(0, 3)).toEqual([RINGTONE_COMMAND, W.allWindows, W.create]);
+    // First whether a call window runs, then the ring.
+    expect(commands().slice(0, 5)).toEqual([
+      W.allWindows,
+      W.allWindows,
+      RINGTONE_COMMAND,
+      W.allWindows,
+      W.create,
+    ]);
     expect(callsOf(RINGTONE_COMMAND)[0]?.args).toEqual({ playing: true });
     expect(emitted).toEqual([['call.ring_ack', { callId: 'call-7' }]]);
     expect(callsOf(W.create)[0]?.args).toEqual({
@@ -213,14 +250,72 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     expect(callsOf(RINGTONE_COMMAND).map((c) => c.args)).toEqual(stops ? [{ playing: false }] : []);
   });
 
-  it('a second ring while the window exists only brings it forward', async () => {
+  it.each([
+    ['the one-to-one call window', 'person-call', []],
+    ['a group call window', 'group-call', [NOTIFICATION_COMMANDS.notify]],
+  ])(
+    'a call while %s runs neither rings, nor acknowledges, nor brings a window forward',
+    async (_, label, notices) => {
+      windows.push(label);
+      await settle();
+      forget();
+      dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
+      await settle();
+      expect(commands().filter((c) => c !== NOTIFICATION_COMMANDS.isPermissionGranted)).toEqual([
+        W.allWindows,
+        W.allWindows,
+        ...notices,
+      ]);
+      expect(emitted).toEqual([]);
+      expect(driver.snapshot()).toEqual({ windowOpen: false, opening: false, error: null });
+      if (notices.length > 0) {
+        expect(callsOf(NOTIFICATION_COMMANDS.notify)[0]?.args).toMatchObject({
+          options: { title: 'Jasur Toshmatov', body: WAITING_CALL_TEXT },
+        });
+      }
+    },
+  );
+
+  it('the same call announced again while its window opens is neither rung again nor held', async () => {
     dispatchRealtime('call.incoming', { call: call() });
     await settle();
     forget();
-    dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
+    dispatchRealtime('call.incoming', { call: call() });
     await settle();
-    expect(commands()).toEqual([RINGTONE_COMMAND, W.allWindows, W.show, W.setFocus]);
+    expect(commands()).toEqual([W.allWindows, W.allWindows]);
+    listed.calls = [call()];
+    const asked = listed.asked;
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(listed.asked).toBe(asked);
   });
+
+  it.each([
+    ['still rings', [call({ id: 'call-8' })], 1],
+    ['ended meanwhile', [], 0],
+  ])(
+    'a call held back over a running call opens its window once that call window is gone, if it %s',
+    async (_, ringing, created) => {
+      windows.push('person-call');
+      await settle();
+      dispatchRealtime('call.incoming', { call: call({ id: 'call-8' }) });
+      await settle();
+      if (ringing.length === 0) dispatchRealtime('call.ended', { callId: 'call-8' });
+      listed.calls = ringing;
+      const asked = listed.asked;
+      forget();
+      windows = ['main'];
+      shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+      await settle();
+      expect(listed.asked).toBe(asked + created);
+      expect(callsOf(W.create).map((c) => (c.args.options as { url: string }).url)).toEqual(
+        created === 1 ? ['/?callWindow=person'] : [],
+      );
+      // The window's own page rings and acknowledges when it finds the call.
+      expect(callsOf(RINGTONE_COMMAND)).toEqual([]);
+    },
+  );
 
   it('the destroyed event marks the window gone', async () => {
     dispatchRealtime('call.incoming', { call: call() });
@@ -229,6 +324,76 @@ describe('PersonCallWindowDriver, incoming calls', () => {
     expect(driver.snapshot().windowOpen).toBe(true);
     shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
     expect(driver.snapshot().windowOpen).toBe(false);
+  });
+});
+
+describe('PersonCallWindowDriver, a window it did not create', () => {
+  it('a window found already open (after the main page reloaded) is marked gone when destroyed', async () => {
+    // The main page reloaded during a call: the new driver finds the window, it did not create it.
+    windows.push('person-call');
+    personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
+    await settle();
+    expect(callsOf(W.create)).toEqual([]);
+    expect(driver.snapshot().windowOpen).toBe(true);
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    expect(driver.snapshot().windowOpen).toBe(false);
+  });
+
+  it('"Oynaga o\'tish" for a window that is gone takes the dock away', async () => {
+    windows.push('person-call');
+    personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
+    await settle();
+    windows = ['main'];
+    await driver.goToWindow();
+    expect(driver.snapshot().windowOpen).toBe(false);
+  });
+
+  it('adds no destroyed listener per created window, and keeps none after it stopped', async () => {
+    stop();
+    const listening = countDestroyedListeners();
+    driver = new PersonCallWindowDriver();
+    stop = driver.start();
+    await settle();
+    const ownListeners = listening.count();
+    expect(ownListeners).toBeGreaterThan(0);
+    for (let round = 0; round < 3; round += 1) {
+      dispatchRealtime('call.incoming', { call: call({ id: `call-${String(round)}` }) });
+      await settle();
+      shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+      windows = ['main'];
+      expect(driver.snapshot().windowOpen).toBe(false);
+    }
+    expect(listening.count()).toBe(ownListeners);
+    stop();
+    expect(listening.count()).toBe(0);
+  });
+});
+
+describe('PersonCallWindowDriver, the call history of the main window', () => {
+  it('is made stale when a call window reports that its call ended', async () => {
+    stop();
+    const onCallEnded = vi.fn();
+    driver = new PersonCallWindowDriver({ onCallEnded });
+    stop = driver.start();
+    // The shell hands an emitted event to every listening page, this one included.
+    shell.on(W.emit, (args) => {
+      shell.emit(String(args.event), args.payload);
+      return null;
+    });
+    await settle();
+    shell.emit('call.ended', {});
+    expect(onCallEnded).not.toHaveBeenCalled();
+    reportCallEnded();
+    await settle();
+    expect(callsOf(W.emit).map((c) => c.args)).toEqual([
+      { event: CALL_ENDED_REPORT, payload: null },
+    ]);
+    expect(onCallEnded).toHaveBeenCalledTimes(1);
+    stop();
+    reportCallEnded();
+    await settle();
+    expect(onCallEnded).toHaveBeenCalledTimes(1);
+    stop = () => undefined;
   });
 });
 

@@ -2,11 +2,13 @@
 // opens the call window for every call, and keeps what the dock shows.
 import { errorMessage } from '../service/api-error';
 import { listCalls } from '../service/endpoints/calls';
+import { showDesktopNotification } from '../service/native/notifications';
 import { setIncomingRingtone } from '../service/native/ringtone';
 import {
   createWebviewWindow,
   focusWindow,
   isWindowVisible,
+  onWindowDestroyed,
   requestWindowClose,
   showWindow,
   windowExists,
@@ -21,7 +23,9 @@ import {
   subscribeRealtime,
 } from '../service/realtime';
 import type { Call } from '../service/types';
+import { onCallEndedReported } from './call-ended-report';
 import { personCallRequestStore, type PersonCallRequest } from './call-requests';
+import { GROUP_CALL_WINDOW_LABEL } from './group-call-window-options';
 import {
   INCOMING_CALL_WINDOW_URL,
   PERSON_CALL_WINDOW_LABEL,
@@ -32,6 +36,9 @@ import {
 /** How long an incoming call's window has to show itself before the main window gives up. */
 export const CALL_WINDOW_VISIBLE_WITHIN_MS = 8_000;
 export const CALL_WINDOW_FAILED_TEXT = "Qo'ng'iroq oynasini ochib bo'lmadi";
+/** The notice of a call that came during a group call. */
+export const WAITING_CALL_TEXT =
+  "Qo'ng'iroq paytida kiruvchi qo'ng'iroq. Javob berish uchun joriy qo'ng'iroqni yakunlang.";
 
 export interface CallWindowDockState {
   readonly windowOpen: boolean;
@@ -49,22 +56,72 @@ function ignore(): undefined {
   return undefined;
 }
 
+export interface CreationHandlers {
+  onCreated(): void;
+  onCreationError(text: string): void;
+}
+
+/**
+ * The call windows a driver asked the shell to create and whose answer has not come yet. Each
+ * waits for its answer only: the end of every window, created here or found open, is seen by the
+ * driver's one destroyed listener.
+ */
+export class PendingWindowCreations {
+  private readonly pending = new Set<() => void>();
+
+  track(options: Parameters<typeof createWebviewWindow>[0], handlers: CreationHandlers): void {
+    // The answer always comes after this returned (it is the shell's asynchronous reply).
+    let stopEvents: () => void = ignore;
+    const release = () => {
+      this.pending.delete(release);
+      stopEvents();
+    };
+    stopEvents = createWebviewWindow(options, {
+      onCreated: () => {
+        release();
+        handlers.onCreated();
+      },
+      onCreationError: (text) => {
+        release();
+        handlers.onCreationError(text);
+      },
+      onDestroyed: ignore,
+    });
+    this.pending.add(release);
+  }
+
+  /** Stops waiting for every answer (the driver stopped). */
+  stop(): void {
+    for (const release of [...this.pending]) release();
+  }
+}
+
+export interface PersonCallWindowDriverOptions {
+  /** A call window reported that its call ended: the main window's call history is stale. */
+  readonly onCallEnded?: () => void;
+}
+
 export class PersonCallWindowDriver {
   private state: CallWindowDockState = IDLE;
   private readonly watchers = new Set<() => void>();
   private lastToken: string | null = null;
   private openRunning = false;
   private rungCallId: string | null = null;
+  /** A call that came while a call window ran, held back from ringing. */
+  private waitingCallId: string | null = null;
   private stopped = false;
   private readonly cleanups: (() => void)[] = [];
   private visibilityTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly creations = new PendingWindowCreations();
+
+  constructor(private readonly options: PersonCallWindowDriverOptions = {}) {}
 
   /** Starts listening; returns the function that stops everything. */
   start(): () => void {
     this.stopped = false;
     this.cleanups.push(
       subscribeRealtime('call.incoming', (payload) => {
-        this.onIncoming(payload);
+        void this.onIncoming(payload);
       }),
       subscribeRealtime('call.ended', (payload) => {
         this.onRingStop(payload);
@@ -77,6 +134,18 @@ export class PersonCallWindowDriver {
       }),
       personCallRequestStore.subscribe((store) => {
         this.onRequest(store.request);
+      }),
+      // One listener for the driver's life: it also sees the end of a window this page did not
+      // create (one found open after the main page reloaded).
+      onWindowDestroyed(PERSON_CALL_WINDOW_LABEL, () => {
+        this.update({ windowOpen: false });
+        this.afterCallWindow();
+      }),
+      onWindowDestroyed(GROUP_CALL_WINDOW_LABEL, () => {
+        this.afterCallWindow();
+      }),
+      onCallEndedReported(() => {
+        this.options.onCallEnded?.();
       }),
     );
     const onFocus = () => {
@@ -102,9 +171,11 @@ export class PersonCallWindowDriver {
     };
   };
 
-  /** "Oynaga o'tish": brings the call window forward. */
+  /** "Oynaga o'tish": brings the call window forward; a window that is gone takes the dock away. */
   async goToWindow(): Promise<void> {
-    if (!(await windowExists(PERSON_CALL_WINDOW_LABEL).catch(() => false))) return;
+    const exists = await windowExists(PERSON_CALL_WINDOW_LABEL).catch(() => null);
+    if (exists === false) this.update({ windowOpen: false });
+    if (exists !== true) return;
     await showWindow(PERSON_CALL_WINDOW_LABEL).catch(ignore);
     await focusWindow(PERSON_CALL_WINDOW_LABEL).catch(ignore);
   }
@@ -121,6 +192,7 @@ export class PersonCallWindowDriver {
   private stop(): void {
     this.stopped = true;
     for (const cleanup of this.cleanups.splice(0)) cleanup();
+    this.creations.stop();
     if (this.visibilityTimer !== null) clearTimeout(this.visibilityTimer);
     this.visibilityTimer = null;
   }
@@ -137,19 +209,64 @@ export class PersonCallWindowDriver {
     void this.open(outgoingCallWindowUrl(request.calleeId, request.kind, request.peer), false);
   }
 
-  private onIncoming(payload: unknown): void {
+  private async onIncoming(payload: unknown): Promise<void> {
     const parsed = CallPayloadSchema.safeParse(payload);
     // A call the viewer placed from another device also comes as "call.incoming": no ring.
     if (!parsed.success || !ringsForViewer(parsed.data.call)) return;
-    const callId = parsed.data.call.id;
+    const call = parsed.data.call;
+    const callId = call.id;
+    const running = await this.runningCallWindow();
+    if (this.isStopped()) return;
+    if (running !== null) {
+      // The same call again (its window is still opening) is already being rung.
+      if (callId !== this.rungCallId) this.holdBack(call, running);
+      return;
+    }
     this.rungCallId = callId;
     setIncomingRingtone(true).catch(ignore);
     emitRealtime(CALL_RING_ACK_EVENT, { callId });
     void this.open(INCOMING_CALL_WINDOW_URL, true);
   }
 
+  /**
+   * A call that comes while a call window runs does not ring over that call: no ringtone, no
+   * acknowledgement (the caller's side keeps "Chaqiruv yuborildi…" until the viewer's other
+   * devices ring or the service gives up), no window brought forward. The one-to-one call window
+   * tells the viewer itself; over a group call a silent desktop notification does. Once that
+   * window is gone, a call still ringing is looked for and rings then.
+   */
+  private holdBack(call: Call, running: 'person' | 'group'): void {
+    this.waitingCallId = call.id;
+    if (running === 'person') return;
+    void showDesktopNotification({
+      title: call.peer.displayName,
+      body: WAITING_CALL_TEXT,
+      largeBody: WAITING_CALL_TEXT,
+      summary: WAITING_CALL_TEXT,
+      group: 'calls',
+      autoCancel: true,
+      extra: {},
+    }).catch(ignore);
+  }
+
+  /** The call window that runs now, if any; a failed look counts as none. */
+  private async runningCallWindow(): Promise<'person' | 'group' | null> {
+    const [person, group] = await Promise.all([
+      windowExists(PERSON_CALL_WINDOW_LABEL).catch(() => false),
+      windowExists(GROUP_CALL_WINDOW_LABEL).catch(() => false),
+    ]);
+    return person ? 'person' : group ? 'group' : null;
+  }
+
+  private afterCallWindow(): void {
+    if (this.waitingCallId === null) return;
+    this.waitingCallId = null;
+    void this.lookForRingingCall();
+  }
+
   private onRingStop(payload: unknown): void {
     const callId = ringStopCallId(payload);
+    if (callId !== null && callId === this.waitingCallId) this.waitingCallId = null;
     if (callId === null || callId !== this.rungCallId) return;
     this.rungCallId = null;
     setIncomingRingtone(false).catch(ignore);
@@ -162,7 +279,14 @@ export class PersonCallWindowDriver {
       const page = await listCalls();
       // An answer after the main window's shell went does nothing.
       if (this.isStopped()) return;
-      if (page.items.some(ringsForViewer)) await this.open(INCOMING_CALL_WINDOW_URL, true);
+      const ringing = page.items.find(ringsForViewer);
+      if (ringing === undefined) return;
+      // Not over a group call either: looked for again once its window is gone.
+      if (await windowExists(GROUP_CALL_WINDOW_LABEL).catch(() => false)) {
+        this.waitingCallId = ringing.id;
+        return;
+      }
+      await this.open(INCOMING_CALL_WINDOW_URL, true);
     } catch {
       // A look-up is tried again on the next focus or connection.
     }
@@ -180,7 +304,7 @@ export class PersonCallWindowDriver {
         this.update({ windowOpen: true });
         return;
       }
-      const stopEvents = createWebviewWindow(personCallWindowOptions(url, incoming), {
+      this.createWindow(personCallWindowOptions(url, incoming), {
         onCreated: () => {
           this.update({ windowOpen: true });
           if (incoming) this.checkVisibleLater();
@@ -189,17 +313,20 @@ export class PersonCallWindowDriver {
         onCreationError: (text) => {
           this.update({ error: text });
         },
-        onDestroyed: () => {
-          this.update({ windowOpen: false });
-        },
       });
-      this.cleanups.push(stopEvents);
     } catch (failure) {
       this.update({ error: errorMessage(failure) });
     } finally {
       this.openRunning = false;
       this.update({ opening: false });
     }
+  }
+
+  private createWindow(
+    options: Parameters<typeof createWebviewWindow>[0],
+    handlers: CreationHandlers,
+  ): void {
+    this.creations.track(options, handlers);
   }
 
   private async showNewWindow(): Promise<void> {

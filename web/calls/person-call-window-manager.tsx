@@ -1,7 +1,9 @@
 // Rings for incoming one-to-one calls and opens the call window from the main window; in a plain
 // browser, where there are no call windows, it runs the call controller inside the page instead.
+import { useQueryClient } from '@tanstack/react-query';
 import { lazy, Suspense, useState } from 'react';
 import { isDesktopShell } from '../service/native/bridge';
+import { queryKeys } from '../service/query-keys';
 import { CallWindowDock } from './call-window-dock';
 import { PersonCallWindowDriver } from './person-call-window-driver';
 
@@ -19,6 +21,7 @@ const InPageCall = lazy(async () => {
 
 export function PersonCallWindowManager() {
   const [desktop] = useState(isDesktopShell);
+  const queryClient = useQueryClient();
   if (!desktop) {
     return (
       <Suspense fallback={null}>
@@ -28,7 +31,14 @@ export function PersonCallWindowManager() {
   }
   return (
     <CallWindowDock
-      createDriver={() => new PersonCallWindowDriver()}
+      createDriver={() =>
+        new PersonCallWindowDriver({
+          // The call window invalidated only its own cache; the history shown here is this one's.
+          onCallEnded: () => {
+            void queryClient.invalidateQueries({ queryKey: queryKeys.calls.all });
+          },
+        })
+      }
       texts={CALL_WINDOW_DOCK_TEXTS}
       className="person-call-window-dock"
     />

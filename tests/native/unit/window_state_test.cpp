@@ -16,6 +16,7 @@
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
+#include "lib/assembly.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -55,7 +56,7 @@ class WindowStateTest : public ::testing::Test {
       return made;
     });
     builder.plugin(std::make_unique<framework::WindowStatePlugin>(framework::WindowStateOptions{
-        framework::kAllStateFlags, {"person-call"}, ".window-state.json"}));
+        framework::kAllStateFlags, window_state_denylist(), ".window-state.json"}));
     auto app = builder.build(std::move(context));
     EXPECT_TRUE(app.ok());
     return std::move(app.value());
@@ -80,22 +81,29 @@ TEST_F(WindowStateTest, RestoresSizePositionAndStatesOfMain) {
   EXPECT_TRUE(state.visible);
 }
 
-TEST_F(WindowStateTest, PersonCallIsNeitherRestoredNorSaved) {
-  write_state(R"({"person-call": {"width": 500, "height": 400, "x": 1, "y": 2}})");
+TEST_F(WindowStateTest, CallWindowsAreNeitherRestoredNorSaved) {
+  write_state(R"({"person-call": {"width": 500, "height": 400, "x": 1, "y": 2, "fullscreen": true},
+                  "group-call": {"width": 700, "height": 500, "x": 3, "y": 4, "fullscreen": true}})");
   auto app = build();
-  ASSERT_TRUE(app->create_window(window_config("person-call")).ok());
-  const auto& calls = platform_->fake("person-call")->calls;
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_size"), 0);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_position"), 0);
+  for (const std::string label : {"person-call", "group-call"}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(app->create_window(window_config(label)).ok());
+    const auto& calls = platform_->fake(label)->calls;
+    for (const auto* restore : {"set_size", "set_position", "set_fullscreen"}) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), restore), 0) << restore;
+    }
+  }
   ASSERT_TRUE(app->create_window(window_config("main")).ok());
 
   auto* plugin = app->plugin<framework::WindowStatePlugin>();
   plugin->on_exit(*app);
   const auto saved = framework::parse_window_states(framework::read_file(state_file()).value());
   EXPECT_TRUE(saved.contains("main"));
-  // The stale entry is kept as it was, never refreshed from the live call window.
+  // The stale entries are kept as they were, never refreshed from the live call windows.
   ASSERT_TRUE(saved.contains("person-call"));
   EXPECT_EQ(saved.at("person-call").width, 500);
+  ASSERT_TRUE(saved.contains("group-call"));
+  EXPECT_EQ(saved.at("group-call").width, 700);
 }
 
 TEST_F(WindowStateTest, ExitWritesTheLiveGeometry) {

@@ -2,6 +2,7 @@
 // on its own presentation and close. In a plain browser there are no such windows: every function
 // here rejects or does nothing there, and callers take their in-page path first.
 import { invoke, isDesktopShell, listen } from './bridge';
+import { WINDOW_RESIZED_EVENT } from './window';
 
 export const WEBVIEW_WINDOW_COMMANDS = {
   create: 'plugin:webview|create_webview_window',
@@ -16,6 +17,8 @@ export const WEBVIEW_WINDOW_COMMANDS = {
   setAlwaysOnTop: 'plugin:window|set_always_on_top',
   setFullscreen: 'plugin:window|set_fullscreen',
   requestUserAttention: 'plugin:window|request_user_attention',
+  /** Hands an event to the pages of every window that listens for it. */
+  emit: 'plugin:event|emit',
 } as const;
 
 /** Sent by the shell to the listening pages when a window is gone; payload {label}. */
@@ -110,6 +113,19 @@ export async function requestWindowClose(label: string): Promise<void> {
   await invoke(WEBVIEW_WINDOW_COMMANDS.close, { label });
 }
 
+/** Tells the pages of the other windows (every one that listens) `event`; nothing in a browser. */
+export async function tellOtherWindows(event: string): Promise<void> {
+  if (!isDesktopShell()) return;
+  await invoke(WEBVIEW_WINDOW_COMMANDS.emit, { event, payload: null });
+}
+
+/** Calls `handler` whenever another window's page tells `event`; no-op in a browser. */
+export function onToldByOtherWindow(event: string, handler: () => void): () => void {
+  return listen(event, () => {
+    handler();
+  });
+}
+
 // The calling window's own presentation (the call windows are granted these).
 
 export async function setOwnAlwaysOnTop(value: boolean): Promise<void> {
@@ -122,6 +138,13 @@ export async function setOwnFullscreen(value: boolean): Promise<void> {
 
 export async function isOwnWindowFullscreen(): Promise<boolean> {
   return (await invoke(WEBVIEW_WINDOW_COMMANDS.isFullscreen)) === true;
+}
+
+/** Calls `handler` after every change of the calling window's size; no-op in a browser. */
+export function onOwnResized(handler: () => void): () => void {
+  return listen(WINDOW_RESIZED_EVENT, () => {
+    handler();
+  });
 }
 
 export async function showOwnWindow(): Promise<void> {
