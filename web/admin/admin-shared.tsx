@@ -124,7 +124,7 @@ function useGuardedClose(busy: boolean, onClose: () => void) {
 
 export interface AdminConfirmDialogProps {
   readonly title: string;
-  readonly description: string;
+  readonly description: ReactNode;
   readonly confirmLabel: string;
   readonly reasonRequired?: boolean;
   readonly reasonLabel?: string;

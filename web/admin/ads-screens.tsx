@@ -783,7 +783,11 @@ export function BannersScreen() {
         <AdminConfirmDialog
           key={deleting.id}
           title="Bannerni o'chirish"
-          description={`${deleting.title} banneri butunlay o'chiriladi.`}
+          description={
+            <>
+              <bdi>{deleting.title}</bdi> banneri butunlay o&apos;chiriladi.
+            </>
+          }
           confirmLabel="O'chirish"
           busy={removal.busy}
           onClose={() => {

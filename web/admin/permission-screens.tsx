@@ -98,11 +98,16 @@ export function ModeratorsScreen() {
         <AdminConfirmDialog
           key={`${pending.member.id}-${pending.role}`}
           title="Moderator huquqi"
-          description={`${pending.member.displayName} uchun ${
-            pending.role === 'MODERATOR'
-              ? 'moderator huquqini berish'
-              : 'moderator huquqini bekor qilish'
-          }ni tasdiqlang.`}
+          description={
+            <>
+              <bdi>{pending.member.displayName}</bdi>
+              {` uchun ${
+                pending.role === 'MODERATOR'
+                  ? 'moderator huquqini berish'
+                  : 'moderator huquqini bekor qilish'
+              }ni tasdiqlang.`}
+            </>
+          }
           confirmLabel="Tasdiqlash"
           busy={action.busy}
           onClose={() => {
@@ -186,7 +191,12 @@ export function OperatorsScreen() {
         <AdminConfirmDialog
           key={`${pending.member.id}-${pending.role}`}
           title="Transport huquqini o'zgartirish"
-          description={`${pending.member.displayName} uchun ${OPERATIONS_ROLE_LABELS[pending.role]} rolini saqlaysizmi? Bu dispetcher konsoliga kirishni o'zgartiradi.`}
+          description={
+            <>
+              <bdi>{pending.member.displayName}</bdi>
+              {` uchun ${OPERATIONS_ROLE_LABELS[pending.role]} rolini saqlaysizmi? Bu dispetcher konsoliga kirishni o'zgartiradi.`}
+            </>
+          }
           confirmLabel="Saqlash"
           busy={action.busy}
           onClose={() => {

@@ -40,11 +40,15 @@ export function AppointmentCard({ appointment, pending, onAction }: AppointmentC
   const time = timeOf(appointment);
   const service = appointment.serviceName ?? appointment.service?.name ?? CARD_TEXTS.noService;
   const staffLine =
-    staff === null
-      ? CARD_TEXTS.noStaff
-      : staff.title === null || staff.title === ''
-        ? staff.displayName
-        : `${staff.displayName} · ${staff.title}`;
+    staff === null ? (
+      CARD_TEXTS.noStaff
+    ) : staff.title === null || staff.title === '' ? (
+      <bdi>{staff.displayName}</bdi>
+    ) : (
+      <>
+        <bdi>{staff.displayName}</bdi> · <bdi>{staff.title}</bdi>
+      </>
+    );
   const actions = appointment.viewer.actions;
   return (
     <article

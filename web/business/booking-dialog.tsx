@@ -193,9 +193,10 @@ export function BookingDialog({
       void invalidateBusinessDay(client, business.id);
       const number = answer.queue === null ? '' : String(answer.queue.number);
       toast.success(
-        scheduled
-          ? `${answer.customer.name} qabulga yozildi`
-          : `${answer.customer.name} N${number} navbatga qo'shildi`,
+        <>
+          <bdi>{answer.customer.name}</bdi>
+          {scheduled ? ' qabulga yozildi' : ` N${number} navbatga qo'shildi`}
+        </>,
       );
       close();
     },

@@ -1,6 +1,6 @@
 import { BellOff } from 'lucide-react';
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { TypingDots, typingLabel, useTypingUsers } from '../conversation';
+import { TypingDots, TypingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
 import { avatarColorSlot, FlatAvatar, profileArtUrl, ProfileMark } from '../shell/avatars';
 import { conversationAvatarUrl, conversationTitle, IconButton, joinClassNames } from '../shell/kit';
@@ -139,7 +139,7 @@ export const ConversationRow = memo(function ConversationRow({
           {line.kind === 'typing' ? (
             <span className="conversation-typing">
               <TypingDots />
-              {typingLabel(line.names)}
+              <TypingLabel names={line.names} />
             </span>
           ) : line.kind === 'draft' ? (
             <>

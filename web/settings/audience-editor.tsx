@@ -197,9 +197,8 @@ export function AudienceEditor({ open, sourceId, title, users, kind }: AudienceE
               >
                 <Avatar src={user.avatarUrl} name={user.displayName} size="sm" />
                 <span>
-                  {user.username !== null && user.username !== ''
-                    ? `${user.displayName} · @${user.username}`
-                    : user.displayName}
+                  <bdi>{user.displayName}</bdi>
+                  {user.username !== null && user.username !== '' ? ` · @${user.username}` : ''}
                 </span>
                 <span className="account-audience-add">{running ? SAVING_TEXT : "Qo'shish"}</span>
               </Button>
@@ -229,9 +228,14 @@ export function AudienceEditor({ open, sourceId, title, users, kind }: AudienceE
       </>
     );
   else if (audience.lastSuccess !== null)
-    feedback = `${audience.lastSuccess.user.displayName} ${
-      audience.lastSuccess.add ? "qo'shildi" : "ro'yxatdan olindi"
-    }.${users.length === 0 ? " Ro'yxat bo'sh." : ''}`;
+    feedback = (
+      <>
+        <bdi>{audience.lastSuccess.user.displayName}</bdi>
+        {` ${audience.lastSuccess.add ? "qo'shildi" : "ro'yxatdan olindi"}.${
+          users.length === 0 ? " Ro'yxat bo'sh." : ''
+        }`}
+      </>
+    );
   else
     feedback =
       users.length > 0

@@ -96,7 +96,10 @@ describe('the audience editors', () => {
     expect(offered[0]).toHaveTextContent('Malika · @malika');
 
     await user.click(offered[0] as HTMLElement);
-    await within(calls).findByText("Malika qo'shildi.");
+    // The name is isolated in an element of its own inside the sentence.
+    await waitFor(() => {
+      expect(within(calls).getByRole('status')).toHaveTextContent("Malika qo'shildi.");
+    });
     expect(screen.getByRole('heading', { name: "Qo'ng'iroq qila oladiganlar · 2" })).toBeVisible();
     expect(within(calls).getByLabelText<HTMLInputElement>("Odam qo'shish").value).toBe('');
     const writes = service.requests.filter((request) => request.method !== 'GET');
@@ -123,7 +126,11 @@ describe('the audience editors', () => {
 
     down = false;
     await user.click(within(failure).getByRole('button', { name: 'Qayta saqlash' }));
-    await within(lastSeen).findByText("Jasur ro'yxatdan olindi. Ro'yxat bo'sh.");
+    await waitFor(() => {
+      expect(within(lastSeen).getByRole('status')).toHaveTextContent(
+        "Jasur ro'yxatdan olindi. Ro'yxat bo'sh.",
+      );
+    });
     const puts = service.requests.filter((request) => request.method === 'PUT');
     expect(puts.map((request) => service.bodyOf(request))).toEqual([
       { userIds: [] },

@@ -169,7 +169,8 @@ function OpenMembersDialog({ conversation, onClose }: Omit<MembersDialogProps, '
           )}
           {changes.failed.map((state) => (
             <p key={state.change.user.id}>
-              {`${state.change.user.displayName}: ${errorMessage(state.error)} `}
+              <bdi>{state.change.user.displayName}</bdi>
+              {`: ${errorMessage(state.error)} `}
               {isChangeAllowed(viewer, state.change, list) ? (
                 <button
                   type="button"
@@ -177,7 +178,7 @@ function OpenMembersDialog({ conversation, onClose }: Omit<MembersDialogProps, '
                     retry(state);
                   }}
                 >
-                  {`${state.change.user.displayName}: qayta saqlash`}
+                  <bdi>{state.change.user.displayName}</bdi>: qayta saqlash
                 </button>
               ) : (
                 RIGHTS_CHANGED_TEXT
@@ -212,7 +213,11 @@ function LastSuccess({ latest }: { readonly latest: ReadonlyMap<string, TrackedC
     if (newest === null || state.startedAt > newest.startedAt) newest = state;
   }
   if (newest?.status !== 'success') return null;
-  return <p>{`${newest.change.user.displayName}: so'rov bajarildi.`}</p>;
+  return (
+    <p>
+      <bdi>{newest.change.user.displayName}</bdi>: so&apos;rov bajarildi.
+    </p>
+  );
 }
 
 function RemovalConfirmation({

@@ -1,5 +1,9 @@
-export { typingLabel } from './typing-label';
-export { TypingDots, TypingIndicator, type TypingIndicatorProps } from './typing-indicator';
+export {
+  TypingDots,
+  TypingIndicator,
+  TypingLabel,
+  type TypingIndicatorProps,
+} from './typing-indicator';
 export {
   setTypingUser,
   subscribeTyping,

@@ -23,4 +23,19 @@ describe('TypingIndicator', () => {
     });
     expect(container).toBeEmptyDOMElement();
   });
+
+  it('isolates each name, so a right-to-left override in one cannot reorder the line', () => {
+    const override = 'Ali\u202Efdp.exe';
+    act(() => {
+      setTypingUser('c-oila', 'u-ali', override);
+      setTypingUser('c-oila', 'u-vali', 'Vali');
+    });
+    render(<TypingIndicator conversationId="c-oila" />);
+    const line = screen.getByRole('status');
+    expect(line).toHaveTextContent(`${override} va Vali yozmoqda`);
+    expect([...line.querySelectorAll('bdi')].map((name) => name.textContent)).toEqual([
+      override,
+      'Vali',
+    ]);
+  });
 });

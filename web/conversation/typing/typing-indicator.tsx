@@ -15,6 +15,25 @@ export function TypingDots() {
   );
 }
 
+/** The typing line, each name isolated so a right-to-left name cannot reorder the words around it. */
+export function TypingLabel({ names }: { readonly names: readonly string[] }) {
+  const [first = '', second = ''] = names;
+  if (names.length === 1)
+    return (
+      <>
+        <bdi>{first}</bdi> yozmoqda
+      </>
+    );
+  if (names.length === 2) {
+    return (
+      <>
+        <bdi>{first}</bdi> va <bdi>{second}</bdi> yozmoqda
+      </>
+    );
+  }
+  return <>{typingLabel(names)}</>;
+}
+
 export interface TypingIndicatorProps {
   readonly conversationId: string;
 }
@@ -25,7 +44,9 @@ export function TypingIndicator({ conversationId }: TypingIndicatorProps) {
   return (
     <div className="typing-indicator" role="status">
       <TypingDots />
-      <span>{typingLabel(names)}</span>
+      <span>
+        <TypingLabel names={names} />
+      </span>
     </div>
   );
 }
