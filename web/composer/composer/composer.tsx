@@ -43,6 +43,7 @@ import {
   composerHint,
   DRAFT_WRITE_DELAY_MS,
   DRAFT_WRITE_FAILED_TEXT,
+  DRAFT_WRITE_MAX_WAIT_MS,
   EDIT_OPEN_FAILED_TEXT,
   maySend,
   OUTBOX_READ_FAILED_TEXT,
@@ -150,6 +151,8 @@ function AccountComposer({
   const restored = useRef(false);
   const focusIntent = useRef(false);
   const pending = useRef<Draft | null>(null);
+  // When the oldest change not yet written was made.
+  const unwrittenSince = useRef<number | null>(null);
   const lastTyping = useRef(0);
   const wrapRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -246,23 +249,34 @@ function AccountComposer({
     // eslint-disable-next-line react-hooks/exhaustive-deps -- runs on the outbox item and retries only
   }, [outbox.isSuccess, outboxItem, scope, reloadCount]);
 
-  // Draft saving: 350 ms after the last change.
+  // Draft saving: 350 ms after the last change, and at least once a second while typing goes on,
+  // so a crash in the middle of a long burst loses at most the last second of it.
   useEffect(() => {
     if (!ready || outboxItem !== null || sending) {
       pending.current = null;
+      unwrittenSince.current = null;
       return undefined;
     }
+    const changedAt = new Date();
+    const now = changedAt.getTime();
     const draft: Draft = {
       body,
       format,
       replyToId,
-      updatedAt: new Date().toISOString(),
+      updatedAt: changedAt.toISOString(),
       media: [...media],
     };
     pending.current = draft;
+    const since = unwrittenSince.current ?? now;
+    unwrittenSince.current = since;
+    const delay = Math.min(
+      DRAFT_WRITE_DELAY_MS,
+      Math.max(0, since + DRAFT_WRITE_MAX_WAIT_MS - now),
+    );
     const timer = window.setTimeout(() => {
+      unwrittenSince.current = null;
       void writeDraft(draft);
-    }, DRAFT_WRITE_DELAY_MS);
+    }, delay);
     return () => {
       window.clearTimeout(timer);
     };
