@@ -120,6 +120,42 @@ describe('the activity page', { timeout: 20_000 }, () => {
     expect(toastError).toHaveBeenCalledWith(MARK_READ_FAILED_TEXT);
   });
 
+  it('takes back only the refused one of two markings on their way at once', async () => {
+    const answers: ((reply: FakeReply) => void)[] = [];
+    showActivity(
+      () =>
+        new Promise((resolve) => {
+          answers.push(resolve);
+        }),
+      [item('c'), item('d'), item('e')],
+    );
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    await userEvent.click(row('Sarlavha c'));
+    await userEvent.click(row('Sarlavha d'));
+    await screen.findByText(`1${ACTIVITY_TEXTS.newCount}`);
+    await waitFor(() => {
+      expect(answers).toHaveLength(2);
+    });
+
+    answers[0]?.(json(500, { message: 'Xato' }));
+    await waitFor(() => {
+      expect(row('Sarlavha c')).toHaveAttribute('data-unread');
+    });
+    expect(row('Sarlavha d')).not.toHaveAttribute('data-unread');
+    expect(screen.getByText(`2${ACTIVITY_TEXTS.newCount}`)).toBeInTheDocument();
+
+    const lists = () => service?.requests.filter((request) => request.method === 'GET') ?? [];
+    const listedBefore = lists().length;
+    answers[1]?.(envelope({ updated: 1, unreadCount: 2 }));
+    await waitFor(() => {
+      expect(lists().length).toBeGreaterThan(listedBefore);
+    });
+    await waitFor(() => {
+      expect(document.querySelectorAll('[data-unread]')).toHaveLength(2);
+    });
+    expect(row('Sarlavha d')).not.toHaveAttribute('data-unread');
+  });
+
   it('opens a chat link and marks it read; a second press sends nothing', async () => {
     showActivity(() => envelope({ updated: 1, unreadCount: 2 }));
     workspaceStore.getState().setRail('activity');
