@@ -179,6 +179,44 @@ describe('feed', () => {
     expect(new Set(sent).size).toBe(sent.length);
   });
 
+  it('records no view of a post drawn below the visible part until it comes into view', async () => {
+    await openFeed();
+    await card('Chorvoqdagi dam olish').waitFor(WAIT);
+    await waitForRequests('/posts/views', 'POST');
+    // The list draws posts some way past the visible part: find one drawn wholly below it,
+    // well clear of the edge.
+    let below = '';
+    await expect
+      .poll(async () => {
+        below = await page.locator('main.tavlo-feed-page').evaluate((main) => {
+          const visibleBottom = Math.min(main.getBoundingClientRect().bottom, window.innerHeight);
+          const posts = [...main.querySelectorAll<HTMLElement>('article.feed-post')];
+          const post = posts.find(
+            (entry) => entry.getBoundingClientRect().top > visibleBottom + 100,
+          );
+          return post?.dataset.postId ?? '';
+        });
+        return below;
+      }, POLL)
+      .not.toBe('');
+    const sentBefore = (await requestsOf('/posts/views', 'POST')).length;
+    const sentWith = async () =>
+      (await requestsOf('/posts/views', 'POST')).flatMap((entry, index) =>
+        (bodyOf(entry).postIds as string[]).includes(below) ? [index] : [],
+      );
+    expect(await sentWith()).toEqual([]);
+
+    // Brought into view, it is sent then, once.
+    await expect
+      .poll(async () => {
+        await postCard(below).scrollIntoViewIfNeeded();
+        return (await sentWith()).length;
+      }, POLL)
+      .toBe(1);
+    const [index] = await sentWith();
+    expect(index).toBeGreaterThanOrEqual(sentBefore);
+  });
+
   it('likes, unlikes and reports a failed like', async () => {
     await openFeed();
     const post = card("Bugun Tavlo'ning yangi");
