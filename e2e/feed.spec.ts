@@ -8,7 +8,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import type { LoggedRequest } from './stand-in/control-routes';
-import { addFeedPosts } from './stand-in/feed-control';
+import { addFeedPosts, dropFeedPublishes, publishedPosts } from './stand-in/feed-control';
 import { MEDIA_DIR } from './stand-in/media-files';
 import { blockingViolations } from './support/axe';
 import { openRailPage } from './support/rail-pages';
@@ -450,7 +450,7 @@ describe('post composer', () => {
     expect(typeof bodyOf(post).clientNonce).toBe('string');
   });
 
-  it('deletes the uploads after a 500 and retries with a new nonce; a drop keeps them', async () => {
+  it('deletes the uploads after a 500 and retries with the same nonce; a drop keeps them', async () => {
     await openComposer('Rasm / video');
     const dialog = composer();
     await dialog.locator(FILE_INPUT).setInputFiles([image(1), image(2)]);
@@ -477,7 +477,33 @@ describe('post composer', () => {
     await toast("Post e'lon qilindi").waitFor(WAIT);
     const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
     expect(nonces).toHaveLength(3);
-    expect(new Set(nonces).size).toBe(3);
+    expect(new Set(nonces).size).toBe(1);
+  });
+
+  it('publishes one post when the answer is lost after it was stored and the user tries again', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer();
+    const dialog = composer();
+    await dialog.getByRole('textbox', { name: 'Post matni' }).fill('Bir marta');
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+    await publish.click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    expect((await publishedPosts(standIn.url)).map((post) => post.body)).toEqual(['Bir marta']);
+
+    // A new composer is a new post, with a nonce of its own.
+    await page.getByRole('button', { name: 'Post yaratish' }).first().click();
+    await composer().getByRole('textbox', { name: 'Post matni' }).fill('Yana bir');
+    await composer().getByRole('button', { name: "E'lon qilish" }).click();
+    await expect
+      .poll(async () => (await publishedPosts(standIn.url)).map((post) => post.body), POLL)
+      .toEqual(['Bir marta', 'Yana bir']);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(3);
+    expect(nonces[1]).toBe(nonces[0]);
+    expect(nonces[2]).not.toBe(nonces[0]);
   });
 
   it('puts the video as video/mp4 without Authorization, and deletes the asset when the put fails', async () => {
