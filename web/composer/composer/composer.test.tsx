@@ -1,5 +1,13 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  renderHook,
+  screen,
+  waitFor,
+} from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   getConversation,
@@ -19,7 +27,7 @@ import type { Message, MessagePage, MessageThreadPage } from '../../service/type
 import { messageJson } from '../../service/types/fixtures.test-support';
 import { MessageSchema } from '../../service/types';
 import type { OutboxItem } from '../drafts/composer-records';
-import { subscribeTyping } from '../../conversation';
+import { subscribeTyping, useTypingUsers } from '../../conversation';
 import { composerStoreFor } from '../drafts/composer-store';
 import { Composer, type ComposerProps } from './composer';
 
@@ -255,6 +263,8 @@ describe('Composer: a thread reply from the thread pane', () => {
 
     fireEvent.change(editor(), { target: { value: 'Tarmoqdagi javob' } });
     expect(sendTyping).toHaveBeenCalledWith(conversationId);
+    // Dilnoza types in the conversation; only its main composer would say so.
+    expect(renderHook(() => useTypingUsers(conversationId)).result.current).toEqual(['Dilnoza']);
     expect(document.querySelector('.typing-indicator')).toBeNull();
 
     vi.mocked(sendMessage).mockResolvedValue(message('m-reply'));
