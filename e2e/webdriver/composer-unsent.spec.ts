@@ -13,6 +13,8 @@ const tavlo = useTavlo();
 const COMPOSER = '.conversation-panel > .composer-wrap';
 const EDITOR = `${COMPOSER} [contenteditable="true"]`;
 const BANNER = `${COMPOSER} .outbox-banner`;
+// Editable again: restored, nothing in the outbox, no send running.
+const READY = `${COMPOSER} [data-attachment-trigger]:not([disabled])`;
 const OILA_MESSAGES = '/chat/conversations/c-oila/messages';
 const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.textContent ?? '';`;
 const BANNER_TEXT = `return document.querySelector(${JSON.stringify(BANNER)})?.textContent ?? '';`;
@@ -49,13 +51,18 @@ async function killAndRestart(app: RunningTavlo): Promise<RunningTavlo> {
   return again;
 }
 
-/** "Tahrirlash" on the banner, then the text back in the editor and sent again. */
-async function takeBackAndSend(app: RunningTavlo, body: string): Promise<void> {
+/**
+ * "Tahrirlash" on the banner; the text back in the editor is sent again. Returns whether it was:
+ * a held send that landed before the look-up is completed by it instead.
+ */
+async function takeBackAndSend(app: RunningTavlo, body: string): Promise<boolean> {
   await app.page.clickButton('Tahrirlash', BANNER);
   await app.page.waitForValue('the banner gone', BANNER_TEXT, '');
-  await app.page.waitForValue('the text back in the editor', EDITOR_TEXT, body);
+  await app.page.waitFor(READY);
+  if ((await app.session.execute(EDITOR_TEXT)) !== body) return false;
   await app.page.clickButton('Yuborish', COMPOSER);
   await app.page.waitForValue('the emptied editor', EDITOR_TEXT, '');
+  return true;
 }
 
 async function storedCount(body: string): Promise<number> {
@@ -88,16 +95,16 @@ describe('"Tahrirlash" on an unsent message after a kill', () => {
       await standIn().waitForRequests(OILA_MESSAGES, (request) => request.method === 'POST');
 
       const again = await killAndRestart(first);
-      await takeBackAndSend(again, body);
+      const sentAgain = await takeBackAndSend(again, body);
 
-      // The second send and then the held one answered: one message.
+      // Every send answered, the held one last: one message.
       await standIn().waitForRequests(
         OILA_MESSAGES,
         (request) => request.method === 'POST' && request.status !== null,
-        { count: 2, timeout: HELD_MS + 60_000 },
+        { count: sentAgain ? 2 : 1, timeout: HELD_MS + 60_000 },
       );
       const [held, resent] = await posts();
-      expect(nonceOf(resent)).toBe(nonceOf(held));
+      if (sentAgain) expect(nonceOf(resent)).toBe(nonceOf(held));
       expect(await storedCount(body)).toBe(1);
     },
     CASE_TIMEOUT_MS,
