@@ -22,7 +22,7 @@ import { dispatchRealtime } from '../../service/realtime/event-bus';
 import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema } from '../../service/types';
 import { bootstrapJson } from '../../service/types/fixtures.test-support';
-import { networkUnavailable } from '../../service/api-error';
+import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { Message, MessagePage, MessageThreadPage } from '../../service/types';
 import { messageJson } from '../../service/types/fixtures.test-support';
 import { MessageSchema } from '../../service/types';
@@ -202,6 +202,24 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
       expect(sentNonces()).toHaveLength(1);
     });
     expect(sentNonces()[0]).not.toBe(item.clientNonce);
+  });
+
+  it('gives a message the service refused a new nonce, without a look-up', async () => {
+    await showComposer();
+    vi.mocked(sendMessage).mockRejectedValueOnce(new ApiError("Xabar noto'g'ri", 422));
+    fireEvent.change(editor(), { target: { value: 'Rad etilgan' } });
+    fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+    await screen.findByText('Xabar yuborilmadi');
+    await takeBack();
+    expect(editor()).toHaveValue('Rad etilgan');
+    vi.mocked(sendMessage).mockResolvedValueOnce(message('m-11'));
+    fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+    await waitFor(() => {
+      expect(sentNonces()).toHaveLength(2);
+    });
+    const [refused, again] = sentNonces();
+    expect(again).not.toBe(refused);
+    expect(listMessages).not.toHaveBeenCalled();
   });
 
   it('keeps the nonce with the draft, so a restart before the send keeps it too', async () => {

@@ -186,6 +186,8 @@ function AccountComposer({
   // The outbox item the last restore found (null: none); undefined before the first restore.
   const restoredWith = useRef<OutboxItem | null | undefined>(undefined);
   const focusIntent = useRef(false);
+  // "Tahrirlash" runs: its look-up may take a moment, and a second press must not repeat it.
+  const editing = useRef(false);
   const pending = useRef<Draft | null>(null);
   // When the oldest change not yet written was made.
   const unwrittenSince = useRef<number | null>(null);
@@ -439,22 +441,28 @@ function AccountComposer({
   };
 
   const edit = async () => {
-    if (outboxItem === null || sending) return;
+    if (outboxItem === null || sending || editing.current) return;
+    editing.current = true;
     focusIntent.current = true;
     // Unless the service refused it, the attempt may have landed: then it is done, not repeated.
     // When that cannot be told, the text comes back all the same and keeps the message's nonce,
-    // so whatever is sent next cannot make a second copy.
-    const landed = refusedByService(sendError) ? false : await lookUpLanded(outboxItem);
+    // so whatever is sent next cannot make a second copy. A refused attempt stored nothing: its
+    // text comes back as a new message.
+    const refused = refusedByService(sendError);
+    const landed = refused ? false : await lookUpLanded(outboxItem);
     try {
       if (landed === true) {
         await finishSent(outboxItem);
         return;
       }
-      await store.saveDraft(scope, draftOf(outboxItem));
+      const taken = draftOf(outboxItem);
+      await store.saveDraft(scope, refused ? { ...taken, clientNonce: undefined } : taken);
       await store.deleteOutboxItem(scope);
     } catch {
       if (mounted.current) setStorageError(EDIT_OPEN_FAILED_TEXT);
       return;
+    } finally {
+      editing.current = false;
     }
     if (mounted.current) setReady(false);
     queryClient.setQueryData(outboxKey, null);
