@@ -130,6 +130,47 @@ describe('discover', () => {
     expect(await blockingViolations(page)).toEqual([]);
   });
 
+  it('reads "Narx kelishiladi" for a listing without a price and leaves out a broken one', async () => {
+    const [withoutAmount, broken, kept] = CATALOGUE.marketplace;
+    // The amount left out altogether.
+    const noAmount = { ...withoutAmount?.price, tiyin: undefined };
+    await standIn.script({
+      method: 'GET',
+      path: '/marketplace/listings',
+      status: 200,
+      body: {
+        data: {
+          items: [{ ...withoutAmount, price: noAmount }, { ...broken, title: null }, kept],
+          nextCursor: null,
+          hasMore: false,
+        },
+      },
+    });
+    const [hovli, ...rest] = CATALOGUE.rental;
+    await standIn.script({
+      method: 'GET',
+      path: '/rental/listings',
+      status: 200,
+      body: {
+        data: { items: [{ ...hovli, price: null }, ...rest], nextCursor: null, hasMore: false },
+      },
+    });
+    await openDiscover();
+    await section('Bozor').click();
+    await expect
+      .poll(() => card(withoutAmount?.title ?? '').textContent(), WAIT)
+      .toContain('Narx kelishiladi');
+    await card(kept?.title ?? '').waitFor(WAIT);
+    expect(await page.locator('.discover-card').count()).toBe(2);
+    expect(await page.getByText("Katalogni yuklab bo'lmadi").count()).toBe(0);
+
+    await section('Ijara').click();
+    await expect
+      .poll(() => card(hovli?.title ?? '').textContent(), WAIT)
+      .toContain('Narx kelishiladi');
+    expect(await page.locator('.discover-card').count()).toBe(CATALOGUE.rental.length);
+  });
+
   it('shows the failed first load and retries it', async () => {
     await standIn.script({
       path: '/businesses',

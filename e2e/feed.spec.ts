@@ -8,7 +8,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import type { LoggedRequest } from './stand-in/control-routes';
-import { addFeedPosts } from './stand-in/feed-control';
+import { addFeedPosts, dropFeedPublishes, publishedPosts } from './stand-in/feed-control';
 import { MEDIA_DIR } from './stand-in/media-files';
 import { blockingViolations } from './support/axe';
 import { openRailPage } from './support/rail-pages';
@@ -177,6 +177,44 @@ describe('feed', () => {
       .filter((entry) => entry.status === 200)
       .flatMap((entry) => bodyOf(entry).postIds as string[]);
     expect(new Set(sent).size).toBe(sent.length);
+  });
+
+  it('records no view of a post drawn below the visible part until it comes into view', async () => {
+    await openFeed();
+    await card('Chorvoqdagi dam olish').waitFor(WAIT);
+    await waitForRequests('/posts/views', 'POST');
+    // The list draws posts some way past the visible part: find one drawn wholly below it,
+    // well clear of the edge.
+    let below = '';
+    await expect
+      .poll(async () => {
+        below = await page.locator('main.tavlo-feed-page').evaluate((main) => {
+          const visibleBottom = Math.min(main.getBoundingClientRect().bottom, window.innerHeight);
+          const posts = [...main.querySelectorAll<HTMLElement>('article.feed-post')];
+          const post = posts.find(
+            (entry) => entry.getBoundingClientRect().top > visibleBottom + 100,
+          );
+          return post?.dataset.postId ?? '';
+        });
+        return below;
+      }, POLL)
+      .not.toBe('');
+    const sentBefore = (await requestsOf('/posts/views', 'POST')).length;
+    const sentWith = async () =>
+      (await requestsOf('/posts/views', 'POST')).flatMap((entry, index) =>
+        (bodyOf(entry).postIds as string[]).includes(below) ? [index] : [],
+      );
+    expect(await sentWith()).toEqual([]);
+
+    // Brought into view, it is sent then, once.
+    await expect
+      .poll(async () => {
+        await postCard(below).scrollIntoViewIfNeeded();
+        return (await sentWith()).length;
+      }, POLL)
+      .toBe(1);
+    const [index] = await sentWith();
+    expect(index).toBeGreaterThanOrEqual(sentBefore);
   });
 
   it('likes, unlikes and reports a failed like', async () => {
@@ -412,7 +450,7 @@ describe('post composer', () => {
     expect(typeof bodyOf(post).clientNonce).toBe('string');
   });
 
-  it('deletes the uploads after a 500 and retries with a new nonce; a drop keeps them', async () => {
+  it('deletes the uploads after a 500 and retries with the same nonce; a drop keeps them', async () => {
     await openComposer('Rasm / video');
     const dialog = composer();
     await dialog.locator(FILE_INPUT).setInputFiles([image(1), image(2)]);
@@ -439,7 +477,33 @@ describe('post composer', () => {
     await toast("Post e'lon qilindi").waitFor(WAIT);
     const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
     expect(nonces).toHaveLength(3);
-    expect(new Set(nonces).size).toBe(3);
+    expect(new Set(nonces).size).toBe(1);
+  });
+
+  it('publishes one post when the answer is lost after it was stored and the user tries again', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer();
+    const dialog = composer();
+    await dialog.getByRole('textbox', { name: 'Post matni' }).fill('Bir marta');
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+    await publish.click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    expect((await publishedPosts(standIn.url)).map((post) => post.body)).toEqual(['Bir marta']);
+
+    // A new composer is a new post, with a nonce of its own.
+    await page.getByRole('button', { name: 'Post yaratish' }).first().click();
+    await composer().getByRole('textbox', { name: 'Post matni' }).fill('Yana bir');
+    await composer().getByRole('button', { name: "E'lon qilish" }).click();
+    await expect
+      .poll(async () => (await publishedPosts(standIn.url)).map((post) => post.body), POLL)
+      .toEqual(['Bir marta', 'Yana bir']);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(3);
+    expect(nonces[1]).toBe(nonces[0]);
+    expect(nonces[2]).not.toBe(nonces[0]);
   });
 
   it('puts the video as video/mp4 without Authorization, and deletes the asset when the put fails', async () => {

@@ -146,6 +146,40 @@ async function scrollToEnd(list: Locator, done: () => Promise<boolean>): Promise
 }
 
 describe('the thread pane', () => {
+  it('sends a reply with its root, shows it in the pane, and leaves Arrow-Up alone there', async () => {
+    const rootId = await seedThread({ replies: 2, rootBody: 'Bayram rejasi' });
+    await openOila();
+    // An own message in the timeline, one Arrow-Up in the main composer would open.
+    const main = page.locator('.conversation-panel > .composer-wrap [contenteditable="true"]');
+    await main.click();
+    await page.keyboard.insertText('Asosiy xabar');
+    await page.keyboard.press('Control+Enter');
+    await expect.poll(() => main.textContent(), WAIT).toBe('');
+    await openThreadByCounter(rootId);
+    await standIn.clearRequests();
+
+    const editor = threadPane().locator('.composer-wrap [contenteditable="true"]');
+    await editor.click();
+    await editor.press('ArrowUp');
+    await page.keyboard.insertText('Tarmoqdagi javobim');
+    await page.keyboard.press('Control+Enter');
+    await threadPane()
+      .locator('article[data-message-id]', { hasText: 'Tarmoqdagi javobim' })
+      .waitFor(WAIT);
+    await expect.poll(() => editor.textContent(), WAIT).toBe('');
+
+    const posts = (await standIn.requests('/chat/conversations/c-oila/messages')).filter(
+      (request) => request.method === 'POST',
+    );
+    expect(posts.map((request) => request.body)).toEqual([
+      expect.objectContaining({ body: 'Tarmoqdagi javobim', threadRootId: rootId }),
+    ]);
+    // The thread composer reports typing for the conversation, and opened no edit form.
+    expect(await standIn.requests('/chat/conversations/c-oila/typing')).not.toHaveLength(0);
+    expect(await page.locator('.message-edit-form').count()).toBe(0);
+    expect(await threadPane().locator('.typing-indicator').count()).toBe(0);
+  });
+
   it('shows the root and its replies, pages by the last sequence as text, and closes on Escape', async () => {
     const rootId = await seedThread({ replies: 60, rootBody: 'Yozgi sayohat rejasi' });
     await openOila();

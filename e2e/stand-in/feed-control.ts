@@ -13,3 +13,24 @@ export async function addFeedPosts(
   });
   if (!response.ok) throw new Error(`stand-in feed posts: ${String(response.status)}`);
 }
+
+/** The next publishes store their post and then drop the connection without an answer. */
+export async function dropFeedPublishes(url: string, count: number): Promise<void> {
+  const response = await fetch(`${url}/__control/feed/faults`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ faults: Array.from({ length: count }, () => 'drop') }),
+  });
+  if (!response.ok) throw new Error(`stand-in feed faults: ${String(response.status)}`);
+}
+
+/** The posts publishing created, oldest first. */
+export async function publishedPosts(
+  url: string,
+): Promise<{ id: string; body: string | null; mediaIds: string[] }[]> {
+  const response = await fetch(`${url}/__control/feed/published`);
+  if (!response.ok) throw new Error(`stand-in feed published: ${String(response.status)}`);
+  return (
+    (await response.json()) as { data: { id: string; body: string | null; mediaIds: string[] }[] }
+  ).data;
+}

@@ -140,6 +140,10 @@ const COMMENTS: readonly string[] = [
 
 export class FeedBook {
   readonly posts: PostRecord[] = [];
+  /** Posts created by publishing, keyed by author and nonce: a replay answers the first. */
+  readonly byNonce = new Map<string, PostRecord>();
+  /** Armed faults of the next publishes, met after the post is stored. */
+  publishFaults: 'drop'[] = [];
   private next = 1;
 
   constructor(
@@ -622,9 +626,18 @@ export const FEED_ROUTES: readonly Route[] = [
       const type = field(body, 'type');
       const text = field(body, 'body');
       const visibility = field(body, 'visibility') === 'FOLLOWERS' ? 'FOLLOWERS' : 'PUBLIC';
-      if (typeof field(body, 'clientNonce') !== 'string') {
+      const nonce = field(body, 'clientNonce');
+      if (typeof nonce !== 'string') {
         return failure(422, 'clientNonce kerak', 'VALIDATION_FAILED');
       }
+      const nonceKey = `${viewerId}\u0000${nonce}`;
+      const replayed = book.byNonce.get(nonceKey);
+      if (replayed !== undefined) return ok(book.postJson(replayed, viewerId));
+      const stored = (post: PostRecord): Reply => {
+        book.byNonce.set(nonceKey, post);
+        if (book.publishFaults.shift() === 'drop') return { status: 201, drop: true };
+        return ok(book.postJson(post, viewerId), 201);
+      };
       if (type === 'POLL') {
         const poll = field(body, 'poll');
         const options = field(poll, 'options');
@@ -655,7 +668,7 @@ export const FEED_ROUTES: readonly Route[] = [
             extraVoters: 0,
           },
         });
-        return ok(book.postJson(post, viewerId), 201);
+        return stored(post);
       }
       const mediaIds = field(body, 'mediaIds');
       const media: MediaAssetJson[] = [];
@@ -674,7 +687,7 @@ export const FEED_ROUTES: readonly Route[] = [
         media,
         visibility,
       });
-      return ok(book.postJson(post, viewerId), 201);
+      return stored(post);
     },
   },
   {
@@ -785,5 +798,29 @@ export const FEED_CONTROL_ROUTES = [
       const type = input.type === 'VIDEO' ? 'VIDEO' : 'TEXT';
       return ok({ posts: feedBook(stand.world).addGenerated(count, type) });
     },
+  },
+  {
+    method: 'POST',
+    path: '/feed/faults',
+    /** {faults: ["drop", ...]}: the next publishes store their post, then drop the connection. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const faults = Array.isArray(input.faults) ? input.faults : [];
+      const book = feedBook(stand.world);
+      book.publishFaults = faults.filter((fault): fault is 'drop' => fault === 'drop');
+      return ok({ faults: book.publishFaults });
+    },
+  },
+  {
+    method: 'GET',
+    path: '/feed/published',
+    /** The posts publishing created, oldest first, with their bodies. */
+    handle: ({ stand }: ControlContext): Reply =>
+      ok(
+        [...feedBook(stand.world).byNonce.values()].map((post) => ({
+          id: post.id,
+          body: post.body,
+          mediaIds: post.media.map((asset) => asset.id),
+        })),
+      ),
   },
 ];

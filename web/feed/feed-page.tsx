@@ -8,14 +8,15 @@ import {
   TriangleAlert,
 } from 'lucide-react';
 import { lazy, Suspense, useCallback, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { Virtuoso, type ListRange } from 'react-virtuoso';
-import { recordPostViews, type FeedScope } from '../service/endpoints';
+import { Virtuoso } from 'react-virtuoso';
+import type { FeedScope } from '../service/endpoints';
 import type { Post } from '../service/types';
 import { Button, EmptyState, PageHeader, useDialogSession } from '../shell/kit';
 import { setRail } from '../shell/workspace-store';
 import type { ComposerMode } from './composer/composer-rules';
 import { useFeedPosts } from './feed-keys';
 import { FeedPostCard } from './posts/post-card';
+import { usePostViews } from './use-post-views';
 import './feed.css';
 
 const ReelsViewer = lazy(() => import('./reels/reels-viewer'));
@@ -51,23 +52,6 @@ export const FEED_SCOPES: readonly { scope: FeedScope; label: string; note: stri
 
 // Posts drawn beyond the visible part, so a quick scroll finds them ready.
 const DRAWN_BEYOND_VIEW_PX = 600;
-
-/**
- * The ids in `range` not yet reported, added to `seen`; the caller gives them back on failure so
- * they are sent again when they next come into view.
- */
-export function unseenInRange(
-  posts: readonly Pick<Post, 'id'>[],
-  range: Pick<ListRange, 'startIndex' | 'endIndex'>,
-  seen: Set<string>,
-): string[] {
-  const fresh = posts
-    .slice(Math.max(0, range.startIndex), range.endIndex + 1)
-    .map((post) => post.id)
-    .filter((id) => !seen.has(id));
-  for (const id of fresh) seen.add(id);
-  return fresh;
-}
 
 function ScopeTabs({
   scope,
@@ -132,13 +116,7 @@ interface StreamProps {
 function FeedStream({ scope, scroller, onCompose, onOpenReels, seen }: StreamProps) {
   const feed = useFeedPosts(scope);
   const posts = feed.data?.pages.flatMap((page) => page.items) ?? [];
-  const onRange = (range: ListRange) => {
-    const ids = unseenInRange(posts, range, seen);
-    if (ids.length === 0) return;
-    recordPostViews(ids).catch(() => {
-      for (const id of ids) seen.delete(id);
-    });
-  };
+  const viewedRow = usePostViews(seen);
 
   if (feed.data === undefined) {
     if (feed.isError) {
@@ -179,12 +157,11 @@ function FeedStream({ scope, scroller, onCompose, onOpenReels, seen }: StreamPro
       data={posts}
       computeItemKey={(_index, post) => post.id}
       increaseViewportBy={DRAWN_BEYOND_VIEW_PX}
-      rangeChanged={onRange}
       endReached={() => {
         if (feed.hasNextPage && !feed.isFetchingNextPage) void feed.fetchNextPage();
       }}
       itemContent={(_index, post) => (
-        <div className="feed-row">
+        <div className="feed-row" ref={viewedRow} data-viewed-post={post.id}>
           <FeedPostCard post={post} onOpenReels={onOpenReels} />
         </div>
       )}

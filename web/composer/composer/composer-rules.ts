@@ -8,6 +8,8 @@ export const FORMAT_ENTITIES_LIMIT = 200;
 /** Above this many units the expanded composer shows the count. */
 export const COUNT_SHOWN_FROM = 3900;
 export const DRAFT_WRITE_DELAY_MS = 350;
+/** Longest a change waits for its draft write while typing goes on without a pause. */
+export const DRAFT_WRITE_MAX_WAIT_MS = 1000;
 export const TYPING_REPORT_INTERVAL_MS = 3000;
 
 export const RESTORE_FAILED_TEXT = "Qoralamani tiklab bo'lmadi. Qayta urinib ko'ring.";

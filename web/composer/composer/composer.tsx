@@ -43,6 +43,7 @@ import {
   composerHint,
   DRAFT_WRITE_DELAY_MS,
   DRAFT_WRITE_FAILED_TEXT,
+  DRAFT_WRITE_MAX_WAIT_MS,
   EDIT_OPEN_FAILED_TEXT,
   maySend,
   OUTBOX_READ_FAILED_TEXT,
@@ -66,6 +67,11 @@ export const FORMAT_CLOSE_LABEL = 'Formatlashni yopish';
 export const SEND_LABEL = 'Yuborish';
 export const SENDS_TEXT = ' yuboradi';
 const FORMAT_SHORTCUT = 'Control+Shift+X';
+// Pages of a thread read at most when looking for a reply that may have landed.
+const THREAD_LOOKUP_PAGES = 100;
+// "Tahrirlash" is a local step: it waits this long at most for the look-up before taking the text
+// back anyway, with the message's nonce.
+const LANDED_LOOKUP_WAIT_MS = 5000;
 
 export function editorLabel(title: string): string {
   return `${title} uchun xabar`;
@@ -92,12 +98,39 @@ function refusedByService(failure: unknown): boolean {
   return failure instanceof ApiError && failure.status >= 400 && failure.status < 500;
 }
 
-/** Whether the send of `item` landed after all: its nonce among the newest messages. */
+/** Whether the send of `item` landed after all: its nonce where the message would be. */
 async function findLanded(item: OutboxItem): Promise<boolean> {
-  const page = item.threadRootId
-    ? await getMessageThread(item.threadRootId)
-    : await listMessages(item.conversationId);
-  return page.items.some((message) => message.clientNonce === item.clientNonce);
+  const carries = (page: { readonly items: readonly Message[] }) =>
+    page.items.some((message) => message.clientNonce === item.clientNonce);
+  if (!item.threadRootId) return carries(await listMessages(item.conversationId));
+  // A thread is paged oldest first: a reply just sent is on its last page.
+  let after: string | null = null;
+  for (let read = 0; read < THREAD_LOOKUP_PAGES; read += 1) {
+    const page = await getMessageThread(item.threadRootId, after);
+    if (carries(page)) return true;
+    if (!page.hasMore || page.latestSeq === null || page.latestSeq === after) return false;
+    after = page.latestSeq;
+  }
+  return false;
+}
+
+/** `findLanded`, or null when the look-up cannot be made in good time (offline, no answer). */
+function lookUpLanded(item: OutboxItem): Promise<boolean | null> {
+  return new Promise((settle) => {
+    const timer = window.setTimeout(() => {
+      settle(null);
+    }, LANDED_LOOKUP_WAIT_MS);
+    findLanded(item).then(
+      (landed) => {
+        window.clearTimeout(timer);
+        settle(landed);
+      },
+      () => {
+        window.clearTimeout(timer);
+        settle(null);
+      },
+    );
+  });
 }
 
 function draftOf(item: OutboxItem): Draft {
@@ -107,6 +140,7 @@ function draftOf(item: OutboxItem): Draft {
     replyToId: item.replyToId,
     media: item.media,
     updatedAt: item.createdAt,
+    clientNonce: item.clientNonce,
   };
 }
 
@@ -142,14 +176,21 @@ function AccountComposer({
   const [media, setMediaState] = useState<readonly MediaAsset[]>([]);
   const [ready, setReady] = useState(false);
   const [restoredReplyId, setRestoredReplyId] = useState<string | null>(null);
+  // The nonce of an unsent message taken back into the editor, until it is sent or emptied away.
+  const [carriedNonce, setCarriedNonce] = useState<string | null>(null);
   const [restoreCount, setRestoreCount] = useState(0);
   const [storageError, setStorageError] = useState<string | null>(null);
   const [reloadCount, setReloadCount] = useState(0);
 
   const mounted = useRef(true);
-  const restored = useRef(false);
+  // The outbox item the last restore found (null: none); undefined before the first restore.
+  const restoredWith = useRef<OutboxItem | null | undefined>(undefined);
   const focusIntent = useRef(false);
+  // "Tahrirlash" runs: its look-up may take a moment, and a second press must not repeat it.
+  const editing = useRef(false);
   const pending = useRef<Draft | null>(null);
+  // When the oldest change not yet written was made.
+  const unwrittenSince = useRef<number | null>(null);
   const lastTyping = useRef(0);
   const wrapRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -210,20 +251,25 @@ function AccountComposer({
         replyToId,
         media: [...remaining],
         updatedAt: new Date().toISOString(),
+        ...(carriedNonce === null ? {} : { clientNonce: carriedNonce }),
       });
     },
   });
 
-  // Restore: once at mount, and again whenever the outbox item goes away.
+  // Restore: once at mount, and again whenever the outbox item goes away, also when it came and
+  // went between two renders (a send answered at once leaves the editor waiting).
   useEffect(() => {
     if (!outbox.isSuccess) return undefined;
-    if (outboxItem !== null && restored.current) return undefined;
+    const seen = restoredWith.current;
+    const due = seen === undefined || (outboxItem === null && (seen !== null || !ready));
+    if (!due) return undefined;
     if (focusInsideBox()) focusIntent.current = true;
     let live = true;
     store.loadDraft(scope).then(
       (draft) => {
         if (!live) return;
         setRestoredReplyId(outboxItem?.replyToId ?? draft?.replyToId ?? null);
+        setCarriedNonce(draft?.clientNonce ?? null);
         setBody(outboxItem?.body || draft?.body || '');
         setFormat(outboxItem?.format ?? draft?.format ?? null);
         setMediaState(
@@ -234,7 +280,7 @@ function AccountComposer({
         setRestoreCount((count) => count + 1);
         setStorageError(null);
         setReady(true);
-        restored.current = true;
+        restoredWith.current = outboxItem;
       },
       () => {
         if (live) setStorageError(RESTORE_FAILED_TEXT);
@@ -244,30 +290,42 @@ function AccountComposer({
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- runs on the outbox item and retries only
-  }, [outbox.isSuccess, outboxItem, scope, reloadCount]);
+  }, [outbox.isSuccess, outboxItem, ready, scope, reloadCount]);
 
-  // Draft saving: 350 ms after the last change.
+  // Draft saving: 350 ms after the last change, and at least once a second while typing goes on,
+  // so a crash in the middle of a long burst loses at most the last second of it.
   useEffect(() => {
     if (!ready || outboxItem !== null || sending) {
       pending.current = null;
+      unwrittenSince.current = null;
       return undefined;
     }
+    const changedAt = new Date();
+    const now = changedAt.getTime();
     const draft: Draft = {
       body,
       format,
       replyToId,
-      updatedAt: new Date().toISOString(),
+      updatedAt: changedAt.toISOString(),
       media: [...media],
+      ...(carriedNonce === null ? {} : { clientNonce: carriedNonce }),
     };
     pending.current = draft;
+    const since = unwrittenSince.current ?? now;
+    unwrittenSince.current = since;
+    const delay = Math.min(
+      DRAFT_WRITE_DELAY_MS,
+      Math.max(0, since + DRAFT_WRITE_MAX_WAIT_MS - now),
+    );
     const timer = window.setTimeout(() => {
+      unwrittenSince.current = null;
       void writeDraft(draft);
-    }, DRAFT_WRITE_DELAY_MS);
+    }, delay);
     return () => {
       window.clearTimeout(timer);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- writeDraft reads the same state
-  }, [body, format, replyToId, media, ready, outboxItem, sending]);
+  }, [body, format, replyToId, media, carriedNonce, ready, outboxItem, sending]);
 
   // On unmount (or the page going away) the latest snapshot is written at once.
   useEffect(() => {
@@ -360,7 +418,7 @@ function AccountComposer({
     const normalized = normalizeMessageBody(content);
     if (!maySend({ ...sendState, body: normalized.body, format: normalized.format })) return;
     const item: OutboxItem = {
-      clientNonce: randomUuid(),
+      clientNonce: carriedNonce ?? randomUuid(),
       conversationId,
       scopeKey: scope,
       threadRootId,
@@ -383,18 +441,28 @@ function AccountComposer({
   };
 
   const edit = async () => {
-    if (outboxItem === null || sending) return;
+    if (outboxItem === null || sending || editing.current) return;
+    editing.current = true;
     focusIntent.current = true;
+    // Unless the service refused it, the attempt may have landed: then it is done, not repeated.
+    // When that cannot be told, the text comes back all the same and keeps the message's nonce,
+    // so whatever is sent next cannot make a second copy. A refused attempt stored nothing: its
+    // text comes back as a new message.
+    const refused = refusedByService(sendError);
+    const landed = refused ? false : await lookUpLanded(outboxItem);
     try {
-      // Unless the service refused it, the failed attempt may have landed: never make a copy.
-      if (!refusedByService(sendError) && (await findLanded(outboxItem))) {
+      if (landed === true) {
         await finishSent(outboxItem);
         return;
       }
+      const taken = draftOf(outboxItem);
+      await store.saveDraft(scope, refused ? { ...taken, clientNonce: undefined } : taken);
       await store.deleteOutboxItem(scope);
     } catch {
       if (mounted.current) setStorageError(EDIT_OPEN_FAILED_TEXT);
       return;
+    } finally {
+      editing.current = false;
     }
     if (mounted.current) setReady(false);
     queryClient.setQueryData(outboxKey, null);
@@ -418,6 +486,8 @@ function AccountComposer({
   const onChange = (content: FormattedBody) => {
     setBody(content.body);
     setFormat(content.format);
+    // An emptied editor holds a new message from here on.
+    if (content.body.trim() === '' && media.length === 0) setCarriedNonce(null);
     const now = Date.now();
     if (content.body !== '' && now - lastTyping.current >= TYPING_REPORT_INTERVAL_MS) {
       lastTyping.current = now;

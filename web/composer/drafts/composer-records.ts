@@ -31,6 +31,9 @@ export const DraftSchema = closedObject({
   replyToId: z.string().nullable(),
   updatedAt: utcTime,
   media,
+  // The nonce of an unsent message taken back into the editor: its next send reuses it, so the
+  // first attempt, should it have landed after all, is not repeated as a second message.
+  clientNonce: z.uuid().optional(),
 });
 export type Draft = z.infer<typeof DraftSchema>;
 

@@ -14,6 +14,7 @@ import { toast } from 'sonner';
 import { isVideoFile } from '../../composer';
 import { errorMessage } from '../../service/api-error';
 import type { PostVisibility } from '../../service/endpoints';
+import { randomUuid } from '../../service/installation';
 import { useSessionStore } from '../../service/session-store';
 import { Avatar } from '../../shell/avatars';
 import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../shell/kit';
@@ -112,6 +113,8 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
   const [anonymous, setAnonymous] = useState(true);
   const [duration, setDuration] = useState<DurationChoice['value']>('');
   const [publishing, setPublishing] = useState(false);
+  // One post is being composed until the dialog closes: every attempt carries its nonce.
+  const [clientNonce] = useState(randomUuid);
   const fileInput = useRef<HTMLInputElement>(null);
   const previews = usePreviewUrls(files);
   const ids = {
@@ -155,6 +158,7 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
         allowsMultipleAnswers: multiple,
         isAnonymous: anonymous,
         durationSeconds: duration === '' ? null : Number(duration),
+        clientNonce,
       });
     } catch (failure) {
       toast.error(errorMessage(failure));

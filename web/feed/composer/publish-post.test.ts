@@ -52,6 +52,7 @@ const input = (change: Partial<PublishInput>): PublishInput => ({
   allowsMultipleAnswers: false,
   isAnonymous: true,
   durationSeconds: null,
+  clientNonce: 'post-nonce',
   ...change,
 });
 
@@ -93,7 +94,7 @@ describe('publishPost', () => {
           durationSeconds: 86_400,
         },
       },
-      'nonce-1',
+      'post-nonce',
     ]);
   });
 
@@ -113,7 +114,7 @@ describe('publishPost', () => {
       expect.any(Blob),
       expect.objectContaining({ durationMs: 4000 }),
     );
-    expect(vi.mocked(service.createPost).mock.calls[0]?.[1]).toBe('nonce-2');
+    expect(vi.mocked(service.createPost).mock.calls[0]?.[1]).toBe('post-nonce');
   });
 
   const answered = new ApiError('Server xatosi', 500);

@@ -25,6 +25,11 @@ export interface PublishInput {
   readonly isAnonymous: boolean;
   /** Null for a poll without a time limit. */
   readonly durationSeconds: number | null;
+  /**
+   * The post's idempotency key: one per post being composed, the same for every attempt, so a
+   * retry after a lost answer gets the post that was made instead of a second one.
+   */
+  readonly clientNonce: string;
 }
 
 export interface PublishDependencies {
@@ -35,6 +40,7 @@ export interface PublishDependencies {
   readonly uploadMedia: typeof uploadMedia;
   readonly deleteMedia: typeof deleteMedia;
   readonly createPost: typeof createPost;
+  /** A new nonce for each video upload ticket. */
   readonly newNonce: () => string;
 }
 
@@ -91,7 +97,7 @@ async function uploadAll(
 }
 
 /**
- * Publishes what the composer holds, with a new nonce for this attempt. When the post request
+ * Publishes what the composer holds under the post's nonce. When the post request
  * itself fails without an answer (a lost connection, a time-out) the post may exist after all,
  * so its media are kept; they are deleted after any answered failure.
  */
@@ -111,7 +117,7 @@ export async function publishPost(
           durationSeconds: input.durationSeconds,
         },
       },
-      service.newNonce(),
+      input.clientNonce,
     );
   }
   const mediaIds = new Set<string>();
@@ -130,7 +136,7 @@ export async function publishPost(
   try {
     return await service.createPost(
       { body: input.body, media, visibility: input.visibility },
-      service.newNonce(),
+      input.clientNonce,
     );
   } catch (failure) {
     if (serviceRefused(failure)) await cleanUp();

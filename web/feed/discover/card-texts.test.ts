@@ -69,6 +69,23 @@ describe('discover card texts', () => {
   });
 
   it.each([
+    ['goods without a price', marketPrice({ price: null })],
+    [
+      'goods without an amount',
+      marketPrice({
+        price: { tiyin: null, previousTiyin: null, currency: 'UZS', isNegotiable: true },
+      }),
+    ],
+    ['a rental without a price', rentalPrice({ price: null })],
+    [
+      'a rental without an amount',
+      rentalPrice({ price: { tiyin: null, currency: 'UZS', unit: 'DAY' } }),
+    ],
+  ])('reads "Narx kelishiladi" for %s', (_case, text) => {
+    expect(text).toBe('Narx kelishiladi');
+  });
+
+  it.each([
     [[{ thumbUrl: 'data:thumb', url: 'data:full' }], 'data:thumb'],
     [[{ thumbUrl: null, url: 'data:full' }], 'data:full'],
     [[{ thumbUrl: null, url: null }], null],

@@ -42,11 +42,15 @@ export function marketBadge(listing: Pick<MarketListing, 'condition'>): string {
 }
 
 export function marketPrice(listing: Pick<MarketListing, 'price'>): string {
-  return formatPrice(listing.price.tiyin, listing.price.currency);
+  return formatPrice(listing.price?.tiyin, listing.price?.currency);
 }
 
-/** "1 200 000 so'm / month": the unit in lower case, whatever case the service sends. */
+/**
+ * "1 200 000 so'm / month": the unit in lower case, whatever case the service sends. Without an
+ * amount only the negotiable text: a unit says nothing then.
+ */
 export function rentalPrice(listing: Pick<RentalListing, 'price'>): string {
-  const { tiyin, currency, unit } = listing.price;
-  return `${formatPrice(tiyin, currency)} / ${unit.toLowerCase()}`;
+  const price = listing.price;
+  if (price === null || price.tiyin === null) return formatPrice(null);
+  return `${formatPrice(price.tiyin, price.currency)} / ${price.unit.toLowerCase()}`;
 }

@@ -6,6 +6,7 @@ import { checkRequest } from '../schema/notation';
 import {
   AppointmentSchema,
   AvailabilitySchema,
+  browsablePageOf,
   BusinessCategorySchema,
   BusinessHoursInputSchema,
   BusinessSchema,
@@ -58,7 +59,7 @@ export async function listBusinesses(search: BusinessSearch = {}): Promise<Page<
       sort: 'popular',
       limit: BUSINESS_PAGE_SIZE,
     },
-    schema: pageOf(BusinessSchema),
+    schema: browsablePageOf(BusinessSchema),
   });
 }
 

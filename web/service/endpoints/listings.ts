@@ -2,8 +2,8 @@
 
 import { apiRequest } from '../http';
 import {
+  browsablePageOf,
   MarketListingSchema,
-  pageOf,
   RentalListingSchema,
   type MarketListing,
   type Page,
@@ -26,13 +26,13 @@ export async function listMarketplaceListings(
 ): Promise<Page<MarketListing>> {
   return apiRequest('/marketplace/listings', {
     query: listingQuery(search),
-    schema: pageOf(MarketListingSchema),
+    schema: browsablePageOf(MarketListingSchema),
   });
 }
 
 export async function listRentalListings(search: ListingSearch = {}): Promise<Page<RentalListing>> {
   return apiRequest('/rental/listings', {
     query: listingQuery(search),
-    schema: pageOf(RentalListingSchema),
+    schema: browsablePageOf(RentalListingSchema),
   });
 }

@@ -1,5 +1,5 @@
 import { z } from 'zod';
-import { closedObject, integer, openObject, timeText } from '../schema/notation';
+import { closedObject, integer, nullByDefault, openObject, timeText } from '../schema/notation';
 import { MediaAssetSchema } from './media';
 import { AuthorSummarySchema } from './users';
 
@@ -11,12 +11,15 @@ export const MarketListingSchema = openObject({
   description: z.string().nullable(),
   condition: z.string(),
   status: z.string(),
-  price: closedObject({
-    tiyin: z.number(),
-    previousTiyin: z.number().nullable(),
-    currency: z.string(),
-    isNegotiable: z.boolean(),
-  }),
+  // A listing may come without a price (the card then reads "Narx kelishiladi").
+  price: nullByDefault(
+    closedObject({
+      tiyin: nullByDefault(z.number()),
+      previousTiyin: nullByDefault(z.number()),
+      currency: z.string(),
+      isNegotiable: z.boolean(),
+    }),
+  ),
   category: listingCategory,
   seller: AuthorSummarySchema,
   media: z.array(MediaAssetSchema),
@@ -33,7 +36,9 @@ export const RentalListingSchema = openObject({
   description: z.string().nullable(),
   family: z.string(),
   status: z.string(),
-  price: openObject({ unit: z.string(), tiyin: z.number(), currency: z.string() }),
+  price: nullByDefault(
+    openObject({ unit: z.string(), tiyin: nullByDefault(z.number()), currency: z.string() }),
+  ),
   category: listingCategory,
   owner: AuthorSummarySchema,
   media: z.array(MediaAssetSchema),

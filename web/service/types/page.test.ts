@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { describeSchemaFailure } from '../schema/notation';
 import { userSummaryJson } from './fixtures.test-support';
-import { pageOf } from './page';
+import { browsablePageOf, pageOf } from './page';
 import { UserSummarySchema } from './users';
 
 const UserPageSchema = pageOf(UserSummarySchema);
@@ -35,5 +35,19 @@ describe('pages', () => {
 
   it('require the cursor to be present', () => {
     expect(UserPageSchema.safeParse({ items: [], hasMore: false }).success).toBe(false);
+  });
+
+  it('of a catalogue leave out a bad item and keep the others in order', () => {
+    const page = browsablePageOf(UserSummarySchema).parse({
+      items: [
+        { ...userSummaryJson(), id: 'u-1' },
+        { ...userSummaryJson(), avatarUrl: '/a.png' },
+        { ...userSummaryJson(), id: 'u-3' },
+      ],
+      nextCursor: 'c2',
+      hasMore: true,
+    });
+    expect(page.items.map((user) => user.id)).toEqual(['u-1', 'u-3']);
+    expect(page).toMatchObject({ nextCursor: 'c2', hasMore: true });
   });
 });

@@ -17,3 +17,20 @@ export function pageOf<T extends z.ZodType>(item: T) {
     hasMore: z.boolean(),
   });
 }
+
+/**
+ * The page schema of a catalogue to browse: an item that does not validate is left out and the
+ * others are shown, so one bad listing never costs the whole page.
+ */
+export function browsablePageOf<T extends z.ZodType>(item: T) {
+  return closedObject({
+    items: z.array(z.unknown()).transform((entries) =>
+      entries.flatMap((entry): z.output<T>[] => {
+        const checked = item.safeParse(entry);
+        return checked.success ? [checked.data] : [];
+      }),
+    ),
+    nextCursor: z.string().nullable(),
+    hasMore: z.boolean(),
+  });
+}

@@ -8,7 +8,7 @@ import {
   chatLinkConversation,
   filterActivity,
 } from './activity-model';
-import { markedRead } from './use-mark-activity-read';
+import { markedRead, unmarked } from './use-mark-activity-read';
 
 function notification(id: string, overrides: Partial<Notification> = {}): Notification {
   return {
@@ -146,18 +146,48 @@ describe('filters and marking read', () => {
     ],
   };
 
-  it('marks the chosen unread items and lowers each page count by its own changes', () => {
-    const marked = markedRead(pages, ['a', 'b'], '2026-12-13T09:00:00Z');
+  // Every page carries the viewer's whole total; the header shows the first page's.
+  it.each([
+    ['on the first page', ['a', 'b'], [2, 2]],
+    ['on the second page', ['c'], [2, 2]],
+    ['on both pages', ['a', 'c'], [1, 1]],
+  ])('marks chosen unread items %s and lowers the total on every page', (_where, ids, totals) => {
+    const { pages: marked, marking } = markedRead(pages, ids, '2026-12-13T09:00:00Z');
+    expect(marked.pages.map((page) => page.unreadCount)).toEqual(totals);
+    expect([...marking.before.keys()]).toEqual(ids.filter((id) => id !== 'b'));
+  });
+
+  it('sets the time only on the items it marks', () => {
+    const { pages: marked } = markedRead(pages, ['a', 'b'], '2026-12-13T09:00:00Z');
     expect(marked.pages[0]?.items.map((item) => [item.id, item.isRead, item.readAt])).toEqual([
       ['a', true, '2026-12-13T09:00:00Z'],
       ['b', true, null],
     ]);
-    expect(marked.pages.map((page) => page.unreadCount)).toEqual([2, 3]);
   });
 
   it('marks every loaded item for all, and every count becomes 0', () => {
-    const marked = markedRead(pages, undefined, '2026-12-13T09:00:00Z');
+    const { pages: marked } = markedRead(pages, undefined, '2026-12-13T09:00:00Z');
     expect(marked.pages.flatMap((page) => page.items).every((item) => item.isRead)).toBe(true);
     expect(marked.pages.map((page) => page.unreadCount)).toEqual([0, 0]);
+  });
+
+  it('takes back one marking and leaves another made meanwhile', () => {
+    const first = markedRead(pages, ['a'], '2026-12-13T09:00:00Z');
+    const second = markedRead(first.pages, ['c'], '2026-12-13T09:01:00Z');
+    const back = unmarked(second.pages, first.marking);
+    const unread = back.pages.flatMap((page) => page.items).filter((item) => !item.isRead);
+    expect(unread.map((item) => item.id)).toEqual(['a']);
+    expect(back.pages.map((page) => page.unreadCount)).toEqual([2, 2]);
+  });
+
+  it('gives back the whole total when marking all is refused', () => {
+    const many = {
+      ...pages,
+      pages: pages.pages.map((page) => ({ ...page, unreadCount: 57 })),
+    };
+    const all = markedRead(many, undefined, '2026-12-13T09:00:00Z');
+    const back = unmarked(all.pages, all.marking);
+    expect(back.pages.map((page) => page.unreadCount)).toEqual([57, 57]);
+    expect(back.pages.flatMap((page) => page.items).filter((item) => !item.isRead)).toHaveLength(2);
   });
 });

@@ -72,14 +72,29 @@ function showActivity(
   patch: (request: SentRequest) => FakeReply | Promise<FakeReply>,
   listed: readonly ReturnType<typeof item>[] = ITEMS,
   nextCursor: string | null = null,
+  secondPage: readonly ReturnType<typeof item>[] | null = null,
 ) {
   stubResizeObserver();
   const read = new Set<string>();
   service = installFakeService(async (request) => {
     if (request.method !== 'PATCH') {
-      const items = listed.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
-      const unreadCount = items.filter((entry) => !entry.isRead).length;
-      return envelope({ items, nextCursor, hasMore: nextCursor !== null, unreadCount });
+      const marked = (entries: readonly ReturnType<typeof item>[]) =>
+        entries.map((entry) => ({ ...entry, isRead: read.has(entry.id) }));
+      // Every page carries the viewer's whole unread total.
+      const unreadCount = marked([...listed, ...(secondPage ?? [])]).filter(
+        (entry) => !entry.isRead,
+      ).length;
+      if (secondPage !== null && request.path.includes('cursor=')) {
+        return envelope({
+          items: marked(secondPage),
+          nextCursor: null,
+          hasMore: false,
+          unreadCount,
+        });
+      }
+      const items = marked(listed);
+      const more = secondPage !== null ? 'next' : nextCursor;
+      return envelope({ items, nextCursor: more, hasMore: more !== null, unreadCount });
     }
     const reply = await patch(request);
     const body = service?.bodyOf(request) as { ids?: string[] };
@@ -118,6 +133,64 @@ describe('the activity page', { timeout: 20_000 }, () => {
       expect(document.querySelectorAll('[data-unread]')).toHaveLength(3);
     });
     expect(toastError).toHaveBeenCalledWith(MARK_READ_FAILED_TEXT);
+  });
+
+  it('lowers the header when a notification of the second page is opened', async () => {
+    let answer: (reply: FakeReply) => void = () => undefined;
+    showActivity(
+      () =>
+        new Promise((resolve) => {
+          answer = resolve;
+        }),
+      [item('a'), item('b')],
+      null,
+      [item('c')],
+    );
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    await userEvent.click(screen.getByRole('button', { name: ACTIVITY_TEXTS.more }));
+    await userEvent.click(await screen.findByRole('button', { name: /Sarlavha c/ }));
+    await screen.findByText(`2${ACTIVITY_TEXTS.newCount}`);
+    answer(envelope({ updated: 1, unreadCount: 2 }));
+    await waitFor(() => {
+      expect(row('Sarlavha c')).not.toHaveAttribute('data-unread');
+    });
+    expect(screen.getByText(`2${ACTIVITY_TEXTS.newCount}`)).toBeInTheDocument();
+  });
+
+  it('takes back only the refused one of two markings on their way at once', async () => {
+    const answers: ((reply: FakeReply) => void)[] = [];
+    showActivity(
+      () =>
+        new Promise((resolve) => {
+          answers.push(resolve);
+        }),
+      [item('c'), item('d'), item('e')],
+    );
+    await screen.findByText(`3${ACTIVITY_TEXTS.newCount}`);
+    await userEvent.click(row('Sarlavha c'));
+    await userEvent.click(row('Sarlavha d'));
+    await screen.findByText(`1${ACTIVITY_TEXTS.newCount}`);
+    await waitFor(() => {
+      expect(answers).toHaveLength(2);
+    });
+
+    answers[0]?.(json(500, { message: 'Xato' }));
+    await waitFor(() => {
+      expect(row('Sarlavha c')).toHaveAttribute('data-unread');
+    });
+    expect(row('Sarlavha d')).not.toHaveAttribute('data-unread');
+    expect(screen.getByText(`2${ACTIVITY_TEXTS.newCount}`)).toBeInTheDocument();
+
+    const lists = () => service?.requests.filter((request) => request.method === 'GET') ?? [];
+    const listedBefore = lists().length;
+    answers[1]?.(envelope({ updated: 1, unreadCount: 2 }));
+    await waitFor(() => {
+      expect(lists().length).toBeGreaterThan(listedBefore);
+    });
+    await waitFor(() => {
+      expect(document.querySelectorAll('[data-unread]')).toHaveLength(2);
+    });
+    expect(row('Sarlavha d')).not.toHaveAttribute('data-unread');
   });
 
   it('opens a chat link and marks it read; a second press sends nothing', async () => {
