@@ -7,6 +7,7 @@ import {
   createVideoUpload,
   deleteMedia,
   putVideoUpload,
+  VIDEO_UPLOAD_NETWORK_TEXT,
 } from '../../web/service/endpoints';
 import type { VideoUploadTicket } from '../../web/service/types';
 import { clearStoredSession, storeSession } from '../../web/service/session-bridge';
@@ -130,7 +131,8 @@ describe('the PUT', () => {
 
   it.each([
     ['too-large', /^Video yuklanmadi \(413\)$/],
-    ['drop', /fetch failed/],
+    // A dropped connection reads as the upload's own network text, as with progress reported.
+    ['drop', new RegExp(`^${VIDEO_UPLOAD_NETWORK_TEXT}$`)],
   ])('meets the armed fault "%s" once; the next PUT goes through', async (fault, failure) => {
     await control('POST', 'faults', { faults: [fault] });
     const reserved = await ticket();
