@@ -9,6 +9,7 @@ import {
   WINDOW_DESTROYED_EVENT,
 } from '../service/native/webview-window';
 import { groupCallRequestStore } from './call-requests';
+import { countDestroyedListeners } from './destroyed-listeners.test-support';
 import { GroupCallLauncherDriver } from './group-call-launcher-driver';
 
 let shell: FakeShell;
@@ -125,26 +126,7 @@ describe('GroupCallLauncherDriver', () => {
   });
 
   it('keeps no destroyed listener per created window', async () => {
-    const heard: string[] = [];
-    const real = window.__TAVLO_SHELL__;
-    if (real === undefined) throw new Error('no shell installed');
-    let live = 0;
-    Object.defineProperty(window, '__TAVLO_SHELL__', {
-      configurable: true,
-      value: {
-        ...real,
-        listen: (event: string, handler: Parameters<typeof real.listen>[1]) => {
-          heard.push(event);
-          const stopListening = real.listen(event, handler);
-          if (event !== WINDOW_DESTROYED_EVENT) return stopListening;
-          live += 1;
-          return () => {
-            live -= 1;
-            stopListening();
-          };
-        },
-      },
-    });
+    const listeners = countDestroyedListeners();
     stop();
     driver = new GroupCallLauncherDriver();
     stop = driver.start();
@@ -155,8 +137,8 @@ describe('GroupCallLauncherDriver', () => {
       windows = ['main'];
     }
     expect(commands().filter((c) => c === W.create)).toHaveLength(3);
-    expect(live).toBe(1);
+    expect(listeners.count()).toBe(1);
     stop();
-    expect(live).toBe(0);
+    expect(listeners.count()).toBe(0);
   });
 });

@@ -13,6 +13,7 @@ import {
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../service/realtime';
 import type { Call } from '../service/types';
 import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
+import { countDestroyedListeners } from './destroyed-listeners.test-support';
 import { personCallRequestStore } from './call-requests';
 import {
   CALL_WINDOW_FAILED_TEXT,
@@ -83,31 +84,6 @@ function commands(): string[] {
 
 function callsOf(command: string) {
   return recent().filter((c) => c.command === command);
-}
-
-/** Counts the page's live listeners of the destroyed event from now on. */
-function countDestroyedListeners(): { count(): number } {
-  const real = window.__TAVLO_SHELL__;
-  if (real === undefined) throw new Error('no shell installed');
-  let live = 0;
-  Object.defineProperty(window, '__TAVLO_SHELL__', {
-    configurable: true,
-    value: {
-      ...real,
-      listen: (event: string, handler: Parameters<typeof real.listen>[1]) => {
-        const stopListening = real.listen(event, handler);
-        if (event !== WINDOW_DESTROYED_EVENT) return stopListening;
-        live += 1;
-        let stopped = false;
-        return () => {
-          if (!stopped) live -= 1;
-          stopped = true;
-          stopListening();
-        };
-      },
-    },
-  });
-  return { count: () => live };
 }
 
 async function settle(): Promise<void> {
