@@ -11,6 +11,7 @@ import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
 import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
+import { isolatedText } from '../web/shell/kit/isolated-text';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
@@ -215,13 +216,22 @@ describe('appointments console', () => {
     await expectAccessible(page, 'booking dialog');
 
     // Another service clears the slot, reloads the slots and drops staff who do not give it.
-    await dialog.getByLabel('Mutaxassis').selectOption({ label: 'Sardor Qodirov · Barber' });
-    await dialog.getByLabel('Xizmat').selectOption({ label: 'Soqol olish · 30 daq.' });
+    // Names in the options are isolated, so an override in one cannot reorder the rest.
+    await dialog
+      .getByLabel('Mutaxassis')
+      .selectOption({ label: `${isolatedText('Sardor Qodirov')} · ${isolatedText('Barber')}` });
+    await dialog
+      .getByLabel('Xizmat')
+      .selectOption({ label: `${isolatedText('Soqol olish')} · 30 daq.` });
     expect(await submit.isDisabled()).toBe(true);
     await dialog.getByText('Tanlanmagan').waitFor();
     expect(await dialog.getByLabel('Mutaxassis').inputValue()).toBe('');
     const staff = await dialog.getByLabel('Mutaxassis').locator('option').allTextContents();
-    expect(staff).toEqual(['Avtomatik tanlash', 'Javlon Ergashev · Katta barber', 'Bobur Aliyev']);
+    expect(staff).toEqual([
+      'Avtomatik tanlash',
+      `${isolatedText('Javlon Ergashev')} · ${isolatedText('Katta barber')}`,
+      isolatedText('Bobur Aliyev'),
+    ]);
     // The beard's slots are asked for today (a 12:00 button may still be the haircut's).
     await arrived(
       `/businesses/${BARBER}/availability`,

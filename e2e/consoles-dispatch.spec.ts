@@ -25,7 +25,8 @@ describe('delivery console', () => {
     await choice.waitFor(WAIT);
     const chosenText = () =>
       choice.evaluate((select: HTMLSelectElement) => select.selectedOptions[0]?.textContent ?? '');
-    expect(await chosenText()).toBe('Ali · 850 m · 01A123BC');
+    // The courier's name is isolated in the option, so an override in it reorders nothing else.
+    expect(await chosenText()).toBe('\u2068Ali\u2069 · 850 m · 01A123BC');
 
     // The nearest courier turns busy: the choice moves to the next nearest.
     await control('POST', '/consoles/availability', { id: 'courier-ali', isAvailable: false });
@@ -34,7 +35,7 @@ describe('delivery console', () => {
       () =>
         document
           .querySelector<HTMLSelectElement>('select[aria-label="Kuryerni tanlash"]')
-          ?.selectedOptions[0]?.textContent.startsWith('Bekzod') === true,
+          ?.selectedOptions[0]?.textContent.startsWith('\u2068Bekzod') === true,
       null,
       WAIT,
     );
@@ -46,7 +47,7 @@ describe('delivery console', () => {
       null,
       WAIT,
     );
-    expect(await chosenText()).toMatch(/^Bekzod/);
+    expect(await chosenText()).toMatch(/^\u2068Bekzod/);
     await choice.selectOption('courier-ali');
 
     await panel.getByRole('button', { name: 'Yaqin kuryerlarga qayta yuborish' }).click();

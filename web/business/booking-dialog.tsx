@@ -9,7 +9,7 @@ import {
   type BookingInput,
 } from '../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../service/types';
-import { Button, joinClassNames, useModalDialog } from '../shell/kit';
+import { Button, isolatedText, joinClassNames, useModalDialog } from '../shell/kit';
 import { clockTime, dayKeys, invalidateBusinessDay } from './appointment-model';
 import { BusinessFormFeedback } from './business-form-feedback';
 import type { BookingMode } from './business-overview';
@@ -309,7 +309,7 @@ export function BookingDialog({
                   <option value="">{BOOKING_TEXTS.generalService}</option>
                   {services.map((entry) => (
                     <option key={entry.id} value={entry.id}>
-                      {`${entry.name} · ${String(entry.durationMin)} daq.`}
+                      {`${isolatedText(entry.name)} · ${String(entry.durationMin)} daq.`}
                     </option>
                   ))}
                 </select>
@@ -327,8 +327,8 @@ export function BookingDialog({
                   {staff.map((member) => (
                     <option key={member.id} value={member.id}>
                       {member.title === null || member.title === ''
-                        ? member.displayName
-                        : `${member.displayName} · ${member.title}`}
+                        ? isolatedText(member.displayName)
+                        : `${isolatedText(member.displayName)} · ${isolatedText(member.title)}`}
                     </option>
                   ))}
                 </select>

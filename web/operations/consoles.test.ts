@@ -98,9 +98,14 @@ describe('the candidate choice', () => {
   });
 
   it.each([
-    ['with a plate', '01A123BC', 850, 'Ali · 850 m · 01A123BC'],
-    ['without a plate: the vehicle class', null, 1400, `Ali · ${formatDistance(1400)} · MOTORBIKE`],
-    ['an empty plate: the vehicle class', '', 20, 'Ali · 20 m · MOTORBIKE'],
+    ['with a plate', '01A123BC', 850, '\u2068Ali\u2069 · 850 m · 01A123BC'],
+    [
+      'without a plate: the vehicle class',
+      null,
+      1400,
+      `\u2068Ali\u2069 · ${formatDistance(1400)} · MOTORBIKE`,
+    ],
+    ['an empty plate: the vehicle class', '', 20, '\u2068Ali\u2069 · 20 m · MOTORBIKE'],
   ])('reads an option %s', (_name, plateNumber, metres, text) => {
     const label = candidateLabel(
       { displayName: 'Ali', vehicleClass: 'MOTORBIKE', vehicle: { plateNumber } },

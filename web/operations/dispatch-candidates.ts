@@ -1,5 +1,6 @@
 // The vehicles a dispatcher may assign: available ones with a known position, nearest the pickup
 // first, and which of them stays chosen as the list changes under polling.
+import { isolatedText } from '../shell/kit';
 import { haversineMeters, type LatLng } from './haversine';
 
 export interface CandidateVehicle {
@@ -42,12 +43,12 @@ export interface CandidateLabelInput {
   readonly vehicle: { readonly plateNumber: string | null };
 }
 
-/** "Ali · 850 m · 01A123BC": name, distance, then the plate or else the vehicle class. */
+/** "Ali · 850 m · 01A123BC": name (isolated), distance, then the plate or else the vehicle class. */
 export function candidateLabel(
   vehicle: CandidateLabelInput,
   distanceM: number,
   formatDistance: (metres: number) => string,
 ): string {
   const plate = vehicle.vehicle.plateNumber;
-  return `${vehicle.displayName} · ${formatDistance(distanceM)} · ${plate !== null && plate !== '' ? plate : vehicle.vehicleClass}`;
+  return `${isolatedText(vehicle.displayName)} · ${formatDistance(distanceM)} · ${plate !== null && plate !== '' ? plate : vehicle.vehicleClass}`;
 }

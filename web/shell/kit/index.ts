@@ -15,6 +15,7 @@ export { DRAG_REGION_ATTRIBUTE, dragRegionProps } from './drag-region';
 export { EmptyState, type EmptyStateProps } from './empty-state';
 export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
 export { IconButton, type IconButtonProps, type IconButtonSize } from './icon-button';
+export { isolatedText } from './isolated-text';
 export { joinClassNames, type ClassNamePart } from './join-class-names';
 export { nameInitials } from './name-initials';
 export { PageHeader, type PageHeaderProps } from './page-header';
