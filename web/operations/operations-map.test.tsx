@@ -574,8 +574,8 @@ describe('markers and fitting', () => {
     // The couriers are drawn, not elements: the canvas lists them for assistive technology.
     const map = latestMap();
     expect(vehicleEntries(map)).toEqual([
-      "Bobur Aliyev — bo'sh, 1,5 km",
-      "Bobur Aliyev — bo'sh, —",
+      "\u2068Bobur Aliyev\u2069 — bo'sh, 1,5 km",
+      "\u2068Bobur Aliyev\u2069 — bo'sh, —",
     ]);
     await elapse(20);
     const at = [viewPixel(map, 41.3, 69.2), viewPixel(map, 41.32, 69.2)];
@@ -622,8 +622,8 @@ describe('vehicle layer', () => {
     });
     await elapse(0);
     expect(vehicleEntries(map)).toEqual([
-      "Bobur Aliyev — bo'sh, 2,5 km",
-      "Bobur Aliyev — bo'sh, —",
+      "\u2068Bobur Aliyev\u2069 — bo'sh, 2,5 km",
+      "\u2068Bobur Aliyev\u2069 — bo'sh, —",
     ]);
     expect(map.element.querySelector('.operations-vehicle-layer li')).toBe(first);
     // One layer however many vehicles; the pins are overlays of their own.
@@ -642,7 +642,7 @@ describe('vehicle layer', () => {
       map.element.dispatchEvent(new MouseEvent('mousemove', { clientX: x, clientY: y }));
     };
     move(disc.x, disc.y);
-    expect(map.element).toHaveAttribute('title', "Bobur Aliyev — bo'sh");
+    expect(map.element).toHaveAttribute('title', "\u2068Bobur Aliyev\u2069 — bo'sh");
     move(disc.x - 40, disc.y);
     expect(map.element).not.toHaveAttribute('title');
   });
@@ -660,17 +660,25 @@ describe('vehicle layer', () => {
 
 describe('taxi markers', () => {
   it.each([
-    [{ isAvailable: false, activeTrip: null, headingDeg: null }, 'Jamshid — band, Band', []],
+    [
+      { isAvailable: false, activeTrip: null, headingDeg: null },
+      '\u2068Jamshid\u2069 — band, Band',
+      [],
+    ],
     [
       {
         isAvailable: false,
         activeTrip: { id: 't', code: 'TX-5123', status: 'ASSIGNED' },
         headingDeg: 45,
       },
-      'Jamshid — band, 5123',
+      '\u2068Jamshid\u2069 — band, 5123',
       [Math.PI / 4],
     ],
-    [{ isAvailable: true, activeTrip: null, headingDeg: null }, "Jamshid — bo'sh, 800 m", []],
+    [
+      { isAvailable: true, activeTrip: null, headingDeg: null },
+      "\u2068Jamshid\u2069 — bo'sh, 800 m",
+      [],
+    ],
   ])('a driver %j reads %j', async (driver, entry, rotations) => {
     const { default: TaxiOperationsMap } = await freshModule(
       {},

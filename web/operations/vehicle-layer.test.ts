@@ -60,8 +60,8 @@ describe('vehicle colours', () => {
 
 describe('vehicle description', () => {
   it.each([
-    [true, '850 m', "Ali — bo'sh, 850 m"],
-    [false, 'Band', 'Ali — band, Band'],
+    [true, '850 m', "\u2068Ali\u2069 — bo'sh, 850 m"],
+    [false, 'Band', '\u2068Ali\u2069 — band, Band'],
   ])('available %j with caption %j reads %j', (isAvailable, captionText, text) => {
     expect(
       vehicleDescription({

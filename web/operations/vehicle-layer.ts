@@ -4,6 +4,7 @@
 // layerizing. The canvas is redrawn from the map's projection, at most once a frame; what each
 // vehicle says is kept for assistive technology as the canvas's fallback list, and as the map's
 // tooltip over a vehicle.
+import { isolatedText } from '../shell/kit';
 import { distanceBand, type DistanceBand } from './map-markers';
 import {
   startOffscreenPainter,
@@ -28,7 +29,7 @@ export interface VehicleMark {
 }
 
 export function vehicleTitle(mark: Pick<VehicleMark, 'name' | 'isAvailable'>): string {
-  return `${mark.name} — ${mark.isAvailable ? "bo'sh" : 'band'}`;
+  return `${isolatedText(mark.name)} — ${mark.isAvailable ? "bo'sh" : 'band'}`;
 }
 
 /** The fallback entry's text: who, whether free, and the caption beside the disc. */
