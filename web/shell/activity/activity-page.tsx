@@ -44,8 +44,9 @@ export const ACTIVITY_TEXTS = {
 // Rows drawn above and below the visible part, so scrolling and Tab find the next ones ready.
 const DRAWN_BEYOND_VIEW_PX = 600;
 // How long Tab waits for the list to draw the notification it scrolled to: by time, not frames,
-// since a busy or throttled page draws few frames a second.
-const FOCUS_WAIT_MS = 3000;
+// since a busy or throttled page draws few frames a second, and generously, since a later key
+// press wins anyway.
+const FOCUS_WAIT_MS = 10_000;
 // A notification's line as drawn; the list starts from it instead of drawing one to measure.
 const ROW_HEIGHT_PX = 72;
 
