@@ -83,7 +83,8 @@ describe('delivery console', () => {
   it('draws the couriers on one canvas and lists them for assistive technology', async () => {
     await enter('Yetkazish markazi');
     await mapReady();
-    const ali = /^Ali — (bo'sh|band), /;
+    // The name is isolated in the text; the accessibility tree may drop the isolate marks.
+    const ali = /^\u2068?Ali\u2069? — (bo'sh|band), /;
     await page
       .locator('canvas.operations-vehicle-layer li')
       .filter({ hasText: ali })
