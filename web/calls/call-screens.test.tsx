@@ -9,6 +9,7 @@ import { groupCallRequestStore, personCallRequestStore } from './call-requests';
 import { GroupCallController } from './group-call-controller';
 import type { CallMediaSnapshot } from './media/call-media-snapshot';
 import { PersonCallController } from './person-call-controller';
+import { personCallOf } from './person-call-fixture.test-support';
 
 const fake = vi.hoisted(() => ({
   prepareFailure: null as Error | null,
@@ -52,21 +53,11 @@ const PEER: UserSummary = {
 };
 
 function outgoingCall(): Call {
-  return {
-    id: 'call-1',
-    conversationId: 'conv-1',
-    kind: 'AUDIO',
-    status: 'RINGING',
-    endReason: null,
-    peer: PEER,
+  return personCallOf(PEER, {
     createdAt: '2026-12-15T07:00:00.000Z',
     ringingAt: '2026-12-15T07:00:00.000Z',
-    answeredAt: null,
-    endedAt: null,
-    durationSec: null,
-    endedByViewer: null,
     viewer: { role: 'CALLER', actions: ['CANCEL'] },
-  };
+  });
 }
 
 function groupCall(): GroupCall {

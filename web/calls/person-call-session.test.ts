@@ -20,6 +20,7 @@ import {
   type PresentationMode,
   waitingCallNotice,
 } from './person-call-session';
+import { personCallOf } from './person-call-fixture.test-support';
 
 const PEER: UserSummary = {
   id: 'user-dilnoza',
@@ -31,22 +32,7 @@ const PEER: UserSummary = {
 };
 
 function call(change: Partial<Call> = {}): Call {
-  return {
-    id: 'call-1',
-    conversationId: 'conv-1',
-    kind: 'AUDIO',
-    status: 'RINGING',
-    endReason: null,
-    peer: PEER,
-    createdAt: '2026-12-13T10:00:00.000Z',
-    ringingAt: '2026-12-13T10:00:00.000Z',
-    answeredAt: null,
-    endedAt: null,
-    durationSec: null,
-    endedByViewer: null,
-    viewer: { role: 'CALLEE', actions: ['ACCEPT', 'DECLINE'] },
-    ...change,
-  };
+  return personCallOf(PEER, change);
 }
 
 const GRANT = {
