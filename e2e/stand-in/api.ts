@@ -81,7 +81,8 @@ function field(body: unknown, name: string): unknown {
     : undefined;
 }
 
-function text(body: unknown, name: string): string | undefined {
+/** A body's or control input's field when it is text. */
+export function text(body: unknown, name: string): string | undefined {
   const value = field(body, name);
   return typeof value === 'string' ? value : undefined;
 }

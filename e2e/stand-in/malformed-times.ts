@@ -1,15 +1,10 @@
 // Records whose time is not a time, as a faulty service might send them: a message in a
 // conversation and a call in the viewer's history.
-import { failure, ok, type Reply } from './api';
+import { failure, ok, text, type Reply } from './api';
 import type { ControlContext } from './control-routes';
-import { VIEWER_ID } from './world';
+import { now, VIEWER_ID } from './world';
 
 export const MALFORMED_TIME = 'not-a-time';
-
-function text(input: ControlContext['input'], name: string): string | undefined {
-  const value = input[name];
-  return typeof value === 'string' ? value : undefined;
-}
 
 export const MALFORMED_TIME_CONTROL_ROUTES = [
   {
@@ -43,7 +38,7 @@ export const MALFORMED_TIME_CONTROL_ROUTES = [
         calleeId: 'u-dilnoza',
         createdAt: MALFORMED_TIME,
         answeredAt: null,
-        endedAt: new Date().toISOString(),
+        endedAt: now(),
         acceptedDeviceId: null,
       };
       stand.world.calls.push(call);

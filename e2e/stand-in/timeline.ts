@@ -2,7 +2,7 @@
 // every member, the context around a message, a conversation's running group call, Oila's long
 // history, and the control hooks the timeline's suites use.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
+import { failure, ok, text, type ApiContext, type Reply, type Route } from './api';
 import type { ControlContext } from './control-routes';
 import { VIEWER_ID, type UserSummaryJson, type World } from './world';
 import { forgetSeededUnread } from './chats';
@@ -357,11 +357,6 @@ export function fillWithReaders(world: World, conversationId: string, count: num
   );
   conversation.memberIds = [...present, ...readers];
   return conversation.memberIds.length;
-}
-
-function text(input: ControlContext['input'], name: string): string | undefined {
-  const value = input[name];
-  return typeof value === 'string' ? value : undefined;
 }
 
 export const TIMELINE_CONTROL_ROUTES = [
