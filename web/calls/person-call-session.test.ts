@@ -191,6 +191,17 @@ function session(h: Harness, expectIncoming = false): PersonCallSession {
   return made;
 }
 
+/** An incoming call answered here, its room connected and the other party in it. */
+async function answeredAndConnected(h: Harness): Promise<PersonCallSession> {
+  h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
+  const s = session(h);
+  s.takeIncoming(call());
+  await s.accept();
+  h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+  expect(s.state.phase).toBe('active');
+  return s;
+}
+
 beforeEach(() => {
   vi.useFakeTimers();
 });
@@ -455,12 +466,7 @@ describe('PersonCallSession, incoming', () => {
 
   it('the other party absent for 30 s fails with "Suhbatdosh qayta ulanmadi"', async () => {
     const h = harness();
-    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
-    const s = session(h);
-    s.takeIncoming(call());
-    await s.accept();
-    h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
-    expect(s.state.phase).toBe('active');
+    const s = await answeredAndConnected(h);
     h.rooms[0]?.push({ peerPresent: false });
     expect(s.state.phase).toBe('reconnecting');
     await vi.advanceTimersByTimeAsync(PEER_ABSENT_MS);
@@ -484,12 +490,7 @@ describe('PersonCallSession, incoming', () => {
     ],
   ])('a call that failed because %s beats no more and hangs up only once', async (_, failing) => {
     const h = harness();
-    h.ports.getCall = (id) => Promise.resolve(call({ id, status: 'ACTIVE' }));
-    const s = session(h);
-    s.takeIncoming(call());
-    await s.accept();
-    h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
-    expect(s.state.phase).toBe('active');
+    const s = await answeredAndConnected(h);
     failing(h);
     await vi.advanceTimersByTimeAsync(PEER_ABSENT_MS);
     expect(s.state.phase).toBe('error');

@@ -14,6 +14,7 @@ import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../ser
 import type { Call } from '../service/types';
 import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
 import { countDestroyedListeners } from './destroyed-listeners.test-support';
+import { personCallOf } from './person-call-fixture.test-support';
 import { personCallRequestStore } from './call-requests';
 import {
   CALL_WINDOW_FAILED_TEXT,
@@ -42,22 +43,7 @@ const PEER = {
 };
 
 function call(change: Partial<Call> = {}): Call {
-  return {
-    id: 'call-7',
-    conversationId: 'conv-7',
-    kind: 'VIDEO',
-    status: 'RINGING',
-    endReason: null,
-    peer: PEER,
-    createdAt: '2026-12-13T10:00:00.000Z',
-    ringingAt: '2026-12-13T10:00:00.000Z',
-    answeredAt: null,
-    endedAt: null,
-    durationSec: null,
-    endedByViewer: null,
-    viewer: { role: 'CALLEE', actions: ['ACCEPT', 'DECLINE'] },
-    ...change,
-  };
+  return personCallOf(PEER, { id: 'call-7', conversationId: 'conv-7', kind: 'VIDEO', ...change });
 }
 
 let shell: FakeShell;
