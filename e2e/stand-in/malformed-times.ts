@@ -2,6 +2,7 @@
 // conversation and a call in the viewer's history.
 import { failure, ok, text, type Reply } from './api';
 import type { ControlContext } from './control-routes';
+import { announceMessage } from './timeline';
 import { now, VIEWER_ID } from './world';
 
 export const MALFORMED_TIME = 'not-a-time';
@@ -21,13 +22,7 @@ export const MALFORMED_TIME_CONTROL_ROUTES = [
         null,
         MALFORMED_TIME,
       );
-      for (const memberId of conversation.memberIds) {
-        stand.emit(
-          'message.new',
-          { conversationId: conversation.id, message: stand.world.messageJson(message, memberId) },
-          memberId,
-        );
-      }
+      announceMessage(stand, conversation.memberIds, message);
       const call = {
         id: stand.world.newId('k'),
         conversationId: 'c-dilnoza',

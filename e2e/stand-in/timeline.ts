@@ -4,7 +4,7 @@
 
 import { failure, ok, text, type ApiContext, type Reply, type Route } from './api';
 import type { ControlContext } from './control-routes';
-import { VIEWER_ID, type UserSummaryJson, type World } from './world';
+import { VIEWER_ID, type MessageRecord, type UserSummaryJson, type World } from './world';
 import { forgetSeededUnread } from './chats';
 
 type Role = 'OWNER' | 'ADMIN' | 'MEMBER';
@@ -359,6 +359,24 @@ export function fillWithReaders(world: World, conversationId: string, count: num
   return conversation.memberIds.length;
 }
 
+/** Tells every member of the conversation about `message`, each as they see it. */
+export function announceMessage(
+  stand: ControlContext['stand'],
+  memberIds: readonly string[],
+  message: MessageRecord,
+): void {
+  for (const memberId of memberIds) {
+    stand.emit(
+      'message.new',
+      {
+        conversationId: message.conversationId,
+        message: stand.world.messageJson(message, memberId),
+      },
+      memberId,
+    );
+  }
+}
+
 export const TIMELINE_CONTROL_ROUTES = [
   {
     method: 'POST',
@@ -374,13 +392,7 @@ export const TIMELINE_CONTROL_ROUTES = [
         text(input, 'body') ?? 'Salom',
         null,
       );
-      for (const memberId of conversation.memberIds) {
-        stand.emit(
-          'message.new',
-          { conversationId: conversation.id, message: stand.world.messageJson(message, memberId) },
-          memberId,
-        );
-      }
+      announceMessage(stand, conversation.memberIds, message);
       return ok({ id: message.id, seq: String(message.seq) });
     },
   },
@@ -402,13 +414,7 @@ export const TIMELINE_CONTROL_ROUTES = [
         null,
       );
       message.cards = cards;
-      for (const memberId of conversation.memberIds) {
-        stand.emit(
-          'message.new',
-          { conversationId: conversation.id, message: stand.world.messageJson(message, memberId) },
-          memberId,
-        );
-      }
+      announceMessage(stand, conversation.memberIds, message);
       return ok({ id: message.id, seq: String(message.seq) });
     },
   },
