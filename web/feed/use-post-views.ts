@@ -24,6 +24,11 @@ export function usePostViews(
   seen: Set<string>,
 ): (row: HTMLElement | null) => (() => void) | undefined {
   const observer = useRef<IntersectionObserver | null>(null);
+  // The one observer outlives renders; it reads the set the page holds now.
+  const seenNow = useRef(seen);
+  useEffect(() => {
+    seenNow.current = seen;
+  }, [seen]);
   useEffect(
     () => () => {
       observer.current?.disconnect();
@@ -31,27 +36,25 @@ export function usePostViews(
     },
     [],
   );
-  return useCallback(
-    (row: HTMLElement | null) => {
-      if (row === null) return undefined;
-      observer.current ??= new IntersectionObserver((entries) => {
-        const inView = entries.flatMap((entry) => {
-          const id = entry.target.getAttribute(VIEWED_POST_ATTRIBUTE);
-          // Touching the edge is not in view.
-          return entry.isIntersecting && entry.intersectionRatio > 0 && id !== null ? [id] : [];
-        });
-        const ids = unseenPosts(inView, seen);
-        if (ids.length === 0) return;
-        recordPostViews(ids).catch(() => {
-          for (const id of ids) seen.delete(id);
-        });
+  return useCallback((row: HTMLElement | null) => {
+    if (row === null) return undefined;
+    observer.current ??= new IntersectionObserver((entries) => {
+      const inView = entries.flatMap((entry) => {
+        const id = entry.target.getAttribute(VIEWED_POST_ATTRIBUTE);
+        // Touching the edge is not in view.
+        return entry.isIntersecting && entry.intersectionRatio > 0 && id !== null ? [id] : [];
       });
-      const watching = observer.current;
-      watching.observe(row);
-      return () => {
-        watching.unobserve(row);
-      };
-    },
-    [seen],
-  );
+      const reported = seenNow.current;
+      const ids = unseenPosts(inView, reported);
+      if (ids.length === 0) return;
+      recordPostViews(ids).catch(() => {
+        for (const id of ids) reported.delete(id);
+      });
+    });
+    const watching = observer.current;
+    watching.observe(row);
+    return () => {
+      watching.unobserve(row);
+    };
+  }, []);
 }
