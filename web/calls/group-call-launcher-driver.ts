@@ -9,7 +9,8 @@ import {
 } from '../service/native/webview-window';
 import { groupCallRequestStore, type GroupCallRequest } from './call-requests';
 import { GROUP_CALL_WINDOW_LABEL, groupCallWindowOptions } from './group-call-window-options';
-import { PendingWindowCreations, type CallWindowDockState } from './person-call-window-driver';
+import { PendingWindowCreations } from './pending-window-creations';
+import type { CallWindowDockState } from './person-call-window-driver';
 
 const IDLE: CallWindowDockState = { windowOpen: false, opening: false, error: null };
 
