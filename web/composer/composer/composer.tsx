@@ -25,6 +25,7 @@ import { getMessageThread, listMessages, sendMessage, sendTyping } from '../../s
 import { randomUuid } from '../../service/installation';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
+import { withTimeLimit } from '../../service/time-limit';
 import type { MediaAsset, Message } from '../../service/types';
 import type { MessageFormat } from '../../service/types/message-format';
 import { conversationTitle, IconButton, joinClassNames } from '../../shell/kit';
@@ -116,21 +117,7 @@ async function findLanded(item: OutboxItem): Promise<boolean> {
 
 /** `findLanded`, or null when the look-up cannot be made in good time (offline, no answer). */
 function lookUpLanded(item: OutboxItem): Promise<boolean | null> {
-  return new Promise((settle) => {
-    const timer = window.setTimeout(() => {
-      settle(null);
-    }, LANDED_LOOKUP_WAIT_MS);
-    findLanded(item).then(
-      (landed) => {
-        window.clearTimeout(timer);
-        settle(landed);
-      },
-      () => {
-        window.clearTimeout(timer);
-        settle(null);
-      },
-    );
-  });
+  return withTimeLimit(LANDED_LOOKUP_WAIT_MS, undefined, () => findLanded(item)).catch(() => null);
 }
 
 function draftOf(item: OutboxItem): Draft {
