@@ -81,8 +81,6 @@ class CallWindowTest : public ::testing::Test {
       builder.on_window_event(window_event_listener([this] { ++ringtone_stops_; }));
     });
     ASSERT_NE(page_->main, nullptr);
-    ASSERT_TRUE(await_report_from(page_->main, Json({{"settled", "main"}})));
-    page_->reports.clear();
   }
   void TearDown() override {
     page_.reset();
@@ -112,18 +110,16 @@ class CallWindowTest : public ::testing::Test {
     EXPECT_EQ(created, Json({{"ok", true}, {"value", {{"label", kCallLabel}}}}));
     auto* window = window_labelled(page_->app(), kCallLabel);
     if (window == nullptr) return nullptr;
-    const auto before = page_->reports.size();
+    const auto before = page_->ready_answers;
     EXPECT_TRUE(eventually(
         [&] {
           window->evaluate_script(
               "window.__TAVLO_SHELL__ && window.__TAVLO_SHELL__.invoke('report', {ready: true})");
           PageHarness::pump();
-          return page_->reports.size() > before;
+          return page_->ready_answers > before;
         },
         30s))
         << "the call window's page never answered";
-    // The repeated asks may still be answering: the page's next report comes after them all.
-    EXPECT_TRUE(await_report_from(window, Json({{"settled", true}})));
     page_->reports.clear();
     return window;
   }

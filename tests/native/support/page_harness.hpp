@@ -37,7 +37,13 @@ class PageHarness {
     builder.invoke_handler([this, commands = std::move(commands)](
                                framework::App& app, const framework::Invocation& invocation) {
       if (invocation.command != kReport) return commands ? commands(app, invocation) : false;
-      reports.push_back(invocation.args);
+      // The readiness probe is sent again until one comes back, so answers to it may still
+      // arrive after the test began: they are counted apart and never taken for a report.
+      if (invocation.args == Json({{"ready", true}})) {
+        ++ready_answers;
+      } else {
+        reports.push_back(invocation.args);
+      }
       invocation.responder.resolve(nullptr);
       return true;
     });
@@ -59,9 +65,8 @@ class PageHarness {
     EXPECT_TRUE(eventually([&] {
       run("window.__TAVLO_SHELL__ && window.__TAVLO_SHELL__.invoke('report', {ready: true})");
       pump();
-      return !reports.empty();
+      return ready_answers > 0;
     })) << "the page never answered";
-    reports.clear();
   }
   // Returned only by copy elision: the report handler holds `this`.
   PageHarness(const PageHarness&) = delete;
@@ -100,6 +105,7 @@ class PageHarness {
 
   framework::Window* main = nullptr;
   std::vector<Json> reports;
+  std::size_t ready_answers = 0;
 
  private:
   std::unique_ptr<framework::App> app_;
