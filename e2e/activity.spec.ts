@@ -122,12 +122,13 @@ describe('the activity page', () => {
     for (let step = 1; step < PAGE_SIZE; step += 1) {
       await page.keyboard.press('Tab');
       const previous = line;
+      // A failure names the step and what held the focus instead.
       await expect
-        .poll(async () => {
-          line = await focused();
-          return typeof line === 'number' && typeof previous === 'number' && line > previous;
-        }, WAIT)
-        .toBe(true);
+        .poll(focused, { ...WAIT, message: `Tab ${String(step)} from line ${String(previous)}` })
+        .toSatisfy(
+          (value) => typeof value === 'number' && typeof previous === 'number' && value > previous,
+        );
+      line = await focused();
     }
     await page.keyboard.press('Tab');
     await expect.poll(focused, WAIT).toBe("Yana ko'rsatish");
