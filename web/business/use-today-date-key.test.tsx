@@ -10,7 +10,8 @@ import {
 import { ManagedBusinessSchema } from '../service/types';
 import { installDialogSupport } from '../shell/kit/dialog.test-support';
 import AppointmentsConsole from './appointments-console';
-import { managedBusinessJson } from './business.test-support';
+import { appointmentJson, managedBusinessJson } from './business.test-support';
+import BusinessWorkspace from './business-workspace';
 import { useTodayDateKey } from './use-today-date-key';
 
 beforeAll(installDialogSupport);
@@ -115,5 +116,31 @@ describe('the appointments console left open past midnight', () => {
     expect(date.value).toBe('2026-03-01');
     fireEvent.click(screen.getByRole('button', { name: 'Bugun' }));
     expect(date.value).toBe('2026-03-03');
+  });
+});
+
+describe('the hub left open past midnight', () => {
+  it('counts the new day\'s appointments in "Bugungi qabul"', async () => {
+    installFakeService((request) => {
+      if (request.path === '/businesses/mine') return envelope([managedBusinessJson()]);
+      if (request.path === '/businesses/b-1/manage') return envelope(managedBusinessJson());
+      // Two bookings on the evening's day, one on the next.
+      const items = request.path.includes('date=2026-03-02')
+        ? [appointmentJson(), appointmentJson({ id: 'ap-2' })]
+        : [appointmentJson({ id: 'ap-3' })];
+      return envelope({ items, nextCursor: null, hasMore: false });
+    });
+    render(<BusinessWorkspace />, { wrapper });
+    fireEvent.click(await screen.findByRole('button', { name: /Chilonzor Barber/ }));
+    const today = () =>
+      screen.getByText('Bugungi qabul', { selector: 'dt' }).parentElement?.querySelector('strong')
+        ?.textContent;
+    await vi.waitFor(() => {
+      expect(today()).toBe('2');
+    });
+    passMidnight();
+    await vi.waitFor(() => {
+      expect(today()).toBe('1');
+    });
   });
 });

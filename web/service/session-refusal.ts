@@ -1,6 +1,7 @@
 // The service no longer knows this window's session: a refresh was refused (the vault is then
-// emptied), or a request went out with no session because the vault had been emptied meanwhile.
-// The request layer reports it here; the window's root listens and returns the window to pairing.
+// emptied), or the vault had been emptied meanwhile, so a request went out with no session or a
+// refused socket finds none to refresh. The request layer and the socket report it here; the
+// window's root listens and returns the window to pairing.
 
 type Listener = () => void;
 

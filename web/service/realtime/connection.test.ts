@@ -2,6 +2,7 @@ import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RefreshOutcome } from '../http';
 import { clearStoredSession, storeSession } from '../session-bridge';
+import { onSessionRefused } from '../session-refusal';
 import type { SessionTokens } from '../types';
 import {
   socketClientOptions,
@@ -400,6 +401,24 @@ describe('a connection refused by the service', () => {
       expect(refresh).toHaveBeenCalledTimes(refreshes);
     },
   );
+
+  it.each<[string, () => Promise<unknown>]>([
+    [
+      'the refresh is refused',
+      () => Promise.resolve(refresh.mockResolvedValue({ kind: 'session-ended' })),
+    ],
+    ['the vault was emptied meanwhile', clearStoredSession],
+  ])('reports the session over, without connecting again, when %s', async (_case, forget) => {
+    let reports = 0;
+    removers.push(onSessionRefused(() => (reports += 1)));
+    const socket = start(false);
+    await socket.authenticate();
+    await forget();
+    socket.refuse();
+    await settle();
+    expect(reports).toBe(1);
+    expect(socket.connectCalls).toBe(1);
+  });
 
   it('leaves failures on the way to the client, and an attempt without a token alone', async () => {
     const socket = start(false);

@@ -7,6 +7,7 @@ import { refreshSession as sharedRefreshSession, type RefreshOutcome } from '../
 import { randomUuid } from '../installation';
 import { queryKeys } from '../query-keys';
 import { readStoredSession } from '../session-bridge';
+import { reportSessionRefused } from '../session-refusal';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from './event-bus';
 import { REALTIME_CONNECTED_EVENT, type RealtimeConnectedPayload } from './payloads';
 
@@ -156,7 +157,12 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
     } catch {
       return;
     }
-    if (isClosed() || stored === null) return;
+    if (isClosed()) return;
+    if (stored === null) {
+      // The vault was emptied meanwhile: the window's session is over, as for a request.
+      reportSessionRefused();
+      return;
+    }
     if (stored !== refusedToken) {
       // Someone else refreshed meanwhile: the stored token is newer than the refused one.
       socket.connect();
@@ -175,6 +181,7 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
         refreshedSinceConnect = false;
         return;
       case 'session-ended':
+        reportSessionRefused();
         return;
     }
   }
