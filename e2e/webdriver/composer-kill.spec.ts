@@ -16,8 +16,9 @@ const tavlo = useTavlo();
 
 // Each round is a full restart of the program under its driver (about 15 s on a loaded
 // machine); eight keep the case near two minutes in every test run, each run with new moments.
-// TAVLO_KILLS=30 runs the long form.
+// TAVLO_KILLS=26 runs the long form (one round per letter A–Z).
 const KILLS = Number(process.env.TAVLO_KILLS ?? 8);
+if (KILLS > 26) throw new Error('TAVLO_KILLS: at most 26 rounds, one per letter');
 const CASE_TIMEOUT_MS = Math.max(360_000, KILLS * 45_000);
 const LATEST_KILL_MS = 600;
 const PROGRAM_END_TIMEOUT_MS = 20_000;
@@ -78,6 +79,17 @@ async function checkComposerFiles(round: number): Promise<number> {
   return paths.length;
 }
 
+/**
+ * A round's message. It starts with a letter of its own, so a draft cut short by a kill is told
+ * from another round's: two rounds cut after "Sinov" would otherwise send one text twice.
+ */
+function roundText(round: number): string {
+  return `${String.fromCodePoint(0x40 + round)} Sinov xabari ${String(round)}`;
+}
+
+/** The text the composer sends for what the editor holds: it trims the ends. */
+const sentForm = (text: string) => text.trim();
+
 const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.textContent ?? '';`;
 const editorText = async (app: RunningTavlo) => String(await app.session.execute(EDITOR_TEXT));
 
@@ -98,7 +110,7 @@ async function openOila(app: RunningTavlo): Promise<void> {
  */
 async function resendRestored(app: RunningTavlo, restored: Set<string>): Promise<string | null> {
   if ((await app.session.findAll(BANNER)).length > 0) {
-    const body = await editorText(app);
+    const body = sentForm(await editorText(app));
     if (body !== '') restored.add(body);
     await app.page.clickButton('Qayta urinish', BANNER);
     // What the banner last said tells a failed resend from one never started.
@@ -118,7 +130,7 @@ async function resendRestored(app: RunningTavlo, restored: Set<string>): Promise
     await app.page.waitForValue('the emptied editor', EDITOR_TEXT, '');
     return body === '' ? null : body;
   }
-  const draft = await editorText(app);
+  const draft = sentForm(await editorText(app));
   if (draft === '') return null;
   restored.add(draft);
   await app.page.clickButton('Yuborish', COMPOSER);
@@ -151,7 +163,7 @@ describe('composer under SIGKILL', () => {
       for (let round = 1; round <= KILLS; round += 1) {
         await openOila(app);
         await resendRestored(app, restored);
-        const body = `Sinov xabari ${String(round)}`;
+        const body = roundText(round);
         typed.push(body);
         const editor = await app.page.waitFor(EDITOR);
         await app.session.click(editor);
