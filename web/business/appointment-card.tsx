@@ -1,7 +1,7 @@
 import { Loader2, Phone } from 'lucide-react';
 import { openLinkExternally } from '../service/native/opener';
 import type { Appointment } from '../service/types';
-import { Button, formatPrice } from '../shell/kit';
+import { Button, formatPrice, phoneHref } from '../shell/kit';
 import { DANGEROUS_ACTIONS, actionLabel, clockTime, statusLabel } from './appointment-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from './operation-focus';
 
@@ -68,9 +68,9 @@ export function AppointmentCard({ appointment, pending, onAction }: AppointmentC
         <p className="appointment-staff">{staffLine}</p>
         <a
           className="appointment-phone"
-          href={`tel:${customer.phone}`}
+          href={phoneHref(customer.phone)}
           onClick={(event) => {
-            openLinkExternally(event, `tel:${customer.phone}`);
+            openLinkExternally(event, phoneHref(customer.phone));
           }}
         >
           <Phone aria-hidden="true" size={13} />

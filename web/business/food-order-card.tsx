@@ -2,7 +2,7 @@ import { Bike, Loader2, Phone, Store } from 'lucide-react';
 import { motion, type Transition } from 'motion/react';
 import { openLinkExternally } from '../service/native/opener';
 import type { FoodOrder } from '../service/types';
-import { Button, formatPrice } from '../shell/kit';
+import { Button, formatPrice, phoneHref } from '../shell/kit';
 import { actionLabel, clockTime } from './appointment-model';
 import { orderCardActions } from './food-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from './operation-focus';
@@ -42,9 +42,9 @@ export function FoodOrderCard({ order, pending, onAction, layoutTransition }: Fo
         </span>
         <span>{order.contact.customerName}</span>
         <a
-          href={`tel:${order.contact.customerPhone}`}
+          href={phoneHref(order.contact.customerPhone)}
           onClick={(event) => {
-            openLinkExternally(event, `tel:${order.contact.customerPhone}`);
+            openLinkExternally(event, phoneHref(order.contact.customerPhone));
           }}
         >
           <Phone aria-hidden="true" size={12} />

@@ -6,7 +6,7 @@ import { useId, useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { openLinkExternally } from '../service/native/opener';
 import type { DispatchIssue, IssueStatus } from '../service/types';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames, phoneHref } from '../shell/kit';
 import { formatOperationsTime } from './dispatcher-format';
 
 export const ISSUE_STATUS_LABELS: Readonly<Record<IssueStatus, string>> = {
@@ -72,15 +72,6 @@ export function InspectorSection({
       {children}
     </section>
   );
-}
-
-/**
- * "tel:" and the number as stored: its digits, with the plus only when the number has one. A
- * number kept in national form must not be dialled as an international one.
- */
-export function phoneHref(phone: string): string {
-  const plus = phone.trim().startsWith('+') ? '+' : '';
-  return `tel:${plus}${phone.replace(/\D/g, '')}`;
 }
 
 export interface PhoneLinkProps {

@@ -7,7 +7,6 @@ import {
   TAXI_DASHBOARD_POLLING,
   TAXI_TRIP_POLLING,
 } from './console-queries';
-import { phoneHref } from './console-pieces';
 import { routeMinutes } from './delivery-labels';
 import { candidateLabel, keptChoice, nearestCandidates } from './dispatch-candidates';
 import { haversineMeters } from './haversine';
@@ -113,17 +112,6 @@ describe('the candidate choice', () => {
       formatDistance,
     );
     expect(label).toBe(text);
-  });
-});
-
-describe('phone links', () => {
-  it.each([
-    ['blanks and dashes dropped, the plus kept', '+998 90 123-45-67', 'tel:+998901234567'],
-    ['a plus after leading blanks', ' +998901234567', 'tel:+998901234567'],
-    ['digits alone get no plus they never had', '998901234567', 'tel:998901234567'],
-    ['a national number stays national', '(90) 123 45 67', 'tel:901234567'],
-  ])('%s', (_name, phone, href) => {
-    expect(phoneHref(phone)).toBe(href);
   });
 });
 
