@@ -6,8 +6,9 @@ import tseslint from 'typescript-eslint';
 
 // Import boundaries of the web client. The service layer knows no screen; the shell and the feature
 // folders use another feature only through its index.ts, and the shell's parts (web/shell/<part>)
-// only through their index.ts. Relative specifiers are matched by how far they climb, so each
-// folder depth gets its own patterns; dynamic import() is held to the same patterns.
+// only through their index.ts; only web/service/native/ imports the bridge to the shell. Relative
+// specifiers are matched by how far they climb, so each folder depth gets its own patterns;
+// dynamic import() is held to the same patterns.
 const FEATURES = [
   'chats',
   'conversation',
@@ -22,11 +23,18 @@ const FEATURES = [
 const MAX_BOUNDARY_DEPTH = 6;
 const TEST_FILES = ['web/**/*.test.{ts,tsx}', 'web/**/*.test-support.{ts,tsx}'];
 const NOT_INDEX = '(?!index(?:\\.tsx?)?$)';
+// The native seam: only the capability modules beside the bridge (web/service/native/) import it,
+// and they reach it as './bridge'; any path ending in native/bridge comes from outside.
+const BRIDGE_PATTERN = {
+  regex: '(?:^|/)native/bridge(?:\\.tsx?)?$',
+  message:
+    'Only web/service/native/ talks to the shell: use its capability modules, not the bridge.',
+};
 
 function boundaryPatterns(area, depth, forTests) {
   const web = `^(?:\\.\\./){${depth + 1}}`;
   const others = FEATURES.filter((feature) => feature !== area).join('|');
-  const patterns = [];
+  const patterns = [BRIDGE_PATTERN];
   if (area === 'service') {
     patterns.push({
       regex: `${web}(?:shell|${FEATURES.join('|')})(?:/|$)`,
@@ -96,6 +104,11 @@ function importBoundaries() {
       }
     }
   }
+  // Files outside the areas (the entry, the end-to-end specs) keep to the native seam too.
+  blocks.push({
+    files: ['web/*.{ts,tsx}', 'e2e/**/*.ts'],
+    rules: boundaryRules([BRIDGE_PATTERN]),
+  });
   // Anything nested deeper than the patterns reach is refused rather than left unchecked.
   blocks.push({
     files: [`web/*/${'*/'.repeat(MAX_BOUNDARY_DEPTH)}**/*.{ts,tsx}`],

@@ -40,7 +40,7 @@ const bundlerRuntime = '\0rolldown/runtime.js';
 //   react-core        react, react-dom, scheduler (and the bundler's runtime helpers)
 //   query-core        TanStack, zod, zustand
 //   realtime-core     the Socket.IO client, loaded with the signed-in application
-//   desktop-core      the native bridge: web/service/native/bridge.ts
+//   desktop-core      the native bridge: web/service/native/bridge.ts and its failures
 //   livekit-core      the media room client, loaded with the call windows only
 const chunkGroups = [
   {
@@ -61,7 +61,9 @@ const chunkGroups = [
   {
     name: 'desktop-core',
     priority: 40,
-    test: new RegExp(`${separator}web${separator}service${separator}native${separator}bridge`),
+    test: new RegExp(
+      `${separator}web${separator}service${separator}native${separator}(?:bridge|native-failure)`,
+    ),
   },
   {
     name: 'livekit-core',

@@ -24,6 +24,14 @@ struct Capability {
   std::vector<std::string> webviews;
 };
 
+// The windows a capability's pages reach beyond their own, and the window commands they may run
+// there.
+struct Reach {
+  std::size_t capability;
+  std::vector<std::string> targets;
+  std::vector<std::string> commands;
+};
+
 struct Entry {
   std::size_t capability;
   std::optional<std::size_t> scope;
@@ -117,6 +125,27 @@ std::vector<std::string> scope_entries(const Json& scope, const char* key,
   return out;
 }
 
+// "otherWindows": [{"windows": [labels], "commands": [window commands]}, ...]
+void read_reach(const Json& file, std::size_t capability, const std::string& where,
+                std::vector<Reach>& out) {
+  const auto found = file.find("otherWindows");
+  if (found == file.end()) return;
+  if (!found->is_array()) throw std::runtime_error(where + ": `otherWindows` must be a list");
+  for (const auto& item : *found) {
+    if (!item.is_object()) {
+      throw std::runtime_error(where + ": `otherWindows` entries must be objects");
+    }
+    auto commands = labels(item, "commands", true, where + ": `otherWindows`");
+    for (const auto& command : commands) {
+      if (!valid_name(command)) {
+        throw std::runtime_error(where + ": `otherWindows` has an invalid command");
+      }
+    }
+    out.push_back({capability, labels(item, "windows", true, where + ": `otherWindows`"),
+                   std::move(commands)});
+  }
+}
+
 std::string literal_array(const std::string& name, const std::vector<std::string>& items) {
   std::string out = "constexpr std::string_view " + name + "[] = {";
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -140,6 +169,7 @@ CapabilitySourceText emit_capabilities(const std::filesystem::path& capabilities
 
   std::vector<Capability> capabilities;
   std::vector<Scope> scopes;
+  std::vector<Reach> reaches;
   std::map<std::string, std::vector<Entry>> grants;  // sorted by key, as the lookup needs
   for (const auto& path : files) {
     const auto file = read_json(path);
@@ -155,6 +185,7 @@ CapabilitySourceText emit_capabilities(const std::filesystem::path& capabilities
     const auto index = capabilities.size();
     capabilities.push_back(
         {identifier, labels(file, "windows", true, where), labels(file, "webviews", false, where)});
+    read_reach(file, index, where, reaches);
 
     std::map<std::string, std::size_t> scope_ids;
     if (const auto found = file.find("scopes"); found != file.end()) {
@@ -248,9 +279,23 @@ CapabilitySourceText emit_capabilities(const std::filesystem::path& capabilities
   if (!grants.empty()) {
     d += "constexpr framework::ResolvedGrant kGrants[] = {\n" + grant_list + "};\n";
   }
+  std::string reach_list;
+  for (std::size_t i = 0; i < reaches.size(); ++i) {
+    const auto stem = "kReach" + std::to_string(i);
+    const auto& reach = reaches[i];
+    d += literal_array(stem + "Targets", reach.targets);
+    d += literal_array(stem + "Commands", reach.commands);
+    reach_list += "    {" + string_literal(capabilities[reach.capability].identifier) +
+                  ", kCapability" + std::to_string(reach.capability) + "Windows, " + stem +
+                  "Targets, " + stem + "Commands},\n";
+  }
+  if (!reaches.empty()) {
+    d += "constexpr framework::WindowReach kWindowReach[] = {\n" + reach_list + "};\n";
+  }
   out.expression = "framework::CapabilitySet{" +
                    (grants.empty() ? std::string("{}") : std::string("kGrants")) + ", " +
-                   (scopes.empty() ? std::string("{}") : std::string("kCommandScopes")) + "}";
+                   (scopes.empty() ? std::string("{}") : std::string("kCommandScopes")) + ", " +
+                   (reaches.empty() ? std::string("{}") : std::string("kWindowReach")) + "}";
   return out;
 }
 

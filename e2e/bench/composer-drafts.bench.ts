@@ -45,7 +45,7 @@ async function main(): Promise<void> {
       media: [],
     });
   }
-  const store = new ComposerStore('u-bench', true, () => Promise.resolve(memoryFile(content)));
+  const store = new ComposerStore('u-bench', () => Promise.resolve(memoryFile(content)));
   const times: number[] = [];
   for (let run = 0; run < RUNS; run += 1) {
     const started = performance.now();

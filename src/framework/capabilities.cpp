@@ -58,6 +58,18 @@ Result<CommandScope> authorize(const CapabilitySet& capabilities, std::string_vi
   return scope;
 }
 
+bool may_act_on(const CapabilitySet& capabilities, std::string_view caller, std::string_view target,
+                std::string_view command) {
+  if (caller == target) return true;
+  return std::any_of(capabilities.window_reach.begin(), capabilities.window_reach.end(),
+                     [&](const WindowReach& reach) {
+                       return any_matches(reach.windows, caller) &&
+                              any_matches(reach.targets, target) &&
+                              std::find(reach.commands.begin(), reach.commands.end(), command) !=
+                                  reach.commands.end();
+                     });
+}
+
 std::string not_allowed_text(std::string_view key) {
   return std::string(kNotAllowedPrefix) + std::string(key) + std::string(kNotAllowedSuffix);
 }

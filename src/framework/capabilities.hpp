@@ -1,7 +1,8 @@
 #pragma once
 
-// The command grants per window label, resolved at build time from config/capabilities/ into plain
-// data; `authorize` is the one check over it.
+// The command grants per window label and the reach of a window's page into other windows,
+// resolved at build time from config/capabilities/ into plain data; `authorize` and `may_act_on`
+// are the checks over it.
 
 #include <cstdint>
 #include <optional>
@@ -41,9 +42,19 @@ struct ResolvedGrant {
   std::span<const GrantEntry> entries;
 };
 
+// One capability's reach past its own windows: the pages of its windows may run these window
+// commands on the windows named.
+struct WindowReach {
+  std::string_view capability;
+  std::span<const std::string_view> windows;   // label patterns of the calling windows
+  std::span<const std::string_view> targets;   // label patterns of the windows reached
+  std::span<const std::string_view> commands;  // window commands, e.g. "show"
+};
+
 struct CapabilitySet {
   std::span<const ResolvedGrant> grants;  // sorted by key
   std::span<const ScopeEntries> scopes;
+  std::span<const WindowReach> window_reach = {};
 };
 
 // The refusal of a command the caller may not reach: "Command KEY not allowed by ACL".
@@ -56,6 +67,12 @@ struct CapabilitySet {
 [[nodiscard]] Result<CommandScope> authorize(const CapabilitySet& capabilities,
                                              std::string_view key, std::string_view window_label,
                                              bool local_page);
+
+// Whether the page of `caller` may run the window command `command` on the window `target`: on its
+// own window always (the grants decide the command), on another only where a capability's reach
+// names the caller, the target and the command.
+[[nodiscard]] bool may_act_on(const CapabilitySet& capabilities, std::string_view caller,
+                              std::string_view target, std::string_view command);
 
 // The grant of `key`, or nothing.
 [[nodiscard]] const ResolvedGrant* find_grant(const CapabilitySet& capabilities,

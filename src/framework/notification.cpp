@@ -272,7 +272,10 @@ void NotificationPlugin::on_action(std::int32_t id, std::string_view action) {
   const auto found = shown_.find(id);
   Json extra = found != shown_.end() ? found->second.extra : Json::object();
   Window* sender = found != shown_.end() ? app_->window(found->second.window_label) : nullptr;
-  if (sender == nullptr) sender = app_->window(kNotificationFallbackWindow);
+  // With the sender gone, the window the application opens first is brought to the front.
+  if (sender == nullptr && !app_->config().windows.empty()) {
+    sender = app_->window(app_->config().windows.front().label);
+  }
   // In order, each even when the one before failed: a hidden or minimised window comes back.
   if (sender != nullptr) {
     (void)sender->show();

@@ -43,8 +43,6 @@ inline constexpr std::string_view kNotificationPluginName = "notification";
 inline constexpr std::string_view kNotificationActionEvent = "notification:actionPerformed";
 // The listener event a page registers for it.
 inline constexpr std::string_view kActionPerformedListener = "actionPerformed";
-// The window brought to the front when the sender of a clicked notification is gone.
-inline constexpr std::string_view kNotificationFallbackWindow = "main";
 // Notifications the server never reported closed are withdrawn beyond this many, oldest first,
 // so a long session does not keep every one it ever showed.
 inline constexpr std::size_t kMaxTrackedNotifications = 200;

@@ -88,11 +88,14 @@ Result<WindowConfig> read_window_options(const Json& options, std::string_view c
 bool WebviewCommandsPlugin::handle(App& app, const Invocation& invocation) {
   if (invocation.command != kCreateWebviewWindowCommand) return false;
   const auto& responder = invocation.responder;
-  // The grants already keep this to the main window; the service holds to it on its own too.
-  if (invocation.window_label != kCreatorWindow) {
-    responder.reject(not_allowed_text(std::string(kPluginKeyPrefix) +
-                                      std::string(kWebviewPluginName) + "|" +
-                                      std::string(kCreateWebviewWindowCommand)));
+  // The grants already keep this to the windows they name; the service holds to them on its own
+  // too.
+  const auto granted = authorize(app.context().capabilities,
+                                 std::string(kPluginKeyPrefix) + std::string(kWebviewPluginName) +
+                                     "|" + std::string(kCreateWebviewWindowCommand),
+                                 invocation.window_label, /*local_page=*/true);
+  if (!granted) {
+    responder.reject(granted.error());
     return true;
   }
   const auto options = required_object(invocation.args, kWebviewOptionsArg, invocation.command);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The framework's core "webview" service: the main window's page opens the other web-view
-// windows (the call windows) on pages of the embedded web client.
+// The framework's core "webview" service: the page of a window granted it opens other web-view
+// windows on pages of the embedded web client.
 
 #include <string>
 #include <string_view>
@@ -16,8 +16,6 @@ namespace tavlo::framework {
 inline constexpr std::string_view kWebviewPluginName = "webview";
 inline constexpr std::string_view kCreateWebviewWindowCommand = "create_webview_window";
 inline constexpr std::string_view kWebviewOptionsArg = "options";
-// The only window whose page opens others.
-inline constexpr std::string_view kCreatorWindow = "main";
 inline constexpr std::size_t kMaxWindowLabelBytes = 64;
 inline constexpr std::size_t kMaxWindowPageBytes = 4096;
 inline constexpr double kMaxWindowSide = 16384;

@@ -1,10 +1,7 @@
 #include "framework/window_commands.hpp"
 
-#include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -33,24 +30,6 @@ constexpr std::string_view kDragRegionTemplate = R"JS((() => {
     shell.invoke("plugin:window|" + command, {}).catch(() => {});
   });
 })();)JS";
-
-// Which window's page may act on which other windows, and with which commands.
-struct CrossWindowGrant {
-  std::string_view caller;
-  std::span<const std::string_view> targets;
-  std::span<const std::string_view> commands;
-};
-
-constexpr std::string_view kMainWindow = "main";
-constexpr std::string_view kCallWindows[] = {"person-call", "group-call"};
-constexpr std::string_view kMainOnCallWindows[] = {"show", "set_focus", "is_visible", "close"};
-constexpr CrossWindowGrant kCrossWindowGrants[] = {
-    {kMainWindow, kCallWindows, kMainOnCallWindows},
-};
-
-bool contains(std::span<const std::string_view> list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 std::string refusal(std::string_view command) {
   return not_allowed_text(std::string(kPluginKeyPrefix) + std::string(kWindowPluginName) + "|" +
@@ -134,15 +113,6 @@ const std::unordered_map<std::string_view, Action>& actions() {
 
 }  // namespace
 
-bool may_act_on(std::string_view caller, std::string_view target, std::string_view command) {
-  if (caller == target) return true;
-  return std::any_of(std::begin(kCrossWindowGrants), std::end(kCrossWindowGrants),
-                     [&](const CrossWindowGrant& grant) {
-                       return grant.caller == caller && contains(grant.targets, target) &&
-                              contains(grant.commands, command);
-                     });
-}
-
 std::string drag_region_script() {
   std::string script(kDragRegionTemplate);
   const std::string_view placeholder = "__ATTRIBUTE__";
@@ -163,7 +133,8 @@ bool WindowCommandsPlugin::handle(App& app, const Invocation& invocation) {
   // The calling window unless the arguments name another one, which the grant of the calling
   // window does not cover by itself.
   const std::string target = label->value_or(invocation.window_label);
-  if (!may_act_on(invocation.window_label, target, invocation.command)) {
+  if (!may_act_on(app.context().capabilities, invocation.window_label, target,
+                  invocation.command)) {
     responder.reject(refusal(invocation.command));
     return true;
   }

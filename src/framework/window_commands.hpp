@@ -23,13 +23,6 @@ inline constexpr std::string_view kWindowLabelArg = "label";
 inline constexpr std::string_view kWindowValueArg = "value";
 inline constexpr std::string_view kWindowNotFoundText = "window not found";
 
-// Whether the page of `caller` may run the window command `command` on the window `target`. A page
-// acts on its own window; it reaches another one only where the application needs it: the main
-// window looks after the call windows it opens (shows and focuses them, asks whether they are
-// visible, asks them to close). A call window acts on itself alone.
-[[nodiscard]] bool may_act_on(std::string_view caller, std::string_view target,
-                              std::string_view command);
-
 // The page script of the plain drag region: a primary-button press directly on a marked element
 // (not on an element inside it) starts moving the window; a double press toggles maximisation.
 [[nodiscard]] std::string drag_region_script();

@@ -24,8 +24,7 @@ import {
   setGroupCallHandRaised,
   startGroupCall,
 } from '../service/endpoints/calls';
-import { isDesktopShell } from '../service/native/bridge';
-import { onOwnCloseRequested } from '../service/native/webview-window';
+import { canPresentOwnWindow, onOwnCloseRequested } from '../service/native/webview-window';
 import { queryKeys } from '../service/query-keys';
 import { useSessionStore } from '../service/session-store';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../service/realtime';
@@ -175,7 +174,7 @@ function useGroupCallWiring(session: GroupCallSession, inWindow: boolean): void 
 /** The group call: lobby, joining, the grid. Renders nothing while there is no call. */
 export function GroupCallController(props: GroupCallControllerProps) {
   const session = useGroupCallSession(props);
-  useGroupCallWiring(session, props.onFinished !== undefined && isDesktopShell());
+  useGroupCallWiring(session, props.onFinished !== undefined && canPresentOwnWindow());
   const state = useSyncExternalStore(session.subscribe, session.snapshot);
   const inWindow = props.onFinished !== undefined;
   if (state.lobby !== null) return <GroupCallLobby session={session} state={state} />;

@@ -1,7 +1,7 @@
 // Opens the group-call window from the main window; in a plain browser, where there are no call
 // windows, it runs the group call inside the page instead.
 import { lazy, Suspense, useState } from 'react';
-import { isDesktopShell } from '../service/native/bridge';
+import { canOpenCallWindows } from '../service/native/webview-window';
 import { CallWindowDock } from './call-window-dock';
 import { GroupCallLauncherDriver } from './group-call-launcher-driver';
 
@@ -18,7 +18,7 @@ const InPageGroupCall = lazy(async () => {
 });
 
 export function GroupCallWindowLauncher() {
-  const [desktop] = useState(isDesktopShell);
+  const [desktop] = useState(canOpenCallWindows);
   if (!desktop) {
     return (
       <Suspense fallback={null}>

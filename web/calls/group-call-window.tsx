@@ -1,9 +1,9 @@
 // The entry view of the window `group-call`: it turns the window's address back into a request
 // once and runs the call with its own call-only connection.
 import { useState } from 'react';
+import { destroyOwnWindow } from '../service/native/webview-window';
 import { SocketManager } from '../shell/realtime';
 import { groupCallRequestStore } from './call-requests';
-import { destroyCurrentWindow } from './call-window';
 import { GroupCallController } from './group-call-controller';
 import { INVALID_CALL_WINDOW_TEXT, groupCallQueryFromAddress } from './group-call-window-options';
 
@@ -22,7 +22,7 @@ export default function GroupCallWindow() {
   return (
     <>
       <SocketManager callOnly />
-      <GroupCallController onFinished={() => void destroyCurrentWindow()} />
+      <GroupCallController onFinished={() => void destroyOwnWindow()} />
     </>
   );
 }

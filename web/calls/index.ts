@@ -17,7 +17,7 @@ export {
   type CallPhaseTextInput,
 } from './call-texts';
 export { CallToneGenerator, callTones, type CueKind, type LoopingToneKind } from './call-tones';
-export { destroyCurrentWindow, settleWithin } from './call-window';
+export { settleWithin } from './call-window';
 export { GroupCallWindowLauncher } from './group-call-window-launcher';
 export { loadCallMedia, type CallMediaModule } from './load-call-media';
 export { PersonCallWindowManager } from './person-call-window-manager';

@@ -29,10 +29,10 @@ import {
   sendCallAction,
   startCall,
 } from '../service/endpoints/calls';
-import { isDesktopShell } from '../service/native/bridge';
 import { showDesktopNotification } from '../service/native/notifications';
 import { setIncomingRingtone } from '../service/native/ringtone';
 import {
+  canPresentOwnWindow,
   focusOwnWindow,
   isOwnWindowFullscreen,
   onOwnCloseRequested,
@@ -122,7 +122,7 @@ export interface PersonCallControllerProps {
 
 function useSession(props: PersonCallControllerProps): PersonCallSession {
   const queryClient = useQueryClient();
-  const nativeWindow = props.onFinished !== undefined && isDesktopShell();
+  const nativeWindow = props.onFinished !== undefined && canPresentOwnWindow();
   const finishRef = useRef(props.onFinished);
   useEffect(() => {
     finishRef.current = props.onFinished;

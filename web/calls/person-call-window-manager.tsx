@@ -2,7 +2,7 @@
 // browser, where there are no call windows, it runs the call controller inside the page instead.
 import { useQueryClient } from '@tanstack/react-query';
 import { lazy, Suspense, useState } from 'react';
-import { isDesktopShell } from '../service/native/bridge';
+import { canOpenCallWindows } from '../service/native/webview-window';
 import { queryKeys } from '../service/query-keys';
 import { CallWindowDock } from './call-window-dock';
 import { PersonCallWindowDriver } from './person-call-window-driver';
@@ -20,7 +20,7 @@ const InPageCall = lazy(async () => {
 });
 
 export function PersonCallWindowManager() {
-  const [desktop] = useState(isDesktopShell);
+  const [desktop] = useState(canOpenCallWindows);
   const queryClient = useQueryClient();
   if (!desktop) {
     return (

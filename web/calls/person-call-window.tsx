@@ -1,10 +1,10 @@
 // The entry view of the call window `person-call`: it reads the window's address once, places the
 // outgoing call it names, and runs the call with its own call-only connection.
 import { useState } from 'react';
+import { destroyOwnWindow } from '../service/native/webview-window';
 import { CallKindSchema, UserSummarySchema } from '../service/types';
 import { SocketManager } from '../shell/realtime';
 import { personCallRequestStore } from './call-requests';
-import { destroyCurrentWindow } from './call-window';
 import { PersonCallController } from './person-call-controller';
 
 /** Whether the address names an outgoing call; the request is made once, here. */
@@ -32,7 +32,7 @@ export default function PersonCallWindow() {
       <PersonCallController
         prejoin
         expectIncoming={!hasCallee}
-        onFinished={() => void destroyCurrentWindow()}
+        onFinished={() => void destroyOwnWindow()}
       />
     </>
   );

@@ -5,7 +5,7 @@ import {
   NativeFailure,
   type FakeShell,
 } from './native/fake-shell.test-support';
-import { NativeCommandError } from './native/bridge';
+import { NativeCommandError } from './native/native-failure';
 import {
   clearStoredSession,
   CorruptSessionError,

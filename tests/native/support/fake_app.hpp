@@ -15,6 +15,12 @@ namespace tavlo::testing {
 
 inline constexpr std::string_view kTestIdentifier = "uz.tavlo.desktop";
 
+// The program's own grants and window reach, generated from config/capabilities/.
+inline const framework::CapabilitySet& application_capabilities() {
+  static const auto context = build_generated_context(generated_asset_descriptor());
+  return context.capabilities;
+}
+
 struct FakeApp {
   std::unique_ptr<framework::App> app;
   FakePlatform* platform = nullptr;
@@ -34,6 +40,7 @@ struct FakeAppOptions {
   std::vector<std::unique_ptr<framework::Plugin>> plugins;
   framework::WindowEventHook on_window_event;
   std::function<void(FakePlatform&)> tweak;  // adjusts the platform before the app is built
+  framework::CapabilitySet capabilities;     // none unless a test takes the program's
 
   static FakeAppOptions platform(std::function<void(FakePlatform&)> tweak) {
     FakeAppOptions options;
@@ -59,6 +66,7 @@ inline FakeApp make_fake_app(FakeAppOptions options = {}) {
   builder.on_window_event(std::move(options.on_window_event));
   framework::Context context;
   context.config.identifier = std::string(kTestIdentifier);
+  context.capabilities = options.capabilities;
   auto app = builder.build(std::move(context));
   if (app) made.app = std::move(app.value());
   return made;

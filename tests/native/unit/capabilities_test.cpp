@@ -282,6 +282,52 @@ TEST(Authorize, GathersTheScopesOfEveryEntryThatAdmitsTheWindow) {
       framework::authorize(framework::CapabilitySet{}, "plugin:http|fetch", "main", true).ok());
 }
 
+// A page reaches another window only through a capability's reach that names the caller, the
+// target and the command; its own window it always reaches, and without any reach no other.
+TEST(WindowReach, NamesTheCallerTheTargetAndTheCommand) {
+  static constexpr std::string_view kHosts[] = {"host"};
+  static constexpr std::string_view kGuests[] = {"guest-*"};
+  static constexpr std::string_view kCommands[] = {"show", "close"};
+  static constexpr framework::WindowReach kReach[] = {{"host", kHosts, kGuests, kCommands}};
+  const framework::CapabilitySet with_reach{{}, {}, kReach};
+  const framework::CapabilitySet without_reach{};
+  struct Case {
+    const framework::CapabilitySet* set;
+    const char* caller;
+    const char* target;
+    const char* command;
+    bool allowed;
+  };
+  for (const auto& c : std::vector<Case>{
+           {&with_reach, "host", "guest-a", "show", true},
+           {&with_reach, "host", "guest-b", "close", true},
+           {&with_reach, "host", "guest-a", "destroy", false},
+           {&with_reach, "host", "other", "show", false},
+           {&with_reach, "host", "", "show", false},
+           {&with_reach, "guest-a", "host", "show", false},
+           {&with_reach, "stranger", "guest-a", "show", false},
+           {&with_reach, "guest-a", "guest-a", "destroy", true},
+           {&without_reach, "host", "guest-a", "show", false},
+           {&without_reach, "host", "host", "show", true},
+       }) {
+    EXPECT_EQ(framework::may_act_on(*c.set, c.caller, c.target, c.command), c.allowed)
+        << (c.set == &with_reach ? "with" : "without") << " reach: " << c.caller << " -> "
+        << c.target << " " << c.command;
+  }
+}
+
+// The reach is read from the capability files: main looks after the call windows, and no other
+// capability reaches past its own windows.
+TEST(WindowReach, IsReadFromTheCapabilityFiles) {
+  const auto reach = generated_grants().window_reach;
+  ASSERT_EQ(reach.size(), 1U);
+  EXPECT_EQ(reach[0].capability, "main");
+  EXPECT_THAT(reach[0].windows, ::testing::ElementsAre("main"));
+  EXPECT_THAT(reach[0].targets, ::testing::ElementsAre("person-call", "group-call"));
+  EXPECT_THAT(reach[0].commands,
+              ::testing::ElementsAre("show", "set_focus", "is_visible", "close"));
+}
+
 // A stand-in for plugins the shell has: it counts what reaches it, answers its commands and
 // applies a URL scope the way the fetch bridge does.
 class RecordingPlugin final : public framework::Plugin {

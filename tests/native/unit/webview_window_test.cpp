@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/event_listeners.hpp"
 #include "framework/page_bridge.hpp"
@@ -44,7 +45,10 @@ class WebviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     stops_ = 0;
-    fake_ = make_fake_app(FakeAppOptions::listener(window_event_listener([this] { ++stops_; })));
+    auto options = FakeAppOptions::listener(window_event_listener([this] { ++stops_; }));
+    // The program's grants, which the service holds to on its own too.
+    options.capabilities = testing::application_capabilities();
+    fake_ = make_fake_app(std::move(options));
     fake_.open("main");
   }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/page_bridge.hpp"
 #include "lib/window_events.hpp"
@@ -29,7 +30,10 @@ class WindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The shell's own listener too, so that closing main behaves as in the program.
-    fake_ = make_fake_app(FakeAppOptions::listener(window_event_listener({})));
+    auto options = FakeAppOptions::listener(window_event_listener({}));
+    // The program's window reach: which window's page may act on which other windows.
+    options.capabilities = testing::application_capabilities();
+    fake_ = make_fake_app(std::move(options));
     for (const auto* label : {"main", "person-call"}) {
       fake_.open(label);
       fake_.window(label)->calls.clear();
@@ -184,7 +188,10 @@ TEST_F(WindowCommandsTest, ACallWindowCannotActOnMainThroughTheLabelArgument) {
     const auto reply = call(c.caller, c.command, args);
     const std::string what = std::string(c.caller) + " -> " + c.target + " " + c.command;
     EXPECT_EQ(reply.ok(), c.allowed) << what;
-    EXPECT_EQ(framework::may_act_on(c.caller, c.target, c.command), c.allowed) << what;
+    EXPECT_EQ(
+        framework::may_act_on(testing::application_capabilities(), c.caller, c.target, c.command),
+        c.allowed)
+        << what;
     if (!c.allowed) {
       EXPECT_EQ(reply.error(),
                 "Command plugin:window|" + std::string(c.command) + " not allowed by ACL")

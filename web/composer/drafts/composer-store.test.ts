@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../service/native/fake-shell.test-support';
-import type { KeyValueStore } from '../../service/native/store';
+import { createMemoryStore, type KeyValueStore } from '../../service/native/store';
 import {
   composerScope,
   OUTBOX_NEEDS_CONTENT,
@@ -41,6 +41,9 @@ function outboxItem(overrides: Partial<OutboxItem> = {}): OutboxItem {
     ...overrides,
   };
 }
+
+/** A plain browser's store file, new for each store so no case sees another's records. */
+const memoryFile = (path: string) => Promise.resolve(createMemoryStore(path));
 
 /** A store file whose operations settle only when the test lets them. */
 class SlowStore implements KeyValueStore {
@@ -149,7 +152,7 @@ describe('the records a composer store accepts', () => {
     ],
     ['a time that is not UTC', draft({ updatedAt: 'yesterday' }), false],
   ])('a draft with %s', async (_name, value, accepted) => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const saving = store.saveDraft('c-oila', value);
     if (accepted) await expect(saving).resolves.toMatchObject({ body: value.body });
     else await expect(saving).rejects.toThrow();
@@ -161,14 +164,14 @@ describe('the records a composer store accepts', () => {
     ['an empty body and one photo', outboxItem({ body: '', media: [PHOTO] }), null],
     ['a nonce that is not a UUID', outboxItem({ clientNonce: 'n-1' }), 'UUID'],
   ])('an outbox item with %s', async (_name, item, refusal) => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const saving = store.saveOutboxItem(item);
     if (refusal === null) await expect(saving).resolves.toBeTruthy();
     else await expect(saving).rejects.toThrow(refusal);
   });
 
   it('drops fields it does not list and keeps media assets whole', async () => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const stored = await store.saveDraft('c-oila', {
       ...draft({ media: [PHOTO] }),
       ...({ editorState: { selection: 3 } } as object),
@@ -235,7 +238,7 @@ describe('a composer store in the shell', () => {
   it('loads the file again after a failed load', async () => {
     let attempts = 0;
     const file = new SlowStore();
-    const store = new ComposerStore('u-1', true, () => {
+    const store = new ComposerStore('u-1', () => {
       attempts += 1;
       return attempts === 1
         ? Promise.reject(new Error('composer.json is damaged'))
@@ -252,7 +255,7 @@ describe('a composer store in the shell', () => {
 describe('the order of operations', () => {
   it('writes two saves of one scope in the order issued, without holding up another scope', async () => {
     const file = new SlowStore();
-    const store = new ComposerStore('u-1', true, () => Promise.resolve(file));
+    const store = new ComposerStore('u-1', () => Promise.resolve(file));
     const first = store.saveDraft('c-oila', draft({ body: 'birinchi' }));
     const second = store.saveDraft('c-oila', draft({ body: 'ikkinchi' }));
     const other = store.saveDraft('c-ish', draft({ body: 'ish' }));
@@ -270,7 +273,7 @@ describe('the order of operations', () => {
   });
 
   it('goes on after a failed operation of the scope', async () => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const refused = store.saveDraft('c-oila', draft({ body: 'x'.repeat(5000) }));
     const next = store.saveDraft('c-oila', draft({ body: 'keyingi' }));
     await expect(refused).rejects.toThrow();
@@ -283,7 +286,7 @@ describe('completing a sent item', () => {
     ['the stored nonce', NONCE, true, null],
     ['a nonce replaced by a newer send', OTHER_NONCE, false, 'Tahrirlangan'],
   ])('with %s', async (_name, sentNonce, completed, draftLeft) => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     await store.saveDraft('c-oila', draft({ body: 'Tahrirlangan' }));
     await store.saveOutboxItem(outboxItem());
     const reports: [string, Draft | null][] = [];
@@ -296,12 +299,12 @@ describe('completing a sent item', () => {
   });
 
   it('gives false when nothing is stored', async () => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     expect(await store.completeOutboxItem(outboxItem())).toBe(false);
   });
 
   it("uses the item's scope key for a thread reply", async () => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const scopeKey = composerScope('c-oila', 'm-7');
     await store.saveOutboxItem(outboxItem({ scopeKey, threadRootId: 'm-7' }));
     expect(await store.loadOutboxItem('c-oila')).toBeNull();
@@ -313,7 +316,7 @@ describe('completing a sent item', () => {
 
 describe('draft listeners', () => {
   it('hear saves and removals in subscription order until they unsubscribe', async () => {
-    const store = new ComposerStore('u-1', false);
+    const store = new ComposerStore('u-1', memoryFile);
     const heard: string[] = [];
     const stopFirst = store.subscribeDrafts((scope, value) =>
       heard.push(`1:${scope}:${value?.body ?? 'null'}`),

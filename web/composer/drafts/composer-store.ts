@@ -1,8 +1,7 @@
 // Drafts and the outbox of one account. In the shell they live in that account's own
 // "composer.json", so another account signed in on the same device never sees, restores or sends
-// them; in a plain browser they live in memory for the page's life.
+// them; in a plain browser the store file lives in memory for the page's life.
 import type { z } from 'zod';
-import { isDesktopShell } from '../../service/native/bridge';
 import { loadStore, type KeyValueStore } from '../../service/native/store';
 import {
   DraftSchema,
@@ -36,19 +35,15 @@ const loadComposerFile: StoreLoader = (path) => loadStore(path, { autoSave: true
 export class ComposerStore {
   private readonly chain = new ScopeChain();
   private readonly listeners = new Set<DraftListener>();
-  private readonly drafts = new Map<string, Draft>();
-  private readonly outbox = new Map<string, OutboxItem>();
   private loading: Promise<KeyValueStore> | null = null;
 
   constructor(
     readonly accountId: string,
-    private readonly useFile: boolean = isDesktopShell(),
     private readonly load: StoreLoader = loadComposerFile,
   ) {}
 
   loadDraft(scope: string): Promise<Draft | null> {
     return this.chain.run(scope, async () => {
-      if (!this.useFile) return this.drafts.get(scope) ?? null;
       return parsed(DraftSchema, await (await this.file()).get(DRAFT_PREFIX + scope));
     });
   }
@@ -56,8 +51,7 @@ export class ComposerStore {
   saveDraft(scope: string, draft: Draft): Promise<Draft> {
     return this.chain.run(scope, async () => {
       const stored = DraftSchema.parse(draft);
-      if (this.useFile) await (await this.file()).set(DRAFT_PREFIX + scope, stored);
-      this.drafts.set(scope, stored);
+      await (await this.file()).set(DRAFT_PREFIX + scope, stored);
       this.report(scope, stored);
       return stored;
     });
@@ -69,7 +63,6 @@ export class ComposerStore {
 
   loadOutboxItem(scope: string): Promise<OutboxItem | null> {
     return this.chain.run(scope, async () => {
-      if (!this.useFile) return this.outbox.get(scope) ?? null;
       return parsed(OutboxItemSchema, await (await this.file()).get(OUTBOX_PREFIX + scope));
     });
   }
@@ -78,14 +71,11 @@ export class ComposerStore {
     const scope = outboxScope(item);
     return this.chain.run(scope, async () => {
       const stored = OutboxItemSchema.parse(item);
-      if (this.useFile) {
-        const file = await this.file();
-        await file.set(OUTBOX_PREFIX + scope, stored);
-        // The item must be on disk before its POST leaves: a crash after the POST would
-        // otherwise lose the nonce, and a resend could duplicate the message.
-        await file.save();
-      }
-      this.outbox.set(scope, stored);
+      const file = await this.file();
+      await file.set(OUTBOX_PREFIX + scope, stored);
+      // The item must be on disk before its POST leaves: a crash after the POST would
+      // otherwise lose the nonce, and a resend could duplicate the message.
+      await file.save();
       return stored;
     });
   }
@@ -101,9 +91,7 @@ export class ComposerStore {
   completeOutboxItem(item: OutboxItem): Promise<boolean> {
     const scope = outboxScope(item);
     return this.chain.run(scope, async () => {
-      const stored = this.useFile
-        ? parsed(OutboxItemSchema, await (await this.file()).get(OUTBOX_PREFIX + scope))
-        : (this.outbox.get(scope) ?? null);
+      const stored = parsed(OutboxItemSchema, await (await this.file()).get(OUTBOX_PREFIX + scope));
       if (stored === null || stored.clientNonce !== item.clientNonce) return false;
       await this.removeDraft(scope);
       await this.removeOutboxItem(scope);
@@ -113,7 +101,6 @@ export class ComposerStore {
 
   /** Every valid draft of the account, thread scopes included; damaged entries are skipped. */
   async listDrafts(): Promise<[string, Draft][]> {
-    if (!this.useFile) return [...this.drafts.entries()];
     const listed: [string, Draft][] = [];
     for (const [key, value] of await (await this.file()).entries()) {
       if (!key.startsWith(DRAFT_PREFIX)) continue;
@@ -135,14 +122,12 @@ export class ComposerStore {
   }
 
   private async removeDraft(scope: string): Promise<void> {
-    if (this.useFile) await (await this.file()).delete(DRAFT_PREFIX + scope);
-    this.drafts.delete(scope);
+    await (await this.file()).delete(DRAFT_PREFIX + scope);
     this.report(scope, null);
   }
 
   private async removeOutboxItem(scope: string): Promise<void> {
-    if (this.useFile) await (await this.file()).delete(OUTBOX_PREFIX + scope);
-    this.outbox.delete(scope);
+    await (await this.file()).delete(OUTBOX_PREFIX + scope);
   }
 
   private report(scope: string, draft: Draft | null): void {

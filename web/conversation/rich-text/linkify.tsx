@@ -1,8 +1,7 @@
 // Web addresses found in message text become links; nothing else does (no mail, phone or script
 // addresses, whatever the opener would accept).
-import type { MouseEvent, ReactNode } from 'react';
-import { isDesktopShell } from '../../service/native/bridge';
-import { openExternally } from '../../service/native/opener';
+import type { ReactNode } from 'react';
+import { openLinkExternally } from '../../service/native/opener';
 
 const LINK_CANDIDATE = /https?:\/\/[^\s<>"']+/gi;
 const TRAILING_PUNCTUATION = /[.,!?;:)\]]+$/;
@@ -33,13 +32,6 @@ export function findLinks(text: string): FoundLink[] {
   return links;
 }
 
-function handleLinkClick(event: MouseEvent<HTMLAnchorElement>, href: string): void {
-  if (!isDesktopShell()) return;
-  // Cancelled here, the shell's own link interception leaves the click alone: it opens once.
-  event.preventDefault();
-  openExternally(href).catch(() => undefined);
-}
-
 /** The text itself when it holds no link, else its pieces with each link as an anchor. */
 export function linkifyText(text: string): ReactNode {
   const links = findLinks(text);
@@ -55,7 +47,7 @@ export function linkifyText(text: string): ReactNode {
         target="_blank"
         rel="noopener noreferrer"
         onClick={(event) => {
-          handleLinkClick(event, link.href);
+          openLinkExternally(event, link.href);
         }}
       >
         <bdi>{text.slice(link.start, link.end)}</bdi>

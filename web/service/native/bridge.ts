@@ -2,6 +2,9 @@
 // users: each holds its command keys and its plain-browser path, so nothing else in the client
 // knows a command key or tests for the shell.
 import type { z } from 'zod';
+import { NativeCommandError, unexpectedAnswer } from './native-failure';
+
+export { NativeCommandError, UnexpectedAnswerError, unexpectedAnswer } from './native-failure';
 
 export interface ShellOs {
   readonly platform: string;
@@ -46,30 +49,6 @@ export function currentWindowLabel(): string | null {
 /** The shell's description of the operating system, or null in a browser. */
 export function shellOs(): ShellOs | null {
   return shell()?.os ?? null;
-}
-
-/** A native failure: the message is the shell's own text, shown to the user as it stands. */
-export class NativeCommandError extends Error {
-  constructor(
-    message: string,
-    readonly command: string,
-  ) {
-    super(message);
-    this.name = 'NativeCommandError';
-  }
-}
-
-/** An answer not of the shape the client relies on; the shell may still hold what it named. */
-export class UnexpectedAnswerError extends NativeCommandError {
-  constructor(command: string) {
-    super(`unexpected answer to ${command}`, command);
-    this.name = 'UnexpectedAnswerError';
-  }
-}
-
-/** The failure of a command whose answer is not of the shape the client relies on. */
-export function unexpectedAnswer(command: string): NativeCommandError {
-  return new UnexpectedAnswerError(command);
 }
 
 /**

@@ -187,7 +187,15 @@ class MemoryStore implements KeyValueStore {
   }
 }
 
-const browserStores = new Map<string, MemoryStore>();
+/** A store held in memory alone, as a plain browser has them; a new one for each call. */
+export function createMemoryStore(
+  path: string,
+  defaults: Readonly<Record<string, unknown>> = {},
+): KeyValueStore {
+  return new MemoryStore(path, new Map(Object.entries(defaults)));
+}
+
+const browserStores = new Map<string, KeyValueStore>();
 
 /**
  * Opens the store file `path` (relative to the application's data directory). Every load of the
@@ -198,7 +206,7 @@ export async function loadStore(path: string, options: StoreOptions = {}): Promi
   if (!isDesktopShell()) {
     let store = browserStores.get(path);
     if (store === undefined) {
-      store = new MemoryStore(path, new Map(Object.entries(options.defaults ?? {})));
+      store = createMemoryStore(path, options.defaults);
       browserStores.set(path, store);
     }
     return store;

@@ -2,7 +2,7 @@
 // on its own presentation and close. In a plain browser there are no such windows: every function
 // here rejects or does nothing there, and callers take their in-page path first.
 import { invoke, isDesktopShell, listen } from './bridge';
-import { WINDOW_RESIZED_EVENT } from './window';
+import { closeWindow, WINDOW_RESIZED_EVENT } from './window';
 
 export const WEBVIEW_WINDOW_COMMANDS = {
   create: 'plugin:webview|create_webview_window',
@@ -48,6 +48,19 @@ export interface WebviewWindowHandlers {
   /** The shell's refusal text. */
   onCreationError(text: string): void;
   onDestroyed(): void;
+}
+
+/** True where this page can open the call windows beside its own; false in a plain browser. */
+export function canOpenCallWindows(): boolean {
+  return isDesktopShell();
+}
+
+/**
+ * True where a page in a window of its own can hold that window on top, make it fullscreen and
+ * end it; false in a plain browser, where the page is a tab.
+ */
+export function canPresentOwnWindow(): boolean {
+  return isDesktopShell();
 }
 
 function labelOf(payload: unknown): string | null {
@@ -157,6 +170,16 @@ export async function unminimizeOwnWindow(): Promise<void> {
 
 export async function focusOwnWindow(): Promise<void> {
   await invoke(WEBVIEW_WINDOW_COMMANDS.setFocus);
+}
+
+/** Destroys the calling window; asks it to close if that fails. Nothing in a plain browser. */
+export async function destroyOwnWindow(): Promise<void> {
+  if (!isDesktopShell()) return;
+  try {
+    await invoke(WEBVIEW_WINDOW_COMMANDS.destroy);
+  } catch {
+    await closeWindow().catch(() => undefined);
+  }
 }
 
 export async function requestOwnAttention(): Promise<void> {
