@@ -8,12 +8,12 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
+import { WINDOW_SIZES } from './support/layout-boxes';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import {
   CLIENT_CASE_TIMEOUT_MS,
   CLIENT_START_WAIT,
   useLoadedSignedInPage,
-  WINDOW_SIZES,
 } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
