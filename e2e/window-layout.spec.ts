@@ -1,13 +1,21 @@
-// The window's layouts measured in the built client: the conversation header and the rail, the
-// delivery and taxi consoles' bars, at the smallest window and the default one; the chat list's
-// search field; message toasts below the title bar; and the sizes each density gives.
+// The window's layouts measured in the built client: the conversation header and the rail at the
+// smallest window and the default one, the delivery and taxi consoles' bars from the smallest to
+// past the default; the chat list's search field; message toasts below the title bar; and the
+// sizes each density gives.
 import { fileURLToPath } from 'node:url';
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
-import { overlaps, outside, shownBoxes, WINDOW_SIZES, type Box } from './support/layout-boxes';
+import {
+  overlaps,
+  outside,
+  shownBoxes,
+  WIDE_WINDOW,
+  WINDOW_SIZES,
+  type Box,
+} from './support/layout-boxes';
 import { openRailPage } from './support/rail-pages';
 import {
   CLIENT_CASE_TIMEOUT_MS,
@@ -97,7 +105,7 @@ const CONSOLES = [
 ] as const;
 
 describe('the operations consoles', () => {
-  for (const size of WINDOW_SIZES) {
+  for (const size of [...WINDOW_SIZES, WIDE_WINDOW]) {
     it.each(CONSOLES)(
       `$name keeps its bars apart at ${String(size.width)}×${String(size.height)}`,
       async ({ name, list, card }) => {

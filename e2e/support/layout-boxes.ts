@@ -8,6 +8,9 @@ export const WINDOW_SIZES = [
   { width: 1380, height: 860 },
 ] as const;
 
+/** A window well past the default one: layouts that hold up to the default must hold here too. */
+export const WIDE_WINDOW = { width: 1920, height: 1080 } as const;
+
 /** Pixels of overlap or size difference font rendering and rounding may give. */
 export const LAYOUT_TOLERANCE = 1;
 

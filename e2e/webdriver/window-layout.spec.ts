@@ -1,5 +1,5 @@
 // Layouts in the real window, at its smallest size and its default one: the conversation header
-// and the rail, the delivery and taxi consoles' bars, and the sizes each density gives the chat
+// and the rail, the delivery and taxi consoles' bars (and past the default), and the sizes each density gives the chat
 // list and the messages. The engine's fonts and form controls are not Chromium's, so the
 // measures of the built client's suite are taken here again.
 import { describe, expect, it } from 'vitest';
@@ -9,6 +9,7 @@ import {
   outside,
   overlaps,
   SHOWN_BOXES_SCRIPT,
+  WIDE_WINDOW,
   WINDOW_SIZES,
   type Box,
 } from '../support/layout-boxes';
@@ -144,7 +145,7 @@ describe('layouts in the real window', () => {
   });
 
   it.each(CONSOLES)(
-    '$name keeps its bars apart at the smallest and default sizes',
+    '$name keeps its bars apart from the smallest size to past the default',
     async ({ name, list, card }) => {
       const app = await tavlo.launch(standIn());
       await app.signIn();
@@ -155,7 +156,7 @@ describe('layouts in the real window', () => {
       await app.page.clickWithText(card, '-');
       await app.page.waitFor('.operations-panel-place :is(aside, section)');
 
-      for (const size of WINDOW_SIZES) {
+      for (const size of [...WINDOW_SIZES, WIDE_WINDOW]) {
         await app.resize(size);
         await app.page.screenshot(`console-${card.slice(1)}-${String(size.width)}`);
         const consolePage = WebDriverSession.element(
