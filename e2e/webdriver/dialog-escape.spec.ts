@@ -1,7 +1,7 @@
 // Dialogs in the real window: each opens centred in the page area below the title bar, at the
 // smallest window and the default one, and Escape closes it from the control that has focus
-// inside it. The new-conversation dialog closes on Escape from its people search too (the
-// engine's search field takes Escape for itself).
+// inside it, a search field included (the engine's search field takes Escape for itself). The
+// dialog's scrolling regions must have been given a height.
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from '../stand-in/admin-control';
 import { WINDOW_SIZES } from '../support/layout-boxes';
@@ -12,8 +12,7 @@ import { useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
-const NEW_CONVERSATION = 'dialog.new-conversation-dialog[open]';
-const SEARCH = `${NEW_CONVERSATION} input[type="search"]`;
+const HEADER = '.conversation-header:not(.header-skeleton)';
 const ESCAPE = '\uE00C';
 /** Pixels a centred box may be off, across font rendering and rounding. */
 const TOLERANCE = 2;
@@ -31,10 +30,19 @@ const PLACEMENT = `
   Promise.all(dialog.getAnimations().map((animation) => animation.finished.catch(() => null)))
     .then(() => {
       const box = dialog.getBoundingClientRect();
+      // Scrolling regions with content that the dialog's layout gave no height.
+      const collapsed = [...dialog.querySelectorAll('*')]
+        .filter((element) => {
+          const { overflowY } = getComputedStyle(element);
+          return (overflowY === 'auto' || overflowY === 'scroll') &&
+            element.childElementCount > 0 && element.clientHeight < 1;
+        })
+        .map((element) => element.className || element.tagName);
       done({
         top: box.top, left: box.left, right: box.right, bottom: box.bottom,
         barBottom: bar.getBoundingClientRect().bottom,
         width: window.innerWidth, height: window.innerHeight,
+        collapsed,
       });
     });`;
 
@@ -46,8 +54,10 @@ interface Placement {
   readonly barBottom: number;
   readonly width: number;
   readonly height: number;
+  readonly collapsed: readonly string[];
 }
 
+/** Expects the open `dialog` centred below the title bar, its content laid out. */
 async function expectCentred(app: RunningTavlo, dialog: string): Promise<void> {
   const placed = (await app.session.executeAsync(PLACEMENT, dialog)) as Placement | null;
   expect(placed, `${dialog} is open`).not.toBeNull();
@@ -58,6 +68,7 @@ async function expectCentred(app: RunningTavlo, dialog: string): Promise<void> {
   expect(
     Math.abs(placed.top - placed.barBottom - (placed.height - placed.bottom)),
   ).toBeLessThanOrEqual(TOLERANCE);
+  expect(placed.collapsed, 'regions with no height').toEqual([]);
 }
 
 /** Presses Escape where focus is, which must be inside `dialog`, and waits for it to close. */
@@ -86,13 +97,30 @@ interface DialogCase {
   readonly open: (app: RunningTavlo) => Promise<void>;
 }
 
-const DIALOGS: readonly DialogCase[] = [
-  {
-    name: 'Yangi suhbat',
-    dialog: NEW_CONVERSATION,
-    visit: () => Promise.resolve(),
-    open: (app) => app.page.clickButton('Yangi suhbat'),
+const NEW_CONVERSATION_CASE: DialogCase = {
+  name: 'Yangi suhbat',
+  dialog: 'dialog.new-conversation-dialog[open]',
+  visit: () => Promise.resolve(),
+  open: (app) => app.page.clickButton('Yangi suhbat'),
+};
+
+const MEMBERS_CASE: DialogCase = {
+  name: "A'zolar",
+  dialog: 'dialog.members-dialog[open]',
+  visit: async (app) => {
+    await app.page.clickButton('Chat', RAIL);
+    await app.page.clickWithText('.conversation-row', 'Oila');
+    await app.page.clickButton('Suhbat tafsilotlari', HEADER);
   },
+  open: async (app) => {
+    await app.page.clickButton('Barchasi', '.conversation-inspector');
+    await app.page.waitFor('dialog.members-dialog[open] li.member-row');
+  },
+};
+
+const DIALOGS: readonly DialogCase[] = [
+  NEW_CONVERSATION_CASE,
+  MEMBERS_CASE,
   {
     name: 'Post yaratish',
     dialog: 'dialog.post-composer[open]',
@@ -136,6 +164,19 @@ const DIALOGS: readonly DialogCase[] = [
   },
 ];
 
+/** Dialogs with a search field, which the engine gives Escape to first. */
+const SEARCHING_DIALOGS: readonly DialogCase[] = [
+  NEW_CONVERSATION_CASE,
+  {
+    ...MEMBERS_CASE,
+    open: async (app) => {
+      await MEMBERS_CASE.open(app);
+      // The search for people to add.
+      await app.page.clickButton("A'zo qo'shish", MEMBERS_CASE.dialog);
+    },
+  },
+];
+
 describe('dialogs in the real window', () => {
   it.each(DIALOGS)(
     '$name opens centred below the title bar and closes on Escape from inside',
@@ -157,18 +198,22 @@ describe('dialogs in the real window', () => {
     },
   );
 
-  it('"Yangi suhbat" closes on Escape from its people search, typed in or empty', async () => {
-    const app = await tavlo.launch(standIn());
-    await app.signIn();
-    const { page, session } = app;
+  it.each(SEARCHING_DIALOGS)(
+    '$name closes on Escape from its search field, typed in or empty',
+    async (entry) => {
+      const app = await tavlo.launch(standIn());
+      await app.signIn();
+      await entry.visit(app);
+      const { page, session } = app;
 
-    for (const typed of ['Dil', '']) {
-      await page.clickButton('Yangi suhbat');
-      const search = await page.waitFor(SEARCH);
-      await session.click(search);
-      if (typed !== '') await session.sendKeys(search, typed);
-      await session.sendKeys(search, ESCAPE);
-      await page.waitForNone(NEW_CONVERSATION);
-    }
-  });
+      for (const typed of ['Dil', '']) {
+        await entry.open(app);
+        const search = await page.waitFor(`${entry.dialog} input[type="search"]`);
+        await session.click(search);
+        if (typed !== '') await session.sendKeys(search, typed);
+        await session.sendKeys(search, ESCAPE);
+        await page.waitForNone(entry.dialog);
+      }
+    },
+  );
 });
