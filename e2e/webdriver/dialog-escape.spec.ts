@@ -14,6 +14,9 @@ const tavlo = useTavlo();
 
 const HEADER = '.conversation-header:not(.header-skeleton)';
 const ESCAPE = '\uE00C';
+const CONTROL = '\uE009';
+/** Lets go of the modifier keys held. */
+const RELEASE = '\uE000';
 /** Pixels a centred box may be off, across font rendering and rounding. */
 const TOLERANCE = 2;
 const BUSINESS_TABS = 'nav[aria-label="Biznes boshqaruvi"]';
@@ -86,6 +89,13 @@ async function escapeFromFocus(app: RunningTavlo, dialog: string): Promise<void>
   await app.page.waitForNone(dialog);
 }
 
+async function openBusiness(app: RunningTavlo, name: string, tab: string): Promise<void> {
+  await app.page.clickButton('Biznes', RAIL);
+  await app.page.clickWithText('button.business-card', name);
+  await app.page.waitFor('.business-main h1', name);
+  await app.page.clickButton(tab, BUSINESS_TABS);
+}
+
 interface DialogCase {
   readonly name: string;
   /** The open dialog's selector. */
@@ -142,12 +152,7 @@ const DIALOGS: readonly DialogCase[] = [
   {
     name: "Xizmat qo'shish",
     dialog: 'dialog.business-modal[open]',
-    visit: async (app) => {
-      await app.page.clickButton('Biznes', RAIL);
-      await app.page.clickWithText('button.business-card', 'Chilonzor Barber');
-      await app.page.waitFor('.business-main h1', 'Chilonzor Barber');
-      await app.page.clickButton('Xizmatlar', BUSINESS_TABS);
-    },
+    visit: (app) => openBusiness(app, 'Chilonzor Barber', 'Xizmatlar'),
     open: (app) => app.page.clickButton("Xizmat qo'shish", '[aria-label="Xizmatlar katalogi"]'),
   },
   {
@@ -161,6 +166,68 @@ const DIALOGS: readonly DialogCase[] = [
       await app.page.waitFor('.admin-detail-body h2', 'Arzon Telefonlar');
     },
     open: (app) => app.page.clickButton('Rad etish', '.admin-detail-body'),
+  },
+  {
+    name: 'Klaviatura yorliqlari',
+    dialog: 'dialog.keyboard-shortcuts[open]',
+    visit: () => Promise.resolve(),
+    open: async (app) => {
+      const body = await app.page.waitFor('body');
+      await app.session.sendKeys(body, `${CONTROL}/${RELEASE}`);
+    },
+  },
+  {
+    name: 'Hisobdan chiqasizmi?',
+    dialog: 'dialog.sign-out-dialog[open]',
+    visit: () => Promise.resolve(),
+    open: async (app) => {
+      await app.page.clickButton('Akkaunt menyusi');
+      await app.page.clickButton('Hisobdan chiqish');
+    },
+  },
+  {
+    name: 'Yangi qabul',
+    dialog: 'dialog.business-modal[open]',
+    visit: async (app) => {
+      await openBusiness(app, 'Chilonzor Barber', 'Qabul va navbat');
+      // The overview, left behind, has a button of the same name.
+      await app.page.waitFor('.appointments-console .appointment-column');
+    },
+    open: (app) => app.page.clickButton('Yangi qabul', '.appointments-console'),
+  },
+  {
+    name: "Yangi jamoa a'zosi",
+    dialog: 'dialog.business-modal[open]',
+    visit: (app) => openBusiness(app, 'Chilonzor Barber', 'Jamoa'),
+    open: (app) => app.page.clickButton("A'zo qo'shish", '[aria-label="Jamoa ro\'yxati"]'),
+  },
+  {
+    name: 'Yangi taom',
+    dialog: 'dialog.business-modal[open]',
+    visit: async (app) => {
+      await openBusiness(app, 'Lavash Markaz', 'Restoran');
+      await app.page.clickButton('Menyu');
+    },
+    open: (app) => app.page.clickButton("Taom qo'shish"),
+  },
+  {
+    name: "Hisobni butunlay o'chirish",
+    dialog: 'dialog.account-closure-dialog[open]',
+    visit: async (app) => {
+      await app.page.clickButton('Sozlamalar', RAIL);
+      await app.page.clickButton('Hisobni boshqarish', 'nav[aria-label="Sozlamalar"]');
+    },
+    open: (app) => app.page.clickButton("Hisobni o'chirish"),
+  },
+  {
+    name: 'Yangi reklama',
+    dialog: 'dialog.admin-editor[open]',
+    prepare: () => setSuperAdmin(standIn().url, true),
+    visit: async (app) => {
+      await app.page.clickButton('Admin', RAIL);
+      await app.page.clickButton('Hikoya reklamasi', 'ul[aria-label="Admin navigatsiyasi"]');
+    },
+    open: (app) => app.page.clickButton('Yangi reklama'),
   },
 ];
 
