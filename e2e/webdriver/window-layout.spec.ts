@@ -1,7 +1,7 @@
 // Layouts in the real window, at its smallest size and its default one: the conversation header
-// and the rail, the delivery and taxi consoles' bars (and past the default), and the sizes each density gives the chat
-// list and the messages. The engine's fonts and form controls are not Chromium's, so the
-// measures of the built client's suite are taken here again.
+// and the rail, the delivery and taxi consoles' bars (and past the default), and the sizes each
+// density gives the chat list and the messages. The engine's fonts and form controls are not
+// Chromium's, so the measures of the built client's suite are taken here again.
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from '../stand-in/admin-control';
 import { groupCallControl } from '../support/group-call-control';
