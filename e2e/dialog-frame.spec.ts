@@ -2,18 +2,18 @@
 // default one: the kit's frame centred in the page area below the title bar (the palette hangs
 // from its top), the conversation inspector as a sheet at the page area's right edge, the reels
 // viewer over the page beside the rail, and the photo and video viewers over the whole window.
-// A screenshot of each is kept.
+// A screenshot of each is kept. Each takes focus when it opens, and Escape closes it from there.
 import { fileURLToPath } from 'node:url';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
+import { WINDOW_SIZES } from './support/layout-boxes';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import {
   CLIENT_CASE_TIMEOUT_MS,
   CLIENT_START_WAIT,
   useLoadedSignedInPage,
-  WINDOW_SIZES,
 } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -81,12 +81,33 @@ async function lastMessageAction(page: Page, item: string): Promise<void> {
   await page.getByRole('menu').getByRole('menuitem', { name: item }).click();
 }
 
-/** Scrolls `list` by `step` pixels at a time until `target` is drawn, then brings it into view. */
+/**
+ * Scrolls `list` by `step` pixels at a time until `target` is drawn, then brings it into view. A
+ * virtual list may drop a drawn row again while it measures, so the row is brought into view the
+ * moment it is seen, and looked for again (without scrolling on) when it went first.
+ */
 async function reveal(list: Locator, target: Locator, step: number): Promise<Locator> {
+  let seen = false;
   await expect
     .poll(
       async () => {
-        if ((await target.count()) > 0) return true;
+        if ((await target.count()) > 0) {
+          seen = true;
+          return target
+            .first()
+            .evaluate(
+              (element) => {
+                element.scrollIntoView({ block: 'center' });
+              },
+              null,
+              { timeout: 1_000 },
+            )
+            .then(
+              () => true,
+              () => false,
+            );
+        }
+        if (seen) return false;
         await list.evaluate((element, by) => {
           // A virtual list scrolls itself or an inner scroller, whichever overflows.
           const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
@@ -496,7 +517,7 @@ function expectPlaced(frame: Frame, where: Placement): void {
   }
 }
 
-describe('every dialog sits where it belongs', () => {
+describe('every dialog sits where it belongs and closes on Escape', () => {
   for (const size of WINDOW_SIZES) {
     it.each(DIALOGS)(
       `$name at ${String(size.width)}×${String(size.height)}`,
@@ -509,6 +530,14 @@ describe('every dialog sits where it belongs', () => {
           path: `${screenshots}${entry.name.replace(/[^\w]+/g, '-')}-${String(size.width)}.png`,
         });
         expectPlaced(entry.frame ?? 'centred', where);
+
+        // Escape from the control that has focus, which the dialog took when it opened.
+        expect(
+          await dialog.evaluate((element) => element.contains(document.activeElement)),
+          'focus inside the dialog',
+        ).toBe(true);
+        await page.keyboard.press('Escape');
+        await dialog.waitFor({ state: 'hidden', ...WAIT });
       },
       CLIENT_CASE_TIMEOUT_MS,
     );

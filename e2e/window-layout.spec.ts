@@ -1,96 +1,38 @@
-// The window's layouts measured in the built client: the conversation header and the rail, the
-// delivery and taxi consoles' bars, at the smallest window and the default one; the chat list's
-// search field; message toasts below the title bar; and the sizes each density gives.
+// The window's layouts measured in the built client: the conversation header and the rail at the
+// smallest window and the default one, the delivery and taxi consoles' bars from the smallest to
+// past the default; the chat list's search field; message toasts below the title bar; and the
+// sizes each density gives.
 import { fileURLToPath } from 'node:url';
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
+import {
+  overlaps,
+  outside,
+  shownBoxes,
+  WIDE_WINDOW,
+  WINDOW_SIZES,
+  type Box,
+} from './support/layout-boxes';
 import { openRailPage } from './support/rail-pages';
 import {
   CLIENT_CASE_TIMEOUT_MS,
   CLIENT_START_WAIT,
   useLoadedSignedInPage,
-  WINDOW_SIZES,
 } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/window-layout/', import.meta.url));
 const WAIT = { timeout: 30_000 };
-/** Pixels of overlap or size difference font rendering and rounding may give. */
-const TOLERANCE = 1;
 
 const page = useLoadedSignedInPage(screenshots, standIn);
 
-interface Box {
-  readonly name: string;
-  readonly left: number;
-  readonly top: number;
-  readonly right: number;
-  readonly bottom: number;
-}
-
-/**
- * The boxes of the visible elements matching `selector` inside `scope`, named for a reader; with
- * `cut`, only what shows of each past the ancestors that clip it (a scrolled row of filters).
- */
-async function boxes(scope: Locator, selector: string, cut = false): Promise<Box[]> {
-  return scope.evaluate(
-    (root, [inner, clipped]) => {
-      // What shows of an element: its box cut by every ancestor that clips its overflow.
-      const shownRect = (element: Element) => {
-        let { left, top, right, bottom } = element.getBoundingClientRect();
-        for (let parent = element.parentElement; clipped && parent; parent = parent.parentElement) {
-          const style = getComputedStyle(parent);
-          if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
-          const clip = parent.getBoundingClientRect();
-          left = Math.max(left, clip.left);
-          top = Math.max(top, clip.top);
-          right = Math.min(right, clip.right);
-          bottom = Math.min(bottom, clip.bottom);
-        }
-        return { left, top, right, bottom };
-      };
-      return [...root.querySelectorAll(inner)].flatMap((element) => {
-        const rect = shownRect(element);
-        if (getComputedStyle(element).visibility === 'hidden') return [];
-        if (rect.right - rect.left <= 0 || rect.bottom - rect.top <= 0) return [];
-        const text = element.textContent.trim().slice(0, 30);
-        const name = element.getAttribute('aria-label') ?? (text === '' ? element.tagName : text);
-        return [{ name: `${element.tagName.toLowerCase()} "${name}"`, ...rect }];
-      });
-    },
-    [selector, cut] as const,
-  );
-}
-
-/** Each pair of boxes that overlap by more than the tolerance both ways, as "a × b". */
-function overlaps(found: readonly Box[]): string[] {
-  const clashes: string[] = [];
-  found.forEach((a, index) => {
-    for (const b of found.slice(index + 1)) {
-      const across = Math.min(a.right, b.right) - Math.max(a.left, b.left);
-      const down = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-      if (across > TOLERANCE && down > TOLERANCE) clashes.push(`${a.name} × ${b.name}`);
-    }
-  });
-  return clashes;
-}
-
-/** Boxes not wholly inside `outer`. */
-function outside(found: readonly Box[], outer: Box): string[] {
-  return found
-    .filter(
-      (box) =>
-        box.left < outer.left - TOLERANCE ||
-        box.right > outer.right + TOLERANCE ||
-        box.top < outer.top - TOLERANCE ||
-        box.bottom > outer.bottom + TOLERANCE,
-    )
-    .map((box) => box.name);
-}
+/** The shown boxes of `selector` inside `scope` (see `shownBoxes`). */
+const boxes = (scope: Locator, selector: string, cut = false): Promise<Box[]> =>
+  scope.evaluate(shownBoxes, [selector, cut] as const);
 
 async function boxOf(locator: Locator, name = 'element'): Promise<Box> {
   const rect = await locator.boundingBox();
@@ -163,7 +105,7 @@ const CONSOLES = [
 ] as const;
 
 describe('the operations consoles', () => {
-  for (const size of WINDOW_SIZES) {
+  for (const size of [...WINDOW_SIZES, WIDE_WINDOW]) {
     it.each(CONSOLES)(
       `$name keeps its bars apart at ${String(size.width)}×${String(size.height)}`,
       async ({ name, list, card }) => {

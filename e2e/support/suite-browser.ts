@@ -44,12 +44,6 @@ export function useSignedInPage(
   });
 }
 
-/** The smallest window the desktop client allows, and the one it opens at by default. */
-export const WINDOW_SIZES = [
-  { width: 960, height: 640 },
-  { width: 1380, height: 860 },
-] as const;
-
 /** Start-up loads the whole client: room for a loaded two-core machine. */
 export const CLIENT_START_WAIT = { timeout: 90_000 };
 

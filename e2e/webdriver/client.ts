@@ -175,6 +175,11 @@ export class WebDriverSession {
     await this.send('POST', '/window', { handle });
   }
 
+  /** Asks for the current window to take this outer size. */
+  async setWindowSize(size: { readonly width: number; readonly height: number }): Promise<void> {
+    await this.send('POST', '/window/rect', size);
+  }
+
   /** The web view's visible area as PNG bytes. */
   async screenshot(): Promise<Buffer> {
     const encoded = await this.send('GET', '/screenshot');

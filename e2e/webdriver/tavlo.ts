@@ -197,6 +197,16 @@ export class RunningTavlo {
     if (clicked.status !== 0) throw new Error(`xdotool could not click: ${String(clicked.stderr)}`);
   }
 
+  /** Resizes the main window and waits until its page has that size. */
+  async resize(size: { readonly width: number; readonly height: number }): Promise<void> {
+    await this.session.setWindowSize(size);
+    await this.page.waitForValue(
+      `a window of ${String(size.width)}×${String(size.height)}`,
+      'return [window.innerWidth, window.innerHeight];',
+      [size.width, size.height],
+    );
+  }
+
   /** The pairing screen shows a QR code and the service holds its ticket. */
   async waitForPairing(): Promise<{ id: string; verificationCode: string }> {
     await this.page.waitFor(QR_IMAGE);
