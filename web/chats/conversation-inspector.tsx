@@ -2,6 +2,7 @@ import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useEffect, type KeyboardEvent } from 'react';
 import { conversationQueryOptions } from '../conversation';
+import { focusTarget } from '../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { IconButton, useModalDialog } from '../shell/kit';
 import { InspectorPanel, INSPECTOR_TEXTS } from './inspector-panel';
@@ -14,10 +15,9 @@ function restoreFocusNextFrame(): void {
   window.requestAnimationFrame(() => {
     if (document.querySelector('dialog.inspector-dialog[open]') !== null) return;
     if (document.activeElement !== null && document.activeElement !== document.body) return;
-    const target =
-      document.getElementById(INFO_TRIGGER_ID) ??
-      document.querySelector<HTMLInputElement>('.sidebar-search input');
-    target?.focus({ preventScroll: true });
+    const trigger = document.getElementById(INFO_TRIGGER_ID);
+    if (trigger !== null) trigger.focus({ preventScroll: true });
+    else focusTarget('chat-search', { preventScroll: true });
   });
 }
 

@@ -39,6 +39,7 @@ import {
   UnreadDivider,
   type TimelineHistoryContext,
 } from './timeline-parts';
+import { useLastOwnMessageEdit } from './use-last-own-message-edit';
 import { useReadMarking } from './use-read-marking';
 
 export const TIMELINE_FAILED_TEXT = "Xabarlarni yuklab bo'lmadi.";
@@ -143,6 +144,7 @@ export function ConversationTimeline({
   const [anchor, setAnchor] = useState<UnreadAnchor | null>(null);
   const [highlightTarget, setHighlightTarget] = useState<string | null>(null);
   const [olderFailed, setOlderFailed] = useState(false);
+  useLastOwnMessageEdit(conversationId, viewerId, regionRef);
 
   const pages = useMemo(() => messages.data?.pages ?? [], [messages.data]);
   const hasOlder = messages.hasNextPage;
