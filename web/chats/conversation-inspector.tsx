@@ -8,7 +8,6 @@ import { IconButton, useModalDialog } from '../shell/kit';
 import { InspectorPanel, INSPECTOR_TEXTS } from './inspector-panel';
 
 const INFO_TRIGGER_ID = 'conversation-info-trigger';
-const TIMELINE_SELECTOR = '.conversation-panel .timeline-wrap';
 
 /** After the inspector closed, focus that fell to the body goes to the details button or the search. */
 function restoreFocusNextFrame(): void {
@@ -41,7 +40,7 @@ function InspectorDialog({ conversationId }: { readonly conversationId: string }
   const onJump = (messageId: string) => {
     dialogRef.current?.close();
     workspaceStore.getState().setInspectorOpen(false);
-    document.querySelector<HTMLElement>(TIMELINE_SELECTOR)?.focus({ preventScroll: true });
+    focusTarget('timeline', { preventScroll: true });
     workspaceStore.getState().setJumpMessageId(messageId);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {

@@ -59,6 +59,12 @@ describe('named focus targets', () => {
     expect(document.activeElement).toBe(first);
   });
 
+  it('keeps each name to its own targets', () => {
+    registered(input(''));
+    expect(focusTarget('timeline')).toBe(false);
+    expect(document.activeElement).toBe(document.body);
+  });
+
   it('ends a registration once, however often its ending runs', () => {
     const field = input('');
     const endFirst = registered(field);

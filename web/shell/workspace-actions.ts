@@ -4,8 +4,8 @@
 // before.
 import { useLayoutEffect, type RefObject } from 'react';
 
-/** Fields other features move the focus to. */
-export type FocusTargetName = 'chat-search';
+/** Places other features move the focus to: the chat list's search field, the open timeline. */
+export type FocusTargetName = 'chat-search' | 'timeline';
 
 export interface FocusTargetOptions {
   readonly preventScroll?: boolean;
