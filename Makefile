@@ -24,7 +24,8 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
 
 .PHONY: run run-headless test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench clean format format-check tidy \
-        clock-matrix clock-matrix-e2e clock-matrix-webdriver
+        clock-matrix clock-matrix-e2e clock-matrix-webdriver \
+        vitest-file e2e-spec webdriver-spec native-test
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
@@ -163,6 +164,34 @@ clock-matrix-e2e:
 
 clock-matrix-webdriver:
 	tools/clock-matrix.sh webdriver
+
+# The inner loop: one file or test of each half, each rebuilding only what it runs against.
+#   make vitest-file FILE=web/shell/workspace-actions.test.ts
+#   make e2e-spec SPEC=e2e/palette.spec.ts
+#   make webdriver-spec SPEC=e2e/webdriver/inspector-departure.spec.ts
+#   make native-test TEST='VaultTest.*'      (a GoogleTest filter)
+vitest-file:
+	@[ -n "$(FILE)" ] || { echo "usage: make vitest-file FILE=web/....test.ts"; exit 2; }
+	npx vitest run "$(FILE)"
+
+e2e-spec:
+	@[ -n "$(SPEC)" ] || { echo "usage: make e2e-spec SPEC=e2e/NAME.spec.ts"; exit 2; }
+	npm run build
+	bash e2e/run.sh "$(SPEC)"
+
+webdriver-spec:
+	@[ -n "$(SPEC)" ] || { echo "usage: make webdriver-spec SPEC=e2e/webdriver/NAME.spec.ts"; exit 2; }
+	npm run build
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo
+	bash e2e/webdriver/run.sh "$(SPEC)"
+
+native-test:
+	@[ -n "$(TEST)" ] || { echo "usage: make native-test TEST='SuiteName.*'"; exit 2; }
+	@[ -f dist/index.html ] || npm run build
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo_unit_tests
+	$(BUILD)/tavlo_unit_tests --gtest_filter="$(TEST)"
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
 # The real-window figures need root: physical pages are read from /proc/PID/pagemap.

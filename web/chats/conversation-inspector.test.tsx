@@ -19,6 +19,7 @@ import {
 } from '../shell/desktop/desktop.test-support';
 import type { ConfirmationKind } from '../shell/kit';
 import { LIGHT_THEME } from '../shell/root/themes';
+import { ChatSearchStandIn } from '../shell/workspace-actions.test-support';
 import { workspaceStore } from '../shell/workspace-store';
 import { ConversationInspector } from './conversation-inspector';
 import type { Conversation } from '../service/types';
@@ -48,11 +49,7 @@ function renderInspector(around: Around, conversation: Conversation = OILA): voi
             Tafsilotlar
           </button>
         )}
-        {around !== 'nothing' && (
-          <div className="sidebar-search">
-            <input aria-label="Suhbatlarni qidirish" />
-          </div>
-        )}
+        {around !== 'nothing' && <ChatSearchStandIn />}
         <ConversationInspector />
       </FluentProvider>
     </QueryClientProvider>,

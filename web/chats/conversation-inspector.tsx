@@ -2,22 +2,21 @@ import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useEffect, type KeyboardEvent } from 'react';
 import { conversationQueryOptions } from '../conversation';
+import { focusTarget } from '../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { IconButton, useModalDialog } from '../shell/kit';
 import { InspectorPanel, INSPECTOR_TEXTS } from './inspector-panel';
 
 const INFO_TRIGGER_ID = 'conversation-info-trigger';
-const TIMELINE_SELECTOR = '.conversation-panel .timeline-wrap';
 
 /** After the inspector closed, focus that fell to the body goes to the details button or the search. */
 function restoreFocusNextFrame(): void {
   window.requestAnimationFrame(() => {
     if (document.querySelector('dialog.inspector-dialog[open]') !== null) return;
     if (document.activeElement !== null && document.activeElement !== document.body) return;
-    const target =
-      document.getElementById(INFO_TRIGGER_ID) ??
-      document.querySelector<HTMLInputElement>('.sidebar-search input');
-    target?.focus({ preventScroll: true });
+    const trigger = document.getElementById(INFO_TRIGGER_ID);
+    if (trigger !== null) trigger.focus({ preventScroll: true });
+    else focusTarget('chat-search', { preventScroll: true });
   });
 }
 
@@ -41,7 +40,7 @@ function InspectorDialog({ conversationId }: { readonly conversationId: string }
   const onJump = (messageId: string) => {
     dialogRef.current?.close();
     workspaceStore.getState().setInspectorOpen(false);
-    document.querySelector<HTMLElement>(TIMELINE_SELECTOR)?.focus({ preventScroll: true });
+    focusTarget('timeline', { preventScroll: true });
     workspaceStore.getState().setJumpMessageId(messageId);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {

@@ -23,6 +23,7 @@ import {
   type ConversationFilter,
 } from '../service/types';
 import { Button, IconButton } from '../shell/kit';
+import { focusTarget, useFocusTarget } from '../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { ConversationContextMenu } from './conversation-context-menu';
 import {
@@ -78,7 +79,7 @@ export const SIDEBAR_TEXTS = {
 const SKELETON_ROWS = 8;
 
 function focusSearch(): void {
-  document.querySelector<HTMLInputElement>('.sidebar-search input')?.focus();
+  focusTarget('chat-search');
 }
 
 /**
@@ -206,6 +207,7 @@ function SidebarSearch() {
   const search = useWorkspaceStore((state) => state.search);
   const setSearch = useWorkspaceStore((state) => state.setSearch);
   const inputRef = useRef<HTMLInputElement>(null);
+  useFocusTarget('chat-search', inputRef);
   return (
     <div className="sidebar-search">
       <Search size={16} aria-hidden="true" />

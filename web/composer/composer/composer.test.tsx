@@ -28,6 +28,7 @@ import { messageJson } from '../../service/types/fixtures.test-support';
 import { MessageSchema } from '../../service/types';
 import type { OutboxItem } from '../drafts/composer-records';
 import { subscribeTyping, useTypingUsers } from '../../conversation';
+import { handleWorkspaceAction } from '../../shell/workspace-actions';
 import { composerStoreFor } from '../drafts/composer-store';
 import { Composer, type ComposerProps } from './composer';
 
@@ -306,31 +307,18 @@ describe('Composer: a thread reply from the thread pane', () => {
   });
 
   it.each([
-    ['the main composer opens the last own message for editing', null, 1],
+    ['the main composer asks the timeline to edit the last own message', null, 1],
     ['a thread composer leaves it', 'm-root', 0],
-  ])('on Arrow-Up in the empty editor, %s', async (_case, threadRootId, clicks) => {
+  ])('on Arrow-Up in the empty editor, %s', async (_case, threadRootId, asks) => {
     const conversationId = nextConversation();
-    const own = MessageSchema.parse({
-      ...messageJson(),
-      id: 'm-own',
-      conversationId,
-      sender: { ...(messageJson().sender as object), id: VIEWER },
-    });
-    const timeline = document.createElement('div');
-    timeline.className = 'timeline-wrap';
-    timeline.innerHTML =
-      '<div data-message-id="m-own"><button type="button" data-edit-trigger>Tahrir</button></div>';
-    document.body.append(timeline);
-    const opened = vi.fn();
-    timeline.querySelector('button')?.addEventListener('click', opened);
+    const edit = vi.fn((requested: string) => requested === conversationId);
+    const stopHandling = handleWorkspaceAction('editLastOwnMessage', edit);
     await showComposer({ conversationId, threadRootId });
-    client.setQueryData(queryKeys.messages.of(conversationId), {
-      pages: [messagePage([own], own.seq)],
-      pageParams: [null],
-    });
-    fireEvent.keyDown(editor(), { key: 'ArrowUp' });
-    expect(opened).toHaveBeenCalledTimes(clicks);
-    timeline.remove();
+    const keyKept = fireEvent.keyDown(editor(), { key: 'ArrowUp' });
+    expect(edit.mock.calls).toEqual(Array.from({ length: asks }, () => [conversationId]));
+    // An opened edit takes the key; otherwise the editor keeps it.
+    expect(keyKept).toBe(asks === 0);
+    stopHandling();
   });
 });
 

@@ -14,11 +14,9 @@ import { toast } from 'sonner';
 import {
   conversationQueryOptions,
   EmojiButton,
-  findLastOwnMessageId,
   normalizeMessageBody,
   TypingIndicator,
   type FormattedBody,
-  type MessagePages,
 } from '../../conversation';
 import { ApiError, errorMessage } from '../../service/api-error';
 import { getMessageThread, listMessages, sendMessage, sendTyping } from '../../service/endpoints';
@@ -29,6 +27,7 @@ import { withTimeLimit } from '../../service/time-limit';
 import type { MediaAsset, Message } from '../../service/types';
 import type { MessageFormat } from '../../service/types/message-format';
 import { conversationTitle, IconButton, joinClassNames } from '../../shell/kit';
+import { editLastOwnMessage } from '../../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
 import { ATTACHMENT_ACCEPT } from '../attachments/file-kinds';
 import { composerScope, type Draft, type OutboxItem } from '../drafts/composer-records';
@@ -484,15 +483,7 @@ function AccountComposer({
 
   const onArrowUpEmpty = (): boolean => {
     if (threadRootId !== null) return false;
-    const pages = queryClient.getQueryData<MessagePages>(queryKeys.messages.of(conversationId));
-    const id = findLastOwnMessageId(pages?.pages ?? [], accountId);
-    if (id === null) return false;
-    const trigger = document.querySelector<HTMLElement>(
-      `.timeline-wrap [data-message-id="${CSS.escape(id)}"] [data-edit-trigger]`,
-    );
-    if (trigger === null) return false;
-    trigger.click();
-    return true;
+    return editLastOwnMessage(conversationId);
   };
 
   const onEditable = (element: HTMLElement) => {

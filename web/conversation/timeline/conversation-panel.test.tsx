@@ -2,6 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeService, pending } from '../../service/fake-service.test-support';
+import { ChatSearchStandIn } from '../../shell/workspace-actions.test-support';
 import { workspaceStore } from '../../shell/workspace-store';
 import { ConversationPanel } from './conversation-panel';
 
@@ -36,9 +37,7 @@ function renderPanel(setting: Setting): HTMLInputElement {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const { container } = render(
     <QueryClientProvider client={client}>
-      <div className="sidebar-search">
-        <input aria-label="Suhbatlarni qidirish" defaultValue="Oila" />
-      </div>
+      <ChatSearchStandIn defaultValue="Oila" />
       {setting.dialog === true && <dialog open>Ochiq oyna</dialog>}
       <ConversationPanel />
     </QueryClientProvider>,

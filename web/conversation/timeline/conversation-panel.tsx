@@ -10,6 +10,7 @@ import {
 } from 'react';
 import type { Message } from '../../service/types';
 import { joinClassNames, useNarrowLayout } from '../../shell/kit';
+import { focusTarget } from '../../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
 import { ConversationHeader } from './conversation-header';
 import { ConversationSurface } from './conversation-surface';
@@ -50,9 +51,7 @@ function useFindShortcut(openSearch: () => void): void {
       event.preventDefault();
       const { inboxOpen, conversationId } = workspaceStore.getState();
       if ((narrowRef.current && inboxOpen) || conversationId === null) {
-        const input = document.querySelector<HTMLInputElement>('.sidebar-search input');
-        input?.focus();
-        input?.select();
+        focusTarget('chat-search', { select: true });
         return;
       }
       openRef.current();

@@ -16,6 +16,7 @@ import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
 import { useNarrowLayout, useReducedMotion } from '../../shell/kit';
+import { useFocusTarget } from '../../shell/workspace-actions';
 import { useWorkspaceStore } from '../../shell/workspace-store';
 import { MessageItem, type MessageItemProps } from '../message-item';
 import { PinnedMessagesBar } from '../pins';
@@ -39,6 +40,7 @@ import {
   UnreadDivider,
   type TimelineHistoryContext,
 } from './timeline-parts';
+import { useLastOwnMessageEdit } from './use-last-own-message-edit';
 import { useReadMarking } from './use-read-marking';
 
 export const TIMELINE_FAILED_TEXT = "Xabarlarni yuklab bo'lmadi.";
@@ -143,6 +145,8 @@ export function ConversationTimeline({
   const [anchor, setAnchor] = useState<UnreadAnchor | null>(null);
   const [highlightTarget, setHighlightTarget] = useState<string | null>(null);
   const [olderFailed, setOlderFailed] = useState(false);
+  useLastOwnMessageEdit(conversationId, viewerId, regionRef);
+  useFocusTarget('timeline', regionRef);
 
   const pages = useMemo(() => messages.data?.pages ?? [], [messages.data]);
   const hasOlder = messages.hasNextPage;

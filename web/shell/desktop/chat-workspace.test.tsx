@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { registerFocusTarget } from '../workspace-actions';
 import { workspaceStore } from '../workspace-store';
 import { restoreWorkspaceFocus } from './chat-workspace';
 import { resetWorkspace } from './desktop.test-support';
@@ -14,6 +15,8 @@ interface Case {
   readonly expected: 'page' | 'button' | 'heading' | 'list search';
 }
 
+let unregisterSearch = (): void => undefined;
+
 /** The workspace's focus targets, and a button the person may have focused. */
 function drawWorkspace(focused: Focused, dialogOpen: boolean): HTMLButtonElement {
   document.body.innerHTML = `
@@ -23,6 +26,8 @@ function drawWorkspace(focused: Focused, dialogOpen: boolean): HTMLButtonElement
     ${dialogOpen ? '<dialog open><p>Ochiq oyna</p></dialog>' : ''}`;
   const button = document.querySelector('button');
   if (button === null) throw new Error('no button drawn');
+  const search = document.querySelector<HTMLElement>('.sidebar-search input');
+  if (search !== null) unregisterSearch = registerFocusTarget('chat-search', search);
   // jsdom lays nothing out; a shown element has boxes.
   button.getClientRects = () => [new DOMRect(0, 0, 80, 24)] as unknown as DOMRectList;
   if (focused === 'inert button') document.getElementById('holder')?.setAttribute('inert', '');
@@ -33,6 +38,7 @@ function drawWorkspace(focused: Focused, dialogOpen: boolean): HTMLButtonElement
 
 beforeEach(resetWorkspace);
 afterEach(() => {
+  unregisterSearch();
   document.body.innerHTML = '';
 });
 

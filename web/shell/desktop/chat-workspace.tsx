@@ -12,6 +12,7 @@ import {
 } from '../../conversation';
 import { useSessionStore } from '../../service/session-store';
 import { useMediaQuery, useNarrowLayout } from '../kit';
+import { focusTarget } from '../workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../workspace-store';
 import { SidebarResizer } from './sidebar-resizer';
 
@@ -30,12 +31,14 @@ export function restoreWorkspaceFocus(narrow: boolean): void {
   if (document.querySelector('dialog[open]') !== null) return;
   if (canKeepFocus(document.activeElement)) return;
   const { inboxOpen, conversationId } = workspaceStore.getState();
+  if (narrow && (inboxOpen || conversationId === null)) {
+    focusTarget('chat-search', { preventScroll: true });
+    return;
+  }
   const target =
-    narrow && (inboxOpen || conversationId === null)
-      ? document.querySelector<HTMLElement>('.sidebar-search input')
-      : (document.querySelector<HTMLElement>('.conversation-search-field input') ??
-        document.querySelector<HTMLElement>('.conversation-thread-heading button') ??
-        document.getElementById('conversation-heading'));
+    document.querySelector<HTMLElement>('.conversation-search-field input') ??
+    document.querySelector<HTMLElement>('.conversation-thread-heading button') ??
+    document.getElementById('conversation-heading');
   target?.focus({ preventScroll: true });
 }
 
