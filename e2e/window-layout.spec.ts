@@ -9,6 +9,7 @@ import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
 import {
+  DENSITY_TARGETS,
   overlaps,
   outside,
   shownBoxes,
@@ -205,30 +206,16 @@ interface DensityCase {
   readonly callRowPadding: number;
 }
 
-const DENSITIES: readonly DensityCase[] = [
-  {
-    density: 'comfortable',
-    header: 60,
-    rowAtLeast: 56,
-    rowAtMost: 64,
-    messageFont: 14,
-    lineHeight: 1.45,
-    firstRow: [6, 2],
-    lastRow: [1, 8],
-    callRowPadding: 12,
-  },
-  {
-    density: 'compact',
-    header: 52,
-    rowAtLeast: 48,
-    rowAtMost: 48,
-    messageFont: 13,
-    lineHeight: 1.4,
-    firstRow: [1, 1],
-    lastRow: [1, 12],
-    callRowPadding: 9,
-  },
-];
+/** Padding of a group's first row (top, bottom) and of its last, grouped row, by density. */
+const ROW_PADDINGS = {
+  comfortable: { firstRow: [6, 2], lastRow: [1, 8], callRowPadding: 12 },
+  compact: { firstRow: [1, 1], lastRow: [1, 12], callRowPadding: 9 },
+} as const;
+
+const DENSITIES: readonly DensityCase[] = DENSITY_TARGETS.map((sizes) => ({
+  ...sizes,
+  ...ROW_PADDINGS[sizes.density],
+}));
 
 const padding = (locator: Locator) =>
   locator.evaluate((element) => {

@@ -87,3 +87,23 @@ export function outside(found: readonly Box[], outer: Box): string[] {
     )
     .map((box) => box.name);
 }
+
+/** What each density gives the chat list and the messages, as both suites measure it. */
+export const DENSITY_TARGETS = [
+  {
+    density: 'comfortable',
+    header: 60,
+    rowAtLeast: 56,
+    rowAtMost: 64,
+    messageFont: 14,
+    lineHeight: 1.45,
+  },
+  {
+    density: 'compact',
+    header: 52,
+    rowAtLeast: 48,
+    rowAtMost: 48,
+    messageFont: 13,
+    lineHeight: 1.4,
+  },
+] as const;

@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from '../stand-in/admin-control';
 import { groupCallControl } from '../support/group-call-control';
 import {
+  DENSITY_TARGETS,
   outside,
   overlaps,
   SHOWN_BOXES_SCRIPT,
@@ -36,25 +37,6 @@ const CONSOLE_CONTROLS = [
 /** The title bar's density switch, named for what it turns on. */
 const COMPACT_BUTTON = "Ixcham ko'rinishga o'tish";
 const MESSAGE = 'Zichlikni tekshirish';
-
-const DENSITIES = [
-  {
-    density: 'comfortable',
-    header: 60,
-    rowAtLeast: 56,
-    rowAtMost: 64,
-    messageFont: 14,
-    lineHeight: 1.45,
-  },
-  {
-    density: 'compact',
-    header: 52,
-    rowAtLeast: 48,
-    rowAtMost: 48,
-    messageFont: 13,
-    lineHeight: 1.4,
-  },
-] as const;
 
 interface DensitySizes {
   readonly heading: number;
@@ -173,7 +155,7 @@ describe('layouts in the real window', () => {
     },
   );
 
-  it.each(DENSITIES)(
+  it.each(DENSITY_TARGETS)(
     '$density density gives the chat list and the messages their sizes',
     async (entry) => {
       await standIn().postMessageAs('u-dilnoza', 'c-oila', MESSAGE);
