@@ -17,17 +17,26 @@ export const SCREENSHOTS = fileURLToPath(new URL('../../test-results/webdriver/'
  * The accessible name, near enough for this client's controls: aria-label, else the text that is
  * not hidden from assistive technology (so a badge's count is not part of a rail item's name).
  */
-const FIND_BY_NAME = `
-  const [selector, name, scope] = arguments;
-  const text = (node) => {
-    if (node.nodeType === Node.TEXT_NODE) return node.textContent;
-    if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') === 'true') return '';
-    return Array.from(node.childNodes).map(text).join('');
+const NAME_OF = `
+  const nameOf = (element) => {
+    const text = (node) => {
+      if (node.nodeType === Node.TEXT_NODE) return node.textContent;
+      if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') === 'true') return '';
+      return Array.from(node.childNodes).map(text).join('');
+    };
+    return (element.getAttribute('aria-label') || text(element)).replace(/\\s+/g, ' ').trim();
   };
-  const nameOf = (element) =>
-    (element.getAttribute('aria-label') || text(element)).replace(/\\s+/g, ' ').trim();
+`;
+const FIND_BY_NAME = `${NAME_OF}
+  const [selector, name, scope] = arguments;
   return Array.from((scope || document).querySelectorAll(selector))
     .find((element) => nameOf(element) === name) || null;
+`;
+
+/** The names of the first elements matching a selector, read as FIND_BY_NAME reads them. */
+const NAMES_IN = `${NAME_OF}
+  const [selector, scope] = arguments;
+  return Array.from((scope || document).querySelectorAll(selector)).slice(0, 12).map(nameOf);
 `;
 
 /** Notes when `button` goes disabled (its action runs) and enabled again (the action ended). */
@@ -215,14 +224,21 @@ export class Page {
 
   /** Waits for the button named `name` (inside `within`, if given). */
   button(name: string, within?: string): Promise<ElementReference> {
+    const selector = 'button, [role="button"], [role="menuitem"]';
+    // A failure says which buttons were there instead.
+    let seen = within === undefined ? '' : `no ${within}`;
     return waitUntil(
       `the button "${name}"${within === undefined ? '' : ` in ${within}`}`,
       async () => {
         const scope = within === undefined ? undefined : await this.session.find(within);
         if (scope === null) return null;
-        return this.byName('button, [role="button"], [role="menuitem"]', name, scope);
+        const found = await this.byName(selector, name, scope);
+        if (found === null) {
+          seen = JSON.stringify(await this.session.execute(NAMES_IN, selector, scope ?? null));
+        }
+        return found;
       },
-      { stop: this.stop },
+      { stop: this.stop, seen: () => seen },
     );
   }
 
