@@ -108,6 +108,9 @@ describe('the activity page', () => {
 
   it('lets Tab walk every loaded notification although only those near the view are drawn', async () => {
     await openActivity();
+    // Counting the rows scrolled to the end and back: until the top lines are drawn again, the
+    // first row drawn may be one near the end.
+    await page.locator('.activity-page [data-index="0"]').waitFor(WAIT);
     await rows().first().focus();
     // The line of the focused notification, or the focused control's text: the next line may be
     // drawn, and focused, a few frames after the key.
@@ -119,16 +122,21 @@ describe('the activity page', () => {
           : active?.textContent;
       });
     let line = await focused();
+    // The lines the focus went through, so a failure shows where a Tab went astray.
+    const trail = [line];
     for (let step = 1; step < PAGE_SIZE; step += 1) {
       await page.keyboard.press('Tab');
       const previous = line;
-      // A failure names the step and what held the focus instead.
       await expect
-        .poll(focused, { ...WAIT, message: `Tab ${String(step)} from line ${String(previous)}` })
+        .poll(focused, {
+          ...WAIT,
+          message: `Tab ${String(step)} after the lines ${trail.join(' → ')}`,
+        })
         .toSatisfy(
           (value) => typeof value === 'number' && typeof previous === 'number' && value > previous,
         );
       line = await focused();
+      trail.push(line);
     }
     await page.keyboard.press('Tab');
     await expect.poll(focused, WAIT).toBe("Yana ko'rsatish");

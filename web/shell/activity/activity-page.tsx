@@ -47,7 +47,6 @@ const DRAWN_BEYOND_VIEW_PX = 600;
 // since a busy or throttled page draws few frames a second, and generously, since a later key
 // press wins anyway.
 const FOCUS_WAIT_MS = 10_000;
-const SCROLL_AGAIN_MS = 500;
 // A notification's line as drawn; the list starts from it instead of drawing one to measure.
 const ROW_HEIGHT_PX = 72;
 
@@ -158,28 +157,13 @@ export default function ActivityPage() {
     }
     // Not near the view, so not in it: scrolled to its edge of the view, it is drawn a frame or
     // a few later. A later key press wins.
-    const scrollToNext = () => {
-      virtuoso.current?.scrollToIndex({ index: next, align: event.shiftKey ? 'start' : 'end' });
-    };
-    scrollToNext();
-    const startedAt = performance.now();
-    let scrolledAt = startedAt;
+    virtuoso.current?.scrollToIndex({ index: next, align: event.shiftKey ? 'start' : 'end' });
+    const giveUpAt = performance.now() + FOCUS_WAIT_MS;
     const focusWhenDrawn = () => {
       if (move !== moveCount.current) return;
       const row = drawnRow(listRef.current, next);
-      if (row !== null) {
-        row.focus();
-        return;
-      }
-      const now = performance.now();
-      if (now - startedAt > FOCUS_WAIT_MS) return;
-      // A scroll asked while the list was still measuring the lines it had just drawn can land
-      // short of the line: ask again.
-      if (now - scrolledAt > SCROLL_AGAIN_MS) {
-        scrolledAt = now;
-        scrollToNext();
-      }
-      window.requestAnimationFrame(focusWhenDrawn);
+      if (row !== null) row.focus();
+      else if (performance.now() < giveUpAt) window.requestAnimationFrame(focusWhenDrawn);
     };
     window.requestAnimationFrame(focusWhenDrawn);
   };
