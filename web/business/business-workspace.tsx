@@ -228,7 +228,11 @@ function BusinessLayout({
             >
               <span>{tab.label}</span>
               {tab.id === 'appointments' && appointmentCount > 0 ? (
-                <span className="business-tab-count">{appointmentCount}</span>
+                // Seen, not read: the tab's name stays "Qabul va navbat", as the rail's badges do;
+                // the overview says the day's count in words.
+                <span className="business-tab-count" aria-hidden="true">
+                  {appointmentCount}
+                </span>
               ) : null}
             </button>
           ))}

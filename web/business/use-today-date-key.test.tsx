@@ -119,19 +119,23 @@ describe('the appointments console left open past midnight', () => {
   });
 });
 
+/** The hub of one business: two bookings on the evening's day, one on the next. */
+async function openHub() {
+  installFakeService((request) => {
+    if (request.path === '/businesses/mine') return envelope([managedBusinessJson()]);
+    if (request.path === '/businesses/b-1/manage') return envelope(managedBusinessJson());
+    const items = request.path.includes('date=2026-03-02')
+      ? [appointmentJson(), appointmentJson({ id: 'ap-2' })]
+      : [appointmentJson({ id: 'ap-3' })];
+    return envelope({ items, nextCursor: null, hasMore: false });
+  });
+  render(<BusinessWorkspace />, { wrapper });
+  fireEvent.click(await screen.findByRole('button', { name: /Chilonzor Barber/ }));
+}
+
 describe('the hub left open past midnight', () => {
   it('counts the new day\'s appointments in "Bugungi qabul"', async () => {
-    installFakeService((request) => {
-      if (request.path === '/businesses/mine') return envelope([managedBusinessJson()]);
-      if (request.path === '/businesses/b-1/manage') return envelope(managedBusinessJson());
-      // Two bookings on the evening's day, one on the next.
-      const items = request.path.includes('date=2026-03-02')
-        ? [appointmentJson(), appointmentJson({ id: 'ap-2' })]
-        : [appointmentJson({ id: 'ap-3' })];
-      return envelope({ items, nextCursor: null, hasMore: false });
-    });
-    render(<BusinessWorkspace />, { wrapper });
-    fireEvent.click(await screen.findByRole('button', { name: /Chilonzor Barber/ }));
+    await openHub();
     const today = () =>
       screen.getByText('Bugungi qabul', { selector: 'dt' }).parentElement?.querySelector('strong')
         ?.textContent;
@@ -142,5 +146,13 @@ describe('the hub left open past midnight', () => {
     await vi.waitFor(() => {
       expect(today()).toBe('1');
     });
+  });
+});
+
+describe("the hub's tabs", () => {
+  it("keep their names when the day's count is shown beside one", async () => {
+    await openHub();
+    await screen.findByText('2', { selector: '.business-tab-count' });
+    expect(screen.getByRole('button', { name: 'Qabul va navbat' })).toBeInTheDocument();
   });
 });
