@@ -8,6 +8,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DraftSchema, OutboxItemSchema } from '../../web/composer/drafts/composer-records';
+import { normalizeMessageBody } from '../../web/conversation/rich-text/normalize';
 import { RAIL, waitUntil } from './page';
 import { SIGNED_IN_SHELL, useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 
@@ -87,8 +88,8 @@ function roundText(round: number): string {
   return `${String.fromCodePoint(0x40 + round)} Sinov xabari ${String(round)}`;
 }
 
-/** The text the composer sends for what the editor holds: it trims the ends. */
-const sentForm = (text: string) => text.trim();
+/** The text the composer sends for what the editor holds (it trims the ends, among others). */
+const sentForm = (text: string) => normalizeMessageBody({ body: text, format: null }).body;
 
 const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.textContent ?? '';`;
 const editorText = async (app: RunningTavlo) => String(await app.session.execute(EDITOR_TEXT));
