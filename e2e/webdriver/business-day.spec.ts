@@ -2,13 +2,33 @@
 // and call the next customer of the live queue, and accept a new order on the restaurant's
 // board, each change reaching the service.
 import { describe, expect, it } from 'vitest';
-import { RAIL, waitUntil } from './page';
+import { type Page, RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
 const CONSOLE = 'section.appointments-console';
+const SHOWN_DAY = `return document.querySelector('${CONSOLE} input[aria-label="Qabul sanasi"]')?.value ?? null;`;
+
+/**
+ * Moves the console on by a day. On a loaded machine a click that lands while the console is
+ * still settling can be lost; it is repeated only once the day has long stayed put.
+ */
+async function showNextDay(page: Page): Promise<void> {
+  const shown = async () => String(await page.session.execute(SHOWN_DAY));
+  const before = await shown();
+  await waitUntil(
+    'the console to show the next day',
+    async () => {
+      await page.clickButton('Keyingi kun', CONSOLE);
+      return waitUntil('the day to change', async () => (await shown()) !== before, {
+        timeout: 20_000,
+      }).catch(() => false);
+    },
+    { timeout: 90_000 },
+  );
+}
 
 describe('business day', () => {
   it('confirms a booking and calls the next customer of the queue', async () => {
@@ -26,7 +46,7 @@ describe('business day', () => {
     // At midnight a console showing today moves on to the new day, and one showing another day
     // stays. The test works on tomorrow, booked by the stand-in like any day, so a run begun just
     // before midnight confirms a booking and then finds that same one.
-    await page.clickButton('Keyingi kun', CONSOLE);
+    await showNextDay(page);
     await page.button('Bugun', CONSOLE);
     await page.waitForText(`${CONSOLE} .appointments-count`, '6 / 6 qabul');
 
