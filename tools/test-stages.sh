@@ -69,19 +69,21 @@ count_of_kind() {
   echo "$n"
 }
 
-# Browser suites time out on a crowded machine: up to four cores, one at a time and only after
-# the builds; above that, two at once, or one while builds still run.
+# Browser suites time out on a crowded machine: one at a time while builds run, two at once
+# after them. Up to four cores, at most two builds run together: each already uses every core
+# (JOBS), and more would only crowd out the browser suite that runs beside them.
 browser_room() {
-  local browsers building
+  local browsers
   browsers=$(count_of_kind browser running)
-  building=$(($(count_of_kind build running) + $(count_of_kind build pending)))
-  if [ "$cores" -le 4 ]; then
-    [ "$building" -eq 0 ] && [ "$browsers" -eq 0 ]
-  elif [ "$(count_of_kind build running)" -gt 0 ]; then
+  if [ "$(count_of_kind build running)" -gt 0 ]; then
     [ "$browsers" -lt 1 ]
   else
     [ "$browsers" -lt 2 ]
   fi
+}
+
+build_room() {
+  [ "$cores" -gt 4 ] || [ "$(count_of_kind build running)" -lt 2 ]
 }
 
 # ready, waiting, or blocked (an input failed or was blocked).
@@ -124,7 +126,11 @@ start_ready_stages() {
         echo "test stages: $name not run: an input failed"
         ;;
       ready)
-        if [ "${kind_of[$name]}" != browser ] || browser_room; then start_stage "$name"; fi
+        case "${kind_of[$name]}" in
+          browser) if browser_room; then start_stage "$name"; fi ;;
+          build) if build_room; then start_stage "$name"; fi ;;
+          *) start_stage "$name" ;;
+        esac
         ;;
     esac
   done

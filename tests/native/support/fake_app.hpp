@@ -10,10 +10,9 @@
 
 #include "framework/app.hpp"
 #include "support/fake_platform.hpp"
+#include "support/test_identifier.hpp"
 
 namespace tavlo::testing {
-
-inline constexpr std::string_view kTestIdentifier = "uz.tavlo.desktop";
 
 // The program's own grants and window reach, generated from config/capabilities/.
 inline const framework::CapabilitySet& application_capabilities() {

@@ -32,9 +32,6 @@ struct BioDeleter {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
 using Bio = std::unique_ptr<BIO, BioDeleter>;
-struct ContextDeleter {
-  void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
 struct SslDeleter {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
@@ -194,7 +191,11 @@ std::string chunk(std::string_view data) {
 
 }  // namespace
 
+// Its deleter is its own, not the file's: a member's type must not come from an unnamed namespace.
 struct TlsTestServer::Tls {
+  struct ContextDeleter {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+  };
   std::unique_ptr<SSL_CTX, ContextDeleter> context;
 };
 

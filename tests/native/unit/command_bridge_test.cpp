@@ -16,6 +16,7 @@
 #include "support/fake_credential_store.hpp"
 #include "support/fake_sound_player.hpp"
 #include "support/manual_auto_stop.hpp"
+#include "support/test_identifier.hpp"
 
 namespace tavlo {
 namespace {
@@ -26,7 +27,6 @@ using framework::Reply;
 using framework::Responder;
 using testing::FakeCredentialStore;
 
-constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 const std::string kTarget = "primary-session.uz.tavlo.desktop";
 // How long a test waits for an answer that must come; far beyond any real wait.
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -66,7 +66,8 @@ class Answers {
 class CommandBridgeTest : public ::testing::Test {
  protected:
   CommandBridgeTest()
-      : services{store, vault, std::string(kIdentifier), [this](bool playing) -> Result<void> {
+      : services{store, vault, std::string(testing::kTestIdentifier),
+                 [this](bool playing) -> Result<void> {
                    ringtone_calls.push_back(playing);
                    if (ringtone_failure) return fail(*ringtone_failure);
                    return {};
@@ -281,7 +282,7 @@ TEST(VaultTimeout, KeyringThatNeverAnswersIsUnavailableNotAnEmptyVault) {
   store.close_gate();
   {
     VaultWorker vault(kShortTimeout);
-    const CommandServices services{store, vault, std::string(kIdentifier), nullptr};
+    const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
     for (const auto& [command, args] :
          std::vector<std::pair<std::string, Json>>{{"read_session", Json::object()},
                                                    {"write_session", {{"serialized", "new"}}},
@@ -308,7 +309,7 @@ TEST(VaultTimeout, CallWaitingBehindAHungOneAnswersAtItsDeadlineAndNeverRuns) {
   Answers waiting;
   {
     VaultWorker vault(kShortTimeout);
-    const CommandServices services{store, vault, std::string(kIdentifier), nullptr};
+    const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
     // A call that does not even stop when cancelled.
     vault.submit(
         [&](Cancellation&) -> Reply {
@@ -337,7 +338,7 @@ TEST(VaultWorkerShutdown, AnswersWhatIsLeftAndCancelsTheRunningCall) {
   Answers answers;
   {
     VaultWorker vault;
-    const auto entry = session_entry(store, kIdentifier).value();
+    const auto entry = session_entry(store, testing::kTestIdentifier).value();
     store.close_gate();
     for (int i = 0; i < 2; ++i) {
       vault.submit(
@@ -366,7 +367,7 @@ TEST(CommandBridgeWiring, HandlerFromTheRingtoneStartsAndStopsIt) {
     auto handler = make_command_handler(store, ringtone);
     // The vault's entry is named after the calling application's identifier.
     const auto fake = testing::make_fake_app();
-    ASSERT_EQ(fake.app->config().identifier, kIdentifier);
+    ASSERT_EQ(fake.app->config().identifier, testing::kTestIdentifier);
     Answers answers;
     auto run = [&](std::string command, Json args) {
       return handler(*fake.app, Invocation{

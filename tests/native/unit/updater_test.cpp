@@ -26,6 +26,7 @@
 #include "support/fake_platform.hpp"
 #include "support/minisign_key_pair.hpp"
 #include "support/tar_builder.hpp"
+#include "support/test_identifier.hpp"
 
 namespace tavlo {
 namespace {
@@ -40,19 +41,19 @@ using testing::MinisignKeyPair;
 using testing::TarBuilder;
 
 constexpr auto kPatience = std::chrono::seconds(10);
-constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 constexpr std::string_view kEndpoint =
     "https://releases.tavlo.test/desktop-releases/stable/latest.json";
 constexpr std::string_view kArtifactUrl = "https://releases.tavlo.test/tavlo-0.4.0.tar";
 constexpr std::string_view kChannel = "7";
 
-std::string release_record(std::string_view version, std::string_view identifier = kIdentifier) {
+std::string release_record(std::string_view version,
+                           std::string_view identifier = testing::kTestIdentifier) {
   return Json{{"identifier", identifier}, {"version", version}}.dump();
 }
 
 // A program archive as the release pipeline makes it.
 std::string program_archive(std::string_view version = "0.4.0",
-                            std::string_view identifier = kIdentifier) {
+                            std::string_view identifier = testing::kTestIdentifier) {
   return TarBuilder()
       .directory("./")
       .file("./release.json", release_record(version, identifier))
@@ -108,7 +109,7 @@ class UpdaterTest : public ::testing::Test {
 
   void start() {
     framework::Context context;
-    context.config.identifier = std::string(kIdentifier);
+    context.config.identifier = std::string(testing::kTestIdentifier);
     context.config.version_text = "0.3.1";
     context.config.version = {0, 3, 1, {}};
     context.config.updater.endpoints = {std::string(kEndpoint)};

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "support/fake_credential_store.hpp"
+#include "support/test_identifier.hpp"
 
 namespace tavlo {
 namespace {
 
 using testing::FakeCredentialStore;
 
-constexpr std::string_view kIdentifier = "uz.tavlo.desktop";
 constexpr std::string_view kTarget = "primary-session.uz.tavlo.desktop";
 constexpr std::string_view kTooLongText =
     "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars";
@@ -38,7 +38,7 @@ std::string repeat(std::string_view text, std::size_t times) {
 
 class VaultTest : public ::testing::Test {
  protected:
-  SessionEntry entry() { return session_entry(store, kIdentifier).value(); }
+  SessionEntry entry() { return session_entry(store, testing::kTestIdentifier).value(); }
 
   FakeCredentialStore store;
 };
@@ -48,7 +48,7 @@ TEST_F(VaultTest, WritesAGenericCredentialNamedAfterTheIdentifier) {
   const auto* stored = store.find(std::string(kTarget));
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->attributes.user_name, "primary-session");
-  EXPECT_EQ(stored->attributes.service, kIdentifier);
+  EXPECT_EQ(stored->attributes.service, testing::kTestIdentifier);
   EXPECT_EQ(stored->attributes.target_alias, "");
   EXPECT_FALSE(stored->attributes.comment.empty());
   EXPECT_EQ(stored->secret, utf16le(u"{\"accessToken\":\"a\"}"));
