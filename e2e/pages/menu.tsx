@@ -1,7 +1,7 @@
 // The restaurant's menu manager over a menu given by the page's driver, for the menu benchmark.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
-import { MenuManager } from '../../web/business/menu-manager';
+import { MenuManager } from '../../web/business/food/menu-manager';
 import { sessionStore } from '../../web/service/session-store';
 import { MenuSchema, ViewerSchema } from '../../web/service/types';
 import '../../web/styles/index.css';

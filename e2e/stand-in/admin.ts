@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded admin records sit beside the routes over them.
 // The administration side of the stand-in: moderation reports and accounts, driver applications,
 // moderators, operators, feature flags, advertising campaigns and promo banners, every route
 // refused with 403 to anyone who is not a super administrator. The video upload tickets they use

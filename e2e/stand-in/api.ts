@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: one table of the service's routes, read as a whole.
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
 import { ADMIN_ROUTES } from './admin';

@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded day's records sit beside the routes over them.
 // The stand-in's business day: each business's appointments and queue tickets by date, their
 // actions by a status machine, free slots from hours, staff and bookings, the walk-in queue, and
 // the restaurant's venue, menu and orders. Dates always come from the request (or a control knob

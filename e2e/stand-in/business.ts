@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded businesses sit beside the routes over them.
 // The stand-in's businesses: categories, the viewer's businesses with their services and staff,
 // and the routes and control hooks over them. Seeded with a barber shop and
 // a lavash café the viewer owns and a clinic where the viewer works.

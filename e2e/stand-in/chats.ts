@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded demo inbox shares the chat book with the routes.
 // The chat list in the stand-in: what the viewer's state adds to each conversation (requests,
 // business inbox, mute until, unread counts), the nine list filters with search and paging, the
 // conversation actions, the demo inbox for `make run`, and the control hooks of the chat suites.

@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: seeded couriers, drivers, orders and trips beside their routes.
 // The stand-in's delivery and taxi consoles: dashboards with filters, status, search and pages,
 // order and trip details, and the dispatchers' actions, each answering the `actions` the new
 // status allows. Control knobs move vehicles, flip availability, open issues and grow a large

@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded callers and places sit beside the desk routes.
 // The stand-in's dispatcher desk: callers found by phone, the dispatchers' saved places, and trips
 // and delivery orders created on a caller's behalf. Creations are deduplicated by `clientNonce`,
 // as the service does, and a control knob commits a creation but loses its answer.

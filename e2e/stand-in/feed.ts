@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded posts and comments sit beside the feed routes.
 // The feed of the stand-in: about sixty Uzbek posts of the demo's people in both scopes (text,
 // photos, reels and polls), their likes, shares, views, comments and poll votes, publishing, and
 // the control hook that adds many generated posts. Pictures are data: URLs (the shell refuses

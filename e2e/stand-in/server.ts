@@ -1,3 +1,4 @@
+// Past 500 lines as test tooling: one stand-in's HTTP, socket and file serving, started together.
 // A local stand-in of the service for end-to-end tests and the demo: the HTTP API under
 // "/api/v1/<environment>", the real-time socket, uploaded files, optionally the built client, and
 // a control interface under "/__control/" through which tests steer it.

@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seeded history and readers sit beside the routes.
 // Reading a conversation in the stand-in: member roles and their changes, read marks told to
 // every member, the context around a message, a conversation's running group call, Oila's long
 // history, and the control hooks the timeline's suites use.

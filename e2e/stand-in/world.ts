@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: the seed users, chats and messages with the world holding them.
 // The stand-in's in-memory world: users, sessions, pairings, conversations, messages,
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).

@@ -1,22 +1,18 @@
 #include "framework/http_fetch.hpp"
 
-#include <algorithm>
-#include <array>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/base64.hpp"
 #include "framework/command_args.hpp"
+#include "framework/fetch_cookie_jar.hpp"
+#include "framework/fetch_request.hpp"
 #include "framework/resources.hpp"
-#include "framework/utf8.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -24,212 +20,6 @@ namespace {
 constexpr std::string_view kAlreadySent = "the request was already sent";
 constexpr std::string_view kReadWaiting = "a read of this response body is already waiting";
 constexpr std::string_view kNoTransport = "the HTTP fetch has no transport";
-constexpr std::string_view kBase64Expected = "base64 text or null";
-constexpr std::string_view kHeaderPairExpected = "a list of [name, value] pairs of strings";
-constexpr std::string_view kCookieFileHeader = "# Netscape HTTP Cookie File\n";
-
-constexpr std::array<std::string_view, 7> kMethods = {"GET",   "HEAD",   "POST",   "PUT",
-                                                      "PATCH", "DELETE", "OPTIONS"};
-// Headers that frame the message or carry the jar's cookies: the transport sets them.
-constexpr std::array<std::string_view, 11> kManagedHeaders = {
-    "host",       "content-length", "transfer-encoding",
-    "connection", "keep-alive",     "upgrade",
-    "te",         "trailer",        "expect",
-    "cookie",     "cookie2"};
-constexpr std::string_view kProxyHeaderPrefix = "proxy-";
-// Headers that describe a request body; they go when a redirect drops the body.
-constexpr std::array<std::string_view, 4> kBodyHeaders = {"content-type", "content-encoding",
-                                                          "content-language", "content-location"};
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-bool token_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool header_value_char(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
-}
-
-// Header bytes are Latin-1; JSON text is UTF-8.
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
-  return out;
-}
-
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sets_cookie(const FetchHeaders& headers) {
-  return std::any_of(headers.begin(), headers.end(),
-                     [](const auto& header) { return lower_ascii(header.first) == "set-cookie"; });
-}
-
-void remove_headers(FetchHeaders& headers, const auto& names) {
-  std::erase_if(headers, [&](const auto& header) {
-    const auto name = lower_ascii(header.first);
-    return std::find(names.begin(), names.end(), name) != names.end();
-  });
-}
-
-Json headers_json(const FetchHeaders& headers) {
-  Json list = Json::array();
-  for (const auto& [name, value] : headers) {
-    list.push_back(Json::array({latin1_to_utf8(name), latin1_to_utf8(value)}));
-  }
-  return list;
-}
-
-Result<FetchHeaders> parse_headers(const Json& config, std::string_view command) {
-  FetchHeaders headers;
-  const auto found = config.find("headers");
-  if (found == config.end() || found->is_null()) return headers;
-  const auto refuse = [&](std::string_view reason) {
-    return fail(invalid_args_text("headers", command, reason));
-  };
-  if (!found->is_array()) return refuse(type_mismatch_reason(*found, kHeaderPairExpected));
-  std::size_t total = 0;
-  for (const auto& pair : *found) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-      return refuse(type_mismatch_reason(pair, kHeaderPairExpected));
-    }
-    const auto& name = pair[0].get_ref<const std::string&>();
-    const auto& value = pair[1].get_ref<const std::string&>();
-    total += name.size() + value.size();
-    if (total > kMaxFetchRequestHeaderBytes) {
-      return refuse("the headers are larger than " + std::to_string(kMaxFetchRequestHeaderBytes) +
-                    " bytes");
-    }
-    if (name.empty() || !std::all_of(name.begin(), name.end(), token_char)) {
-      return refuse("\"" + name + "\" is not a header name");
-    }
-    if (!std::all_of(value.begin(), value.end(), header_value_char)) {
-      return refuse("the value of the header " + name + " contains a control character");
-    }
-    const auto lower = lower_ascii(name);
-    if (std::find(kManagedHeaders.begin(), kManagedHeaders.end(), lower) != kManagedHeaders.end() ||
-        lower.starts_with(kProxyHeaderPrefix)) {
-      return refuse("the header " + name + " is set by the fetch itself");
-    }
-    headers.emplace_back(name, value);
-  }
-  return headers;
-}
-
-Result<FetchBytes> parse_body(const Json& config, std::string_view command) {
-  const auto found = config.find("data");
-  if (found == config.end() || found->is_null()) return FetchBytes{};
-  if (!found->is_string()) {
-    return fail(invalid_args_text("data", command, type_mismatch_reason(*found, kBase64Expected)));
-  }
-  const auto& text = found->get_ref<const std::string&>();
-  if (text.size() / 4 * 3 > kMaxFetchRequestBodyBytes) {
-    return fail(invalid_args_text(
-        "data", command,
-        "the body is larger than " + std::to_string(kMaxFetchRequestBodyBytes) + " bytes"));
-  }
-  auto bytes = decode_base64(text);
-  if (!bytes) return fail(invalid_args_text("data", command, "the body is not valid base64"));
-  return std::move(*bytes);
-}
-
-// The jar's file: read once at start, written whenever the jar may have changed.
-class CookieJar {
- public:
-  explicit CookieJar(std::shared_ptr<FetchTransport> transport)
-      : transport_(std::move(transport)) {}
-
-  void open(std::filesystem::path file) {
-    std::lock_guard lock(mutex_);
-    file_ = std::move(file);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(*file_, error);
-    // A missing, unreadable or foreign file leaves the jar empty; the next save replaces it.
-    if (error || size > kMaxFetchCookieFileBytes) return;
-    auto text = read_file(*file_);
-    if (!text) return;
-    if (transport_->import_cookies(*text)) saved_ = std::move(*text);
-  }
-
-  // Failures are not the page's concern: the fetch that set the cookie succeeded, and the next
-  // save tries again.
-  void save() {
-    std::lock_guard lock(mutex_);
-    if (!file_) return;
-    auto lines = transport_->export_cookies();
-    if (!lines) return;
-    auto text = std::string(kCookieFileHeader) + *lines;
-    if (text == saved_) return;
-    if (write_file_atomically(*file_, text)) saved_ = std::move(text);
-  }
-
- private:
-  std::shared_ptr<FetchTransport> transport_;
-  std::mutex mutex_;
-  std::optional<std::filesystem::path> file_;
-  std::string saved_;
-};
-
-// What a request needs to say how it was asked for.
-struct RequestPlan {
-  FetchExchangeRequest exchange;
-  std::string given_url;  // as the page wrote it, for the refusal text
-  std::uint64_t max_body = kDefaultFetchMaxBodyBytes;
-  unsigned max_redirects = kDefaultFetchMaxRedirections;
-};
-
-Result<RequestPlan> parse_client_config(const Invocation& invocation) {
-  const auto& command = invocation.command;
-  const auto config = TRY(required_object(invocation.args, "clientConfig", command));
-  RequestPlan plan;
-  plan.given_url = TRY(required_string(config, "url", command));
-  plan.exchange.url = TRY(check_fetch_url(invocation.scope, plan.given_url));
-  plan.exchange.method = upper_ascii(TRY(required_string(config, "method", command)));
-  if (std::find(kMethods.begin(), kMethods.end(), plan.exchange.method) == kMethods.end()) {
-    return fail(invalid_args_text("method", command,
-                                  "the method " + plan.exchange.method + " is not supported"));
-  }
-  plan.exchange.headers = TRY(parse_headers(config, command));
-  plan.exchange.body = TRY(parse_body(config, command));
-  if (!plan.exchange.body.empty() &&
-      (plan.exchange.method == "GET" || plan.exchange.method == "HEAD")) {
-    return fail(invalid_args_text("data", command, "a GET or HEAD request has no body"));
-  }
-  const auto connect = TRY(optional_u64(config, "connectTimeout", command));
-  if (connect && *connect > 0) {
-    plan.exchange.connect_timeout = std::chrono::milliseconds(std::min<std::uint64_t>(
-        *connect, static_cast<std::uint64_t>(kMaxFetchConnectTimeout.count())));
-  } else {
-    plan.exchange.connect_timeout = kDefaultFetchConnectTimeout;
-  }
-  const auto redirects = TRY(optional_u64(config, "maxRedirections", command));
-  if (redirects) {
-    plan.max_redirects =
-        static_cast<unsigned>(std::min<std::uint64_t>(*redirects, kMaxFetchRedirections));
-  }
-  const auto limit = TRY(optional_u64(config, "maxBodySize", command));
-  if (limit) plan.max_body = *limit;
-  return plan;
-}
 
 }  // namespace
 
@@ -245,7 +35,7 @@ std::string fetch_body_over_limit_text(std::uint64_t limit) {
 struct HttpFetchPlugin::Services {
   std::shared_ptr<FetchTransport> transport;
   std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
-  std::shared_ptr<CookieJar> jar;
+  std::shared_ptr<FetchCookieJar> jar;
 };
 
 namespace {
@@ -256,7 +46,7 @@ using Services = HttpFetchPlugin::Services;
 struct PendingRequest final : Resource {
   enum class Phase { Ready, Sending, Done };
 
-  explicit PendingRequest(RequestPlan plan) : plan(std::move(plan)) {}
+  explicit PendingRequest(FetchRequestPlan plan) : plan(std::move(plan)) {}
   ~PendingRequest() override {
     if (exchange) exchange->cancel();
     if (sending) sending->reject(std::string(kFetchCancelled));
@@ -265,7 +55,7 @@ struct PendingRequest final : Resource {
   std::mutex mutex;
   Phase phase = Phase::Ready;
   ResourceId rid = 0;
-  RequestPlan plan;  // the next hop's request
+  FetchRequestPlan plan;  // the next hop's request
   unsigned redirects = 0;
   CommandScope scope;  // the send's
   std::shared_ptr<FetchExchange> exchange;
@@ -310,31 +100,12 @@ bool finish_send(const Services& services, PendingRequest& request, Reply reply)
   return true;
 }
 
-// The next hop of a redirect: the method and body a browser would send, and no credentials
-// for another origin.
-void follow_redirect(RequestPlan& plan, long status, FetchUrl next) {
-  auto& exchange = plan.exchange;
-  const bool drop_body = status == 303
-                             ? exchange.method != "HEAD"
-                             : (status == 301 || status == 302) && exchange.method == "POST";
-  if (drop_body) {
-    exchange.method = "GET";
-    exchange.body.clear();
-    remove_headers(exchange.headers, kBodyHeaders);
-  }
-  const auto& from = exchange.url;
-  if (from.scheme != next.scheme || from.host != next.host || from.port != next.port) {
-    remove_headers(exchange.headers, std::array<std::string_view, 1>{"authorization"});
-  }
-  exchange.url = std::move(next);
-}
-
 void on_head(const std::weak_ptr<Services>& weak_services,
              const std::shared_ptr<PendingRequest>& request, const FetchExchange* from,
              Result<FetchResponseHead> head) {
   const auto services = weak_services.lock();
   if (!services) return;
-  RequestPlan plan;
+  FetchRequestPlan plan;
   {
     std::lock_guard lock(request->mutex);
     if (request->phase != PendingRequest::Phase::Sending || request->exchange.get() != from) {
@@ -348,7 +119,7 @@ void on_head(const std::weak_ptr<Services>& weak_services,
   }
   if (sets_cookie(head->headers)) services->jar->save();
 
-  if (is_redirect(head->status) && !head->redirect_url.empty() && plan.max_redirects > 0) {
+  if (is_fetch_redirect(head->status) && !head->redirect_url.empty() && plan.max_redirects > 0) {
     bool too_many = false;
     {
       std::lock_guard lock(request->mutex);
@@ -366,7 +137,7 @@ void on_head(const std::weak_ptr<Services>& weak_services,
       finish_send(*services, *request, next.failure());
       return;
     }
-    follow_redirect(plan, head->status, std::move(*next));
+    follow_fetch_redirect(plan, head->status, std::move(*next));
     std::shared_ptr<FetchExchange> previous;
     {
       std::lock_guard lock(request->mutex);
@@ -404,7 +175,7 @@ void on_head(const std::weak_ptr<Services>& weak_services,
   Json answer = {{"status", head->status},
                  {"statusText", latin1_to_utf8(head->status_text)},
                  {"url", plan.exchange.url.text()},
-                 {"headers", headers_json(head->headers)},
+                 {"headers", fetch_headers_json(head->headers)},
                  {"rid", body_rid}};
   // A cancel that came first leaves nobody to read the body.
   if (!finish_send(*services, *request, std::move(answer))) services->resources->close(body_rid);
@@ -477,7 +248,7 @@ Result<ResourceId> rid_of(const Invocation& invocation) {
 }
 
 void create_request(const Services& services, const Invocation& invocation) {
-  auto plan = parse_client_config(invocation);
+  auto plan = parse_fetch_request(invocation);
   if (!plan) return invocation.responder.reject(plan.error());
   auto request = std::make_shared<PendingRequest>(std::move(*plan));
   const auto rid = services.resources->add(request);
@@ -592,7 +363,7 @@ void cancel_body(const Services& services, const Invocation& invocation) {
 
 HttpFetchPlugin::HttpFetchPlugin(std::shared_ptr<FetchTransport> transport)
     : services_(std::make_shared<Services>()) {
-  if (transport) services_->jar = std::make_shared<CookieJar>(transport);
+  if (transport) services_->jar = std::make_shared<FetchCookieJar>(transport);
   services_->transport = std::move(transport);
 }
 

@@ -8,9 +8,9 @@ import { sessionStore } from '../service/session-store';
 import { BootstrapSchema, ManagedBusinessSchema } from '../service/types';
 import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
 import { BusinessAvailabilityControl } from './business-availability-control';
-import { managedBusinessJson } from './business.test-support';
-import { useOperationFocus } from './operation-focus';
-import { OperationFocusContext } from './operation-focus-context';
+import { managedBusinessJson } from './shared/business.test-support';
+import { useOperationFocus } from './shared/operation-focus';
+import { OperationFocusContext } from './shared/operation-focus-context';
 
 let client: QueryClient;
 const business = ManagedBusinessSchema.parse(managedBusinessJson());

@@ -3,15 +3,15 @@ import { setBusinessOpen } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { Business } from '../service/types';
 import { Button } from '../shell/kit';
-import { RETRY_TEXT } from './business-load-error';
-import { businessKeys, businessMutationKeys, patchBusinessCaches } from './business-queries';
-import { useOperationBegin } from './operation-focus-context';
+import { RETRY_TEXT } from './shared/business-load-error';
+import { businessKeys, businessMutationKeys, patchBusinessCaches } from './shared/business-queries';
+import { useOperationBegin } from './shared/operation-focus-context';
 import {
   SESSION_CLOSED_TEXT,
   startTrackedChange,
   useTrackedChanges,
   type TrackedMember,
-} from './tracked-change';
+} from './shared/tracked-change';
 
 export const AVAILABILITY_TEXTS = {
   group: 'Biznes ochiqligi',

@@ -11,10 +11,10 @@ import { sessionStore } from '../service/session-store';
 import { BootstrapSchema, ManagedBusinessSchema } from '../service/types';
 import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
 import { installDialogSupport } from '../shell/kit/dialog.test-support';
-import { BookingDialog } from './booking-dialog';
-import { BusinessCoverCard } from './business-cover-card';
-import { businessKeys } from './business-queries';
-import { managedBusinessJson } from './business.test-support';
+import { BookingDialog } from './appointments/booking-dialog';
+import { BusinessCoverCard } from './settings/business-cover-card';
+import { businessKeys } from './shared/business-queries';
+import { managedBusinessJson } from './shared/business.test-support';
 
 beforeAll(installDialogSupport);
 

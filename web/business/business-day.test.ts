@@ -9,12 +9,22 @@ import {
   shiftDateKey,
   staffFilterOptions,
   statusLabel,
-} from './appointment-model';
-import { bookingInputOf, isBookingValid, offeredStaff, type BookingFields } from './booking-dialog';
-import { newDishOf } from './add-dish-dialog';
-import { appointmentJson, managedBusinessJson, menuItemJson } from './business.test-support';
-import { COVER_CHECK_TEXTS, coverFileProblem, coverMediaIds, uploadPercent } from './cover-model';
-import { laneTransition, orderCardActions, replaceMenuItem } from './food-model';
+} from './appointments/appointment-model';
+import {
+  bookingInputOf,
+  isBookingValid,
+  offeredStaff,
+  type BookingFields,
+} from './appointments/booking-dialog';
+import { newDishOf } from './food/add-dish-dialog';
+import { appointmentJson, managedBusinessJson, menuItemJson } from './shared/business.test-support';
+import {
+  COVER_CHECK_TEXTS,
+  coverFileProblem,
+  coverMediaIds,
+  uploadPercent,
+} from './settings/cover-model';
+import { laneTransition, orderCardActions, replaceMenuItem } from './food/food-model';
 
 const appointment = (change: Record<string, unknown> = {}) =>
   AppointmentSchema.parse(appointmentJson(change));

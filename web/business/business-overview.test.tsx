@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ManagedBusinessSchema } from '../service/types';
 import { BusinessOverview } from './business-overview';
-import { managedBusinessJson } from './business.test-support';
+import { managedBusinessJson } from './shared/business.test-support';
 
 afterEach(cleanup);
 

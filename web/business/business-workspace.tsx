@@ -8,8 +8,8 @@ import type { Business, ManagedBusiness } from '../service/types';
 import { Button, EmptyState, PageHeader, useDialogSession } from '../shell/kit';
 import { setRail, useWorkspaceStore } from '../shell/workspace-store';
 import { BusinessAvailabilityControl } from './business-availability-control';
-import { BusinessCatalogue } from './business-catalogue';
-import { BusinessLoadError } from './business-load-error';
+import { BusinessCatalogue } from './catalogue/business-catalogue';
+import { BusinessLoadError } from './shared/business-load-error';
 import { BusinessOverview, addressOf, type BookingMode } from './business-overview';
 import { BusinessPicker, type OperationConsole } from './business-picker';
 import {
@@ -17,16 +17,16 @@ import {
   managedBusinessQuery,
   myBusinessesQuery,
   todayAppointmentsQuery,
-} from './business-queries';
-import { BusinessSettings } from './business-settings';
+} from './shared/business-queries';
+import { BusinessSettings } from './settings/business-settings';
 import { CreateBusinessDialog } from './create-business-dialog';
-import { useOperationFocus } from './operation-focus';
-import { OperationFocusContext } from './operation-focus-context';
-import { useTodayDateKey } from './use-today-date-key';
+import { useOperationFocus } from './shared/operation-focus';
+import { OperationFocusContext } from './shared/operation-focus-context';
+import { useTodayDateKey } from './shared/use-today-date-key';
 
 // The day's consoles are their own chunks: most visits to the hub never open them.
-const AppointmentsConsole = lazy(() => import('./appointments-console'));
-const FoodVenueConsole = lazy(() => import('./food-venue-console'));
+const AppointmentsConsole = lazy(() => import('./appointments/appointments-console'));
+const FoodVenueConsole = lazy(() => import('./food/food-venue-console'));
 
 export type WorkspaceMode = 'picker' | 'business' | OperationConsole;
 export type BusinessSection =

@@ -1,14 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { ManagedBusinessSchema, type Business } from '../service/types';
-import { staffServicesText } from './business-catalogue';
+import { staffServicesText } from './catalogue/business-catalogue';
 import { isActiveAppointment, readinessChecks } from './business-overview';
 import { consolesOf, matchBusinesses } from './business-picker';
-import { businessAfterChange, catalogueBody, type CatalogueOutcome } from './catalogue-changes';
-import { catalogueFeedbackText } from './catalogue-feedback';
+import {
+  businessAfterChange,
+  catalogueBody,
+  type CatalogueOutcome,
+} from './catalogue/catalogue-changes';
+import { catalogueFeedbackText } from './catalogue/catalogue-feedback';
 import { newBusinessOf } from './create-business-dialog';
-import { serviceFieldsOf, serviceInputOf } from './service-dialog';
-import { managedBusinessJson } from './business.test-support';
-import { todayDateKey } from './today-date-key';
+import { serviceFieldsOf, serviceInputOf } from './catalogue/service-dialog';
+import { managedBusinessJson } from './shared/business.test-support';
+import { todayDateKey } from './shared/today-date-key';
 
 const business = ManagedBusinessSchema.parse(managedBusinessJson());
 const service = business.services[0];

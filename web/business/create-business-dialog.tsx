@@ -5,9 +5,9 @@ import { toast } from 'sonner';
 import { createBusiness, listBusinessCategories, type NewBusiness } from '../service/endpoints';
 import type { BusinessCategory } from '../service/types';
 import { Button, IconButton, useModalDialog } from '../shell/kit';
-import { BusinessFormFeedback } from './business-form-feedback';
-import { RETRY_TEXT } from './business-load-error';
-import { businessKeys } from './business-queries';
+import { BusinessFormFeedback } from './shared/business-form-feedback';
+import { RETRY_TEXT } from './shared/business-load-error';
+import { businessKeys } from './shared/business-queries';
 
 export const CREATE_TEXTS = {
   label: 'Yangi biznes',

@@ -9,10 +9,10 @@ import {
 } from '../service/fake-service.test-support';
 import { ManagedBusinessSchema } from '../service/types';
 import { installDialogSupport } from '../shell/kit/dialog.test-support';
-import AppointmentsConsole from './appointments-console';
-import { appointmentJson, managedBusinessJson } from './business.test-support';
+import AppointmentsConsole from './appointments/appointments-console';
+import { appointmentJson, managedBusinessJson } from './shared/business.test-support';
 import BusinessWorkspace from './business-workspace';
-import { useTodayDateKey } from './use-today-date-key';
+import { useTodayDateKey } from './shared/use-today-date-key';
 
 beforeAll(installDialogSupport);
 

@@ -24,7 +24,7 @@ import { workspaceStore } from '../shell/workspace-store';
 import { ConversationInspector } from './conversation-inspector';
 import type { Conversation } from '../service/types';
 import { chat, user } from './fixtures.test-support';
-import { INSPECTOR_TEXTS } from './inspector-panel';
+import { INSPECTOR_TEXTS } from './inspector-texts';
 
 const WAIT = { timeout: 10_000 } as const;
 const CONFIRM_TITLES: Readonly<Record<ConfirmationKind, string>> = {

@@ -5,7 +5,8 @@ import { conversationQueryOptions } from '../conversation';
 import { focusTarget } from '../shell/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
 import { IconButton, useModalDialog } from '../shell/kit';
-import { InspectorPanel, INSPECTOR_TEXTS } from './inspector-panel';
+import { InspectorPanel } from './inspector-panel';
+import { INSPECTOR_TEXTS } from './inspector-texts';
 
 const INFO_TRIGGER_ID = 'conversation-info-trigger';
 

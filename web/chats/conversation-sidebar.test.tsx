@@ -18,7 +18,8 @@ import type { Conversation, Page } from '../service/types';
 import { resetWorkspace, signIn } from '../shell/desktop/desktop.test-support';
 import { LIGHT_THEME } from '../shell/root/themes';
 import { workspaceStore } from '../shell/workspace-store';
-import { ConversationSidebar, SIDEBAR_TEXTS } from './conversation-sidebar';
+import { ConversationSidebar } from './conversation-sidebar';
+import { SIDEBAR_TEXTS } from './sidebar-texts';
 import { chat } from './fixtures.test-support';
 
 const WAIT = { timeout: 10_000 } as const;

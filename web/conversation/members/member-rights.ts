@@ -2,6 +2,9 @@
 import type { Member, MemberRole } from '../../service/types';
 import type { MemberChange } from './use-member-changes';
 
+/** Shown instead of a retry once the viewer may no longer make the change. */
+export const RIGHTS_CHANGED_TEXT = "Huquqlar yoki a'zolik o'zgardi.";
+
 const ROLE_LABELS: Record<MemberRole, string> = {
   OWNER: 'Egasi',
   ADMIN: 'Admin',

@@ -4,7 +4,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import * as endpoints from '../../service/endpoints';
 import { PostSchema, type Page, type Post } from '../../service/types';
 import { installDialogSupport } from '../../shell/kit/dialog.test-support';
-import ReelsViewer, { REELS_TEXTS } from './reels-viewer';
+import { REELS_TEXTS } from './reels-texts';
+import ReelsViewer from './reels-viewer';
 
 vi.mock('../../service/endpoints', async (original) => {
   const actual = await original<typeof import('../../service/endpoints')>();

@@ -1,14 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
-import {
-  ChevronDown,
-  ChevronUp,
-  Clapperboard,
-  Heart,
-  LoaderCircle,
-  MessageCircle,
-  Share2,
-  X,
-} from 'lucide-react';
+import { ChevronDown, ChevronUp, Clapperboard, LoaderCircle, X } from 'lucide-react';
 import {
   useEffect,
   useId,
@@ -20,11 +11,8 @@ import {
 } from 'react';
 import { setPostLiked, type FeedScope } from '../../service/endpoints';
 import type { Post } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
 import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../shell/kit';
-import { PostComments } from '../comments/post-comments';
 import { refetchFeedAndReels, useReelPosts } from '../feed-keys';
-import { formatCompactCount, formatPostTime } from '../posts/feed-format';
 import { reelVideoOf } from '../posts/post-media';
 import { shareAndCopy } from '../posts/share-post';
 import {
@@ -35,40 +23,12 @@ import {
   swipeStep,
   wheelStep,
 } from './reel-navigation';
+import { ReelActions } from './reel-actions';
+import { ReelAuthor } from './reel-author';
 import { ReelCaption } from './reel-caption';
+import { ReelCommentsDrawer } from './reel-comments-drawer';
 import { ReelVideo } from './reel-video';
-
-export const REELS_TEXTS = {
-  name: 'Reels',
-  brand: ' TAVLO REELS',
-  close: 'Reelsni yopish',
-  loading: ' Videolar tayyorlanmoqda…',
-  failed: "Videolarni ochib bo'lmadi",
-  retry: 'Qayta urinish',
-  empty: "Hozircha videolar yo'q",
-  back: 'Lentaga qaytish',
-  noVideo: 'Video hozircha mavjud emas.',
-  views: " ko'rish",
-  like: 'Videoni yoqtirish',
-  unlike: 'Yoqtirishni bekor qilish',
-  comments: 'Video izohlari',
-  share: 'Videoni ulashish',
-  likeFailed: "Yoqtirish holatini yangilab bo'lmadi. Qayta urinib ko'ring.",
-  shareFailed: "Postni ulashib bo'lmadi. Qayta urinib ko'ring.",
-  navigation: 'Reels navigatsiyasi',
-  previous: 'Oldingi video',
-  next: 'Keyingi video',
-  fullscreenFailed: "To'liq ekran rejimini yopib bo'lmadi. Qayta urinib ko'ring.",
-  nextLoading: 'Keyingi videolar yuklanmoqda…',
-  refreshing: 'Videolar yangilanmoqda…',
-  nextFailed: "Keyingi videolar yuklanmadi. Joriy videoni ko'rishda davom etishingiz mumkin.",
-  refreshFailed: "Videolarni yangilab bo'lmadi. Joriy video saqlandi.",
-  reload: 'Videolarni qayta yuklash',
-  reloading: 'Yuklanmoqda…',
-  drawerTitle: 'Izohlar',
-  drawerCount: ' ta',
-  drawerClose: 'Izohlarni yopish',
-} as const;
+import { REELS_TEXTS } from './reels-texts';
 
 interface Override {
   readonly liked?: boolean;
@@ -357,30 +317,7 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
               <p className="reels-no-video">{REELS_TEXTS.noVideo}</p>
             )}
             <div className="reels-overlay">
-              <div className="reels-author">
-                <Avatar
-                  src={post.author.avatarThumbUrl ?? post.author.avatarUrl}
-                  name={post.author.displayName}
-                  size="sm"
-                />
-                <div>
-                  <p className="reels-author-name">
-                    {post.author.displayName}
-                    {post.author.isVerified ? (
-                      <span
-                        className="feed-verified"
-                        title="Tasdiqlangan"
-                        aria-label="Tasdiqlangan"
-                      >
-                        ✓
-                      </span>
-                    ) : null}
-                  </p>
-                  <p className="reels-author-line">
-                    {`${formatPostTime(post.publishedAt)} · ${formatCompactCount(post.stats.views)}${REELS_TEXTS.views}`}
-                  </p>
-                </div>
-              </div>
+              <ReelAuthor post={post} />
               {post.body !== null && post.body !== '' ? (
                 <ReelCaption
                   key={post.id}
@@ -391,52 +328,21 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
                 />
               ) : null}
             </div>
-            <div className="reels-actions">
-              <button
-                type="button"
-                className="reels-action"
-                aria-pressed={liked}
-                aria-busy={liking}
-                onClick={() => void toggleLike()}
-              >
-                {liking ? (
-                  <LoaderCircle className="feed-spinner" aria-hidden="true" />
-                ) : (
-                  <Heart aria-hidden="true" />
-                )}
-                <span className="visually-hidden">
-                  {liked ? REELS_TEXTS.unlike : REELS_TEXTS.like}
-                </span>
-                <span>{formatCompactCount(likes)}</span>
-              </button>
-              <button
-                ref={commentsButton}
-                type="button"
-                className="reels-action"
-                aria-expanded={drawerPostId === post.id}
-                onClick={() => {
-                  setDrawerPostId((current) => (current === post.id ? null : post.id));
-                }}
-              >
-                <MessageCircle aria-hidden="true" />
-                <span className="visually-hidden">{REELS_TEXTS.comments}</span>
-                <span>{formatCompactCount(post.stats.comments)}</span>
-              </button>
-              <button
-                type="button"
-                className="reels-action"
-                aria-busy={sharing}
-                onClick={() => void share()}
-              >
-                {sharing ? (
-                  <LoaderCircle className="feed-spinner" aria-hidden="true" />
-                ) : (
-                  <Share2 aria-hidden="true" />
-                )}
-                <span className="visually-hidden">{REELS_TEXTS.share}</span>
-                <span>{formatCompactCount(shares)}</span>
-              </button>
-            </div>
+            <ReelActions
+              liked={liked}
+              likes={likes}
+              liking={liking}
+              comments={post.stats.comments}
+              commentsOpen={drawerPostId === post.id}
+              commentsButton={commentsButton}
+              shares={shares}
+              sharing={sharing}
+              onLike={() => void toggleLike()}
+              onComments={() => {
+                setDrawerPostId((current) => (current === post.id ? null : post.id));
+              }}
+              onShare={() => void share()}
+            />
           </div>
           {shownFeedback !== null ? (
             <p
@@ -484,23 +390,13 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
             </IconButton>
           </nav>
           {drawerPostId === post.id ? (
-            <aside className="reels-drawer" aria-label={REELS_TEXTS.comments}>
-              <header className="reels-drawer-header">
-                <h2>{REELS_TEXTS.drawerTitle}</h2>
-                <span>{`${formatCompactCount(post.stats.comments)}${REELS_TEXTS.drawerCount}`}</span>
-                <IconButton
-                  label={REELS_TEXTS.drawerClose}
-                  size="sm"
-                  onClick={() => {
-                    setDrawerPostId(null);
-                    commentsButton.current?.focus();
-                  }}
-                >
-                  <X aria-hidden="true" />
-                </IconButton>
-              </header>
-              <PostComments postId={post.id} autoFocus />
-            </aside>
+            <ReelCommentsDrawer
+              post={post}
+              onClose={() => {
+                setDrawerPostId(null);
+                commentsButton.current?.focus();
+              }}
+            />
           ) : null}
         </div>
       )}

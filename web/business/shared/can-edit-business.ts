@@ -1,0 +1,8 @@
+import type { Business } from '../../service/types';
+
+export const ADMIN_STAFF_ROLE = 'ADMIN';
+
+/** The owner and the business's administrators may edit it. */
+export function canEditBusiness(business: Pick<Business, 'viewer'>): boolean {
+  return business.viewer.isOwner || business.viewer.staffRole === ADMIN_STAFF_ROLE;
+}
