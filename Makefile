@@ -166,7 +166,7 @@ clock-matrix-webdriver:
 	tools/clock-matrix.sh webdriver
 
 # The inner loop: one file or test of each half, each rebuilding only what it runs against.
-#   make vitest-file FILE=web/shell/workspace-actions.test.ts
+#   make vitest-file FILE=web/kit/workspace-actions.test.ts
 #   make e2e-spec SPEC=e2e/palette.spec.ts
 #   make webdriver-spec SPEC=e2e/webdriver/inspector-departure.spec.ts
 #   make native-test TEST='VaultTest.*'      (a GoogleTest filter)

@@ -4,11 +4,14 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-// Import boundaries of the web client. The service layer knows no screen; the shell and the feature
-// folders use another feature only through its index.ts, and the shell's parts (web/shell/<part>)
-// only through their index.ts; only web/service/native/ imports the bridge to the shell. Relative
-// specifiers are matched by how far they climb, so each folder depth gets its own patterns;
-// dynamic import() is held to the same patterns.
+// Import boundaries of the web client, by layer: web/service (the service layer) knows no screen;
+// web/kit (the foundation: the component kit, avatars, the workspace's stores) builds on the
+// service only; the features (chats, conversation, ..., and the home, activity, files and palette
+// pages) use the service, the foundation and another feature only through its index.ts; web/app
+// (the composition root: the desktop, root, start-up and pairing) puts them together, and nothing
+// but the entry and tests imports it. Only web/service/native/ imports the bridge to the shell.
+// Relative specifiers are matched by how far they climb, so each folder depth gets its own
+// patterns; dynamic import() is held to the same patterns.
 const FEATURES = [
   'chats',
   'conversation',
@@ -19,6 +22,21 @@ const FEATURES = [
   'operations',
   'settings',
   'admin',
+  'home',
+  'activity',
+  'files',
+  'palette',
+];
+// What the features take from the foundation: its index, its parts' indexes and its stores.
+const KIT_PUBLIC = [
+  'announcements',
+  'avatars',
+  'realtime',
+  'sign-out',
+  'workspace-store',
+  'workspace-actions',
+  'preferences',
+  'color-mode-store',
 ];
 const MAX_BOUNDARY_DEPTH = 6;
 const TEST_FILES = ['web/**/*.test.{ts,tsx}', 'web/**/*.test-support.{ts,tsx}'];
@@ -37,19 +55,34 @@ function boundaryPatterns(area, depth, forTests) {
   const patterns = [BRIDGE_PATTERN];
   if (area === 'service') {
     patterns.push({
-      regex: `${web}(?:shell|${FEATURES.join('|')})(?:/|$)`,
-      message: 'web/service is the service layer: it imports no screen (web/shell or a feature).',
+      regex: `${web}(?:kit|app|${FEATURES.join('|')})(?:/|$)`,
+      message:
+        'web/service is the service layer: it imports no screen (web/kit, web/app or a feature).',
     });
+  } else if (area === 'kit') {
+    if (!forTests) {
+      patterns.push({
+        regex: `${web}(?:app|${FEATURES.join('|')})(?:/|$)`,
+        message: 'web/kit is the foundation: it imports the service only, no feature or web/app.',
+      });
+    }
   } else if (!forTests) {
     patterns.push({
       regex: `${web}(?:${others})/${NOT_INDEX}`,
       message: 'Use another feature only through its index.ts, not its internals.',
     });
-    if (area !== 'shell') {
-      patterns.push({
-        regex: `${web}shell/[^/]+/${NOT_INDEX}`,
-        message: 'Use a part of the shell only through its index.ts, not its internals.',
-      });
+    if (area !== 'app') {
+      patterns.push(
+        {
+          regex: `${web}app(?:/|$)`,
+          message: 'web/app is the composition root: only the entry and tests import it.',
+        },
+        {
+          regex: `${web}kit/(?!(?:${KIT_PUBLIC.join('|')})(?:\\.tsx?)?$)(?:[^/]+/)*[^/]+$|${web}kit/[^/]+/${NOT_INDEX}`,
+          message:
+            "Use web/kit through its index.ts, its parts' index.ts or its stores, not its internals.",
+        },
+      );
     }
   }
   if (!forTests) {
@@ -82,7 +115,7 @@ const NO_SERVICE_COMPONENTS = {
 
 function importBoundaries() {
   const blocks = [];
-  for (const area of ['service', 'shell', ...FEATURES]) {
+  for (const area of ['service', 'kit', 'app', ...FEATURES]) {
     for (let depth = 0; depth < MAX_BOUNDARY_DEPTH; depth += 1) {
       const folder = `web/${area}/${'*/'.repeat(depth)}`;
       for (const forTests of [false, true]) {

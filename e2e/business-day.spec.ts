@@ -11,7 +11,7 @@ import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';
 import { openRailPage } from './support/rail-pages';
 import { useSuiteBrowser } from './support/suite-browser';
-import { isolatedText } from '../web/shell/kit/isolated-text';
+import { isolatedText } from '../web/kit/isolated-text';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';

@@ -5,10 +5,10 @@ import { createRoot } from 'react-dom/client';
 import { startSession } from './service/bootstrap';
 import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
-import { startPairingEarly } from './shell/pairing/early-pairing';
-import { App } from './shell/root/app';
-import { closeDialogsOnEscape } from './shell/kit/dialog-escape';
-import { blockStrayFileDrops } from './shell/root/block-stray-file-drops';
+import { startPairingEarly } from './app/pairing/early-pairing';
+import { App } from './app/root/app';
+import { closeDialogsOnEscape } from './kit/dialog-escape';
+import { blockStrayFileDrops } from './app/root/block-stray-file-drops';
 import './styles/index.css';
 
 const container = document.getElementById('root');

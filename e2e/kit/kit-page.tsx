@@ -13,7 +13,7 @@ import {
   profileArtUrl,
   profileBackgroundStyle,
   type AvatarSize,
-} from '../../web/shell/avatars';
+} from '../../web/kit/avatars';
 import {
   BrandMark,
   Button,
@@ -25,7 +25,7 @@ import {
   PageHeader,
   StandaloneWindowChrome,
   useDialogSession,
-} from '../../web/shell/kit';
+} from '../../web/kit';
 
 const query = new URLSearchParams(window.location.search);
 const theme = query.get('theme') === 'dark' ? 'dark' : 'light';

@@ -13,7 +13,7 @@ import { isRealtimeConnected } from '../../web/service/realtime';
 import { storeSession } from '../../web/service/session-bridge';
 import { sessionStore } from '../../web/service/session-store';
 import type { CallKind, SessionTokens } from '../../web/service/types';
-import { SocketManager } from '../../web/shell/realtime';
+import { SocketManager } from '../../web/kit/realtime';
 
 const groupCall = {
   async signIn(tokens: SessionTokens): Promise<void> {

@@ -25,7 +25,7 @@ import { queryKeys } from '../../web/service/query-keys';
 import { storeSession } from '../../web/service/session-bridge';
 import { sessionStore } from '../../web/service/session-store';
 import type { SessionTokens } from '../../web/service/types';
-import { SocketManager } from '../../web/shell/realtime/socket-manager';
+import { SocketManager } from '../../web/kit/realtime/socket-manager';
 import '../../web/styles/index.css';
 
 const VIEWER_ID = 'u-aziz';

@@ -15,7 +15,7 @@ import { isRealtimeConnected } from '../../web/service/realtime';
 import { storeSession } from '../../web/service/session-bridge';
 import { sessionStore } from '../../web/service/session-store';
 import type { CallKind, SessionTokens, UserSummary } from '../../web/service/types';
-import { SocketManager } from '../../web/shell/realtime';
+import { SocketManager } from '../../web/kit/realtime';
 
 // Which looping tones the controller started, in order ("stop" for every stop).
 const tonesPlayed: (LoopingToneKind | 'stop')[] = [];

@@ -14,7 +14,7 @@ import {
 import { storeSession } from '../../web/service/session-bridge';
 import { sessionStore } from '../../web/service/session-store';
 import type { SessionTokens } from '../../web/service/types';
-import { StartupGate } from '../../web/shell/root/startup-gate';
+import { StartupGate } from '../../web/app/root/startup-gate';
 
 export interface ReceivedEvent {
   readonly event: string;

@@ -2,7 +2,7 @@
 // conversation and a call so dated in the call history, both without a time and without the
 // window's failure screen.
 import { describe, expect, it } from 'vitest';
-import { RENDER_FAILURE_TITLE } from '../../web/shell/startup/render-failure-screen';
+import { RENDER_FAILURE_TITLE } from '../../web/app/startup/render-failure-screen';
 import { RAIL } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-li
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../kit/dialog.test-support';
 import { useAdEditor } from './ad-editor-state';
 import { AdminConfirmDialog, useAdminAction } from './admin-shared';
 

@@ -1,8 +1,8 @@
 import { useQuery } from '@tanstack/react-query';
 import { Car, ChartColumn, Flag, Image, Megaphone, ShieldAlert, Users } from 'lucide-react';
 import type { ComponentType } from 'react';
-import { openBusiness } from '../shell/workspace-store';
-import { Button } from '../shell/kit';
+import { openBusiness } from '../kit/workspace-store';
+import { Button } from '../kit';
 import { adminApi } from './admin-api';
 import { countText } from './admin-lists';
 import { adminKeys } from './admin-query-keys';

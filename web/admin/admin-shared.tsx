@@ -14,7 +14,7 @@ import {
 } from 'react';
 import { toast } from 'sonner';
 import { errorMessage } from '../service/api-error';
-import { Button, useModalDialog } from '../shell/kit';
+import { Button, useModalDialog } from '../kit';
 
 export const LOADING_TEXT = 'Yuklanmoqda…';
 export const LOAD_FAILED_TEXT = "Ma'lumotni yuklab bo'lmadi.";

@@ -1,6 +1,6 @@
 import { Shield } from 'lucide-react';
 import { useState } from 'react';
-import { joinClassNames } from '../shell/kit';
+import { joinClassNames } from '../kit';
 import { AdminOverview } from './admin-overview';
 import { ADMIN_SECTIONS, type AdminSectionId } from './admin-sections';
 import { BannersScreen, CampaignsScreen } from './ads-screens';

@@ -3,7 +3,7 @@ import { Plus, Trash2 } from 'lucide-react';
 import { useState, type ChangeEvent, type SubmitEvent, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { isVideoFile } from '../composer';
-import { Button, IconButton } from '../shell/kit';
+import { Button, IconButton } from '../kit';
 import {
   BANNER_PLACEMENTS,
   BANNER_THEMES,

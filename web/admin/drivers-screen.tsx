@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames } from '../kit';
 import { adminApi } from './admin-api';
 import { formatAdminTime, safeMediaUrl } from './admin-format';
 import { AdminFact, AdminHead, AdminNote } from './admin-head';

@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames } from '../kit';
 import { adminApi, type StaffRole } from './admin-api';
 import { formatAdminTime } from './admin-format';
 import { AdminHead } from './admin-head';

@@ -1,7 +1,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { forwardRef, memo, useState, type HTMLAttributes } from 'react';
 import { Virtuoso } from 'react-virtuoso';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames } from '../kit';
 import { adminApi } from './admin-api';
 import { formatAdminTime, mediaPreviewUrl, safeMediaUrl } from './admin-format';
 import { AdminFact, AdminHead, AdminNote } from './admin-head';

@@ -2,7 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { setBusinessOpen } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { Business } from '../service/types';
-import { Button } from '../shell/kit';
+import { Button } from '../kit';
 import { RETRY_TEXT } from './shared/business-load-error';
 import { businessKeys, businessMutationKeys, patchBusinessCaches } from './shared/business-queries';
 import { useOperationBegin } from './shared/operation-focus-context';

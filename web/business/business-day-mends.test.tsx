@@ -10,7 +10,7 @@ import {
 import { sessionStore } from '../service/session-store';
 import { BootstrapSchema, ManagedBusinessSchema } from '../service/types';
 import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
-import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../kit/dialog.test-support';
 import { BookingDialog } from './appointments/booking-dialog';
 import { BusinessCoverCard } from './settings/business-cover-card';
 import { businessKeys } from './shared/business-queries';

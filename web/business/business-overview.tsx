@@ -1,6 +1,6 @@
 import { CalendarPlus, ListPlus, Scissors, Users } from 'lucide-react';
 import type { Appointment, ManagedBusiness } from '../service/types';
-import { Button, formatServiceTimeBy } from '../shell/kit';
+import { Button, formatServiceTimeBy } from '../kit';
 
 export type BookingMode = 'scheduled' | 'queue';
 

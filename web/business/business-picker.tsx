@@ -1,7 +1,7 @@
 import { BadgeCheck, Bike, CarTaxiFront, Plus, Search, Store } from 'lucide-react';
 import { useId, useState } from 'react';
 import type { Business, OperationsRole } from '../service/types';
-import { Button, EmptyState, nameInitials, PageHeader } from '../shell/kit';
+import { Button, EmptyState, nameInitials, PageHeader } from '../kit';
 
 export type OperationConsole = 'delivery' | 'taxi';
 

@@ -4,7 +4,7 @@ import { useRef, useState, type SubmitEvent, type KeyboardEvent } from 'react';
 import { toast } from 'sonner';
 import { createBusiness, listBusinessCategories, type NewBusiness } from '../service/endpoints';
 import type { BusinessCategory } from '../service/types';
-import { Button, IconButton, useModalDialog } from '../shell/kit';
+import { Button, IconButton, useModalDialog } from '../kit';
 import { BusinessFormFeedback } from './shared/business-form-feedback';
 import { RETRY_TEXT } from './shared/business-load-error';
 import { businessKeys } from './shared/business-queries';

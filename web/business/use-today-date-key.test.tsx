@@ -8,7 +8,7 @@ import {
   type FakeService,
 } from '../service/fake-service.test-support';
 import { ManagedBusinessSchema } from '../service/types';
-import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../kit/dialog.test-support';
 import AppointmentsConsole from './appointments/appointments-console';
 import { appointmentJson, managedBusinessJson } from './shared/business.test-support';
 import BusinessWorkspace from './business-workspace';

@@ -2,7 +2,7 @@
 // way to it once it is open, or why it could not open.
 import { AppWindow, Loader2 } from 'lucide-react';
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { joinClassNames } from '../shell/kit';
+import { joinClassNames } from '../kit';
 import type { CallWindowDockState } from './person-call-window-driver';
 
 export interface CallWindowDockDriver {

@@ -28,7 +28,7 @@ import { canPresentOwnWindow, onOwnCloseRequested } from '../service/native/webv
 import { queryKeys } from '../service/query-keys';
 import { useSessionStore } from '../service/session-store';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../service/realtime';
-import { Avatar } from '../shell/avatars';
+import { Avatar } from '../kit/avatars';
 import { groupCallRequestStore } from './call-requests';
 import { callTones } from './call-tones';
 import { orderTiles, raisedHands } from './group-call-tiles';

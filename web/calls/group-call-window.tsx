@@ -2,7 +2,7 @@
 // once and runs the call with its own call-only connection.
 import { useState } from 'react';
 import { destroyOwnWindow } from '../service/native/webview-window';
-import { SocketManager } from '../shell/realtime';
+import { SocketManager } from '../kit/realtime';
 import { groupCallRequestStore } from './call-requests';
 import { GroupCallController } from './group-call-controller';
 import { INVALID_CALL_WINDOW_TEXT, groupCallQueryFromAddress } from './group-call-window-options';

@@ -55,7 +55,7 @@ import {
   subscribeRealtimePayload,
   subscribeRealtime,
 } from '../service/realtime';
-import { Avatar } from '../shell/avatars';
+import { Avatar } from '../kit/avatars';
 import { reportCallEnded } from './call-ended-report';
 import { personCallRequestStore } from './call-requests';
 import { callPhaseText } from './call-texts';

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { destroyOwnWindow } from '../service/native/webview-window';
 import { CallKindSchema, UserSummarySchema } from '../service/types';
-import { SocketManager } from '../shell/realtime';
+import { SocketManager } from '../kit/realtime';
 import { personCallRequestStore } from './call-requests';
 import { PersonCallController } from './person-call-controller';
 

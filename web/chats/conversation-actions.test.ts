@@ -10,7 +10,7 @@ import {
   type Page,
 } from '../service/types';
 import { bootstrapJson } from '../service/types/fixtures.test-support';
-import { workspaceStore } from '../shell/workspace-store';
+import { workspaceStore } from '../kit/workspace-store';
 import {
   runConversationAction,
   SESSION_CLOSED_TEXT,

@@ -26,7 +26,7 @@ import {
   type ConversationFilter,
   type Page,
 } from '../service/types';
-import { workspaceStore } from '../shell/workspace-store';
+import { workspaceStore } from '../kit/workspace-store';
 
 export type ConversationAction =
   'pin' | 'archive' | 'mute' | 'accept' | 'decline' | 'leave' | 'assign' | 'status' | 'clear';

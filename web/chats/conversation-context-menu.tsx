@@ -6,7 +6,7 @@ import { applyReadStateToCaches } from '../service/cache-sync';
 import { markConversationRead } from '../service/endpoints';
 import { queryKeys } from '../service/query-keys';
 import type { Conversation } from '../service/types';
-import { workspaceStore } from '../shell/workspace-store';
+import { workspaceStore } from '../kit/workspace-store';
 import { useConversationAction, type ConversationAction } from './conversation-actions';
 import type { MenuRequest } from './conversation-row';
 

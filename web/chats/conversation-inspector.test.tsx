@@ -12,15 +12,11 @@ import {
   type SentRequest,
 } from '../service/fake-service.test-support';
 import { createQueryClient } from '../service/query-client';
-import {
-  installDialogSupport,
-  resetWorkspace,
-  signIn,
-} from '../shell/desktop/desktop.test-support';
-import type { ConfirmationKind } from '../shell/kit';
-import { LIGHT_THEME } from '../shell/root/themes';
-import { ChatSearchStandIn } from '../shell/workspace-actions.test-support';
-import { workspaceStore } from '../shell/workspace-store';
+import { installDialogSupport, resetWorkspace, signIn } from '../app/desktop/desktop.test-support';
+import type { ConfirmationKind } from '../kit';
+import { LIGHT_THEME } from '../app/root/themes';
+import { ChatSearchStandIn } from '../kit/workspace-actions.test-support';
+import { workspaceStore } from '../kit/workspace-store';
 import { ConversationInspector } from './conversation-inspector';
 import type { Conversation } from '../service/types';
 import { chat, user } from './fixtures.test-support';

@@ -2,9 +2,9 @@ import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useEffect, type KeyboardEvent } from 'react';
 import { conversationQueryOptions } from '../conversation';
-import { focusTarget } from '../shell/workspace-actions';
-import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
-import { IconButton, useModalDialog } from '../shell/kit';
+import { focusTarget } from '../kit/workspace-actions';
+import { useWorkspaceStore, workspaceStore } from '../kit/workspace-store';
+import { IconButton, useModalDialog } from '../kit';
 import { InspectorPanel } from './inspector-panel';
 import { INSPECTOR_TEXTS } from './inspector-texts';
 

@@ -2,8 +2,8 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Virtuoso, type ContextProp, type ItemProps, type VirtuosoHandle } from 'react-virtuoso';
 import type { Conversation, ConversationFilter } from '../service/types';
-import { Button } from '../shell/kit';
-import { useWorkspaceStore, workspaceStore } from '../shell/workspace-store';
+import { Button } from '../kit';
+import { useWorkspaceStore, workspaceStore } from '../kit/workspace-store';
 import {
   conversationSections,
   listRows,

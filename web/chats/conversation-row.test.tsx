@@ -2,7 +2,7 @@ import { FluentProvider } from '@fluentui/react-components';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Conversation } from '../service/types';
-import { LIGHT_THEME } from '../shell/root/themes';
+import { LIGHT_THEME } from '../app/root/themes';
 import { ConversationRow } from './conversation-row';
 import { chat, user } from './fixtures.test-support';
 

@@ -15,9 +15,9 @@ import {
 import { createQueryClient } from '../service/query-client';
 import { queryKeys } from '../service/query-keys';
 import type { Conversation, Page } from '../service/types';
-import { resetWorkspace, signIn } from '../shell/desktop/desktop.test-support';
-import { LIGHT_THEME } from '../shell/root/themes';
-import { workspaceStore } from '../shell/workspace-store';
+import { resetWorkspace, signIn } from '../app/desktop/desktop.test-support';
+import { LIGHT_THEME } from '../app/root/themes';
+import { workspaceStore } from '../kit/workspace-store';
 import { ConversationSidebar } from './conversation-sidebar';
 import { SIDEBAR_TEXTS } from './sidebar-texts';
 import { chat } from './fixtures.test-support';

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties } from 're
 import { composerStoreFor } from '../composer';
 import { ConversationSurface } from '../conversation';
 import { useSessionStore } from '../service/session-store';
-import { useWorkspaceStore } from '../shell/workspace-store';
+import { useWorkspaceStore } from '../kit/workspace-store';
 import { ConversationContextMenu } from './conversation-context-menu';
 import { ConversationList } from './conversation-list';
 import type { MenuRequest } from './conversation-row';

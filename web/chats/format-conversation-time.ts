@@ -1,4 +1,4 @@
-import { parseServiceTime } from '../shell/kit';
+import { parseServiceTime } from '../kit';
 
 export const YESTERDAY_TEXT = 'Kecha';
 

@@ -12,8 +12,8 @@ import {
   conversationTitle,
   IconButton,
   type ConfirmationKind,
-} from '../shell/kit';
-import { workspaceStore } from '../shell/workspace-store';
+} from '../kit';
+import { workspaceStore } from '../kit/workspace-store';
 import { useConversationAction, type ConversationAction } from './conversation-actions';
 import { InspectorParticipants } from './inspector-participants';
 import { PinnedMessages } from './inspector-pinned-messages';

@@ -1,6 +1,6 @@
 // The inspector's row of member faces, opening the members dialog.
 import type { Conversation } from '../service/types';
-import { Avatar } from '../shell/avatars';
+import { Avatar } from '../kit/avatars';
 import { INSPECTOR_TEXTS } from './inspector-texts';
 
 const MEMBER_FACES = 5;

@@ -7,8 +7,8 @@ import {
   profileArtLabel,
   profileArtUrl,
   profileBackgroundStyle,
-} from '../shell/avatars';
-import { conversationAvatarUrl, conversationTitle } from '../shell/kit';
+} from '../kit/avatars';
+import { conversationAvatarUrl, conversationTitle } from '../kit';
 import { INSPECTOR_TEXTS } from './inspector-texts';
 
 const DEFAULT_PATTERN = 'aurora';

@@ -2,9 +2,9 @@
 import { Search, X } from 'lucide-react';
 import { useRef } from 'react';
 import { CONVERSATION_SEARCH_MAX_LENGTH } from '../service/types';
-import { IconButton } from '../shell/kit';
-import { focusTarget, useFocusTarget } from '../shell/workspace-actions';
-import { useWorkspaceStore } from '../shell/workspace-store';
+import { IconButton } from '../kit';
+import { focusTarget, useFocusTarget } from '../kit/workspace-actions';
+import { useWorkspaceStore } from '../kit/workspace-store';
 import { filterLabel, QUICK_FILTERS, showsFilterChip } from './conversation-list-model';
 import { SIDEBAR_TEXTS } from './sidebar-texts';
 

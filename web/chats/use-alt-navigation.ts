@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { Conversation } from '../service/types';
-import { workspaceStore } from '../shell/workspace-store';
+import { workspaceStore } from '../kit/workspace-store';
 import { altCandidates, altTarget, type ListRow } from './conversation-list-model';
 
 /** Alt+↑/↓ (with Shift: unread only) moves the selection through the list's rows. */

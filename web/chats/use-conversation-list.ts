@@ -2,7 +2,7 @@ import { useInfiniteQuery, type QueryKey } from '@tanstack/react-query';
 import { listConversations } from '../service/endpoints';
 import { conversationListQuery, LIST_FRESH_MS } from '../service/list-queries';
 import { queryKeys } from '../service/query-keys';
-import { useSettledValue } from '../shell/kit';
+import { useSettledValue } from '../kit';
 import type { ConversationFilter } from '../service/types';
 
 export const SEARCH_SETTLE_MS = 180;

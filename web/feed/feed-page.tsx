@@ -11,8 +11,8 @@ import { lazy, Suspense, useCallback, useId, useRef, useState, type KeyboardEven
 import { Virtuoso } from 'react-virtuoso';
 import type { FeedScope } from '../service/endpoints';
 import type { Post } from '../service/types';
-import { Button, EmptyState, PageHeader, useDialogSession } from '../shell/kit';
-import { setRail } from '../shell/workspace-store';
+import { Button, EmptyState, PageHeader, useDialogSession } from '../kit';
+import { setRail } from '../kit/workspace-store';
 import type { ComposerMode } from './composer/composer-rules';
 import { useFeedPosts } from './feed-keys';
 import { FeedPostCard } from './posts/post-card';

@@ -6,7 +6,7 @@ import { useId, useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { openLinkExternally } from '../service/native/opener';
 import type { DispatchIssue, IssueStatus } from '../service/types';
-import { Button, joinClassNames, phoneHref } from '../shell/kit';
+import { Button, joinClassNames, phoneHref } from '../kit';
 import { formatOperationsTime } from './dispatcher-format';
 
 export const ISSUE_STATUS_LABELS: Readonly<Record<IssueStatus, string>> = {

@@ -3,7 +3,7 @@
 import './consoles.css';
 import { ArrowLeft, Loader2, Plus, RefreshCw, Search, X } from 'lucide-react';
 import { Suspense, type ReactNode } from 'react';
-import { joinClassNames } from '../shell/kit';
+import { joinClassNames } from '../kit';
 import { OperationsListState, RETRY_TEXT } from './console-pieces';
 
 export const BACK_TEXT = 'Bizneslar';

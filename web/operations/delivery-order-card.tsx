@@ -1,6 +1,6 @@
 import { ChevronRight, Hourglass, MapPin, Package, Store, TriangleAlert } from 'lucide-react';
 import type { DeliveryOrder } from '../service/types';
-import { joinClassNames, nameInitials } from '../shell/kit';
+import { joinClassNames, nameInitials } from '../kit';
 import { DELIVERY_STATUS_LABELS, statusLabel } from './delivery-labels';
 import { formatOperationsTime } from './dispatcher-format';
 import { formatDistance } from './maps-bootstrap';

@@ -18,7 +18,7 @@ import {
   updateDeliveryOrderIssue,
 } from '../service/endpoints';
 import type { Courier, DeliveryOrderDetail } from '../service/types';
-import { Button, formatPrice, nameInitials } from '../shell/kit';
+import { Button, formatPrice, nameInitials } from '../kit';
 import { ContactRow, InspectorSection, IssueCard, PhoneLink } from './console-pieces';
 import {
   DELIVERY_DASHBOARD_ROOT,

@@ -1,6 +1,6 @@
 // The vehicles a dispatcher may assign: available ones with a known position, nearest the pickup
 // first, and which of them stays chosen as the list changes under polling.
-import { isolatedText } from '../shell/kit';
+import { isolatedText } from '../kit';
 import { haversineMeters, type LatLng } from './haversine';
 
 export interface CandidateVehicle {

@@ -1,6 +1,6 @@
 // Texts of the dispatcher's panel: phone numbers, statuses and times.
 import type { DispatchStatus } from '../service/types';
-import { formatServiceTimeBy } from '../shell/kit';
+import { formatServiceTimeBy } from '../kit';
 
 const UZ_PHONE_DIGITS = 12;
 const UZ_COUNTRY_CODE = '998';

@@ -24,7 +24,7 @@ import type {
   ParcelSize,
   TaxiVehicleClass,
 } from '../service/types';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames } from '../kit';
 import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
 
 export type DispatchKind = 'delivery' | 'taxi';

@@ -4,7 +4,7 @@
 // route.
 import './operations.css';
 import { useEffect, useRef } from 'react';
-import { Button } from '../shell/kit';
+import { Button } from '../kit';
 import {
   createDraftPin,
   createMapOverlay,

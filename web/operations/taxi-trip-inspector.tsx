@@ -26,7 +26,7 @@ import {
   updateTaxiTripIssue,
 } from '../service/endpoints';
 import type { Driver, TaxiTripDetail } from '../service/types';
-import { Button, formatPrice, nameInitials } from '../shell/kit';
+import { Button, formatPrice, nameInitials } from '../kit';
 import { ContactRow, InspectorSection, IssueCard, PhoneLink } from './console-pieces';
 import { TAXI_DASHBOARD_ROOT, TAXI_TRIP_POLLING, TAXI_TRIP_ROOT } from './console-queries';
 import { routeMinutes, statusLabel } from './delivery-labels';

@@ -4,7 +4,7 @@
 // layerizing. The canvas is redrawn from the map's projection, at most once a frame; what each
 // vehicle says is kept for assistive technology as the canvas's fallback list, and as the map's
 // tooltip over a vehicle.
-import { isolatedText } from '../shell/kit';
+import { isolatedText } from '../kit';
 import { distanceBand, type DistanceBand } from './map-markers';
 import {
   startOffscreenPainter,

@@ -15,7 +15,7 @@ import * as bridge from '../service/session-bridge';
 import { sessionStore } from '../service/session-store';
 import { BootstrapSchema } from '../service/types';
 import { bootstrapJson } from '../service/types/fixtures.test-support';
-import { installDialogSupport } from '../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../kit/dialog.test-support';
 import { AccountManagementSettings } from './account-management-settings';
 
 const vaultFailure = vi.hoisted(() => ({ text: null as string | null }));

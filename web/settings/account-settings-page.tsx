@@ -1,9 +1,9 @@
 import { useRef, useState, type MouseEvent } from 'react';
 import { LogOut } from 'lucide-react';
 import { useSessionStore } from '../service/session-store';
-import { Avatar } from '../shell/avatars';
-import { Button } from '../shell/kit';
-import { SignOutDialog } from '../shell/sign-out';
+import { Avatar } from '../kit/avatars';
+import { Button } from '../kit';
+import { SignOutDialog } from '../kit/sign-out';
 import { AccountManagementSettings } from './account-management-settings';
 import { AppearanceSettings } from './appearance-settings';
 import { DeviceSessionsSettings } from './device-sessions-settings';

@@ -11,9 +11,9 @@ import {
 import { getAccountProfile, updateAccountProfile } from '../service/endpoints';
 import { sessionStore, useSessionStore } from '../service/session-store';
 import type { AccountProfile } from '../service/types';
-import { setColorMode, useColorMode, type ColorMode } from '../shell/color-mode-store';
-import { Button } from '../shell/kit';
-import { setDensity, useWorkspaceStore } from '../shell/workspace-store';
+import { setColorMode, useColorMode, type ColorMode } from '../kit/color-mode-store';
+import { Button } from '../kit';
+import { setDensity, useWorkspaceStore } from '../kit/workspace-store';
 import { SettingRow, SettingsCard } from './settings-blocks';
 import { settingsErrorText } from './settings-error-text';
 

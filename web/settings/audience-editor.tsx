@@ -5,8 +5,8 @@ import { settingsQueryKeys, type AudienceKind } from '../service/account-setting
 import { searchUsers } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { AudienceUser } from '../service/types';
-import { Avatar } from '../shell/avatars';
-import { Button, joinClassNames, useReducedMotion } from '../shell/kit';
+import { Avatar } from '../kit/avatars';
+import { Button, joinClassNames, useReducedMotion } from '../kit';
 import { useAudienceChanges, type AudienceChange } from './privacy-changes';
 
 export const AUDIENCE_SEARCH_DELAY_MS = 180;

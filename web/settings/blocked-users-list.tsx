@@ -4,8 +4,8 @@ import { settingsQueryKeys } from '../service/account-settings';
 import { listBlockedUsers } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { AudienceUser } from '../service/types';
-import { Avatar } from '../shell/avatars';
-import { Button } from '../shell/kit';
+import { Avatar } from '../kit/avatars';
+import { Button } from '../kit';
 import { useUnblocks } from './privacy-changes';
 
 export const UNBLOCK_RETRY_ATTRIBUTE = 'data-unblock-retry';

@@ -11,7 +11,7 @@ import {
 import { listDeviceSessions, revokeDeviceSession } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { DeviceSession } from '../service/types';
-import { Button } from '../shell/kit';
+import { Button } from '../kit';
 import { SettingsCard } from './settings-blocks';
 import { isDesktopSession } from './settings-status';
 

@@ -12,7 +12,7 @@ import {
 import { getNotificationPreferences, updateNotificationPreferences } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { NotificationPreferences } from '../service/types';
-import { Button, joinClassNames } from '../shell/kit';
+import { Button, joinClassNames } from '../kit';
 import { SettingRow, SettingsCard } from './settings-blocks';
 import { RETRY_TEXT, settingsErrorText } from './settings-error-text';
 import {

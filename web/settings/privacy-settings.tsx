@@ -3,7 +3,7 @@ import { useRef, type ChangeEvent } from 'react';
 import { settingsQueryKeys } from '../service/account-settings';
 import { getAccountProfile, getCallPrivacy, getPresencePrivacy } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
-import { Button } from '../shell/kit';
+import { Button } from '../kit';
 import { AUDIENCE_RETRY_ATTRIBUTE, AUDIENCE_TITLES, AudienceEditor } from './audience-editor';
 import { BlockedUsersList, UNBLOCK_RETRY_ATTRIBUTE } from './blocked-users-list';
 import {

@@ -9,7 +9,7 @@ import {
 import { getProfileLinkOptions, getUserProfileLinks, setProfileLinks } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { ProfileLinkChoice } from '../service/types';
-import { Button } from '../shell/kit';
+import { Button } from '../kit';
 import {
   kindWord,
   linkOptions,

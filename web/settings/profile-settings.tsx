@@ -3,8 +3,8 @@ import { useId, useRef, useState, type ChangeEvent, type SubmitEvent } from 'rea
 import { settingsMutationKeys, settingsQueryKeys } from '../service/account-settings';
 import { getAccountProfile } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
-import { Avatar } from '../shell/avatars';
-import { Button } from '../shell/kit';
+import { Avatar } from '../kit/avatars';
+import { Button } from '../kit';
 import { ProfileLinksCard } from './profile-links-card';
 import {
   BIO_MAX_LENGTH,

@@ -1,7 +1,7 @@
 import { Loader2, Phone } from 'lucide-react';
 import { openLinkExternally } from '../../service/native/opener';
 import type { Appointment } from '../../service/types';
-import { Button, formatPrice, phoneHref } from '../../shell/kit';
+import { Button, formatPrice, phoneHref } from '../../kit';
 import { DANGEROUS_ACTIONS, actionLabel, clockTime, statusLabel } from './appointment-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from '../shared/operation-focus';
 

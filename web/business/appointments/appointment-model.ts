@@ -2,7 +2,7 @@
 // filter over a day's records, the day's figures and the staff filter's options.
 import type { QueryClient } from '@tanstack/react-query';
 import type { Appointment, ManagedBusiness, Page } from '../../service/types';
-import { formatServiceTimeBy } from '../../shell/kit';
+import { formatServiceTimeBy } from '../../kit';
 
 export const STATUS_LABELS: Readonly<Record<string, string>> = {
   PENDING: 'Kutilmoqda',

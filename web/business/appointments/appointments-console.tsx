@@ -16,7 +16,7 @@ import {
   sendAppointmentAction,
 } from '../../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../../service/types';
-import { Button, EmptyState, joinClassNames } from '../../shell/kit';
+import { Button, EmptyState, joinClassNames } from '../../kit';
 import { AppointmentCard } from './appointment-card';
 import {
   ALL_STATUSES,

@@ -9,7 +9,7 @@ import {
   type BookingInput,
 } from '../../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../../service/types';
-import { Button, isolatedText, joinClassNames, useModalDialog } from '../../shell/kit';
+import { Button, isolatedText, joinClassNames, useModalDialog } from '../../kit';
 import { clockTime, dayKeys, invalidateBusinessDay } from './appointment-model';
 import { BusinessFormFeedback } from '../shared/business-form-feedback';
 import type { BookingMode } from '../business-overview';

@@ -3,7 +3,7 @@ import { Loader2 } from 'lucide-react';
 import { toast } from 'sonner';
 import { callNextInQueue, setBusinessQueueOpen } from '../../service/endpoints';
 import type { QueueState } from '../../service/types';
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 import { dayKeys, invalidateBusinessDay } from './appointment-model';
 
 export const QUEUE_TEXTS = {

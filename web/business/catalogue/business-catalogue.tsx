@@ -2,7 +2,7 @@ import { Pencil, Plus, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useSessionStore } from '../../service/session-store';
 import type { BusinessService, ManagedBusiness, StaffMember } from '../../service/types';
-import { Button, EmptyState, formatPrice, nameInitials, useDialogSession } from '../../shell/kit';
+import { Button, EmptyState, formatPrice, nameInitials, useDialogSession } from '../../kit';
 import {
   NEW_RECORD_ID,
   recordKey,

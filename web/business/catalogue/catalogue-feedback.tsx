@@ -1,4 +1,4 @@
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 import { RETRY_TEXT } from '../shared/business-load-error';
 import type { CatalogueChangeInput, CatalogueOutcome } from './catalogue-changes';
 import type { TrackedOutcome } from '../shared/tracked-change';

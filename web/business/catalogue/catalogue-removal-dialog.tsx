@@ -1,6 +1,6 @@
 import { useId, useRef, useState } from 'react';
 import type { Business } from '../../service/types';
-import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, useModalDialog } from '../../shell/kit';
+import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, useModalDialog } from '../../kit';
 import { BusinessFormFeedback } from '../shared/business-form-feedback';
 import { CANCEL_TEXT, CLOSE_TEXT, CatalogueDialogFrame } from '../shared/catalogue-dialog-frame';
 import { recordKey, useCatalogueChanges, type CatalogueKind } from './catalogue-changes';

@@ -8,7 +8,7 @@ import {
 } from '../../service/endpoints';
 import { useSessionStore } from '../../service/session-store';
 import type { ManagedBusiness, StaffMember } from '../../service/types';
-import { useModalDialog } from '../../shell/kit';
+import { useModalDialog } from '../../kit';
 import {
   businessKeys,
   businessMutationKeys,

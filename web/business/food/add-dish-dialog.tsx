@@ -3,7 +3,7 @@ import { Loader2 } from 'lucide-react';
 import { useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
 import { createFoodMenuItem, type NewMenuItem } from '../../service/endpoints';
-import { Button, useModalDialog } from '../../shell/kit';
+import { Button, useModalDialog } from '../../kit';
 import { BusinessFormFeedback } from '../shared/business-form-feedback';
 import {
   CANCEL_TEXT,

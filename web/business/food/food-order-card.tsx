@@ -2,7 +2,7 @@ import { Bike, Loader2, Phone, Store } from 'lucide-react';
 import { motion, type Transition } from 'motion/react';
 import { openLinkExternally } from '../../service/native/opener';
 import type { FoodOrder } from '../../service/types';
-import { Button, formatPrice, phoneHref } from '../../shell/kit';
+import { Button, formatPrice, phoneHref } from '../../kit';
 import { actionLabel, clockTime } from '../appointments/appointment-model';
 import { orderCardActions } from './food-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from '../shared/operation-focus';

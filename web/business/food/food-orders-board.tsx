@@ -9,7 +9,7 @@ import {
   sendFoodOrderAction,
 } from '../../service/endpoints';
 import type { FoodOrder } from '../../service/types';
-import { EmptyState, useReducedMotion } from '../../shell/kit';
+import { EmptyState, useReducedMotion } from '../../kit';
 import { BusinessLoadError } from '../shared/business-load-error';
 import {
   ACTIVE_ORDERS,

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { toast } from 'sonner';
 import { listMyFoodVenues, updateFoodVenue } from '../../service/endpoints';
 import type { FoodVenue, ManagedBusiness } from '../../service/types';
-import { Button, useDialogSession } from '../../shell/kit';
+import { Button, useDialogSession } from '../../kit';
 import { AddDishDialog } from './add-dish-dialog';
 import { BusinessLoadError, RETRY_TEXT } from '../shared/business-load-error';
 import { closeAndRestoreFocus } from '../shared/close-and-restore-focus';

@@ -2,7 +2,7 @@ import { useQuery } from '@tanstack/react-query';
 import { ImageOff, Loader2 } from 'lucide-react';
 import { getFoodVenueMenu } from '../../service/endpoints';
 import type { MenuItem, MenuSection } from '../../service/types';
-import { Button, formatPrice, joinClassNames } from '../../shell/kit';
+import { Button, formatPrice, joinClassNames } from '../../kit';
 import { BusinessLoadError, RETRY_TEXT } from '../shared/business-load-error';
 import { foodKeys } from './food-model';
 import { OPERATION_ACTION_ATTRIBUTE, OPERATION_ID_ATTRIBUTE } from '../shared/operation-focus';

@@ -3,7 +3,7 @@ import { CheckCircle2 } from 'lucide-react';
 import { useId, useRef, useState, type ChangeEvent } from 'react';
 import { useSessionStore } from '../../service/session-store';
 import type { ManagedBusiness } from '../../service/types';
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 import { RETRY_TEXT } from '../shared/business-load-error';
 import { BusinessCoverImage } from './business-cover-image';
 import { COVER_ACCEPT, COVER_GALLERY_MAX, coverFileProblem } from './cover-model';

@@ -2,7 +2,7 @@ import { ImageOff, Loader2 } from 'lucide-react';
 import { useState } from 'react';
 import { useImageSource } from '../../conversation';
 import type { MediaAsset } from '../../service/types';
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 
 export const COVER_IMAGE_TEXTS = {
   frame: "Muqova ko'rinishi",

@@ -3,7 +3,7 @@ import { Loader2 } from 'lucide-react';
 import { useId, useRef, useState, type SubmitEvent } from 'react';
 import { useSessionStore } from '../../service/session-store';
 import { BUSINESS_PROFILE_LIMITS, type ManagedBusiness } from '../../service/types';
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 import {
   useBusinessSettingsDraft,
   type BusinessSettingsDraft,

@@ -1,4 +1,4 @@
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 
 export const RETRY_TEXT = 'Qayta urinish';
 export const LOADING_TEXT = 'Yuklanmoqda…';

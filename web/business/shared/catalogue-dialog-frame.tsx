@@ -1,6 +1,6 @@
 import { Loader2, X } from 'lucide-react';
 import type { KeyboardEvent, ReactNode, RefObject } from 'react';
-import { Button, IconButton } from '../../shell/kit';
+import { Button, IconButton } from '../../kit';
 import { BusinessFormFeedback } from './business-form-feedback';
 
 export const CLOSE_TEXT = 'Yopish';

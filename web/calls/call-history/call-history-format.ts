@@ -1,4 +1,4 @@
-import { formatServiceTime } from '../../shell/kit';
+import { formatServiceTime } from '../../kit';
 
 /** "dd MMM, HH:mm" in the date library's default (English) month names; empty for no time. */
 export function formatCallHistoryTime(time: string): string {

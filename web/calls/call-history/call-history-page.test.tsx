@@ -8,7 +8,7 @@ import {
   type FakeService,
 } from '../../service/fake-service.test-support';
 import { createQueryClient } from '../../service/query-client';
-import { workspaceStore } from '../../shell/workspace-store';
+import { workspaceStore } from '../../kit/workspace-store';
 import { personCallRequestStore } from '../call-requests';
 import CallHistoryPage, { CALL_HISTORY_TEXTS } from './call-history-page';
 

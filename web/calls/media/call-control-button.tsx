@@ -1,6 +1,6 @@
 import { Tooltip } from '@fluentui/react-components';
 import type { ReactNode } from 'react';
-import { joinClassNames } from '../../shell/kit';
+import { joinClassNames } from '../../kit';
 
 export interface CallControlButtonProps {
   /** Also its tooltip and accessible name. */

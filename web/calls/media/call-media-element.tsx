@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { joinClassNames } from '../../shell/kit';
+import { joinClassNames } from '../../kit';
 import type { CallRoomTrack } from './call-room-port';
 
 interface Size {

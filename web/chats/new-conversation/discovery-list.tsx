@@ -2,8 +2,8 @@ import { Loader2 } from 'lucide-react';
 import { useRef, type KeyboardEvent } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import type { DiscoverConversation } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { Button } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button } from '../../kit';
 
 export const DISCOVERY_TEXTS = {
   region: 'Ommaviy hamjamiyatlar',

@@ -12,9 +12,9 @@ import {
 } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { DiscoverConversation, UserSummary } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { Button, IconButton, useDialogFocusTrap, useSettledValue } from '../../shell/kit';
-import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
+import { Avatar } from '../../kit/avatars';
+import { Button, IconButton, useDialogFocusTrap, useSettledValue } from '../../kit';
+import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import {
   canSubmitSetup,
   EMPTY_SETUP_FORM,

@@ -1,8 +1,8 @@
 import { ArrowRight, Check, Loader2, Plus, Search } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import type { UserSummary } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { Button } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button } from '../../kit';
 
 /** Searches start at this many characters of trimmed text. */
 export const PEOPLE_SEARCH_MIN_LENGTH = 2;

@@ -7,7 +7,7 @@ import { errorMessage } from '../../service/api-error';
 import { queryKeys } from '../../service/query-keys';
 import { sessionStore } from '../../service/session-store';
 import type { Conversation } from '../../service/types';
-import { workspaceStore } from '../../shell/workspace-store';
+import { workspaceStore } from '../../kit/workspace-store';
 
 export type StarterKind = 'direct' | 'create' | 'discover';
 

@@ -1,7 +1,7 @@
 // What the composer shows of its attachments: the attached items, a failed or refused batch, and
 // the running batch's progress with its cancel button.
 import { Film, Paperclip, X } from 'lucide-react';
-import { Button, IconButton } from '../../shell/kit';
+import { Button, IconButton } from '../../kit';
 import type { MediaAsset } from '../../service/types';
 import type { Attachments } from './use-attachments';
 

@@ -28,7 +28,7 @@ import { messageJson } from '../../service/types/fixtures.test-support';
 import { MessageSchema } from '../../service/types';
 import type { OutboxItem } from '../drafts/composer-records';
 import { subscribeTyping, useTypingUsers } from '../../conversation';
-import { handleWorkspaceAction } from '../../shell/workspace-actions';
+import { handleWorkspaceAction } from '../../kit/workspace-actions';
 import { composerStoreFor } from '../drafts/composer-store';
 import { Composer, type ComposerProps } from './composer';
 

@@ -1,6 +1,6 @@
 // The message of this scope that is being sent, failed, or was left unsent by an earlier run.
 import { AlertCircle, Loader2 } from 'lucide-react';
-import { Button, joinClassNames } from '../../shell/kit';
+import { Button, joinClassNames } from '../../kit';
 
 export const SEND_FAILED_TITLE = 'Xabar yuborilmadi';
 export const SENDING_TITLE = 'Xabar yuborilmoqda';

@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { searchUsers } from '../../service/endpoints';
 import type { UserSummary } from '../../service/types';
-import { useSettledValue } from '../../shell/kit';
+import { useSettledValue } from '../../kit';
 
 export const MENTION_DEBOUNCE_MS = 200;
 export const MENTION_FRESH_MS = 30_000;

@@ -12,7 +12,7 @@ import {
   TriangleAlert,
 } from 'lucide-react';
 import type { Message } from '../../service/types';
-import { profileArtLabel, profileArtUrl } from '../../shell/avatars';
+import { profileArtLabel, profileArtUrl } from '../../kit/avatars';
 import { acceptedMediaUrl } from '../media';
 import { formatListingPrice, listingStatusLabel, messageTypeLabel } from './card-labels';
 

@@ -1,5 +1,5 @@
 import { Smile } from 'lucide-react';
-import { IconButton } from '../../shell/kit';
+import { IconButton } from '../../kit';
 import { EmojiPopover } from './emoji-popover';
 
 export interface EmojiButtonProps {

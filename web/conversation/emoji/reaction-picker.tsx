@@ -1,5 +1,5 @@
 import { SmilePlus } from 'lucide-react';
-import { IconButton } from '../../shell/kit';
+import { IconButton } from '../../kit';
 import { EmojiPopover } from './emoji-popover';
 
 export const ADD_REACTION_LABEL = "Reaksiya qo'shish";

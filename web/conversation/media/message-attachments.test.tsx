@@ -5,7 +5,7 @@ import {
   installFakeShell,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { documentLinkTarget, MessageAttachments } from './message-attachments';
 import { asset } from './media.test-support';
 

@@ -8,7 +8,7 @@ import {
   type FakeHttpFetch,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { IMAGE_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import { MessageAttachments } from './message-attachments';
 import { asset, stubMediaElements, type MediaElementStub } from './media.test-support';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { MessageAttachments } from './message-attachments';
 import { asset, reportTime, stubMediaElements, type MediaElementStub } from './media.test-support';
 import { isBarPlayed, VoicePlayer, waveformBars } from './voice-player';

@@ -2,7 +2,7 @@
 // shown modally while `open`, its focus trapped and starting on its close button. The dialog's
 // cancel event (Escape) and a press on its backdrop ask the owner to close.
 import { useEffect, useRef, type MouseEvent, type SyntheticEvent } from 'react';
-import { useDialogFocusTrap } from '../../shell/kit';
+import { useDialogFocusTrap } from '../../kit';
 
 export function useMediaDialog(open: boolean, onClose: () => void) {
   const dialogRef = useRef<HTMLDialogElement>(null);

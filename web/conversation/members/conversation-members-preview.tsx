@@ -1,5 +1,5 @@
 import type { UserSummary } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
+import { Avatar } from '../../kit/avatars';
 
 const PREVIEW_AVATARS = 3;
 

@@ -4,8 +4,8 @@ import { Check, Trash2 } from 'lucide-react';
 import { useRef, type RefObject } from 'react';
 import { errorMessage } from '../../service/api-error';
 import type { Member, MemberRole } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { IconButton, joinClassNames } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { IconButton, joinClassNames } from '../../kit';
 import {
   canManageMember,
   isChangeAllowed,

@@ -1,7 +1,7 @@
 // The confirmation before a member is removed, kept honest when the viewer's rights change meanwhile.
 import { errorMessage } from '../../service/api-error';
 import type { Conversation, Member } from '../../service/types';
-import { ConversationActionConfirmation } from '../../shell/kit';
+import { ConversationActionConfirmation } from '../../kit';
 import type { TrackedChange } from './use-member-changes';
 
 export const REMOVAL_UNAVAILABLE_TEXT = "Huquqlar yoki a'zolik o'zgardi. Bu amal endi mavjud emas.";

@@ -4,8 +4,8 @@ import { Search, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { searchUsers } from '../../service/endpoints';
 import type { Member, UserSummary } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { IconButton, useSettledValue } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { IconButton, useSettledValue } from '../../kit';
 import type { useMemberChanges } from './use-member-changes';
 import { userHandle } from './user-handle';
 

@@ -10,7 +10,7 @@ import {
   userSummaryJson,
   viewerJson,
 } from '../../service/types/fixtures.test-support';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { formatParticipantCount } from './conversation-members-preview';
 import { formatMemberCount, MembersDialog } from './members-dialog';
 

@@ -4,7 +4,7 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 import { errorMessage } from '../../service/api-error';
 import { useSessionStore } from '../../service/session-store';
 import type { Conversation, Member } from '../../service/types';
-import { IconButton, useModalDialog } from '../../shell/kit';
+import { IconButton, useModalDialog } from '../../kit';
 import { MemberList } from './member-list';
 import { RemovalConfirmation } from './member-removal-confirmation';
 import {

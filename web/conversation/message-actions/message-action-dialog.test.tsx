@@ -13,7 +13,7 @@ import {
   type FakeReply,
   type FakeRoute,
 } from '../../service/fake-service.test-support';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { message, renderWithQueries } from '../cards/cards.test-support';
 import type { MessageActionDialogKind } from '../message-item';
 import {

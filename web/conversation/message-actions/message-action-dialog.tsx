@@ -8,7 +8,7 @@ import { errorMessage } from '../../service/api-error';
 import { listShareTargets, reportMessage, shareMessage } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
+import { Avatar } from '../../kit/avatars';
 import {
   Button,
   conversationAvatarUrl,
@@ -16,7 +16,7 @@ import {
   DIALOG_AUTOFOCUS_ATTRIBUTE,
   useModalDialog,
   useSettledValue,
-} from '../../shell/kit';
+} from '../../kit';
 import type { MessageActionDialogProps } from '../message-item';
 import {
   DEFAULT_REPORT_REASON,

@@ -4,7 +4,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useRef, type ReactNode } from 'react';
 import type { Message } from '../../service/types';
-import { useDialogSession } from '../../shell/kit';
+import { useDialogSession } from '../../kit';
 import { invalidateMessageAndListCaches } from './message-caches';
 
 export type MessageActionDialogKind = 'forward' | 'report';

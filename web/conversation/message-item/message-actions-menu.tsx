@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
 import { openSavedConversation, setMessagePinned, shareMessage } from '../../service/endpoints';
 import type { Message } from '../../service/types';
-import { IconButton } from '../../shell/kit';
+import { IconButton } from '../../kit';
 import { messageActionsId, useOpenMessageActionDialog } from './message-action-dialog-slot';
 import { invalidateMessageAndListCaches } from './message-caches';
 

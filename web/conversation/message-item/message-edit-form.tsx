@@ -1,5 +1,5 @@
 import { Suspense, useState } from 'react';
-import { Button } from '../../shell/kit';
+import { Button } from '../../kit';
 import type { FormattedBody } from '../rich-text';
 import { useMessageEditor } from './message-editor-slot';
 

@@ -9,7 +9,7 @@ import {
   type FakeService,
 } from '../../service/fake-service.test-support';
 import { clearStoredSession, storeSession } from '../../service/session-bridge';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { messageJson, userSummaryJson } from '../../service/types/fixtures.test-support';
 import type { Message } from '../../service/types';
 import { mediaJson, message, renderWithQueries } from '../cards/cards.test-support';

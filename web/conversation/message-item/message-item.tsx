@@ -5,8 +5,8 @@ import { createPortal } from 'react-dom';
 import { errorMessage } from '../../service/api-error';
 import { deleteMessage, editMessage, setMessageReaction } from '../../service/endpoints';
 import type { Message } from '../../service/types';
-import { avatarColorSlot, FlatAvatar, ProfileMark } from '../../shell/avatars';
-import { ConversationActionConfirmation, IconButton, joinClassNames } from '../../shell/kit';
+import { avatarColorSlot, FlatAvatar, ProfileMark } from '../../kit/avatars';
+import { ConversationActionConfirmation, IconButton, joinClassNames } from '../../kit';
 import { MessageCards } from '../cards';
 import { ReactionPicker } from '../emoji';
 import {

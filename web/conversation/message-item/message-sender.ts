@@ -1,6 +1,6 @@
 // Who a message is from, as its row shows it: a business speaks for its staff.
 import type { Message } from '../../service/types';
-import { formatServiceTime } from '../../shell/kit';
+import { formatServiceTime } from '../../kit';
 
 export const SENDER_FALLBACK_NAME = 'Tavlo';
 

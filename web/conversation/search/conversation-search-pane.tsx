@@ -6,7 +6,7 @@ import { Virtuoso } from 'react-virtuoso';
 import { errorMessage } from '../../service/api-error';
 import type { MessageSearchScope } from '../../service/query-keys';
 import type { Message } from '../../service/types';
-import { IconButton, joinClassNames, useSettledValue } from '../../shell/kit';
+import { IconButton, joinClassNames, useSettledValue } from '../../kit';
 import { HighlightedText } from './highlighted-text';
 import {
   hitTime,

@@ -4,7 +4,7 @@ import { infiniteQueryOptions, type InfiniteData } from '@tanstack/react-query';
 import { searchMessages } from '../../service/endpoints';
 import { queryKeys, type MessageSearchScope } from '../../service/query-keys';
 import type { Message, MessagePage } from '../../service/types';
-import { formatServiceTime } from '../../shell/kit';
+import { formatServiceTime } from '../../kit';
 
 /** A search text shorter than this (trimmed, in UTF-16 units) is not sent. */
 export const SEARCH_MIN_UNITS = 2;

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso } from 'react-virtuoso';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
-import { IconButton } from '../../shell/kit';
+import { IconButton } from '../../kit';
 import { MessageCards } from '../cards';
 import { MessageItem } from '../message-item';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';

@@ -4,14 +4,9 @@ import { groupCallRequestStore, personCallRequestStore } from '../../calls';
 import { getConversationGroupCall, getPresence } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Conversation } from '../../service/types';
-import { Avatar, ProfileMark } from '../../shell/avatars';
-import {
-  conversationAvatarUrl,
-  conversationTitle,
-  formatServiceTime,
-  IconButton,
-} from '../../shell/kit';
-import { useWorkspaceStore } from '../../shell/workspace-store';
+import { Avatar, ProfileMark } from '../../kit/avatars';
+import { conversationAvatarUrl, conversationTitle, formatServiceTime, IconButton } from '../../kit';
+import { useWorkspaceStore } from '../../kit/workspace-store';
 import { ConversationMembersPreview } from '../members/conversation-members-preview';
 import { conversationQueryOptions } from './conversation-query';
 

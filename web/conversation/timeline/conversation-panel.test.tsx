@@ -2,8 +2,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeService, pending } from '../../service/fake-service.test-support';
-import { ChatSearchStandIn } from '../../shell/workspace-actions.test-support';
-import { workspaceStore } from '../../shell/workspace-store';
+import { ChatSearchStandIn } from '../../kit/workspace-actions.test-support';
+import { workspaceStore } from '../../kit/workspace-store';
 import { ConversationPanel } from './conversation-panel';
 
 interface Setting {

@@ -9,9 +9,9 @@ import {
   type ReactNode,
 } from 'react';
 import type { Message } from '../../service/types';
-import { joinClassNames, useNarrowLayout } from '../../shell/kit';
-import { focusTarget } from '../../shell/workspace-actions';
-import { useWorkspaceStore, workspaceStore } from '../../shell/workspace-store';
+import { joinClassNames, useNarrowLayout } from '../../kit';
+import { focusTarget } from '../../kit/workspace-actions';
+import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import { ConversationHeader } from './conversation-header';
 import { ConversationSurface } from './conversation-surface';
 import { ConversationTimeline } from './conversation-timeline';

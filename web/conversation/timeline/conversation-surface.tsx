@@ -1,6 +1,6 @@
 import type { CSSProperties, ReactNode } from 'react';
-import { useNarrowLayout } from '../../shell/kit';
-import { useWorkspaceStore } from '../../shell/workspace-store';
+import { useNarrowLayout } from '../../kit';
+import { useWorkspaceStore } from '../../kit/workspace-store';
 
 export interface ConversationSurfaceProps {
   readonly surface: 'list' | 'chat';

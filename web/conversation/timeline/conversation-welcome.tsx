@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { BrandMarkGlyph, useReducedMotion } from '../../shell/kit';
+import { BrandMarkGlyph, useReducedMotion } from '../../kit';
 import { ConversationSurface } from './conversation-surface';
 
 const GLYPH_SCALE = 0.0703125;

@@ -1,7 +1,7 @@
 // The timeline's pure rules: sequence order, grouping, the unread anchor and the last own
 // message. Sequences are decimal texts of any size, so they are compared as big integers.
 import { isSeqText, seqValue, type Conversation, type Message } from '../../service/types';
-import { parseServiceTime } from '../../shell/kit';
+import { parseServiceTime } from '../../kit';
 
 /** Two messages of one sender at most this far apart form a group. */
 export const MESSAGE_GROUP_WINDOW_MS = 300_000;

@@ -2,7 +2,7 @@
 // dividers.
 import { uz } from 'date-fns/locale';
 import { LoaderCircle } from 'lucide-react';
-import { formatServiceTime } from '../../shell/kit';
+import { formatServiceTime } from '../../kit';
 
 export const HISTORY_LOADING_TEXT = 'Eski xabarlar yuklanmoqda…';
 export const HISTORY_FAILED_TEXT = 'Eski xabarlar yuklanmadi.';

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { queryKeys } from '../../service/query-keys';
 import { MessageSchema, type Message } from '../../service/types';
 import { messageJson } from '../../service/types/fixtures.test-support';
-import { editLastOwnMessage } from '../../shell/workspace-actions';
+import { editLastOwnMessage } from '../../kit/workspace-actions';
 import type { MessagePages } from './messages-query';
 import { useLastOwnMessageEdit } from './use-last-own-message-edit';
 

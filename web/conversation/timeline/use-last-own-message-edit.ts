@@ -1,7 +1,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useLayoutEffect, type RefObject } from 'react';
 import { queryKeys } from '../../service/query-keys';
-import { handleWorkspaceAction } from '../../shell/workspace-actions';
+import { handleWorkspaceAction } from '../../kit/workspace-actions';
 import type { MessagePages } from './messages-query';
 import { findLastOwnMessageId } from './timeline-model';
 

@@ -3,8 +3,8 @@ import { LoaderCircle, Send } from 'lucide-react';
 import { useId, type SubmitEvent } from 'react';
 import { listPostComments } from '../../service/endpoints';
 import type { Comment } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { Button } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button } from '../../kit';
 import { formatPostTime } from '../posts/feed-format';
 import { postCommentsKey, useCommentDraft } from './comment-draft';
 

@@ -16,8 +16,8 @@ import { errorMessage } from '../../service/api-error';
 import type { PostVisibility } from '../../service/endpoints';
 import { randomUuid } from '../../service/installation';
 import { useSessionStore } from '../../service/session-store';
-import { Avatar } from '../../shell/avatars';
-import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../kit';
 import { refetchFeedAndReels } from '../feed-keys';
 import {
   addFiles,

@@ -1,6 +1,6 @@
 // The words on the discover cards, kept apart from the markup so they can be checked as a table.
 import type { Business, MarketListing, RentalListing } from '../../service/types';
-import { formatPrice } from '../../shell/kit';
+import { formatPrice } from '../../kit';
 
 export const OPEN_TEXT = 'Ochiq';
 export const CLOSED_TEXT = 'Yopiq';

@@ -19,8 +19,8 @@ import { VirtuosoGrid } from 'react-virtuoso';
 import { listBusinesses } from '../../service/endpoints/businesses';
 import { listMarketplaceListings, listRentalListings } from '../../service/endpoints/listings';
 import type { Business, MarketListing, Page, RentalListing } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import { Button, EmptyState, PageHeader } from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button, EmptyState, PageHeader } from '../../kit';
 import {
   businessAddress,
   businessBadge,

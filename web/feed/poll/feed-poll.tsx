@@ -10,14 +10,8 @@ import {
   votePostPoll,
 } from '../../service/endpoints';
 import type { Poll, PostPoll } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
-import {
-  Button,
-  IconButton,
-  joinClassNames,
-  useDialogSession,
-  useModalDialog,
-} from '../../shell/kit';
+import { Avatar } from '../../kit/avatars';
+import { Button, IconButton, joinClassNames, useDialogSession, useModalDialog } from '../../kit';
 import { refetchFeedAndReels } from '../feed-keys';
 import { formatCompactCount, formatPostTime } from '../posts/feed-format';
 import {

@@ -1,6 +1,6 @@
 // Who posted the reel, when, and how often it was seen.
 import type { Post } from '../../service/types';
-import { Avatar } from '../../shell/avatars';
+import { Avatar } from '../../kit/avatars';
 import { formatCompactCount, formatPostTime } from '../posts/feed-format';
 import { REELS_TEXTS } from './reels-texts';
 

@@ -1,7 +1,7 @@
 // The reel's comments, in a drawer beside the video.
 import { X } from 'lucide-react';
 import type { Post } from '../../service/types';
-import { IconButton } from '../../shell/kit';
+import { IconButton } from '../../kit';
 import { PostComments } from '../comments/post-comments';
 import { formatCompactCount } from '../posts/feed-format';
 import { REELS_TEXTS } from './reels-texts';

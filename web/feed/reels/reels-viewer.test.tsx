@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as endpoints from '../../service/endpoints';
 import { PostSchema, type Page, type Post } from '../../service/types';
-import { installDialogSupport } from '../../shell/kit/dialog.test-support';
+import { installDialogSupport } from '../../kit/dialog.test-support';
 import { REELS_TEXTS } from './reels-texts';
 import ReelsViewer from './reels-viewer';
 

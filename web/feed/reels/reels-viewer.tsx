@@ -11,7 +11,7 @@ import {
 } from 'react';
 import { setPostLiked, type FeedScope } from '../../service/endpoints';
 import type { Post } from '../../service/types';
-import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../shell/kit';
+import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../kit';
 import { refetchFeedAndReels, useReelPosts } from '../feed-keys';
 import { reelVideoOf } from '../posts/post-media';
 import { shareAndCopy } from '../posts/share-post';

@@ -1,0 +1,16 @@
+// The offline screen's way to another account: forget the stored session and pair again. Its
+// retry is the start-up's own (`retryStartup` of the service layer).
+import { toast } from 'sonner';
+import { errorMessage } from '../../service/api-error';
+import { signOut } from '../../service/sign-out';
+import { resetAccountState } from '../../kit/workspace-store';
+
+/** Forgets the stored session without asking the service, and returns to pairing. */
+export async function signInWithAnotherAccount(): Promise<void> {
+  try {
+    await signOut({ skipServer: true, resetAccount: resetAccountState });
+  } catch (failure: unknown) {
+    // The vault could not be cleared: the window stays where it is, and says why.
+    toast.error(errorMessage(failure));
+  }
+}
