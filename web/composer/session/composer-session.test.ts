@@ -1,144 +1,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { normalizeMessageBody } from '../../conversation';
 import { ApiError, networkUnavailable } from '../../service/api-error';
-import type { OutgoingMessage } from '../../service/endpoints/messages';
-import { createMemoryStore } from '../../service/native/store';
-import { composerScope, type OutboxItem } from '../drafts/composer-records';
-import { ComposerStore } from '../drafts/composer-store';
+import type { OutboxItem } from '../drafts/composer-records';
 import {
   DRAFT_WRITE_FAILED_TEXT,
-  EDIT_OPEN_FAILED_TEXT,
   RESTORE_FAILED_TEXT,
   SEND_WRITE_FAILED_TEXT,
 } from './composer-rules';
-import { ComposerSession } from './composer-session';
-import { LANDED_LOOKUP_WAIT_MS, ScopeOutbox, type ScopeOutboxPorts } from './scope-outbox';
-
-const NOW = '2026-12-15T07:00:00.000Z';
-const NONCES = [
-  '0f8fad5b-d9cb-469f-a165-70867728950e',
-  '7c9e6679-7425-40de-944b-e07fc1f90ae7',
-  '16fd2706-8baf-433b-82eb-8c7fada847da',
-];
-const CONVERSATION = 'c-oila';
-
-type Answer<T> = { resolve: (value: T) => void; reject: (failure: unknown) => void };
-
-/** A service call that answers when the test says so. */
-function held<T>(): { promise: Promise<T>; answer: Answer<T> } {
-  let answer: Answer<T> = { resolve: () => undefined, reject: () => undefined };
-  const promise = new Promise<T>((resolve, reject) => {
-    answer = { resolve, reject };
-  });
-  return { promise, answer };
-}
-
-/** Lets every promise chain that needs no timer run until `condition` holds. */
-async function until(condition: () => boolean): Promise<void> {
-  for (let turn = 0; turn < 1000 && !condition(); turn += 1) await Promise.resolve();
-  expect(condition()).toBe(true);
-}
-
-async function settle(): Promise<void> {
-  for (let turn = 0; turn < 200; turn += 1) await Promise.resolve();
-}
-
-function world(threadRootId: string | null = null) {
-  const scope = composerScope(CONVERSATION, threadRootId);
-  const store = new ComposerStore('u1', (path) => Promise.resolve(createMemoryStore(path)));
-  const refreshed: OutboxItem[] = [];
-  const ports = {
-    store,
-    sendMessage: vi.fn<ScopeOutboxPorts['sendMessage']>(() => Promise.resolve({})),
-    listMessages: vi.fn<ScopeOutboxPorts['listMessages']>(() => Promise.resolve({ items: [] })),
-    getMessageThread: vi.fn<ScopeOutboxPorts['getMessageThread']>(() =>
-      Promise.resolve({ items: [], hasMore: false, latestSeq: null }),
-    ),
-    refreshAfterSend: (item: OutboxItem) => {
-      refreshed.push(item);
-    },
-  };
-  const outbox = new ScopeOutbox(scope, ports);
-  const typing: string[] = [];
-  const warnings: string[] = [];
-  let nonces = 0;
-  let focusInside = false;
-
-  /** A composer of the scope, attached, by default once its restore has finished. */
-  async function open(replyToId: string | null = null, waitForRestore = true) {
-    const session = new ComposerSession(
-      {
-        store,
-        outbox,
-        normalize: normalizeMessageBody,
-        sendTyping: (conversationId) => {
-          typing.push(conversationId);
-          return Promise.resolve({ ok: true });
-        },
-        newNonce: () => NONCES[nonces++] ?? 'no more nonces',
-        now: () => Date.now(),
-        focusInside: () => focusInside,
-        warn: (text) => {
-          warnings.push(text);
-        },
-      },
-      { conversationId: CONVERSATION, threadRootId, scope },
-      replyToId,
-    );
-    const dropped = vi.fn();
-    session.setReplyDropHandler(dropped);
-    session.attach();
-    if (waitForRestore) {
-      await until(() => session.getSnapshot().ready || session.getSnapshot().storageError !== null);
-    }
-    return { session, dropped, state: () => session.getSnapshot() };
-  }
-
-  return {
-    scope,
-    store,
-    ports,
-    outbox,
-    /** The messages posted so far. */
-    posted: (): OutgoingMessage[] => ports.sendMessage.mock.calls.map(([, message]) => message),
-    refreshed,
-    typing,
-    warnings,
-    open,
-    focus(inside: boolean) {
-      focusInside = inside;
-    },
-    item(change: Partial<OutboxItem> = {}): OutboxItem {
-      return {
-        clientNonce: NONCES[2] ?? '',
-        conversationId: CONVERSATION,
-        scopeKey: scope,
-        threadRootId,
-        body: 'Yuborilmagan xabar',
-        format: null,
-        replyToId: null,
-        createdAt: NOW,
-        media: [],
-        ...change,
-      };
-    },
-  };
-}
-
-type World = ReturnType<typeof world>;
-
-/** The scope as a killed program left it: the item written, its answer never read. */
-async function leftUnsent(w: World, item: OutboxItem = w.item()): Promise<OutboxItem> {
-  await w.store.saveDraft(w.scope, {
-    body: item.body,
-    format: null,
-    replyToId: item.replyToId,
-    updatedAt: NOW,
-    media: [],
-  });
-  await w.store.saveOutboxItem(item);
-  return item;
-}
+import type { ComposerSession } from './composer-session';
+import {
+  CONVERSATION,
+  held,
+  leftUnsent,
+  NONCES,
+  NOW,
+  settle,
+  until,
+  world,
+  type World,
+} from './session-world.test-support';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -148,7 +27,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
 });
-
 describe('ComposerSession: drafts', () => {
   it('writes 350 ms after the last change, and at least once a second while typing goes on', async () => {
     const w = world();
@@ -399,136 +277,5 @@ describe('ComposerSession: sending', () => {
     expect(next.state()).toMatchObject({ body: '', ready: true, outboxItem: null });
     expect(first.dropped).not.toHaveBeenCalled();
     expect(await w.store.loadOutboxItem(w.scope)).toBeNull();
-  });
-});
-
-describe('ComposerSession: "Tahrirlash"', () => {
-  const outcomes: [string, (w: World, item: OutboxItem) => void, 'landed' | 'kept' | 'new'][] = [
-    [
-      'the look-up finds it landed: it is done, not taken back',
-      (w, item) => {
-        w.ports.listMessages.mockResolvedValue({ items: [{ clientNonce: item.clientNonce }] });
-      },
-      'landed',
-    ],
-    [
-      'the look-up finds it not landed: the text comes back with its nonce',
-      (w) => {
-        w.ports.listMessages.mockResolvedValue({ items: [{ clientNonce: NONCES[1] }] });
-      },
-      'kept',
-    ],
-    [
-      'the look-up fails: the text comes back with its nonce',
-      (w) => {
-        w.ports.listMessages.mockRejectedValue(networkUnavailable());
-      },
-      'kept',
-    ],
-    [
-      'the look-up gets no answer in 5 s: the text comes back with its nonce',
-      (w) => {
-        w.ports.listMessages.mockReturnValue(new Promise(() => undefined));
-      },
-      'kept',
-    ],
-  ];
-
-  it.each(outcomes)('when %s', async (_case, arm, expected) => {
-    const w = world();
-    const item = await leftUnsent(w);
-    arm(w, item);
-    const { session, state } = await w.open();
-    const edit = session.edit();
-    await vi.advanceTimersByTimeAsync(LANDED_LOOKUP_WAIT_MS);
-    await edit;
-    await until(() => state().ready && state().outboxItem === null);
-    expect(state().storageError).toBeNull();
-    expect(await w.store.loadOutboxItem(w.scope)).toBeNull();
-    if (expected === 'landed') {
-      expect(state().body).toBe('');
-      expect(await w.store.loadDraft(w.scope)).toBeNull();
-      expect(w.refreshed).toHaveLength(1);
-      return;
-    }
-    expect(state().body).toBe(item.body);
-    expect(await w.store.loadDraft(w.scope)).toMatchObject({ clientNonce: item.clientNonce });
-    session.send(null, false);
-    await until(() => w.posted().length === 1);
-    expect(w.posted()[0]?.clientNonce).toBe(item.clientNonce);
-  });
-
-  it('gives a message the service refused a new nonce, without a look-up', async () => {
-    const w = world();
-    w.ports.sendMessage.mockRejectedValueOnce(new ApiError("Xabar noto'g'ri", 422));
-    const { session, state } = await w.open();
-    session.change({ body: 'Rad etilgan', format: null });
-    session.send(null, false);
-    await until(() => state().sendFailure !== null);
-    await session.edit();
-    await until(() => state().ready);
-    expect(state().body).toBe('Rad etilgan');
-    session.send(null, false);
-    await until(() => w.posted().length === 2);
-    expect(w.posted().map((message) => message.clientNonce)).toEqual([NONCES[0], NONCES[1]]);
-    expect(w.ports.listMessages).not.toHaveBeenCalled();
-  });
-
-  it("finds a thread reply that landed on the thread's last page", async () => {
-    const w = world('m-root');
-    const item = await leftUnsent(w);
-    w.ports.getMessageThread.mockImplementation((_root, after) =>
-      Promise.resolve(
-        after === null
-          ? { items: [{ clientNonce: null }], hasMore: true, latestSeq: '50' }
-          : { items: [{ clientNonce: item.clientNonce }], hasMore: false, latestSeq: '52' },
-      ),
-    );
-    const { session, state } = await w.open();
-    await session.edit();
-    await until(() => state().ready && state().outboxItem === null);
-    expect(w.ports.getMessageThread.mock.calls).toEqual([
-      ['m-root', null],
-      ['m-root', '50'],
-    ]);
-    expect(w.ports.listMessages).not.toHaveBeenCalled();
-    expect(state().body).toBe('');
-    expect(w.posted()).toEqual([]);
-  });
-
-  it('keeps the item when it cannot be taken back, and "Qayta urinish" tries again', async () => {
-    const w = world();
-    await leftUnsent(w);
-    const { session, state } = await w.open();
-    vi.spyOn(w.store, 'deleteOutboxItem').mockRejectedValueOnce(new Error('disk'));
-    await session.edit();
-    expect(state()).toMatchObject({ storageError: EDIT_OPEN_FAILED_TEXT, ready: true });
-    expect(state().outboxItem).not.toBeNull();
-    session.retryStorage();
-    await until(() => state().outboxItem === null && state().ready);
-    expect(state()).toMatchObject({ body: 'Yuborilmagan xabar', storageError: null });
-  });
-
-  it('does nothing while a send runs, and runs once for two quick presses', async () => {
-    const w = world();
-    await leftUnsent(w);
-    const lookUp = held<{ items: { clientNonce: string | null }[] }>();
-    w.ports.listMessages.mockReturnValueOnce(lookUp.promise);
-    const { session, state } = await w.open();
-    const first = session.edit();
-    const second = session.edit();
-    lookUp.answer.resolve({ items: [] });
-    await Promise.all([first, second]);
-    expect(w.ports.listMessages).toHaveBeenCalledTimes(1);
-    await until(() => state().ready && state().outboxItem === null);
-
-    const post = held<unknown>();
-    w.ports.sendMessage.mockReturnValueOnce(post.promise);
-    session.send(null, false);
-    await until(() => state().outboxItem !== null);
-    await session.edit();
-    expect(w.ports.listMessages).toHaveBeenCalledTimes(1);
-    post.answer.resolve({});
-    await until(() => state().ready && state().outboxItem === null);
   });
 });
