@@ -141,9 +141,8 @@ export class ComposerSession {
       this.followOutbox();
     });
     this.ports.outbox.load();
-    this.followOutbox();
-    this.followRestore();
-    this.followDraft();
+    this.outboxState = this.ports.outbox.state;
+    this.publish(true);
   }
 
   /** The view is gone: the latest draft snapshot is written at once; a send goes on. */
@@ -426,18 +425,23 @@ export class ComposerSession {
     this.publish();
   }
 
-  /** Builds the snapshot and follows up on what changed, as the draft and the restore depend. */
-  private publish(): void {
+  /**
+   * Builds the snapshot and follows up on what changed, as the draft and the restore depend; on
+   * `attach` both follow up whatever changed.
+   */
+  private publish(attaching = false): void {
     const before = this.published;
     this.published = { local: this.local, outbox: this.outboxState };
     const previous = this.snapshot;
     const next = this.build();
     this.snapshot = next;
     const restoreDue =
+      attaching ||
       next.outboxItem !== previous.outboxItem ||
       next.ready !== previous.ready ||
       (this.outboxState.read === 'success') !== (before.outbox.read === 'success');
     const draftDue =
+      attaching ||
       next.body !== previous.body ||
       next.format !== previous.format ||
       next.replyToId !== previous.replyToId ||
