@@ -16,4 +16,5 @@ export {
   type DraftListener,
 } from './drafts/composer-store';
 export * from './attachments';
-export { Composer, flushPendingDrafts, type ComposerProps } from './composer';
+export { Composer, type ComposerProps } from './view';
+export { flushPendingDrafts } from './session/draft-flush';

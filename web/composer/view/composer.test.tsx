@@ -412,3 +412,36 @@ describe('Composer: restore, storage and outbox', () => {
     expect(await store.loadOutboxItem(conversationId)).toBeNull();
   });
 });
+
+describe('Composer: with the network gone', () => {
+  it('restores, keeps the draft and writes a send to the outbox before its post fails', async () => {
+    const conversationId = nextConversation();
+    await store.saveDraft(conversationId, {
+      body: 'Tarmoqsiz matn',
+      format: null,
+      replyToId: null,
+      updatedAt: '2026-12-15T07:00:00.000Z',
+      media: [],
+    });
+    client = createQueryClient();
+    render(
+      <QueryClientProvider client={client}>
+        <span />
+      </QueryClientProvider>,
+    );
+    // The window says it went offline; the composer's file is on the device all the same.
+    window.dispatchEvent(new Event('offline'));
+    try {
+      await showComposer({ conversationId });
+      expect(editor()).toHaveValue('Tarmoqsiz matn');
+      vi.mocked(sendMessage).mockRejectedValueOnce(networkUnavailable());
+      fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+      expect(await screen.findByText('Xabar yuborilmadi')).toBeInTheDocument();
+      expect(await store.loadOutboxItem(conversationId)).toMatchObject({
+        body: 'Tarmoqsiz matn',
+      });
+    } finally {
+      window.dispatchEvent(new Event('online'));
+    }
+  });
+});

@@ -7,7 +7,7 @@ import { deleteMedia } from '../../service/endpoints';
 import type { MediaAsset } from '../../service/types';
 import { attachmentRefusal } from '../attachments/attachment-checks';
 import { uploadBatch } from '../attachments/upload-batch';
-import { REMOVE_FROM_DRAFT_FAILED_TEXT } from './composer-rules';
+import { REMOVE_FROM_DRAFT_FAILED_TEXT } from '../session/composer-rules';
 
 export const UPLOAD_CANCELLED_NOTICE = 'Fayl yuklash bekor qilindi.';
 

@@ -1,0 +1,113 @@
+// The row under the editor: the file chooser and attach button, the format toggle, the emoji
+// button, the hint of the expanded composer and the send button.
+import { Loader2, Paperclip, Send, Type } from 'lucide-react';
+import type { RefObject } from 'react';
+import { EmojiButton } from '../../conversation';
+import { IconButton, joinClassNames } from '../../kit';
+import { ATTACHMENT_ACCEPT } from '../attachments/file-kinds';
+import { COMPOSER_MEDIA_MAX } from '../drafts/composer-records';
+import { composerHint } from '../session/composer-rules';
+
+export const ATTACH_LABEL = 'Rasm, audio yoki video biriktirish';
+export const FORMAT_OPEN_LABEL = 'Xabarni formatlash';
+export const FORMAT_CLOSE_LABEL = 'Formatlashni yopish';
+export const SEND_LABEL = 'Yuborish';
+export const SENDS_TEXT = ' yuboradi';
+const FORMAT_SHORTCUT = 'Control+Shift+X';
+
+export interface ComposerToolsProps {
+  readonly fileInput: RefObject<HTMLInputElement | null>;
+  readonly attachButton: RefObject<HTMLButtonElement | null>;
+  readonly bodyLength: number;
+  readonly mediaCount: number;
+  readonly expanded: boolean;
+  /** Not ready, sending or with an outbox item. */
+  readonly editorDisabled: boolean;
+  /** The editor is disabled or an upload runs. */
+  readonly blocked: boolean;
+  readonly uploading: boolean;
+  readonly sending: boolean;
+  readonly sendEnabled: boolean;
+  readonly onFiles: (files: readonly File[]) => void;
+  readonly onToggleExpanded: () => void;
+  readonly onEmoji: (emoji: string) => void;
+  readonly onSend: () => void;
+}
+
+export function ComposerTools({
+  fileInput,
+  attachButton,
+  bodyLength,
+  mediaCount,
+  expanded,
+  editorDisabled,
+  blocked,
+  uploading,
+  sending,
+  sendEnabled,
+  onFiles,
+  onToggleExpanded,
+  onEmoji,
+  onSend,
+}: ComposerToolsProps) {
+  const hint = composerHint(bodyLength);
+  return (
+    <div className="composer-tools">
+      <input
+        ref={fileInput}
+        type="file"
+        hidden
+        multiple
+        accept={ATTACHMENT_ACCEPT}
+        onChange={(event) => {
+          onFiles([...(event.currentTarget.files ?? [])]);
+        }}
+      />
+      <IconButton
+        ref={attachButton}
+        label={ATTACH_LABEL}
+        data-attachment-trigger=""
+        disabled={blocked || mediaCount >= COMPOSER_MEDIA_MAX}
+        onClick={() => fileInput.current?.click()}
+      >
+        {uploading ? (
+          <Loader2 className="composer-spinner" size={18} aria-hidden="true" />
+        ) : (
+          <Paperclip size={18} aria-hidden="true" />
+        )}
+      </IconButton>
+      <IconButton
+        label={expanded ? FORMAT_CLOSE_LABEL : FORMAT_OPEN_LABEL}
+        aria-pressed={expanded}
+        aria-keyshortcuts={FORMAT_SHORTCUT}
+        onClick={onToggleExpanded}
+      >
+        <Type size={18} aria-hidden="true" />
+      </IconButton>
+      <EmojiButton disabled={editorDisabled} onSelect={onEmoji} />
+      {expanded && (
+        <span className="composer-hint">
+          {hint.kind === 'count' ? (
+            <span className={joinClassNames(hint.over && 'composer-count-over')}>{hint.text}</span>
+          ) : (
+            <>
+              <kbd>Ctrl</kbd>
+              <kbd>Enter</kbd>
+              {SENDS_TEXT}
+            </>
+          )}
+        </span>
+      )}
+      <button
+        type="button"
+        className="send-button"
+        aria-label={SEND_LABEL}
+        data-sending={sending ? '' : undefined}
+        disabled={!sendEnabled}
+        onClick={onSend}
+      >
+        <Send size={18} aria-hidden="true" />
+      </button>
+    </div>
+  );
+}
