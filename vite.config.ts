@@ -136,6 +136,10 @@ export default defineConfig(({ mode }) => ({
   build: {
     outDir: '../dist',
     emptyOutDir: true,
+    // The shell's asset scheme answers are never kept by the engine, so a module preload and the
+    // module loader would each fetch (and the shell decompress) every script: the loader alone
+    // fetches each once, and over a local scheme it waits for nothing.
+    modulePreload: false,
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash].js',

@@ -64,10 +64,19 @@ export function firstScreenScripts(html: string, read: (path: string) => string)
   return [...seen];
 }
 
+/** The module preloads the page names: the engine would fetch each of those scripts twice. */
+export function modulePreloads(html: string): string[] {
+  return [...html.matchAll(/<link\b[^>]*\brel="modulepreload"[^>]*>/g)].map((match) => match[0]);
+}
+
 const dist = process.argv[2] ?? 'dist';
-const scripts = firstScreenScripts(readFileSync(join(dist, 'index.html'), 'utf8'), (path) =>
-  readFileSync(join(dist, path), 'utf8'),
-);
+const html = readFileSync(join(dist, 'index.html'), 'utf8');
+const preloads = modulePreloads(html);
+if (preloads.length > 0) {
+  console.error(`The page preloads modules the loader fetches again: ${preloads.join(' ')}`);
+  process.exit(1);
+}
+const scripts = firstScreenScripts(html, (path) => readFileSync(join(dist, path), 'utf8'));
 if (scripts.length === 0) {
   console.error(`${dist}/index.html names no entry script`);
   process.exit(1);
