@@ -1,6 +1,6 @@
 // The configuration is read first: a broken build setting stops the client before anything renders.
 import './service/config';
-import { startSession } from './service/bootstrap';
+import { applyStartupOutcome, startSession } from './service/bootstrap';
 import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './shell/pairing/early-pairing';
@@ -17,9 +17,13 @@ blockStrayFileDrops(window);
 closeDialogsOnEscape(document);
 // The vault read, the client's description and a first pairing ticket go out now, before the
 // interface's own code (React and the screens) is fetched and run: it loads while they travel.
+// The start-up's outcome is applied as soon as it is known, so a window without a session asks
+// for its ticket then, not once the interface has drawn.
 primeDeviceContext();
 startPairingEarly(sessionStore);
-void startSession();
+void startSession().then((outcome) => {
+  applyStartupOutcome(outcome);
+});
 
 const { renderApp } = await import('./shell/root/render-app');
 renderApp(container);

@@ -25,7 +25,8 @@ export const FIRST_CODE_WAIT_MS = 500;
  * Only the first start waits: a later sign-out shows pairing at once.
  */
 function useFirstCodeWait(status: SessionStatus): boolean {
-  const [firstStartOver, setFirstStartOver] = useState(status !== 'starting');
+  // The gate first draws during the first start; the entry may have signed it out already.
+  const [firstStartOver, setFirstStartOver] = useState(false);
   const [waitedEnough, setWaitedEnough] = useState(false);
   const codePending = useSyncExternalStore(subscribeEarlyPairing, earlyPairingPending);
   const waiting = !firstStartOver && !waitedEnough && status === 'signed-out' && codePending;
