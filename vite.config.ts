@@ -33,13 +33,13 @@ const bundlerRuntime = '\0rolldown/runtime.js';
 
 // Shared chunks, named so they read well in the build's listing. A higher priority claims a module
 // first; each group also takes the dependencies of what it claims, so react-core goes first
-// (everything depends on React), react-dom-core next, then the libraries the first screen needs, our own bridge after
-// them (it must not swallow zod or zustand), and the on-demand media library last. Libraries only
+// (everything depends on React), react-dom-core next, then the libraries the first screen needs,
+// our own bridge after them (it must not swallow zod or zustand), and the on-demand media library last. Libraries only
 // later screens use (Fluent UI's menus and dialogs, Radix, cmdk, react-virtuoso, Motion) get no
 // group: the bundler keeps them with the lazy chunks that import them, so the first screen loads
 // only what it draws (tools/initial-js-budget.ts holds it to a budget).
 //   react-core        react (and the bundler's runtime helpers): the stores' hooks import it
-//   react-dom-core    react-dom and scheduler, fetched once the first ticket is asked for
+//   react-dom-core    react-dom and scheduler, fetched once the entry has sent its first requests
 //   query-core        TanStack Query, loaded with the signed-in application
 //   model-core        zod and zustand: the schemas and stores the first screen already needs
 //   realtime-core     the Socket.IO client, loaded with the signed-in application
@@ -136,9 +136,9 @@ export default defineConfig(({ mode }) => ({
   build: {
     outDir: '../dist',
     emptyOutDir: true,
-    // The shell's asset scheme answers are never kept by the engine, so a module preload and the
-    // module loader would each fetch (and the shell decompress) every script: the loader alone
-    // fetches each once, and over a local scheme it waits for nothing.
+    // The engine keeps no answer of the shell's asset scheme (cache headers or not), so a module
+    // preload and the module loader would each fetch (and the shell decompress) every script: the
+    // loader alone fetches each once, and over a local scheme it waits for next to nothing.
     modulePreload: false,
     rolldownOptions: {
       output: {

@@ -9,7 +9,6 @@ import {
   type FocusEvent,
   type PointerEvent,
 } from 'react';
-type TooltipModule = typeof import('./icon-button-tooltip');
 import { joinClassNames } from './join-class-names';
 
 export type IconButtonSize = 'md' | 'sm';
@@ -48,6 +47,7 @@ if (typeof document !== 'undefined') {
 
 // The tooltip and its positioning are a chunk of their own, fetched at the first hover or keyboard
 // focus: the first screen's window controls then load none of it.
+type TooltipModule = typeof import('./icon-button-tooltip');
 let tooltipModule: TooltipModule | null = null;
 let tooltipLoad: Promise<void> | null = null;
 const tooltipLoaded = new Set<() => void>();
