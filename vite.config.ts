@@ -26,19 +26,22 @@ const packages = (...names: string[]) => {
   );
 };
 
-const reactPackages = packages('react', 'react-dom', 'scheduler');
+const reactPackages = packages('react');
+const reactDomPackages = packages('react-dom', 'scheduler');
 // The bundler's interop helpers would otherwise get a chunk of their own that no asset table names.
 const bundlerRuntime = '\0rolldown/runtime.js';
 
 // Shared chunks, named so they read well in the build's listing. A higher priority claims a module
 // first; each group also takes the dependencies of what it claims, so react-core goes first
-// (everything depends on React), then the libraries the first screen needs, our own bridge after
-// them (it must not swallow zod or zustand), and the on-demand media library last. Libraries only
+// (everything depends on React), react-dom-core next, then the libraries the first screen needs,
+// our own bridge after them (it must not swallow zod or zustand), and the on-demand media library last. Libraries only
 // later screens use (Fluent UI's menus and dialogs, Radix, cmdk, react-virtuoso, Motion) get no
 // group: the bundler keeps them with the lazy chunks that import them, so the first screen loads
 // only what it draws (tools/initial-js-budget.ts holds it to a budget).
-//   react-core        react, react-dom, scheduler (and the bundler's runtime helpers)
-//   query-core        TanStack, zod, zustand
+//   react-core        react (and the bundler's runtime helpers): the stores' hooks import it
+//   react-dom-core    react-dom and scheduler, fetched once the entry has sent its first requests
+//   query-core        TanStack Query, loaded with the signed-in application
+//   model-core        zod and zustand: the schemas and stores the first screen already needs
 //   realtime-core     the Socket.IO client, loaded with the signed-in application
 //   desktop-core      the native bridge: web/service/native/bridge.ts and its failures
 //   livekit-core      the media room client, loaded with the call windows only
@@ -49,9 +52,19 @@ const chunkGroups = [
     test: (id: string) => id === bundlerRuntime || reactPackages.test(id),
   },
   {
+    name: 'react-dom-core',
+    priority: 55,
+    test: reactDomPackages,
+  },
+  {
     name: 'query-core',
     priority: 50,
-    test: packages('@tanstack/*', 'zod', 'zustand'),
+    test: packages('@tanstack/*'),
+  },
+  {
+    name: 'model-core',
+    priority: 50,
+    test: packages('zod', 'zustand'),
   },
   {
     name: 'realtime-core',
@@ -123,6 +136,10 @@ export default defineConfig(({ mode }) => ({
   build: {
     outDir: '../dist',
     emptyOutDir: true,
+    // The engine keeps no answer of the shell's asset scheme (cache headers or not), so a module
+    // preload and the module loader would each fetch (and the shell decompress) every script: the
+    // loader alone fetches each once, and over a local scheme it waits for next to nothing.
+    modulePreload: false,
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash].js',

@@ -1,12 +1,14 @@
-// The JavaScript the first screen loads before it can draw: the built page's entry script and every
-// module it preloads, measured gzipped. Fails when that passes the budget; later pages load lazily.
+// The JavaScript the first screen loads before it can draw: the built page's entry script, every
+// module it preloads, and what the entry itself imports once it has sent its first requests (the
+// interface) with everything those import in turn, measured gzipped. Fails when that passes the
+// budget; later pages load lazily.
 //   node --import tsx tools/initial-js-budget.ts [dist]
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 /** The most initial JavaScript, gzipped, the first screen may load. */
-export const INITIAL_JS_BUDGET_BYTES = 200_000;
+export const INITIAL_JS_BUDGET_BYTES = 150_000;
 
 /** Chunks only a call loads; the first screen must never name them. */
 export const CALL_ONLY_CHUNKS = ['call-media', 'livekit-core'] as const;
@@ -31,8 +33,50 @@ export function initialScripts(html: string): string[] {
   return scripts;
 }
 
+/** The sibling scripts a built chunk imports: statically, and with `dynamic` also its `import()`s. */
+export function importedScripts(code: string, dynamic: boolean): string[] {
+  const found = [...code.matchAll(/\b(?:from|import)\s*"\.\/([^"]+\.js)"/g)].map(
+    (match) => match[1],
+  );
+  if (dynamic) {
+    for (const match of code.matchAll(/\bimport\(\s*[`'"]\.\/([^`'"]+\.js)[`'"]\s*\)/g)) {
+      found.push(match[1]);
+    }
+  }
+  return found.filter((name): name is string => name !== undefined);
+}
+
+/**
+ * The page's scripts with the entries' own dynamic imports and, transitively, everything those
+ * scripts import statically. `read` gives a site-root path's code.
+ */
+export function firstScreenScripts(html: string, read: (path: string) => string): string[] {
+  const named = initialScripts(html);
+  const entries = new Set(named.slice(0, 1));
+  const seen = new Set<string>();
+  const queue = [...named];
+  for (let path = queue.shift(); path !== undefined; path = queue.shift()) {
+    if (seen.has(path)) continue;
+    seen.add(path);
+    const folder = path.slice(0, path.lastIndexOf('/') + 1);
+    for (const name of importedScripts(read(path), entries.has(path))) queue.push(folder + name);
+  }
+  return [...seen];
+}
+
+/** The module preloads the page names: the engine would fetch each of those scripts twice. */
+export function modulePreloads(html: string): string[] {
+  return [...html.matchAll(/<link\b[^>]*\brel="modulepreload"[^>]*>/g)].map((match) => match[0]);
+}
+
 const dist = process.argv[2] ?? 'dist';
-const scripts = initialScripts(readFileSync(join(dist, 'index.html'), 'utf8'));
+const html = readFileSync(join(dist, 'index.html'), 'utf8');
+const preloads = modulePreloads(html);
+if (preloads.length > 0) {
+  console.error(`The page preloads modules the loader fetches again: ${preloads.join(' ')}`);
+  process.exit(1);
+}
+const scripts = firstScreenScripts(html, (path) => readFileSync(join(dist, path), 'utf8'));
 if (scripts.length === 0) {
   console.error(`${dist}/index.html names no entry script`);
   process.exit(1);

@@ -1,19 +1,22 @@
-import { act, screen } from '@testing-library/react';
+import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeService } from './service/fake-service.test-support';
+import { installFakeService, type FakeService } from './service/fake-service.test-support';
 
 // Each test loads the whole client afresh, which takes a while on a busy machine.
 describe('entry script', { timeout: 30_000 }, () => {
+  let service: FakeService;
+
   beforeEach(() => {
     vi.resetModules();
     // Every request of the pairing screen fails at once: nothing leaves the test.
-    installFakeService(() => 'network-down');
+    service = installFakeService(() => 'network-down');
   });
 
   afterEach(() => {
     document.body.replaceChildren();
     vi.unstubAllGlobals();
     vi.unstubAllEnvs();
+    vi.doUnmock('./shell/root/render-app');
   });
 
   function addRoot(): HTMLElement {
@@ -32,6 +35,20 @@ describe('entry script', { timeout: 30_000 }, () => {
     expect(
       await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 15_000 }),
     ).toBeInTheDocument();
+  });
+
+  it('asks for the first pairing ticket before the interface has drawn', async () => {
+    addRoot();
+    // An interface that never draws: the start-up must not wait for it.
+    vi.doMock('./app/root/render-app', () => ({ renderApp: () => undefined }));
+
+    await import('./main');
+
+    await waitFor(() => {
+      expect(service.requests.map((request) => request.path)).toContain(
+        '/identity/desktop-pairing',
+      );
+    });
   });
 
   it('refuses stray file drops from the start', async () => {

@@ -1,12 +1,9 @@
 // The configuration is read first: a broken build setting stops the client before anything renders.
 import './service/config';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { startSession } from './service/bootstrap';
+import { applyStartupOutcome, startSession } from './service/bootstrap';
 import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './app/pairing/early-pairing';
-import { App } from './app/root/app';
 import { closeDialogsOnEscape } from './kit/dialog-escape';
 import { blockStrayFileDrops } from './app/root/block-stray-file-drops';
 import './styles/index.css';
@@ -18,14 +15,15 @@ if (!container) {
 
 blockStrayFileDrops(window);
 closeDialogsOnEscape(document);
-// The vault read, the client's description and a first pairing ticket go out now, while React
-// renders the first frame.
+// The vault read, the client's description and a first pairing ticket go out now, before the
+// interface's own code (React and the screens) is fetched and run: it loads while they travel.
+// The start-up's outcome is applied as soon as it is known, so a window without a session asks
+// for its ticket then, not once the interface has drawn.
 primeDeviceContext();
 startPairingEarly(sessionStore);
-void startSession();
+void startSession().then((outcome) => {
+  applyStartupOutcome(outcome);
+});
 
-createRoot(container).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+const { renderApp } = await import('./app/root/render-app');
+renderApp(container);

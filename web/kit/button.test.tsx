@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LIGHT_THEME } from '../app/root/themes';
 import { BrandMark } from './brand-mark';
 import { Button } from './button';
-import { IconButton, TOOLTIP_SHOW_DELAY_MS } from './icon-button';
+import { IconButton, loadIconButtonTooltip, TOOLTIP_SHOW_DELAY_MS } from './icon-button';
 
 afterEach(cleanup);
 
@@ -126,7 +126,9 @@ describe('IconButton', () => {
     expect(button).toHaveFocus();
   });
 
-  it('regression: focus a program puts back shows no tooltip until the person tabs', () => {
+  it('regression: focus a program puts back shows no tooltip until the person tabs', async () => {
+    // Fetched at the first hover or focus; here before the clock stops.
+    await loadIconButtonTooltip();
     vi.useFakeTimers();
     try {
       render(
@@ -189,7 +191,8 @@ describe('IconButton', () => {
   it.each([
     { expanded: true, shown: false },
     { expanded: false, shown: true },
-  ])('with its popup expanded $expanded shows a tooltip: $shown', ({ expanded, shown }) => {
+  ])('with its popup expanded $expanded shows a tooltip: $shown', async ({ expanded, shown }) => {
+    await loadIconButtonTooltip();
     vi.useFakeTimers();
     try {
       render(

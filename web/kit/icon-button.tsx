@@ -1,9 +1,10 @@
-import { Tooltip, useTooltipVisibility } from '@fluentui/react-components';
+import { useTooltipVisibility } from '@fluentui/react-components';
 import {
   useEffect,
   useId,
   useRef,
   useState,
+  useSyncExternalStore,
   type ComponentPropsWithRef,
   type FocusEvent,
   type PointerEvent,
@@ -44,6 +45,36 @@ if (typeof document !== 'undefined') {
   );
 }
 
+// The tooltip and its positioning are a chunk of their own, fetched at the first hover or keyboard
+// focus: the first screen's window controls then load none of it.
+type TooltipModule = typeof import('./icon-button-tooltip');
+let tooltipModule: TooltipModule | null = null;
+let tooltipLoad: Promise<void> | null = null;
+const tooltipLoaded = new Set<() => void>();
+
+/** Loads the tooltip once; a failed load is tried again at the next hover. */
+export function loadIconButtonTooltip(): Promise<void> {
+  tooltipLoad ??= import('./icon-button-tooltip').then(
+    (module) => {
+      tooltipModule = module;
+      for (const listener of tooltipLoaded) listener();
+    },
+    () => {
+      tooltipLoad = null;
+    },
+  );
+  return tooltipLoad;
+}
+
+function subscribeTooltipLoaded(listener: () => void): () => void {
+  tooltipLoaded.add(listener);
+  return () => {
+    tooltipLoaded.delete(listener);
+  };
+}
+
+const loadedTooltipModule = () => tooltipModule;
+
 /**
  * An icon-only button with a tooltip. Lists mount hundreds of these, so the tooltip's floating
  * part (and its positioning) exists only while the button is hovered or keyboard-focused. It is
@@ -66,6 +97,7 @@ export function IconButton({
   const timer = useRef<number | undefined>(undefined);
   const descriptionId = useId();
   const visibleTooltips = useTooltipVisibility();
+  const tooltipParts = useSyncExternalStore(subscribeTooltipLoaded, loadedTooltipModule);
   useEffect(
     () => () => {
       window.clearTimeout(timer.current);
@@ -80,6 +112,7 @@ export function IconButton({
     }, delay);
   };
   const show = (button: HTMLElement) => {
+    void loadIconButtonTooltip();
     // Another tooltip already showing hands over at once, as the kit's tooltips do.
     schedule(button, visibleTooltips.visibleTooltip === undefined ? TOOLTIP_SHOW_DELAY_MS : 0);
   };
@@ -124,25 +157,17 @@ export function IconButton({
           {tooltip}
         </span>
       )}
-      {anchor !== null && !popupOpen && (
-        <Tooltip
-          visible
-          relationship="inaccessible"
-          withArrow
-          positioning={{ position: 'above', target: anchor }}
-          content={{
-            children: tooltip ?? label,
-            onPointerEnter: cancelHide,
-            onPointerLeave: () => {
-              schedule(null, TOOLTIP_HIDE_DELAY_MS);
-            },
+      {anchor !== null && !popupOpen && tooltipParts !== null && (
+        <tooltipParts.IconButtonTooltip
+          anchor={anchor}
+          text={tooltip ?? label}
+          onPointerEnter={cancelHide}
+          onPointerLeave={() => {
+            schedule(null, TOOLTIP_HIDE_DELAY_MS);
           }}
-          onVisibleChange={(_event, data) => {
-            // Escape, another tooltip, or the window hidden.
-            if (!data.visible) {
-              cancelHide();
-              setAnchor(null);
-            }
+          onHidden={() => {
+            cancelHide();
+            setAnchor(null);
           }}
         />
       )}

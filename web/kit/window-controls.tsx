@@ -1,6 +1,5 @@
 import { Copy, Minus, Square, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { toast } from 'sonner';
 import {
   closeWindow,
   hasWindowControls,
@@ -10,6 +9,7 @@ import {
   watchWindowMaximized,
 } from '../service/native/window';
 import { IconButton } from './icon-button';
+import { loadToast } from './toasts';
 
 export const WINDOW_CONTROL_FAILED_TEXT = "Oyna boshqaruvini bajarib bo'lmadi";
 type WindowAction = 'minimize' | 'toggle-maximize' | 'close';
@@ -51,7 +51,7 @@ export function WindowControls() {
           break;
       }
     } catch {
-      toast.error(WINDOW_CONTROL_FAILED_TEXT);
+      void loadToast().then((toast) => toast.error(WINDOW_CONTROL_FAILED_TEXT));
     } finally {
       busy.current = false;
       if (mounted.current) setPending(null);

@@ -25,6 +25,7 @@ import { drawPairingQrCode } from './pairing-qr-code';
 // The test page has no canvas to draw on; the drawing itself is checked on its own.
 vi.mock('./pairing-qr-code', () => ({
   PAIRING_QR_SIZE: 280,
+  prepareQrDrawing: vi.fn(),
   drawPairingQrCode: vi.fn((payload: string) =>
     Promise.resolve(`data:image/png;base64,${btoa(payload)}`),
   ),

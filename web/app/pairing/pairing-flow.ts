@@ -15,7 +15,7 @@ import type {
   PairingTicket,
   SessionTokens,
 } from '../../service/types';
-import { drawPairingQrCode } from './pairing-qr-code';
+import { drawPairingQrCode, prepareQrDrawing } from './pairing-qr-code';
 
 /** The screen's phases, each with what it shows. */
 export type PairingState =
@@ -148,7 +148,10 @@ export function waitUnlessAborted(ms: number, signal: AbortSignal): Promise<void
 
 export const defaultPairingServices: PairingServices = {
   retireLeftoverSession,
-  createTicket: (signal) => createDesktopPairing(signal),
+  createTicket: (signal) => {
+    prepareQrDrawing();
+    return createDesktopPairing(signal);
+  },
   drawQrCode: drawPairingQrCode,
   poll: (ticket, signal) => pollDesktopPairing(ticket.id, ticket.pollToken, signal),
   storeSession,

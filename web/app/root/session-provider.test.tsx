@@ -40,11 +40,17 @@ afterEach(() => {
 });
 
 async function freshModules() {
-  const [{ SessionProvider }, { sessionStore }] = await Promise.all([
+  const [{ SessionProvider }, { sessionStore }, { useRefusedSessionExit }] = await Promise.all([
     import('./session-provider'),
     import('../../service/session-store'),
+    import('./use-refused-session-exit'),
   ]);
-  return { SessionProvider, sessionStore };
+  // As the signed-in window listens for a refused session.
+  function RefusedSessionExit() {
+    useRefusedSessionExit();
+    return null;
+  }
+  return { SessionProvider, sessionStore, RefusedSessionExit };
 }
 
 const UNAUTHORIZED = json(401, { message: 'Avtorizatsiya talab qilinadi', code: 'UNAUTHORIZED' });
@@ -107,7 +113,7 @@ describe('SessionProvider', () => {
         },
       ],
     ])('signs the window out once when %s, without a logout', async (_case, forget) => {
-      const { SessionProvider, sessionStore } = await freshModules();
+      const { SessionProvider, sessionStore, RefusedSessionExit } = await freshModules();
       const [{ queryClient }, { workspaceStore }, { apiRequest }, { z }] = await Promise.all([
         import('../../service/query-client'),
         import('../../kit/workspace-store'),
@@ -116,7 +122,9 @@ describe('SessionProvider', () => {
       ]);
       render(
         <StrictMode>
-          <SessionProvider />
+          <SessionProvider>
+            <RefusedSessionExit />
+          </SessionProvider>
         </StrictMode>,
       );
       await waitFor(() => {
@@ -152,12 +160,16 @@ describe('SessionProvider', () => {
 
     it('leaves a window that is not signed in where it is', async () => {
       service.answer(() => json(503, { message: 'Xizmat mavjud emas' }));
-      const { SessionProvider, sessionStore } = await freshModules();
+      const { SessionProvider, sessionStore, RefusedSessionExit } = await freshModules();
       const [{ apiRequest }, { z }] = await Promise.all([
         import('../../service/http'),
         import('zod'),
       ]);
-      render(<SessionProvider />);
+      render(
+        <SessionProvider>
+          <RefusedSessionExit />
+        </SessionProvider>,
+      );
       await waitFor(() => {
         expect(sessionStore.getState().status).toBe('offline');
       });

@@ -1,10 +1,7 @@
-// Runs the window's session start-up when the root first shows, renders its children, and returns
-// the window to pairing when the service refuses its session later on.
+// Runs the window's session start-up when the root first shows and renders its children. (A
+// session the service refuses later is ended by the signed-in window: use-refused-session-exit.)
 import { useEffect, type ReactNode } from 'react';
 import { applyStartupOutcome, startSession } from '../../service/bootstrap';
-import { onSessionRefused } from '../../service/session-refusal';
-import { endRefusedSession } from '../../service/sign-out';
-import { resetAccountState } from '../../kit/workspace-store';
 
 export function SessionProvider({ children }: { readonly children?: ReactNode }) {
   useEffect(() => {
@@ -17,12 +14,5 @@ export function SessionProvider({ children }: { readonly children?: ReactNode })
       shown = false;
     };
   }, []);
-  useEffect(
-    () =>
-      onSessionRefused(() => {
-        endRefusedSession(resetAccountState);
-      }),
-    [],
-  );
   return children;
 }

@@ -182,6 +182,29 @@ describe('start-up gate', () => {
     });
   });
 
+  it('keeps the start-up screen for the first code when the window was signed out before it drew', async () => {
+    vi.useFakeTimers();
+    const early = earlyStartWaitingForTicket();
+    try {
+      act(() => {
+        sessionStore.getState().setSignedOut();
+      });
+      showGate();
+      await act(() => vi.advanceTimersByTimeAsync(FIRST_CODE_WAIT_MS - 1));
+      expect(pairingScreen()).not.toBeInTheDocument();
+      expect(screen.getByRole('status')).toHaveTextContent('Tavlo tayyorlanmoqda…');
+
+      await act(async () => {
+        early.answer();
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(pairingScreen()).toBeInTheDocument();
+    } finally {
+      early.stop();
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['/', 'desktop'],
     ['/?callWindow=person', 'person'],
@@ -195,7 +218,10 @@ describe('start-up gate', () => {
     if (kind === 'desktop') {
       expect(await shownSignedInAs('Aziz')).toBeInTheDocument();
     } else {
-      expect(container.querySelector(`main[data-call-window="${kind}"]`)).toBeInTheDocument();
+      // The signed-in window is a lazy chunk too.
+      await waitFor(() => {
+        expect(container.querySelector(`main[data-call-window="${kind}"]`)).toBeInTheDocument();
+      });
     }
   });
 
@@ -207,10 +233,10 @@ describe('start-up gate', () => {
 
   it.each(['/', '/?callWindow=person', '/?callWindow=group'])(
     'blocks %s with the required update, with its version and link',
-    (address) => {
+    async (address) => {
       sessionStore.getState().setSignedIn(bootstrap('required'));
       showGate(address);
-      expect(requiredUpdate()).toHaveTextContent(
+      expect(await screen.findByRole('main', { name: 'required update' })).toHaveTextContent(
         '0.4.0 https://media.tavlo.uz/desktop/Tavlo-0.4.2.exe',
       );
     },

@@ -4,23 +4,14 @@ import { useSessionStore, type SessionStatus } from '../../service/session-store
 import { DesktopPairingScreen } from '../pairing/desktop-pairing-screen';
 import { earlyPairingPending, subscribeEarlyPairing } from '../pairing/early-pairing';
 import { readCallWindowKind } from '../startup/call-window';
-import { CallWindowPlace } from '../startup/call-window-place';
 import { signInWithAnotherAccount } from '../startup/offline-actions';
 import { OfflineScreen } from '../startup/offline-screen';
 import { StartupScreen } from '../startup/startup-screen';
 import { VaultUnavailableScreen } from '../startup/vault-unavailable-screen';
-import { RequiredUpdateScreen } from '../updates/required-update-screen';
 
-// The signed-in application is its own chunk: the first screen (startup, pairing) never waits for it.
-// Its first menu creates Fluent's focus manager, so the manager's watch is narrowed before it mounts.
-const DesktopApp = lazy(() =>
-  Promise.all([import('../desktop'), import('./focus-manager-watch')]).then(
-    ([{ DesktopApp }, { narrowFocusManagerWatch }]) => {
-      narrowFocusManagerWatch(window);
-      return { default: DesktopApp };
-    },
-  ),
-);
+// Everything signed in (the query cache, the application, call windows, the required update) is
+// its own chunk: the first screen (start-up, pairing) never loads nor waits for it.
+const SignedInWindow = lazy(() => import('./signed-in-window'));
 
 /**
  * How long the start-up screen may stay once the window turns to pairing, while the first code is
@@ -34,7 +25,8 @@ export const FIRST_CODE_WAIT_MS = 500;
  * Only the first start waits: a later sign-out shows pairing at once.
  */
 function useFirstCodeWait(status: SessionStatus): boolean {
-  const [firstStartOver, setFirstStartOver] = useState(status !== 'starting');
+  // The gate first draws during the first start; the entry may have signed it out already.
+  const [firstStartOver, setFirstStartOver] = useState(false);
   const [waitedEnough, setWaitedEnough] = useState(false);
   const codePending = useSyncExternalStore(subscribeEarlyPairing, earlyPairingPending);
   const waiting = !firstStartOver && !waitedEnough && status === 'signed-out' && codePending;
@@ -66,7 +58,6 @@ const chooseAnotherAccount = () => {
  */
 export function StartupGate() {
   const status = useSessionStore((state) => state.status);
-  const compatibility = useSessionStore((state) => state.bootstrap?.compatibility ?? null);
   // The window's own address never changes.
   const [callWindow] = useState(readCallWindowKind);
   const waitingForFirstCode = useFirstCodeWait(status);
@@ -81,19 +72,9 @@ export function StartupGate() {
     case 'vault-unavailable':
       return <VaultUnavailableScreen onRetry={retry} />;
     case 'signed-in':
-      // Before the call-window check: a required update blocks call windows too.
-      if (compatibility?.updateMode === 'required') {
-        return (
-          <RequiredUpdateScreen
-            version={compatibility.minimumVersion}
-            downloadUrl={compatibility.downloadUrl}
-          />
-        );
-      }
-      if (callWindow !== null) return <CallWindowPlace kind={callWindow} />;
       return (
         <Suspense fallback={<StartupScreen />}>
-          <DesktopApp />
+          <SignedInWindow callWindow={callWindow} />
         </Suspense>
       );
   }
