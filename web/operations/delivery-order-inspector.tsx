@@ -1,15 +1,4 @@
-import { useQuery } from '@tanstack/react-query';
-import {
-  MessageSquareWarning,
-  Package,
-  Route,
-  Star,
-  Store,
-  UserRound,
-  Users,
-  Utensils,
-} from 'lucide-react';
-import { useId } from 'react';
+import { Package, Store, UserRound, Users, Utensils } from 'lucide-react';
 import {
   assignDeliveryOrder,
   getDeliveryOrder,
@@ -18,19 +7,29 @@ import {
   updateDeliveryOrderIssue,
 } from '../service/endpoints';
 import type { Courier, DeliveryOrderDetail } from '../service/types';
-import { Button, formatPrice, nameInitials } from '../shell/kit';
-import { ContactRow, InspectorSection, IssueCard, PhoneLink } from './console-pieces';
+import { formatPrice } from '../shell/kit';
+import { ContactRow, InspectorSection } from './console-pieces';
 import {
   DELIVERY_DASHBOARD_ROOT,
   DELIVERY_ORDER_POLLING,
   DELIVERY_ORDER_ROOT,
 } from './console-queries';
-import { DELIVERY_STATUS_LABELS, routeMinutes } from './delivery-labels';
-import { deliveryOrderTitle, StatusChip } from './delivery-order-card';
-import { candidateLabel } from './dispatch-candidates';
-import { formatOperationsTime } from './dispatcher-format';
-import { EventsSection, InspectorFrame, NoOpenIssues, ReviewsSection } from './inspector-parts';
-import { formatDistance } from './maps-bootstrap';
+import { DELIVERY_STATUS_LABELS } from './delivery-labels';
+import { deliveryOrderTitle } from './delivery-order-card';
+import {
+  AssignedVehicle,
+  AssignmentBox,
+  dispatchCommands,
+  type DispatchCommandSet,
+} from './inspector-assignment';
+import {
+  EventsSection,
+  InspectorHero,
+  IssuesSection,
+  ReviewsSection,
+  RouteSection,
+} from './inspector-parts';
+import { OperationsInspector } from './operations-inspector';
 import { useCandidateChoice } from './use-candidate-choice';
 import { useInspectorAction, useIssueUpdated } from './use-inspector-action';
 
@@ -42,6 +41,18 @@ export const DELIVERY_ACTION_TEXTS = {
   redispatched: ' ta yaqin kuryerga yuborildi',
   redispatchFailed: "Qayta tarqatib bo'lmadi",
 } as const;
+
+const DELIVERY_COMMANDS: DispatchCommandSet<DeliveryOrderDetail> = {
+  assign: assignDeliveryOrder,
+  release: releaseDeliveryOrder,
+  redispatch: async (id) => {
+    const answer = await redispatchDeliveryOrder(id);
+    return { detail: answer.order, notified: answer.notified };
+  },
+  releaseLabel: "Kuryerni bo'shatish",
+  redispatchLabel: 'Yaqin kuryerlarga qayta yuborish',
+  texts: DELIVERY_ACTION_TEXTS,
+};
 
 export const NO_COURIER_CANDIDATES_TEXT = "Hozir joylashuvi ma'lum bo'lgan bo'sh kuryer yo'q.";
 
@@ -56,28 +67,21 @@ export function DeliveryOrderInspector({
   couriers,
   onClose,
 }: DeliveryOrderInspectorProps) {
-  const detailKey = [DELIVERY_ORDER_ROOT, orderId];
-  const detail = useQuery({
-    queryKey: detailKey,
-    queryFn: () => getDeliveryOrder(orderId),
-    ...DELIVERY_ORDER_POLLING,
-  });
-  const order = detail.data;
   return (
-    <InspectorFrame
+    <OperationsInspector
+      id={orderId}
+      root={DELIVERY_ORDER_ROOT}
+      polling={DELIVERY_ORDER_POLLING}
+      fetch={getDeliveryOrder}
       label="Buyurtma tafsilotlari"
       eyebrow="BUYURTMA NAZORATI"
-      code={order?.code}
-      pending={detail.isPending}
-      failed={detail.isError}
       failedText="Buyurtmani ochib bo'lmadi"
-      onRetry={() => {
-        void detail.refetch();
-      }}
       onClose={onClose}
     >
-      {order ? <DeliveryOrderBody order={order} couriers={couriers} detailKey={detailKey} /> : null}
-    </InspectorFrame>
+      {(order, detailKey) => (
+        <DeliveryOrderBody order={order} couriers={couriers} detailKey={detailKey} />
+      )}
+    </OperationsInspector>
   );
 }
 
@@ -91,13 +95,10 @@ function DeliveryOrderBody({
   readonly detailKey: readonly unknown[];
 }) {
   const action = useInspectorAction<DeliveryOrderDetail>(detailKey, DELIVERY_DASHBOARD_ROOT);
+  const commands = dispatchCommands(DELIVERY_COMMANDS, action, order);
   const issueUpdated = useIssueUpdated(detailKey, DELIVERY_DASHBOARD_ROOT);
-  const selectId = useId();
   const canAssign = order.actions.includes('ASSIGN');
-  const { candidates, choice, choose } = useCandidateChoice(
-    couriers,
-    canAssign ? order.route.pickup : null,
-  );
+  const picker = useCandidateChoice(couriers, canAssign ? order.route.pickup : null);
   const courier = order.courier;
   const price = order.fare.finalTiyin ?? order.fare.quotedTiyin;
   const sender = order.parcel.sender;
@@ -107,133 +108,45 @@ function DeliveryOrderBody({
 
   return (
     <>
-      <section className="operations-inspector-hero">
-        <StatusChip status={order.status} labels={DELIVERY_STATUS_LABELS} />
-        <h2>{deliveryOrderTitle(order)}</h2>
-        <p>{formatOperationsTime(order.createdAt)} dan beri</p>
-        {order.createdByDispatcher ? (
-          <p>Dispetcher: {order.createdByDispatcher.displayName}</p>
-        ) : null}
-        <strong className="operations-price">{formatPrice(price, order.fare.currency)}</strong>
-      </section>
+      <InspectorHero
+        status={order.status}
+        labels={DELIVERY_STATUS_LABELS}
+        title={deliveryOrderTitle(order)}
+        createdAt={order.createdAt}
+        dispatcher={order.createdByDispatcher}
+        price={formatPrice(price, order.fare.currency)}
+      />
 
       {canAssign ? (
-        <section className="delivery-assignment-box" aria-labelledby={`${selectId}-title`}>
-          <h3 id={`${selectId}-title`}>Kuryer biriktirish</h3>
-          <p>Eng yaqin bo&apos;sh kuryerlar</p>
-          {candidates.length > 0 ? (
-            <>
-              <select
-                aria-label="Kuryerni tanlash"
-                value={choice?.vehicle.id ?? ''}
-                onChange={(event) => {
-                  choose(event.target.value);
-                }}
-              >
-                {candidates.map(({ vehicle, distanceM }) => (
-                  <option key={vehicle.id} value={vehicle.id}>
-                    {candidateLabel(vehicle, distanceM, formatDistance)}
-                  </option>
-                ))}
-              </select>
-              <Button
-                disabled={choice === null || action.busy}
-                onClick={() => {
-                  if (choice === null) return;
-                  const courierId = choice.vehicle.id;
-                  action.perform({
-                    run: async () => ({
-                      detail: await assignDeliveryOrder(order.id, courierId),
-                      message: DELIVERY_ACTION_TEXTS.assigned,
-                    }),
-                    failure: DELIVERY_ACTION_TEXTS.assignFailed,
-                  });
-                }}
-              >
-                Biriktirish
-              </Button>
-            </>
-          ) : (
-            <p className="operations-no-candidates">{NO_COURIER_CANDIDATES_TEXT}</p>
-          )}
-          {order.actions.includes('REDISPATCH') ? (
-            <Button
-              variant="secondary"
-              className="redispatch-button"
-              disabled={action.busy}
-              onClick={() => {
-                action.perform({
-                  run: async () => {
-                    const answer = await redispatchDeliveryOrder(order.id);
-                    return {
-                      detail: answer.order,
-                      message: `${answer.notified}${DELIVERY_ACTION_TEXTS.redispatched}`,
-                    };
-                  },
-                  failure: DELIVERY_ACTION_TEXTS.redispatchFailed,
-                });
-              }}
-            >
-              Yaqin kuryerlarga qayta yuborish
-            </Button>
-          ) : null}
-        </section>
+        <AssignmentBox
+          className="delivery-assignment-box"
+          title="Kuryer biriktirish"
+          subtitle="Eng yaqin bo'sh kuryerlar"
+          selectLabel="Kuryerni tanlash"
+          noCandidatesText={NO_COURIER_CANDIDATES_TEXT}
+          picker={picker}
+          commands={commands}
+          busy={action.busy}
+        />
       ) : courier ? (
-        <section className="delivery-current-courier" aria-label="Kuryer">
-          <span className="operations-initials" aria-hidden="true">
-            {nameInitials(courier.displayName)}
-          </span>
-          <strong>{courier.displayName}</strong>
-          <span>
-            {[courier.vehicle.make, courier.vehicle.model].filter(Boolean).join(' ')} ·{' '}
-            {courier.vehicle.plateNumber ?? 'Raqamsiz'}
-          </span>
-          <span>
-            <Star aria-hidden="true" size={12} />
-            {courier.rating ?? '—'}
-          </span>
-          <PhoneLink phone={courier.phone} label="Kuryerga qo'ng'iroq" />
-          <span>{courier.isOnline ? 'Onlayn' : 'Oflayn'}</span>
-          {order.actions.includes('RELEASE') ? (
-            <Button
-              variant="danger"
-              disabled={action.busy}
-              onClick={() => {
-                action.perform({
-                  run: async () => ({
-                    detail: await releaseDeliveryOrder(order.id),
-                    message: DELIVERY_ACTION_TEXTS.released,
-                  }),
-                  failure: DELIVERY_ACTION_TEXTS.releaseFailed,
-                });
-              }}
-            >
-              Kuryerni bo&apos;shatish
-            </Button>
-          ) : null}
-        </section>
+        <AssignedVehicle
+          className="delivery-current-courier"
+          label="Kuryer"
+          person={courier}
+          vehicleText={[courier.vehicle.make, courier.vehicle.model].filter(Boolean).join(' ')}
+          plateNumber={courier.vehicle.plateNumber}
+          callLabel="Kuryerga qo'ng'iroq"
+          commands={commands}
+          busy={action.busy}
+        />
       ) : null}
 
-      <InspectorSection icon={<Route aria-hidden="true" size={14} />} title="Yo'nalish">
-        <div className="operations-route-point">
-          <small>
-            {order.restaurant ? <Store aria-hidden="true" size={12} /> : null}
-            OLIB KETISH
-          </small>
-          <p>{order.route.pickup.address}</p>
-          {order.route.pickup.note ? <p className="note">{order.route.pickup.note}</p> : null}
-        </div>
-        <div className="operations-route-point">
-          <small>YETKAZISH</small>
-          <p>{order.route.dropoff?.address ?? 'Manzil kiritilmagan'}</p>
-          {order.route.dropoff?.note ? <p className="note">{order.route.dropoff.note}</p> : null}
-        </div>
-        <p className="operations-route-summary">
-          <span>{formatDistance(order.route.distanceM)}</span>
-          <span>{routeMinutes(order.route.durationS)} daqiqa</span>
-          <span>{order.fare.paymentMethod}</span>
-        </p>
-      </InspectorSection>
+      <RouteSection
+        route={order.route}
+        pickupIcon={order.restaurant ? <Store aria-hidden="true" size={12} /> : null}
+        dropoffHeading="YETKAZISH"
+        fact={order.fare.paymentMethod}
+      />
 
       <InspectorSection icon={<Users aria-hidden="true" size={14} />} title="Aloqalar">
         <ContactRow
@@ -291,25 +204,13 @@ function DeliveryOrderBody({
         </InspectorSection>
       ) : null}
 
-      <InspectorSection
-        icon={<MessageSquareWarning aria-hidden="true" size={14} />}
-        title={`Murojaatlar · ${order.issues.length}`}
-        warning={order.issueSummary.open > 0}
-      >
-        {order.issues.length > 0 ? (
-          order.issues.map((issue) => (
-            <IssueCard
-              key={issue.id}
-              issue={issue}
-              roleWord="Operator"
-              update={(issueId, change) => updateDeliveryOrderIssue(order.id, issueId, change)}
-              onUpdated={issueUpdated}
-            />
-          ))
-        ) : (
-          <NoOpenIssues />
-        )}
-      </InspectorSection>
+      <IssuesSection
+        issues={order.issues}
+        open={order.issueSummary.open}
+        roleWord="Operator"
+        update={(issueId, change) => updateDeliveryOrderIssue(order.id, issueId, change)}
+        onUpdated={issueUpdated}
+      />
 
       <ReviewsSection reviews={order.reviews} />
       <EventsSection

@@ -1,11 +1,25 @@
-// Inspector parts both consoles show the same way: the head with its states, reviews and the
-// event history.
-import { CircleCheck, History, Loader2, Star, X } from 'lucide-react';
+// Inspector parts both consoles show the same way: the head with its states, the hero, the route,
+// the issues, reviews and the event history.
+import { CircleCheck, History, Loader2, MessageSquareWarning, Route, Star, X } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { DispatchEvent, DispatchReview } from '../service/types';
-import { InspectorSection, OperationsListState, RETRY_TEXT } from './console-pieces';
-import { statusLabel } from './delivery-labels';
+import type {
+  DispatcherRef,
+  DispatchEvent,
+  DispatchIssue,
+  DispatchReview,
+  DispatchRoute,
+} from '../service/types';
+import {
+  InspectorSection,
+  IssueCard,
+  OperationsListState,
+  RETRY_TEXT,
+  type IssueChange,
+} from './console-pieces';
+import { routeMinutes, statusLabel } from './delivery-labels';
+import { StatusChip } from './delivery-order-card';
 import { formatOperationsTime } from './dispatcher-format';
+import { formatDistance } from './maps-bootstrap';
 
 export const CLOSE_DETAILS_TEXT = 'Tafsilotlarni yopish';
 export const DETAILS_LOADING_TEXT = 'Tafsilotlar yuklanmoqda';
@@ -58,6 +72,90 @@ export function InspectorFrame(props: InspectorFrameProps) {
       </header>
       {body}
     </aside>
+  );
+}
+
+export interface InspectorHeroProps {
+  readonly status: string;
+  readonly labels: Readonly<Record<string, string>>;
+  readonly title: string;
+  readonly createdAt: string;
+  /** Said after the time the entry was made. */
+  readonly aside?: string;
+  readonly dispatcher: DispatcherRef | null;
+  readonly price: string;
+}
+
+export function InspectorHero(props: InspectorHeroProps) {
+  return (
+    <section className="operations-inspector-hero">
+      <StatusChip status={props.status} labels={props.labels} />
+      <h2>{props.title}</h2>
+      <p>
+        {formatOperationsTime(props.createdAt)} dan beri
+        {props.aside === undefined ? null : ` · ${props.aside}`}
+      </p>
+      {props.dispatcher ? <p>Dispetcher: {props.dispatcher.displayName}</p> : null}
+      <strong className="operations-price">{props.price}</strong>
+    </section>
+  );
+}
+
+export interface RouteSectionProps {
+  readonly route: DispatchRoute;
+  /** Marks the pickup, before its heading. */
+  readonly pickupIcon?: ReactNode;
+  readonly dropoffHeading: string;
+  /** The summary's last fact, after the distance and the minutes. */
+  readonly fact: ReactNode;
+}
+
+export function RouteSection({ route, pickupIcon, dropoffHeading, fact }: RouteSectionProps) {
+  return (
+    <InspectorSection icon={<Route aria-hidden="true" size={14} />} title="Yo'nalish">
+      <div className="operations-route-point">
+        <small>
+          {pickupIcon}
+          OLIB KETISH
+        </small>
+        <p>{route.pickup.address}</p>
+        {route.pickup.note ? <p className="note">{route.pickup.note}</p> : null}
+      </div>
+      <div className="operations-route-point">
+        <small>{dropoffHeading}</small>
+        <p>{route.dropoff?.address ?? 'Manzil kiritilmagan'}</p>
+        {route.dropoff?.note ? <p className="note">{route.dropoff.note}</p> : null}
+      </div>
+      <p className="operations-route-summary">
+        <span>{formatDistance(route.distanceM)}</span>
+        <span>{routeMinutes(route.durationS)} daqiqa</span>
+        <span>{fact}</span>
+      </p>
+    </InspectorSection>
+  );
+}
+
+export interface IssuesSectionProps<R> {
+  readonly issues: readonly DispatchIssue[];
+  readonly open: number;
+  readonly roleWord: string;
+  readonly update: (issueId: string, change: IssueChange) => Promise<R>;
+  readonly onUpdated: (record: R) => void;
+}
+
+export function IssuesSection<R>({ issues, open, ...card }: IssuesSectionProps<R>) {
+  return (
+    <InspectorSection
+      icon={<MessageSquareWarning aria-hidden="true" size={14} />}
+      title={`Murojaatlar · ${issues.length}`}
+      warning={open > 0}
+    >
+      {issues.length > 0 ? (
+        issues.map((issue) => <IssueCard key={issue.id} issue={issue} {...card} />)
+      ) : (
+        <NoOpenIssues />
+      )}
+    </InspectorSection>
   );
 }
 

@@ -1,16 +1,12 @@
-import { useQuery } from '@tanstack/react-query';
 import {
   Ban,
   Car,
   CircleCheck,
   CircleStop,
   LocateFixed,
-  MessageSquareWarning,
   Navigation,
   Receipt,
-  Route,
   Send,
-  Star,
   UserRound,
   Wallet,
 } from 'lucide-react';
@@ -27,14 +23,24 @@ import {
 } from '../service/endpoints';
 import type { Driver, TaxiTripDetail } from '../service/types';
 import { Button, formatPrice, nameInitials } from '../shell/kit';
-import { ContactRow, InspectorSection, IssueCard, PhoneLink } from './console-pieces';
+import { ContactRow, InspectorSection, PhoneLink } from './console-pieces';
 import { TAXI_DASHBOARD_ROOT, TAXI_TRIP_POLLING, TAXI_TRIP_ROOT } from './console-queries';
-import { routeMinutes, statusLabel } from './delivery-labels';
-import { StatusChip } from './delivery-order-card';
-import { candidateLabel } from './dispatch-candidates';
-import { formatOperationsTime } from './dispatcher-format';
-import { EventsSection, InspectorFrame, NoOpenIssues, ReviewsSection } from './inspector-parts';
+import { statusLabel } from './delivery-labels';
+import {
+  AssignedVehicle,
+  AssignmentBox,
+  dispatchCommands,
+  type DispatchCommandSet,
+} from './inspector-assignment';
+import {
+  EventsSection,
+  InspectorHero,
+  IssuesSection,
+  ReviewsSection,
+  RouteSection,
+} from './inspector-parts';
 import { formatDistance } from './maps-bootstrap';
+import { OperationsInspector } from './operations-inspector';
 import {
   CANCEL_CONFIRM_TEXT,
   canCancelWith,
@@ -61,6 +67,18 @@ export const TAXI_ACTION_TEXTS = {
   offline: 'Haydovchi navbatdan chiqarildi',
   offlineFailed: "Haydovchini navbatdan chiqarib bo'lmadi",
 } as const;
+
+const TAXI_COMMANDS: DispatchCommandSet<TaxiTripDetail> = {
+  assign: assignTaxiTrip,
+  release: releaseTaxiTrip,
+  redispatch: async (id) => {
+    const answer = await redispatchTaxiTrip(id);
+    return { detail: answer.trip, notified: answer.notified };
+  },
+  releaseLabel: "Haydovchini bo'shatish",
+  redispatchLabel: 'Yaqin haydovchilarga qayta yuborish',
+  texts: TAXI_ACTION_TEXTS,
+};
 
 export const NO_DRIVER_CANDIDATES_TEXT = "Hozir joylashuvi ma'lum bo'lgan bo'sh haydovchi yo'q.";
 export const NO_OFFERS_TEXT = 'Hali taklif yuborilmagan.';
@@ -89,35 +107,26 @@ export function TaxiTripInspector({
   onClose,
   confirmCancel = browserConfirm,
 }: TaxiTripInspectorProps) {
-  const detailKey = [TAXI_TRIP_ROOT, tripId];
-  const detail = useQuery({
-    queryKey: detailKey,
-    queryFn: () => getTaxiTrip(tripId),
-    ...TAXI_TRIP_POLLING,
-  });
-  const trip = detail.data;
   return (
-    <InspectorFrame
+    <OperationsInspector
+      id={tripId}
+      root={TAXI_TRIP_ROOT}
+      polling={TAXI_TRIP_POLLING}
+      fetch={getTaxiTrip}
       label="Safar tafsilotlari"
       eyebrow="TAKSI DISPETCHERI"
-      code={trip?.code}
-      pending={detail.isPending}
-      failed={detail.isError}
       failedText="Safarni ochib bo'lmadi"
-      onRetry={() => {
-        void detail.refetch();
-      }}
       onClose={onClose}
     >
-      {trip ? (
+      {(trip, detailKey) => (
         <TaxiTripBody
           trip={trip}
           drivers={drivers}
           detailKey={detailKey}
           confirmCancel={confirmCancel}
         />
-      ) : null}
-    </InspectorFrame>
+      )}
+    </OperationsInspector>
   );
 }
 
@@ -137,14 +146,12 @@ function TaxiTripBody({
   readonly confirmCancel: ConfirmCancel;
 }) {
   const action = useInspectorAction<TaxiTripDetail>(detailKey, TAXI_DASHBOARD_ROOT);
+  const commands = dispatchCommands(TAXI_COMMANDS, action, trip);
   const issueUpdated = useIssueUpdated(detailKey, TAXI_DASHBOARD_ROOT);
   const [reason, setReason] = useState('');
   const ids = useId();
   const canAssign = trip.actions.includes('ASSIGN');
-  const { candidates, choice, choose, forget } = useCandidateChoice(
-    drivers,
-    canAssign ? trip.route.pickup : null,
-  );
+  const picker = useCandidateChoice(drivers, canAssign ? trip.route.pickup : null);
   const driver = trip.driver;
   const price = formatPrice(trip.fare.finalTiyin ?? trip.fare.quotedTiyin, trip.fare.currency);
   const progress = progressActionsOf(trip.actions);
@@ -152,143 +159,70 @@ function TaxiTripBody({
 
   return (
     <>
-      <section className="operations-inspector-hero">
-        <StatusChip status={trip.status} labels={TAXI_STATUS_LABELS} />
-        <h2>{trip.customer.displayName}</h2>
-        <p>
-          {formatOperationsTime(trip.createdAt)} dan beri · {trip.vehicleClass}
-        </p>
-        {trip.createdByDispatcher ? (
-          <p>Dispetcher: {trip.createdByDispatcher.displayName}</p>
-        ) : null}
-        <strong className="operations-price">{price}</strong>
-      </section>
+      <InspectorHero
+        status={trip.status}
+        labels={TAXI_STATUS_LABELS}
+        title={trip.customer.displayName}
+        createdAt={trip.createdAt}
+        aside={trip.vehicleClass}
+        dispatcher={trip.createdByDispatcher}
+        price={price}
+      />
 
       {canAssign ? (
-        <section
+        <AssignmentBox
           className="delivery-assignment-box taxi-assignment-box"
-          aria-labelledby={`${ids}-assign`}
-        >
-          <h3 id={`${ids}-assign`}>Haydovchi biriktirish</h3>
-          <p>Eng yaqin tasdiqlangan haydovchilar</p>
-          {candidates.length > 0 && choice !== null ? (
-            <>
-              <select
-                aria-label="Haydovchini tanlash"
-                value={choice.vehicle.id}
-                onChange={(event) => {
-                  choose(event.target.value);
-                }}
-              >
-                {candidates.map(({ vehicle, distanceM }) => (
-                  <option key={vehicle.id} value={vehicle.id}>
-                    {candidateLabel(vehicle, distanceM, formatDistance)}
-                  </option>
-                ))}
-              </select>
-              <div className="taxi-driver-preview">
-                <span className="operations-initials" aria-hidden="true">
-                  {nameInitials(choice.vehicle.displayName)}
-                </span>
-                <strong>{choice.vehicle.displayName}</strong>
-                <span>
-                  ★ {choice.vehicle.rating ?? '—'} · {choice.vehicle.tripCount} safar ·{' '}
-                  {formatDistance(choice.distanceM)}
-                </span>
-                <PhoneLink phone={choice.vehicle.phone} label="Haydovchiga qo'ng'iroq" iconOnly />
-              </div>
-              <Button
-                disabled={action.busy}
-                onClick={() => {
-                  const driverId = choice.vehicle.id;
-                  action.perform({
-                    run: async () => ({
-                      detail: await assignTaxiTrip(trip.id, driverId),
-                      message: TAXI_ACTION_TEXTS.assigned,
-                    }),
-                    failure: TAXI_ACTION_TEXTS.assignFailed,
-                  });
-                }}
-              >
-                Biriktirish
-              </Button>
-              <Button
-                variant="secondary"
-                className="taxi-offline-button"
-                disabled={action.busy}
-                onClick={() => {
-                  const driverId = choice.vehicle.id;
-                  action.perform({
-                    run: async () => {
-                      await setTaxiDriverOffline(driverId);
-                      return { message: TAXI_ACTION_TEXTS.offline };
-                    },
-                    failure: TAXI_ACTION_TEXTS.offlineFailed,
-                    onDone: forget,
-                  });
-                }}
-              >
-                Tanlangan haydovchini navbatdan chiqarish
-              </Button>
-            </>
-          ) : (
-            <p className="operations-no-candidates">{NO_DRIVER_CANDIDATES_TEXT}</p>
+          title="Haydovchi biriktirish"
+          subtitle="Eng yaqin tasdiqlangan haydovchilar"
+          selectLabel="Haydovchini tanlash"
+          noCandidatesText={NO_DRIVER_CANDIDATES_TEXT}
+          picker={picker}
+          commands={commands}
+          busy={action.busy}
+          preview={({ vehicle, distanceM }) => (
+            <div className="taxi-driver-preview">
+              <span className="operations-initials" aria-hidden="true">
+                {nameInitials(vehicle.displayName)}
+              </span>
+              <strong>{vehicle.displayName}</strong>
+              <span>
+                ★ {vehicle.rating ?? '—'} · {vehicle.tripCount} safar · {formatDistance(distanceM)}
+              </span>
+              <PhoneLink phone={vehicle.phone} label="Haydovchiga qo'ng'iroq" iconOnly />
+            </div>
           )}
-          {trip.actions.includes('REDISPATCH') ? (
+          more={({ vehicle }) => (
             <Button
               variant="secondary"
-              className="redispatch-button"
+              className="taxi-offline-button"
               disabled={action.busy}
               onClick={() => {
+                const driverId = vehicle.id;
                 action.perform({
                   run: async () => {
-                    const answer = await redispatchTaxiTrip(trip.id);
-                    return {
-                      detail: answer.trip,
-                      message: `${answer.notified}${TAXI_ACTION_TEXTS.redispatched}`,
-                    };
+                    await setTaxiDriverOffline(driverId);
+                    return { message: TAXI_ACTION_TEXTS.offline };
                   },
-                  failure: TAXI_ACTION_TEXTS.redispatchFailed,
+                  failure: TAXI_ACTION_TEXTS.offlineFailed,
+                  onDone: picker.forget,
                 });
               }}
             >
-              Yaqin haydovchilarga qayta yuborish
+              Tanlangan haydovchini navbatdan chiqarish
             </Button>
-          ) : null}
-        </section>
+          )}
+        />
       ) : driver ? (
-        <section className="delivery-current-courier taxi-current-driver" aria-label="Haydovchi">
-          <span className="operations-initials" aria-hidden="true">
-            {nameInitials(driver.displayName)}
-          </span>
-          <strong>{driver.displayName}</strong>
-          <span>
-            {vehicleText(driver.vehicle)} · {driver.vehicle.plateNumber ?? 'Raqamsiz'}
-          </span>
-          <span>
-            <Star aria-hidden="true" size={12} />
-            {driver.rating ?? '—'}
-          </span>
-          <PhoneLink phone={driver.phone} label="Haydovchiga qo'ng'iroq" />
-          <span>{driver.isOnline ? 'Onlayn' : 'Oflayn'}</span>
-          {trip.actions.includes('RELEASE') ? (
-            <Button
-              variant="danger"
-              disabled={action.busy}
-              onClick={() => {
-                action.perform({
-                  run: async () => ({
-                    detail: await releaseTaxiTrip(trip.id),
-                    message: TAXI_ACTION_TEXTS.released,
-                  }),
-                  failure: TAXI_ACTION_TEXTS.releaseFailed,
-                });
-              }}
-            >
-              Haydovchini bo&apos;shatish
-            </Button>
-          ) : null}
-        </section>
+        <AssignedVehicle
+          className="delivery-current-courier taxi-current-driver"
+          label="Haydovchi"
+          person={driver}
+          vehicleText={vehicleText(driver.vehicle)}
+          plateNumber={driver.vehicle.plateNumber}
+          callLabel="Haydovchiga qo'ng'iroq"
+          commands={commands}
+          busy={action.busy}
+        />
       ) : null}
 
       {progress.length > 0 ? (
@@ -325,23 +259,11 @@ function TaxiTripBody({
         </section>
       ) : null}
 
-      <InspectorSection icon={<Route aria-hidden="true" size={14} />} title="Yo'nalish">
-        <div className="operations-route-point">
-          <small>OLIB KETISH</small>
-          <p>{trip.route.pickup.address}</p>
-          {trip.route.pickup.note ? <p className="note">{trip.route.pickup.note}</p> : null}
-        </div>
-        <div className="operations-route-point">
-          <small>BORISH MANZILI</small>
-          <p>{trip.route.dropoff?.address ?? 'Manzil kiritilmagan'}</p>
-          {trip.route.dropoff?.note ? <p className="note">{trip.route.dropoff.note}</p> : null}
-        </div>
-        <p className="operations-route-summary">
-          <span>{formatDistance(trip.route.distanceM)}</span>
-          <span>{routeMinutes(trip.route.durationS)} daqiqa</span>
-          <span>{passengersOf(trip.passengerCount)} yo&apos;lovchi</span>
-        </p>
-      </InspectorSection>
+      <RouteSection
+        route={trip.route}
+        dropoffHeading="BORISH MANZILI"
+        fact={<>{passengersOf(trip.passengerCount)} yo&apos;lovchi</>}
+      />
 
       <InspectorSection icon={<Wallet aria-hidden="true" size={14} />} title="Aloqa va to'lov">
         <ContactRow
@@ -408,25 +330,13 @@ function TaxiTripBody({
         )}
       </InspectorSection>
 
-      <InspectorSection
-        icon={<MessageSquareWarning aria-hidden="true" size={14} />}
-        title={`Murojaatlar · ${trip.issues.length}`}
-        warning={trip.issueSummary.open > 0}
-      >
-        {trip.issues.length > 0 ? (
-          trip.issues.map((issue) => (
-            <IssueCard
-              key={issue.id}
-              issue={issue}
-              roleWord="Dispetcher"
-              update={(issueId, change) => updateTaxiTripIssue(trip.id, issueId, change)}
-              onUpdated={issueUpdated}
-            />
-          ))
-        ) : (
-          <NoOpenIssues />
-        )}
-      </InspectorSection>
+      <IssuesSection
+        issues={trip.issues}
+        open={trip.issueSummary.open}
+        roleWord="Dispetcher"
+        update={(issueId, change) => updateTaxiTripIssue(trip.id, issueId, change)}
+        onUpdated={issueUpdated}
+      />
 
       <ReviewsSection reviews={trip.reviews} />
 

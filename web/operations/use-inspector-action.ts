@@ -16,7 +16,15 @@ export interface InspectorAction<D> {
   readonly onDone?: () => void;
 }
 
-export function useInspectorAction<D>(detailKey: readonly unknown[], dashboardRoot: string) {
+export interface InspectorActions<D> {
+  readonly busy: boolean;
+  readonly perform: (request: InspectorAction<D>) => void;
+}
+
+export function useInspectorAction<D>(
+  detailKey: readonly unknown[],
+  dashboardRoot: string,
+): InspectorActions<D> {
   const queryClient = useQueryClient();
   const action = useMutation({
     mutationFn: (request: InspectorAction<D>) => request.run(),
