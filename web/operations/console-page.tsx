@@ -16,7 +16,7 @@ import type { DraftKind } from './maps-bootstrap';
 import type { MapDraftPoints } from './operations-map-frame';
 import { useConsoleDashboard, useConsoleSelection, useStableList } from './use-console-dashboard';
 import { useDispatchDraft } from './use-dispatch-draft';
-import type { Position } from './use-operations-road-route';
+import type { Position } from './route-plan';
 
 export interface ConsoleMetrics {
   readonly live: number;

@@ -5,7 +5,7 @@ import type { DraftKind } from './maps-bootstrap';
 import { courierCaption, destinationPin, subjectPin } from './map-markers';
 import type { MapDraftPoints } from './operations-map-frame';
 import { SubjectOperationsMap, type SubjectMapLook } from './subject-operations-map';
-import type { Position } from './use-operations-road-route';
+import type { Position } from './route-plan';
 
 export interface DeliveryOperationsMapProps {
   readonly orders: readonly DeliveryOrder[];

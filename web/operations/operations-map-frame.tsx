@@ -12,12 +12,9 @@ import {
   type HtmlMapOverlay,
   type OverlayAnchor,
 } from './maps-bootstrap';
-import {
-  useOperationsMap,
-  useOperationsRoadRoute,
-  type Position,
-  type RoutePlan,
-} from './use-operations-road-route';
+import type { Position, RoutePlan } from './route-plan';
+import { useOperationsMap } from './use-operations-map';
+import { useOperationsRoadRoute } from './use-operations-road-route';
 import { createVehicleLayer, type VehicleLayer, type VehicleMark } from './vehicle-layer';
 
 export interface MapMarker {

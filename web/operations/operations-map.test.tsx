@@ -9,7 +9,7 @@ import {
   type FakeMapsRecord,
 } from './fake-google-maps.test-support';
 import type { DeliveryOperationsMapProps } from './delivery-operations-map';
-import { planOperationsRoute, routeKey, type RoutePlan } from './use-operations-road-route';
+import { planOperationsRoute, routeKey, type RoutePlan } from './route-plan';
 
 vi.mock('../service/config', () => ({ appConfig: { GOOGLE_MAPS_API_KEY: 'test-maps-key' } }));
 vi.mock('@googlemaps/js-api-loader', () => ({

@@ -12,7 +12,7 @@ import {
   type MapMarker,
   type MarkerPlan,
 } from './operations-map-frame';
-import { planOperationsRoute, type Position } from './use-operations-road-route';
+import { planOperationsRoute, type Position } from './route-plan';
 import type { VehicleMark } from './vehicle-layer';
 
 export interface MapSubject {
