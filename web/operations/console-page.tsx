@@ -11,7 +11,8 @@ import {
   type ConsoleToolbarProps,
   type DockListTexts,
 } from './console-shell';
-import { DispatcherOrderComposer, type DispatchKind } from './dispatcher-order-composer';
+import { DispatcherOrderComposer } from './dispatcher-order-composer';
+import type { DispatchKind } from './order-composer-model';
 import type { DraftKind } from './maps-bootstrap';
 import type { MapDraftPoints } from './operations-map-frame';
 import { useConsoleDashboard, useConsoleSelection, useStableList } from './use-console-dashboard';

@@ -5,14 +5,14 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Caller } from '../service/types';
 import { useDispatchDraft } from './use-dispatch-draft';
+import { DispatcherOrderComposer } from './dispatcher-order-composer';
 import {
   composerReady,
-  DispatcherOrderComposer,
   type DispatchKind,
   type DraftPoint,
   type DraftPoints,
   type PointKind,
-} from './dispatcher-order-composer';
+} from './order-composer-model';
 
 const api = vi.hoisted(() => ({
   listDispatcherCallers: vi.fn(),

@@ -3,40 +3,36 @@
 // them through callbacks.
 import './operations.css';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { Car, Loader2, MapPin, Package, Search, Trash2, User, X } from 'lucide-react';
-import { useDeferredValue, useState, type ReactNode } from 'react';
+import { Car, MapPin, Package, Search, User, X } from 'lucide-react';
+import { useDeferredValue, useState } from 'react';
 import { toast } from 'sonner';
-import {
-  createDeliveryOrder,
-  createDispatcherPlace,
-  createTaxiTrip,
-  deleteDispatcherPlace,
-  listDispatcherCallers,
-  listDispatcherPlaces,
-} from '../service/endpoints';
+import { createDeliveryOrder, createTaxiTrip, listDispatcherCallers } from '../service/endpoints';
 import type {
   Caller,
-  CallerLocation,
-  DispatcherPlace,
-  DispatchPoint,
   NewDeliveryOrder,
   NewTaxiTrip,
   ParcelSize,
   TaxiVehicleClass,
 } from '../service/types';
 import { Button, joinClassNames } from '../shell/kit';
+import { KnownAddresses, PlacesStep } from './composer-places';
+import { Spinner, Step } from './composer-step';
 import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
-
-export type DispatchKind = 'delivery' | 'taxi';
-export type PointKind = 'pickup' | 'dropoff';
-
-/** A route point as the console holds it: the label it was chosen by travels with it. */
-export type DraftPoint = DispatchPoint & { readonly title?: string };
-
-export interface DraftPoints {
-  readonly pickup?: DraftPoint;
-  readonly dropoff?: DraftPoint;
-}
+import {
+  CALLER_LOOKUP_MIN_DIGITS,
+  CALLERS_FRESH_MS,
+  composerReady,
+  CREATE_FAILED_TEXT,
+  digitsOf,
+  PARCEL_SIZES,
+  POINT_TEXTS,
+  RECENT_ORDER_LIMIT,
+  VEHICLE_CLASSES,
+  type DispatchKind,
+  type DraftPoint,
+  type DraftPoints,
+  type PointKind,
+} from './order-composer-model';
 
 export interface DispatcherOrderComposerProps {
   readonly kind: DispatchKind;
@@ -49,117 +45,6 @@ export interface DispatcherOrderComposerProps {
   readonly onPointChange: (kind: PointKind, point: DraftPoint) => void;
   readonly onClose: () => void;
   readonly onCreated: (id: string) => void;
-}
-
-export const CALLER_LOOKUP_MIN_DIGITS = 5;
-export const KNOWN_ADDRESS_LIMIT = 8;
-export const RECENT_ORDER_LIMIT = 6;
-const CALLERS_FRESH_MS = 30_000;
-const PLACES_FRESH_MS = 20_000;
-
-const VEHICLE_CLASSES: readonly { value: TaxiVehicleClass; label: string }[] = [
-  { value: 'ECONOMY', label: 'Ekonom' },
-  { value: 'COMFORT', label: 'Komfort' },
-  { value: 'MINIVAN', label: 'Miniven' },
-];
-
-const PARCEL_SIZES: readonly { value: ParcelSize; label: string }[] = [
-  { value: 'DOCUMENT', label: 'Hujjat' },
-  { value: 'SMALL', label: 'Kichik' },
-  { value: 'MEDIUM', label: "O'rtacha" },
-  { value: 'LARGE', label: 'Katta' },
-  { value: 'BULKY', label: 'Juda katta' },
-];
-
-const POINT_TEXTS: Record<PointKind, { letter: string; label: string; saveLabel: string }> = {
-  pickup: { letter: 'A', label: 'Qayerdan', saveLabel: 'A nuqta' },
-  dropoff: { letter: 'B', label: 'Qayerga', saveLabel: 'B nuqta' },
-};
-
-const CREATE_FAILED_TEXT = "Buyurtmani yaratib bo'lmadi";
-
-const digitsOf = (text: string) => text.replace(/\D/g, '');
-
-/** One per drafted order, sent with each creation attempt of that draft. */
-export function newClientNonce(): string {
-  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = ((bytes[6] ?? 0) & 0x0f) | 0x40;
-  bytes[8] = ((bytes[8] ?? 0) & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
-
-export interface Readiness {
-  readonly kind: DispatchKind;
-  readonly caller: Caller | null;
-  readonly points: DraftPoints;
-  readonly creating: boolean;
-  readonly recipientName: string;
-  readonly recipientPhone: string;
-}
-
-export function composerReady(state: Readiness): boolean {
-  if (state.caller === null || state.points.pickup === undefined || state.creating) return false;
-  if (state.kind === 'taxi') return true;
-  return (
-    state.points.dropoff !== undefined &&
-    state.recipientName.trim() !== '' &&
-    state.recipientPhone.trim() !== ''
-  );
-}
-
-/** The point a known address or a saved place stands for; absent fields are left out. */
-export function appliedPoint(
-  source: { lat: number; lng: number; address: string; placeId: string | null },
-  title: string | null,
-  savedPlaceId?: string,
-): DraftPoint {
-  return {
-    lat: source.lat,
-    lng: source.lng,
-    address: source.address,
-    ...(source.placeId !== null ? { placeId: source.placeId } : {}),
-    ...(savedPlaceId !== undefined ? { savedPlaceId } : {}),
-    ...(title !== null && title !== '' ? { title } : {}),
-  };
-}
-
-function Step({
-  number,
-  title,
-  hint,
-  children,
-  className,
-}: {
-  number: string;
-  title: string;
-  hint: string;
-  children: ReactNode;
-  className?: string;
-}) {
-  const headingId = `dispatcher-step-${number}`;
-  return (
-    <section
-      className={joinClassNames('dispatcher-composer-section', className)}
-      aria-labelledby={headingId}
-    >
-      <div className="dispatcher-step-head">
-        <span className="dispatcher-step-number" aria-hidden="true">
-          {number}
-        </span>
-        <div>
-          <h3 id={headingId}>{title}</h3>
-          <p>{hint}</p>
-        </div>
-      </div>
-      {children}
-    </section>
-  );
-}
-
-function Spinner({ size = 16 }: { size?: number }) {
-  return <Loader2 className="spin" size={size} aria-hidden="true" />;
 }
 
 export function DispatcherOrderComposer({
@@ -176,9 +61,6 @@ export function DispatcherOrderComposer({
   const queryClient = useQueryClient();
   const [phone, setPhone] = useState('');
   const [chosen, setChosen] = useState<Caller | null>(null);
-  const [placeSearch, setPlaceSearch] = useState('');
-  const [placeName, setPlaceName] = useState('');
-  const [pointToSave, setPointToSave] = useState<PointKind>('pickup');
   const [vehicleClass, setVehicleClass] = useState<TaxiVehicleClass>('ECONOMY');
   const [passengers, setPassengers] = useState('1');
   const [parcelSize, setParcelSize] = useState<ParcelSize>('SMALL');
@@ -197,37 +79,6 @@ export function DispatcherOrderComposer({
     staleTime: CALLERS_FRESH_MS,
   });
   const caller = chosen !== null && digitsOf(phone) === chosen.phone ? chosen : null;
-
-  const deferredPlaceSearch = useDeferredValue(placeSearch.trim());
-  const places = useQuery({
-    queryKey: ['dispatcher-places', deferredPlaceSearch],
-    queryFn: () => listDispatcherPlaces(deferredPlaceSearch === '' ? null : deferredPlaceSearch),
-    staleTime: PLACES_FRESH_MS,
-  });
-
-  const savePlace = useMutation({
-    mutationFn: (input: { name: string; point: DraftPoint }) =>
-      createDispatcherPlace({ name: input.name, point: input.point, placeId: input.point.placeId }),
-    onSuccess: async (place) => {
-      setPlaceName('');
-      toast.success(`${place.name} tezkor joylarga saqlandi`);
-      await queryClient.invalidateQueries({ queryKey: ['dispatcher-places'] });
-    },
-    onError: () => {
-      toast.error("Joyni saqlab bo'lmadi");
-    },
-  });
-
-  const deletePlace = useMutation({
-    mutationFn: (placeId: string) => deleteDispatcherPlace(placeId),
-    onSuccess: async () => {
-      toast.success("Tezkor joy o'chirildi");
-      await queryClient.invalidateQueries({ queryKey: ['dispatcher-places'] });
-    },
-    onError: () => {
-      toast.error("Joyni o'chirib bo'lmadi");
-    },
-  });
 
   const create = useMutation({
     mutationFn: async (current: Caller): Promise<{ id: string; code: string }> => {
@@ -303,9 +154,6 @@ export function DispatcherOrderComposer({
     recipientName,
     recipientPhone,
   });
-  const selectedSavePoint = points[pointToSave];
-  const canSavePlace =
-    selectedSavePoint !== undefined && placeName.trim() !== '' && !savePlace.isPending;
   const foundCallers = callers.data ?? [];
   const deferredPending = digitsOf(phone.trim()) !== lookupDigits;
 
@@ -421,66 +269,7 @@ export function DispatcherOrderComposer({
           ) : null}
         </Step>
 
-        <Step number="3" title="Tezkor joylar" hint="Siz tez-tez ishlatadigan nomlangan manzillar">
-          <label className="dispatcher-place-search">
-            <Search size={16} aria-hidden="true" />
-            <span className="visually-hidden">Tezkor joyni qidirish</span>
-            <input
-              placeholder="Masalan: Chorsu darvozasi"
-              value={placeSearch}
-              onChange={(event) => {
-                setPlaceSearch(event.target.value);
-              }}
-            />
-          </label>
-          <ul className="dispatcher-place-list">
-            {(places.data ?? []).map((place) => (
-              <PlaceRow
-                key={place.id}
-                place={place}
-                deleting={deletePlace.isPending}
-                onApply={applyPoint}
-                onDelete={() => {
-                  deletePlace.mutate(place.id);
-                }}
-              />
-            ))}
-          </ul>
-          {places.isSuccess && places.data.length === 0 ? (
-            <p className="dispatcher-empty">Hali tezkor joy saqlanmagan.</p>
-          ) : null}
-          <div className="dispatcher-save-place">
-            <select
-              aria-label="Saqlanadigan nuqta"
-              value={pointToSave}
-              onChange={(event) => {
-                setPointToSave(event.target.value === 'dropoff' ? 'dropoff' : 'pickup');
-              }}
-            >
-              <option value="pickup">{POINT_TEXTS.pickup.saveLabel}</option>
-              <option value="dropoff">{POINT_TEXTS.dropoff.saveLabel}</option>
-            </select>
-            <input
-              aria-label="Joy nomi"
-              placeholder="Joy nomi"
-              value={placeName}
-              onChange={(event) => {
-                setPlaceName(event.target.value);
-              }}
-            />
-            <Button
-              variant="secondary"
-              disabled={!canSavePlace}
-              onClick={() => {
-                if (selectedSavePoint) {
-                  savePlace.mutate({ name: placeName.trim(), point: selectedSavePoint });
-                }
-              }}
-            >
-              Saqlash
-            </Button>
-          </div>
-        </Step>
+        <PlacesStep points={points} onApply={applyPoint} />
 
         <Step
           number="4"
@@ -629,97 +418,5 @@ export function DispatcherOrderComposer({
         </Button>
       </footer>
     </aside>
-  );
-}
-
-function KnownAddresses({
-  locations,
-  onApply,
-}: {
-  locations: readonly CallerLocation[];
-  onApply: (kind: PointKind, point: DraftPoint) => void;
-}) {
-  return (
-    <div className="dispatcher-location-suggestions">
-      <h4>Mijozning tanish manzillari</h4>
-      <ul>
-        {locations.slice(0, KNOWN_ADDRESS_LIMIT).map((location) => {
-          const name = location.label ?? location.address.split(',')[0] ?? location.address;
-          const point = appliedPoint(location, location.label);
-          return (
-            <li key={location.key}>
-              <div>
-                <strong>{name}</strong>
-                <span>{location.address}</span>
-              </div>
-              <span className="dispatcher-use-count">{location.useCount}×</span>
-              <PointButtons name={name} point={point} onApply={onApply} />
-            </li>
-          );
-        })}
-      </ul>
-    </div>
-  );
-}
-
-function PointButtons({
-  name,
-  point,
-  onApply,
-}: {
-  name: string;
-  point: DraftPoint;
-  onApply: (kind: PointKind, point: DraftPoint) => void;
-}) {
-  return (
-    <span className="dispatcher-point-buttons">
-      {(['pickup', 'dropoff'] as const).map((kind) => (
-        <button
-          key={kind}
-          type="button"
-          title={`${name}: ${POINT_TEXTS[kind].saveLabel}`}
-          onClick={() => {
-            onApply(kind, point);
-          }}
-        >
-          {POINT_TEXTS[kind].letter}
-        </button>
-      ))}
-    </span>
-  );
-}
-
-function PlaceRow({
-  place,
-  deleting,
-  onApply,
-  onDelete,
-}: {
-  place: DispatcherPlace;
-  deleting: boolean;
-  onApply: (kind: PointKind, point: DraftPoint) => void;
-  onDelete: () => void;
-}) {
-  return (
-    <li>
-      <div>
-        <strong>{place.name}</strong>
-        <span>{place.address}</span>
-      </div>
-      <PointButtons
-        name={place.name}
-        point={appliedPoint(place, place.name, place.id)}
-        onApply={onApply}
-      />
-      <button
-        type="button"
-        className="dispatcher-place-delete"
-        aria-label={`${place.name} joyini o'chirish`}
-        disabled={deleting}
-        onClick={onDelete}
-      >
-        <Trash2 size={14} aria-hidden="true" />
-      </button>
-    </li>
   );
 }

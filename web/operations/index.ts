@@ -32,14 +32,16 @@ export {
   formatUzPhone,
 } from './dispatcher-format';
 export {
-  composerReady,
   DispatcherOrderComposer,
-  type DispatchKind,
   type DispatcherOrderComposerProps,
+} from './dispatcher-order-composer';
+export {
+  composerReady,
+  type DispatchKind,
   type DraftPoint,
   type DraftPoints,
   type PointKind,
-} from './dispatcher-order-composer';
+} from './order-composer-model';
 export { haversineMeters } from './haversine';
 export {
   ContactRow,

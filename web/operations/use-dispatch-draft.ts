@@ -10,7 +10,7 @@ import {
   type DraftPoint,
   type DraftPoints,
   type PointKind,
-} from './dispatcher-order-composer';
+} from './order-composer-model';
 import { reverseGeocodePoint, type GeocodedPoint } from './maps-bootstrap';
 import type { LatLng } from './haversine';
 
