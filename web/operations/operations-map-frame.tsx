@@ -15,7 +15,8 @@ import {
 import type { Position, RoutePlan } from './route-plan';
 import { useOperationsMap } from './use-operations-map';
 import { useOperationsRoadRoute } from './use-operations-road-route';
-import { createVehicleLayer, type VehicleLayer, type VehicleMark } from './vehicle-layer';
+import { createVehicleLayer, type VehicleLayer } from './vehicle-layer';
+import type { VehicleMark } from './vehicle-marks';
 
 export interface MapMarker {
   /** Stable across redraws: the marker's overlay is kept and moved, not rebuilt. */

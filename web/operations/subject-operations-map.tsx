@@ -13,7 +13,7 @@ import {
   type MarkerPlan,
 } from './operations-map-frame';
 import { planOperationsRoute, type Position } from './route-plan';
-import type { VehicleMark } from './vehicle-layer';
+import type { VehicleMark } from './vehicle-marks';
 
 export interface MapSubject {
   readonly id: string;

@@ -7,7 +7,8 @@ import {
   type PainterWorker,
   type SpriteTarget,
 } from './vehicle-painter';
-import { paintVehicles, type VehicleMark, type VehicleSprites } from './vehicle-layer';
+import type { VehicleMark } from './vehicle-marks';
+import { paintVehicles, type VehicleSprites } from './vehicle-sprites';
 
 type Matrix = readonly [number, number, number, number, number, number];
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { vehicleColours, vehicleDescription, type VehicleKind } from './vehicle-layer';
+import { vehicleColours, vehicleDescription, type VehicleKind } from './vehicle-marks';
 
 // A colour as [red, green, blue, alpha], from "#rgb", "#rrggbb" or "rgb(r g b / a)".
 function rgba(colour: string): readonly [number, number, number, number] {
