@@ -1,7 +1,7 @@
 // The dispatcher's panel for creating a trip or a delivery order on a caller's behalf. The host
 // console owns the route points, the pick mode and the point being resolved; this panel edits
 // them through callbacks.
-import './operations.css';
+import './order-composer.css';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Car, MapPin, Package, Search, User, X } from 'lucide-react';
 import { useDeferredValue, useState } from 'react';

@@ -2,7 +2,7 @@
 // What the delivery and taxi maps share: the map canvas with its states, the overlays and the
 // vehicle layer redrawn from a marker plan, view fitting, pick mode and the selected entry's road
 // route.
-import './operations.css';
+import './operations-map.css';
 import { useEffect, useRef } from 'react';
 import { Button } from '../shell/kit';
 import {
