@@ -7,7 +7,7 @@ import { toast } from 'sonner';
 import { openLinkExternally } from '../service/native/opener';
 import type { DispatchIssue, IssueStatus } from '../service/types';
 import { Button, joinClassNames, phoneHref } from '../shell/kit';
-import { formatOperationsTime } from './dispatcher-format';
+import { formatOperationsTime, statusLabel } from './dispatcher-format';
 
 export const ISSUE_STATUS_LABELS: Readonly<Record<IssueStatus, string>> = {
   PENDING: 'Yangi',
@@ -206,5 +206,17 @@ export function IssueCard<R>({ issue, roleWord, update, onUpdated }: IssueCardPr
         </p>
       ) : null}
     </article>
+  );
+}
+
+export function StatusChip({
+  status,
+  labels,
+}: {
+  readonly status: string;
+  readonly labels: Readonly<Record<string, string>>;
+}) {
+  return (
+    <span className={`delivery-status ${status.toLowerCase()}`}>{statusLabel(labels, status)}</span>
   );
 }

@@ -7,8 +7,8 @@ import {
   TAXI_DASHBOARD_POLLING,
   TAXI_TRIP_POLLING,
 } from './console-queries';
-import { routeMinutes } from './delivery-labels';
 import { candidateLabel, keptChoice, nearestCandidates } from './dispatch-candidates';
+import { routeMinutes } from './dispatcher-format';
 import { haversineMeters } from './haversine';
 import { formatDistance } from './maps-bootstrap';
 import {

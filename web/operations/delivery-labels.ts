@@ -21,13 +21,3 @@ export const DELIVERY_FILTERS: readonly ConsoleFilter<DeliveryDashboardFilter>[]
   { id: 'MINE', label: 'Men yaratgan' },
   { id: 'ALL', label: 'Barchasi' },
 ];
-
-/** A status label from `labels`; one the client does not know shows its own text. */
-export function statusLabel(labels: Readonly<Record<string, string>>, status: string): string {
-  return labels[status] ?? status;
-}
-
-/** Whole minutes of a route, at least one. */
-export function routeMinutes(durationS: number): number {
-  return Math.max(1, Math.round(durationS / 60));
-}

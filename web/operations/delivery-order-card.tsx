@@ -1,7 +1,8 @@
 import { ChevronRight, Hourglass, MapPin, Package, Store, TriangleAlert } from 'lucide-react';
 import type { DeliveryOrder } from '../service/types';
 import { joinClassNames, nameInitials } from '../shell/kit';
-import { DELIVERY_STATUS_LABELS, statusLabel } from './delivery-labels';
+import { StatusChip } from './console-pieces';
+import { DELIVERY_STATUS_LABELS } from './delivery-labels';
 import { formatOperationsTime } from './dispatcher-format';
 import { formatDistance } from './maps-bootstrap';
 
@@ -10,18 +11,6 @@ export const PRIVATE_PARCEL_TEXT = "Shaxsiy jo'natma";
 
 export function deliveryOrderTitle(order: DeliveryOrder): string {
   return order.restaurant?.name ?? order.origin.label ?? PRIVATE_PARCEL_TEXT;
-}
-
-export function StatusChip({
-  status,
-  labels,
-}: {
-  readonly status: string;
-  readonly labels: Readonly<Record<string, string>>;
-}) {
-  return (
-    <span className={`delivery-status ${status.toLowerCase()}`}>{statusLabel(labels, status)}</span>
-  );
 }
 
 export interface DeliveryOrderCardProps {

@@ -38,3 +38,13 @@ const operationsTime = new Intl.DateTimeFormat('uz-UZ', {
 export function formatOperationsTime(iso: string): string {
   return formatServiceTimeBy(iso, operationsTime);
 }
+
+/** A status label from `labels`; one the client does not know shows its own text. */
+export function statusLabel(labels: Readonly<Record<string, string>>, status: string): string {
+  return labels[status] ?? status;
+}
+
+/** Whole minutes of a route, at least one. */
+export function routeMinutes(durationS: number): number {
+  return Math.max(1, Math.round(durationS / 60));
+}

@@ -14,11 +14,10 @@ import {
   IssueCard,
   OperationsListState,
   RETRY_TEXT,
+  StatusChip,
   type IssueChange,
 } from './console-pieces';
-import { routeMinutes, statusLabel } from './delivery-labels';
-import { StatusChip } from './delivery-order-card';
-import { formatOperationsTime } from './dispatcher-format';
+import { formatOperationsTime, routeMinutes, statusLabel } from './dispatcher-format';
 import { formatDistance } from './maps-bootstrap';
 
 export const CLOSE_DETAILS_TEXT = 'Tafsilotlarni yopish';

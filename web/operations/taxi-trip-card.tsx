@@ -1,7 +1,7 @@
 import { Car, ChevronRight, Hourglass, MapPin, TriangleAlert, Users } from 'lucide-react';
 import type { TaxiTrip } from '../service/types';
 import { joinClassNames, nameInitials } from '../shell/kit';
-import { StatusChip } from './delivery-order-card';
+import { StatusChip } from './console-pieces';
 import { formatDistance } from './maps-bootstrap';
 import { passengersOf, TAXI_STATUS_LABELS, waitingText } from './taxi-labels';
 

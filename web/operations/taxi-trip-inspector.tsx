@@ -25,7 +25,7 @@ import type { Driver, TaxiTripDetail } from '../service/types';
 import { Button, formatPrice, nameInitials } from '../shell/kit';
 import { ContactRow, InspectorSection, PhoneLink } from './console-pieces';
 import { TAXI_DASHBOARD_ROOT, TAXI_TRIP_POLLING, TAXI_TRIP_ROOT } from './console-queries';
-import { statusLabel } from './delivery-labels';
+import { statusLabel } from './dispatcher-format';
 import {
   AssignedVehicle,
   AssignmentBox,
