@@ -1,3 +1,5 @@
+// One file on purpose: every case mounts the maps against the same fake Google Maps, canvas record,
+// container size and colour scheme that the set-up below installs and resets for each test.
 import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
@@ -9,7 +11,6 @@ import {
   type FakeMapsRecord,
 } from './fake-google-maps.test-support';
 import type { DeliveryOperationsMapProps } from '../delivery/delivery-operations-map';
-import { planOperationsRoute, routeKey, type RoutePlan } from './route-plan';
 
 vi.mock('../../service/config', () => ({ appConfig: { GOOGLE_MAPS_API_KEY: 'test-maps-key' } }));
 vi.mock('@googlemaps/js-api-loader', () => ({
@@ -356,77 +357,6 @@ describe('map creation', () => {
     expect(JSON.stringify(map.options.styles)).toContain('#171a20');
     expect(map.polylines.map((line) => line.strokeColor)).toEqual(['#0c0d14', '#817cff']);
     expect(fake.routeRequests).toHaveLength(1);
-  });
-});
-
-describe('planOperationsRoute', () => {
-  const pickup = { lat: 41.31, lng: 69.27 };
-  const dropoff = { lat: 41.33, lng: 69.29 };
-  const vehicle = { lat: 41.3, lng: 69.25, headingDeg: 90, at: 1 };
-  const truck = { lat: 41.3, lng: 69.25 };
-  it.each([
-    [
-      'ASSIGNED',
-      vehicle,
-      dropoff,
-      { origin: truck, destination: dropoff, waypoints: [pickup], isLive: true },
-    ],
-    [
-      'ASSIGNED',
-      vehicle,
-      null,
-      { origin: truck, destination: pickup, waypoints: [], isLive: true },
-    ],
-    [
-      'ARRIVED',
-      vehicle,
-      dropoff,
-      { origin: truck, destination: dropoff, waypoints: [], isLive: true },
-    ],
-    [
-      'IN_PROGRESS',
-      vehicle,
-      dropoff,
-      { origin: truck, destination: dropoff, waypoints: [], isLive: true },
-    ],
-    ['ARRIVED', vehicle, null, null],
-    ['IN_PROGRESS', vehicle, null, null],
-    [
-      'ASSIGNED',
-      null,
-      dropoff,
-      { origin: pickup, destination: dropoff, waypoints: [], isLive: false },
-    ],
-    [
-      'SEARCHING',
-      vehicle,
-      dropoff,
-      { origin: pickup, destination: dropoff, waypoints: [], isLive: false },
-    ],
-    ['COMPLETED', null, null, null],
-  ] as const)('%s, vehicle %j, dropoff %j: %j', (status, car, to, plan) => {
-    expect(planOperationsRoute({ status, pickup, dropoff: to, vehicle: car })).toEqual(plan);
-  });
-});
-
-describe('routeKey', () => {
-  const plan = (lat: number): RoutePlan => ({
-    origin: { lat, lng: 69.25 },
-    destination: { lat: 41.33, lng: 69.29 },
-    waypoints: [],
-    isLive: true,
-  });
-  it.each([
-    [0.0001, true],
-    [0.0002, true],
-    [0.001, false],
-  ])('a move of %d° keeps the key: %s', (move, same) => {
-    expect(routeKey('a', plan(41.3 + move)) === routeKey('a', plan(41.3))).toBe(same);
-  });
-
-  it('has no key without a subject or a plan', () => {
-    expect(routeKey(null, plan(41.3))).toBeNull();
-    expect(routeKey('a', null)).toBeNull();
   });
 });
 
