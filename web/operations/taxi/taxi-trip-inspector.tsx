@@ -25,22 +25,14 @@ import type { Driver, TaxiTripDetail } from '../../service/types';
 import { Button, formatPrice, nameInitials } from '../../shell/kit';
 import { ContactRow, InspectorSection, PhoneLink } from '../console/console-pieces';
 import { TAXI_DASHBOARD_ROOT, TAXI_TRIP_POLLING, TAXI_TRIP_ROOT } from '../console/console-queries';
+import {
+  OperationsInspector,
+  type InspectorContext,
+  type InspectorKind,
+} from '../console/operations-inspector';
+import type { InspectorActions } from '../console/use-inspector-action';
 import { statusLabel } from '../dispatch/dispatcher-format';
-import {
-  AssignedVehicle,
-  AssignmentBox,
-  dispatchCommands,
-  type DispatchCommandSet,
-} from '../console/inspector-assignment';
-import {
-  EventsSection,
-  InspectorHero,
-  IssuesSection,
-  ReviewsSection,
-  RouteSection,
-} from '../console/inspector-parts';
 import { formatDistance } from '../maps/maps-bootstrap';
-import { OperationsInspector } from '../console/operations-inspector';
 import {
   CANCEL_CONFIRM_TEXT,
   canCancelWith,
@@ -50,8 +42,6 @@ import {
   TAXI_STATUS_LABELS,
   type ProgressIcon,
 } from './taxi-labels';
-import { useCandidateChoice } from '../console/use-candidate-choice';
-import { useInspectorAction, useIssueUpdated } from '../console/use-inspector-action';
 
 export const TAXI_ACTION_TEXTS = {
   assigned: 'Haydovchi safarga biriktirildi',
@@ -68,18 +58,6 @@ export const TAXI_ACTION_TEXTS = {
   offlineFailed: "Haydovchini navbatdan chiqarib bo'lmadi",
 } as const;
 
-const TAXI_COMMANDS: DispatchCommandSet<TaxiTripDetail> = {
-  assign: assignTaxiTrip,
-  release: releaseTaxiTrip,
-  redispatch: async (id) => {
-    const answer = await redispatchTaxiTrip(id);
-    return { detail: answer.trip, notified: answer.notified };
-  },
-  releaseLabel: "Haydovchini bo'shatish",
-  redispatchLabel: 'Yaqin haydovchilarga qayta yuborish',
-  texts: TAXI_ACTION_TEXTS,
-};
-
 export const NO_DRIVER_CANDIDATES_TEXT = "Hozir joylashuvi ma'lum bo'lgan bo'sh haydovchi yo'q.";
 export const NO_OFFERS_TEXT = 'Hali taklif yuborilmagan.';
 
@@ -94,177 +72,58 @@ const PROGRESS_ICONS: Record<ProgressIcon, typeof LocateFixed> = {
 export type ConfirmCancel = (text: string) => boolean;
 const browserConfirm: ConfirmCancel = (text) => window.confirm(text);
 
-export interface TaxiTripInspectorProps {
-  readonly tripId: string;
-  readonly drivers: readonly Driver[];
-  readonly onClose: () => void;
-  readonly confirmCancel?: ConfirmCancel;
-}
-
-export function TaxiTripInspector({
-  tripId,
-  drivers,
-  onClose,
-  confirmCancel = browserConfirm,
-}: TaxiTripInspectorProps) {
-  return (
-    <OperationsInspector
-      id={tripId}
-      root={TAXI_TRIP_ROOT}
-      polling={TAXI_TRIP_POLLING}
-      fetch={getTaxiTrip}
-      label="Safar tafsilotlari"
-      eyebrow="TAKSI DISPETCHERI"
-      failedText="Safarni ochib bo'lmadi"
-      onClose={onClose}
-    >
-      {(trip, detailKey) => (
-        <TaxiTripBody
-          trip={trip}
-          drivers={drivers}
-          detailKey={detailKey}
-          confirmCancel={confirmCancel}
-        />
-      )}
-    </OperationsInspector>
-  );
-}
-
 function vehicleText(vehicle: Driver['vehicle']): string {
   return [vehicle.color, vehicle.make, vehicle.model].filter(Boolean).join(' ');
 }
 
-function TaxiTripBody({
-  trip,
-  drivers,
-  detailKey,
-  confirmCancel,
-}: {
-  readonly trip: TaxiTripDetail;
-  readonly drivers: readonly Driver[];
-  readonly detailKey: readonly unknown[];
-  readonly confirmCancel: ConfirmCancel;
-}) {
-  const action = useInspectorAction<TaxiTripDetail>(detailKey, TAXI_DASHBOARD_ROOT);
-  const commands = dispatchCommands(TAXI_COMMANDS, action, trip);
-  const issueUpdated = useIssueUpdated(detailKey, TAXI_DASHBOARD_ROOT);
-  const [reason, setReason] = useState('');
+type TripContext = InspectorContext<TaxiTripDetail, Driver>;
+
+/** The buttons that move the trip on, as far as the service allows. */
+function TripProgress({ context: { record: trip, action } }: { readonly context: TripContext }) {
   const ids = useId();
-  const canAssign = trip.actions.includes('ASSIGN');
-  const picker = useCandidateChoice(drivers, canAssign ? trip.route.pickup : null);
-  const driver = trip.driver;
-  const price = formatPrice(trip.fare.finalTiyin ?? trip.fare.quotedTiyin, trip.fare.currency);
   const progress = progressActionsOf(trip.actions);
-  const fare = (tiyin: number) => formatPrice(tiyin, trip.fare.currency);
-
+  if (progress.length === 0) return null;
   return (
-    <>
-      <InspectorHero
-        status={trip.status}
-        labels={TAXI_STATUS_LABELS}
-        title={trip.customer.displayName}
-        createdAt={trip.createdAt}
-        aside={trip.vehicleClass}
-        dispatcher={trip.createdByDispatcher}
-        price={price}
-      />
-
-      {canAssign ? (
-        <AssignmentBox
-          className="delivery-assignment-box taxi-assignment-box"
-          title="Haydovchi biriktirish"
-          subtitle="Eng yaqin tasdiqlangan haydovchilar"
-          selectLabel="Haydovchini tanlash"
-          noCandidatesText={NO_DRIVER_CANDIDATES_TEXT}
-          picker={picker}
-          commands={commands}
-          busy={action.busy}
-          preview={({ vehicle, distanceM }) => (
-            <div className="taxi-driver-preview">
-              <span className="operations-initials" aria-hidden="true">
-                {nameInitials(vehicle.displayName)}
-              </span>
-              <strong>{vehicle.displayName}</strong>
-              <span>
-                ★ {vehicle.rating ?? '—'} · {vehicle.tripCount} safar · {formatDistance(distanceM)}
-              </span>
-              <PhoneLink phone={vehicle.phone} label="Haydovchiga qo'ng'iroq" iconOnly />
-            </div>
-          )}
-          more={({ vehicle }) => (
+    <section className="taxi-progress-control" aria-labelledby={`${ids}-progress`}>
+      <h3 id={`${ids}-progress`}>Safar holatini boshqarish</h3>
+      <p>Faqat tasdiqlangan real holatni belgilang</p>
+      <div className="taxi-progress-buttons">
+        {progress.map((each) => {
+          const Icon = PROGRESS_ICONS[each.icon];
+          return (
             <Button
-              variant="secondary"
-              className="taxi-offline-button"
+              key={each.action}
+              variant={each.variant}
               disabled={action.busy}
               onClick={() => {
-                const driverId = vehicle.id;
                 action.perform({
                   run: async () => {
-                    await setTaxiDriverOffline(driverId);
-                    return { message: TAXI_ACTION_TEXTS.offline };
+                    const updated = await advanceTaxiTrip(trip.id, each.status);
+                    return {
+                      detail: updated,
+                      message: `${TAXI_ACTION_TEXTS.progressed}${statusLabel(TAXI_STATUS_LABELS, updated.status)}`,
+                    };
                   },
-                  failure: TAXI_ACTION_TEXTS.offlineFailed,
-                  onDone: picker.forget,
+                  failure: TAXI_ACTION_TEXTS.progressFailed,
                 });
               }}
             >
-              Tanlangan haydovchini navbatdan chiqarish
+              <Icon aria-hidden="true" size={14} />
+              {each.label}
             </Button>
-          )}
-        />
-      ) : driver ? (
-        <AssignedVehicle
-          className="delivery-current-courier taxi-current-driver"
-          label="Haydovchi"
-          person={driver}
-          vehicleText={vehicleText(driver.vehicle)}
-          plateNumber={driver.vehicle.plateNumber}
-          callLabel="Haydovchiga qo'ng'iroq"
-          commands={commands}
-          busy={action.busy}
-        />
-      ) : null}
+          );
+        })}
+      </div>
+    </section>
+  );
+}
 
-      {progress.length > 0 ? (
-        <section className="taxi-progress-control" aria-labelledby={`${ids}-progress`}>
-          <h3 id={`${ids}-progress`}>Safar holatini boshqarish</h3>
-          <p>Faqat tasdiqlangan real holatni belgilang</p>
-          <div className="taxi-progress-buttons">
-            {progress.map((each) => {
-              const Icon = PROGRESS_ICONS[each.icon];
-              return (
-                <Button
-                  key={each.action}
-                  variant={each.variant}
-                  disabled={action.busy}
-                  onClick={() => {
-                    action.perform({
-                      run: async () => {
-                        const updated = await advanceTaxiTrip(trip.id, each.status);
-                        return {
-                          detail: updated,
-                          message: `${TAXI_ACTION_TEXTS.progressed}${statusLabel(TAXI_STATUS_LABELS, updated.status)}`,
-                        };
-                      },
-                      failure: TAXI_ACTION_TEXTS.progressFailed,
-                    });
-                  }}
-                >
-                  <Icon aria-hidden="true" size={14} />
-                  {each.label}
-                </Button>
-              );
-            })}
-          </div>
-        </section>
-      ) : null}
-
-      <RouteSection
-        route={trip.route}
-        dropoffHeading="BORISH MANZILI"
-        fact={<>{passengersOf(trip.passengerCount)} yo&apos;lovchi</>}
-      />
-
+/** The trip's contacts and payment, its fare and the offers sent. */
+function TripSections({ context: { record: trip, price } }: { readonly context: TripContext }) {
+  const driver = trip.driver;
+  const fare = (tiyin: number) => formatPrice(tiyin, trip.fare.currency);
+  return (
+    <>
       <InspectorSection icon={<Wallet aria-hidden="true" size={14} />} title="Aloqa va to'lov">
         <ContactRow
           icon={<UserRound aria-hidden="true" size={14} />}
@@ -329,61 +188,184 @@ function TaxiTripBody({
           <p>{NO_OFFERS_TEXT}</p>
         )}
       </InspectorSection>
-
-      <IssuesSection
-        issues={trip.issues}
-        open={trip.issueSummary.open}
-        roleWord="Dispetcher"
-        update={(issueId, change) => updateTaxiTripIssue(trip.id, issueId, change)}
-        onUpdated={issueUpdated}
-      />
-
-      <ReviewsSection reviews={trip.reviews} />
-
-      {trip.actions.includes('CANCEL') ? (
-        <InspectorSection
-          icon={<Ban aria-hidden="true" size={14} />}
-          title="Safarni bekor qilish"
-          warning
-          className="taxi-cancel-control"
-        >
-          <textarea
-            rows={2}
-            placeholder="Bekor qilish sababi (audit uchun majburiy)..."
-            aria-label="Safarni bekor qilish sababi"
-            value={reason}
-            onChange={(event) => {
-              setReason(event.target.value);
-            }}
-          />
-          <Button
-            variant="danger"
-            disabled={action.busy || !canCancelWith(reason)}
-            onClick={() => {
-              if (!confirmCancel(CANCEL_CONFIRM_TEXT)) return;
-              const note = reason.trim();
-              action.perform({
-                run: async () => ({
-                  detail: await cancelTaxiTrip(trip.id, note),
-                  message: TAXI_ACTION_TEXTS.cancelled,
-                }),
-                failure: TAXI_ACTION_TEXTS.cancelFailed,
-                onDone: () => {
-                  setReason('');
-                },
-              });
-            }}
-          >
-            Safarni bekor qilish
-          </Button>
-        </InspectorSection>
-      ) : null}
-
-      <EventsSection
-        title="Audit va harakatlar tarixi"
-        events={trip.events}
-        labels={TAXI_STATUS_LABELS}
-      />
     </>
+  );
+}
+
+/**
+ * Cancelling with a reason, asked again before it is sent. Kept mounted while the trip cannot be
+ * cancelled, so a reason typed survives the trip's actions changing under polling.
+ */
+function TripCancel({
+  context: { record: trip, action },
+  confirmCancel,
+}: {
+  readonly context: TripContext;
+  readonly confirmCancel: ConfirmCancel;
+}) {
+  const [reason, setReason] = useState('');
+  if (!trip.actions.includes('CANCEL')) return null;
+  return (
+    <InspectorSection
+      icon={<Ban aria-hidden="true" size={14} />}
+      title="Safarni bekor qilish"
+      warning
+      className="taxi-cancel-control"
+    >
+      <textarea
+        rows={2}
+        placeholder="Bekor qilish sababi (audit uchun majburiy)..."
+        aria-label="Safarni bekor qilish sababi"
+        value={reason}
+        onChange={(event) => {
+          setReason(event.target.value);
+        }}
+      />
+      <Button
+        variant="danger"
+        disabled={action.busy || !canCancelWith(reason)}
+        onClick={() => {
+          if (!confirmCancel(CANCEL_CONFIRM_TEXT)) return;
+          const note = reason.trim();
+          action.perform({
+            run: async () => ({
+              detail: await cancelTaxiTrip(trip.id, note),
+              message: TAXI_ACTION_TEXTS.cancelled,
+            }),
+            failure: TAXI_ACTION_TEXTS.cancelFailed,
+            onDone: () => {
+              setReason('');
+            },
+          });
+        }}
+      >
+        Safarni bekor qilish
+      </Button>
+    </InspectorSection>
+  );
+}
+
+function OfflineButton({
+  driverId,
+  action,
+  onDone,
+}: {
+  readonly driverId: string;
+  readonly action: InspectorActions<TaxiTripDetail>;
+  readonly onDone: () => void;
+}) {
+  return (
+    <Button
+      variant="secondary"
+      className="taxi-offline-button"
+      disabled={action.busy}
+      onClick={() => {
+        action.perform({
+          run: async () => {
+            await setTaxiDriverOffline(driverId);
+            return { message: TAXI_ACTION_TEXTS.offline };
+          },
+          failure: TAXI_ACTION_TEXTS.offlineFailed,
+          onDone,
+        });
+      }}
+    >
+      Tanlangan haydovchini navbatdan chiqarish
+    </Button>
+  );
+}
+
+function taxiInspector(confirmCancel: ConfirmCancel): InspectorKind<TaxiTripDetail, Driver> {
+  return {
+    root: TAXI_TRIP_ROOT,
+    polling: TAXI_TRIP_POLLING,
+    fetch: getTaxiTrip,
+    dashboardRoot: TAXI_DASHBOARD_ROOT,
+    frame: {
+      label: 'Safar tafsilotlari',
+      eyebrow: 'TAKSI DISPETCHERI',
+      failedText: "Safarni ochib bo'lmadi",
+    },
+    statusLabels: TAXI_STATUS_LABELS,
+    hero: (trip) => ({ title: trip.customer.displayName, aside: trip.vehicleClass }),
+    commands: {
+      assign: assignTaxiTrip,
+      release: releaseTaxiTrip,
+      redispatch: async (id) => {
+        const answer = await redispatchTaxiTrip(id);
+        return { detail: answer.trip, notified: answer.notified };
+      },
+      releaseLabel: "Haydovchini bo'shatish",
+      redispatchLabel: 'Yaqin haydovchilarga qayta yuborish',
+      texts: TAXI_ACTION_TEXTS,
+    },
+    assignment: {
+      className: 'delivery-assignment-box taxi-assignment-box',
+      title: 'Haydovchi biriktirish',
+      subtitle: 'Eng yaqin tasdiqlangan haydovchilar',
+      selectLabel: 'Haydovchini tanlash',
+      noCandidatesText: NO_DRIVER_CANDIDATES_TEXT,
+      preview: ({ vehicle, distanceM }) => (
+        <div className="taxi-driver-preview">
+          <span className="operations-initials" aria-hidden="true">
+            {nameInitials(vehicle.displayName)}
+          </span>
+          <strong>{vehicle.displayName}</strong>
+          <span>
+            ★ {vehicle.rating ?? '—'} · {vehicle.tripCount} safar · {formatDistance(distanceM)}
+          </span>
+          <PhoneLink phone={vehicle.phone} label="Haydovchiga qo'ng'iroq" iconOnly />
+        </div>
+      ),
+      more: ({ choice, action, forgetChoice }) =>
+        choice && (
+          <OfflineButton driverId={choice.vehicle.id} action={action} onDone={forgetChoice} />
+        ),
+    },
+    assigned: {
+      className: 'delivery-current-courier taxi-current-driver',
+      label: 'Haydovchi',
+      callLabel: "Haydovchiga qo'ng'iroq",
+      of: ({ driver }) =>
+        driver && {
+          person: driver,
+          vehicleText: vehicleText(driver.vehicle),
+          plateNumber: driver.vehicle.plateNumber,
+        },
+    },
+    route: {
+      dropoffHeading: 'BORISH MANZILI',
+      fact: (trip) => <>{passengersOf(trip.passengerCount)} yo&apos;lovchi</>,
+    },
+    issues: { roleWord: 'Dispetcher', update: updateTaxiTripIssue },
+    eventsTitle: 'Audit va harakatlar tarixi',
+    sections: {
+      afterVehicle: (context) => <TripProgress context={context} />,
+      afterRoute: (context) => <TripSections context={context} />,
+      beforeEvents: (context) => <TripCancel context={context} confirmCancel={confirmCancel} />,
+    },
+  };
+}
+
+export interface TaxiTripInspectorProps {
+  readonly tripId: string;
+  readonly drivers: readonly Driver[];
+  readonly onClose: () => void;
+  readonly confirmCancel?: ConfirmCancel;
+}
+
+export function TaxiTripInspector({
+  tripId,
+  drivers,
+  onClose,
+  confirmCancel = browserConfirm,
+}: TaxiTripInspectorProps) {
+  return (
+    <OperationsInspector
+      kind={taxiInspector(confirmCancel)}
+      id={tripId}
+      vehicles={drivers}
+      onClose={onClose}
+    />
   );
 }
