@@ -284,21 +284,11 @@ export function DispatcherOrderComposer({
             <div className="dispatcher-form-grid">
               <label>
                 <span>Avtomobil turi</span>
-                <select
+                <OptionSelect
+                  options={VEHICLE_CLASSES}
                   value={vehicleClass}
-                  onChange={(event) => {
-                    const found = VEHICLE_CLASSES.find(
-                      (option) => option.value === event.target.value,
-                    );
-                    if (found) setVehicleClass(found.value);
-                  }}
-                >
-                  {VEHICLE_CLASSES.map((option) => (
-                    <option key={option.value} value={option.value}>
-                      {option.label}
-                    </option>
-                  ))}
-                </select>
+                  onChange={setVehicleClass}
+                />
               </label>
               <label>
                 <span>Yo'lovchilar</span>
@@ -317,21 +307,7 @@ export function DispatcherOrderComposer({
             <div className="dispatcher-form-grid dispatcher-delivery-fields">
               <label>
                 <span>Jo'natma hajmi</span>
-                <select
-                  value={parcelSize}
-                  onChange={(event) => {
-                    const found = PARCEL_SIZES.find(
-                      (option) => option.value === event.target.value,
-                    );
-                    if (found) setParcelSize(found.value);
-                  }}
-                >
-                  {PARCEL_SIZES.map((option) => (
-                    <option key={option.value} value={option.value}>
-                      {option.label}
-                    </option>
-                  ))}
-                </select>
+                <OptionSelect options={PARCEL_SIZES} value={parcelSize} onChange={setParcelSize} />
               </label>
               <label>
                 <span>Qabul qiluvchi</span>
@@ -422,5 +398,32 @@ export function DispatcherOrderComposer({
         </Button>
       </footer>
     </aside>
+  );
+}
+
+/** A select over a table of options; only a value of the table reaches `onChange`. */
+function OptionSelect<V extends string>({
+  options,
+  value,
+  onChange,
+}: {
+  options: readonly { value: V; label: string }[];
+  value: V;
+  onChange: (value: V) => void;
+}) {
+  return (
+    <select
+      value={value}
+      onChange={(event) => {
+        const found = options.find((option) => option.value === event.target.value);
+        if (found) onChange(found.value);
+      }}
+    >
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
   );
 }
