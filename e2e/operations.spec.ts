@@ -69,14 +69,14 @@ beforeEach(async () => {
   await page.evaluate((stored) => window.tavloOperations?.begin(stored), tokens);
 }, 200_000);
 
+// The Maps script and the modules of the lazy map chunks, by the names they are requested under.
+const MAP_RELATED =
+  /maps\.googleapis|delivery-operations-map|use-operations-(map|road-route)|map-styles|route-plan/;
+
 describe('operations map', () => {
   it('loads nothing map-related before a map is shown, then the Maps script with its settings', async () => {
     await page.getByText('Xarita yopiq').waitFor(WAIT);
-    expect(
-      seen.filter((url) =>
-        /maps\.googleapis|delivery-operations-map|use-operations-road-route/.test(url),
-      ),
-    ).toEqual([]);
+    expect(seen.filter((url) => MAP_RELATED.test(url))).toEqual([]);
 
     await setHost({ mapShown: true });
     const map = page.getByRole('application', {

@@ -7,7 +7,7 @@ import type { ControlContext } from './control-routes';
 import {
   installFakeGoogleMaps,
   type FakeMapsKnobs,
-} from '../../web/operations/fake-google-maps.test-support';
+} from '../../web/operations/maps/fake-google-maps.test-support';
 
 /** Where the e2e pages send the loader's request for the Maps script. */
 export const FAKE_MAPS_PATH = '/maps/api/js';

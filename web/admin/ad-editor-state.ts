@@ -45,6 +45,11 @@ export function useAdEditor<R, F extends { startsAt: string; endsAt: string }>(
     setForm((current) => ({ ...current, ...part }));
   };
 
+  /** Sets an end of the schedule, the part every advertising form shares. */
+  const reschedule = (part: { startsAt: string } | { endsAt: string }) => {
+    setForm((current) => ({ ...current, ...part }));
+  };
+
   /** Uploads a chosen file; its result reaches only the editor it was chosen in. */
   const upload = async (
     send: () => Promise<MediaAsset>,
@@ -92,5 +97,5 @@ export function useAdEditor<R, F extends { startsAt: string; endsAt: string }>(
     toast.success(options.savedText);
   };
 
-  return { editing, form, change, uploading, saving, open, close, upload, save };
+  return { editing, form, change, reschedule, uploading, saving, open, close, upload, save };
 }

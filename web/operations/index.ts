@@ -2,14 +2,14 @@
 // chunks of their own; nothing here fetches the Maps script before a map is shown.
 import { lazy } from 'react';
 
-export const DeliveryOperationsMap = lazy(() => import('./delivery-operations-map'));
-export const TaxiOperationsMap = lazy(() => import('./taxi-operations-map'));
+export const DeliveryOperationsMap = lazy(() => import('./delivery/delivery-operations-map'));
+export const TaxiOperationsMap = lazy(() => import('./taxi/taxi-operations-map'));
 /** The consoles the business hub opens; each is a chunk of its own with its map loaded later. */
-export const DeliveryOperationsPage = lazy(() => import('./delivery-operations-page'));
-export const TaxiOperationsPage = lazy(() => import('./taxi-operations-page'));
-export type { DeliveryOperationsMapProps } from './delivery-operations-map';
-export type { TaxiOperationsMapProps } from './taxi-operations-map';
-export type { MapDraftPoints } from './operations-map-frame';
+export const DeliveryOperationsPage = lazy(() => import('./delivery/delivery-operations-page'));
+export const TaxiOperationsPage = lazy(() => import('./taxi/taxi-operations-page'));
+export type { DeliveryOperationsMapProps } from './delivery/delivery-operations-map';
+export type { TaxiOperationsMapProps } from './taxi/taxi-operations-map';
+export type { MapDraftPoints } from './maps/operations-map-frame';
 export {
   clearMapOverlays,
   configureMapsLoader,
@@ -24,23 +24,25 @@ export {
   type DraftKind,
   type GeocodedPoint,
   type OverlayAnchor,
-} from './maps-bootstrap';
+} from './maps/maps-bootstrap';
 export {
   DISPATCHER_STATUS_LABELS,
   dispatcherStatusLabel,
   formatOperationsTime,
   formatUzPhone,
-} from './dispatcher-format';
+} from './dispatch/dispatcher-format';
+export {
+  DispatcherOrderComposer,
+  type DispatcherOrderComposerProps,
+} from './dispatch/dispatcher-order-composer';
 export {
   composerReady,
-  DispatcherOrderComposer,
   type DispatchKind,
-  type DispatcherOrderComposerProps,
   type DraftPoint,
   type DraftPoints,
   type PointKind,
-} from './dispatcher-order-composer';
-export { haversineMeters } from './haversine';
+} from './dispatch/order-composer-model';
+export { haversineMeters } from './maps/haversine';
 export {
   ContactRow,
   InspectorSection,
@@ -48,10 +50,10 @@ export {
   ISSUE_STATUS_LABELS,
   OperationsListState,
   PhoneLink,
-} from './console-pieces';
-export { DELIVERY_STATUS_LABELS } from './delivery-labels';
-export { TAXI_STATUS_LABELS, TRIP_PROGRESS_ACTIONS } from './taxi-labels';
-export { DeliveryOrderCard } from './delivery-order-card';
-export { DeliveryOrderInspector } from './delivery-order-inspector';
-export { TaxiTripCard } from './taxi-trip-card';
-export { TaxiTripInspector } from './taxi-trip-inspector';
+} from './console/console-pieces';
+export { DELIVERY_STATUS_LABELS } from './delivery/delivery-labels';
+export { TAXI_STATUS_LABELS, TRIP_PROGRESS_ACTIONS } from './taxi/taxi-labels';
+export { DeliveryOrderCard } from './delivery/delivery-order-card';
+export { DeliveryOrderInspector } from './delivery/delivery-order-inspector';
+export { TaxiTripCard } from './taxi/taxi-trip-card';
+export { TaxiTripInspector } from './taxi/taxi-trip-inspector';

@@ -1,0 +1,328 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Caller } from '../../service/types';
+import { useDispatchDraft } from './use-dispatch-draft';
+import { DispatcherOrderComposer } from './dispatcher-order-composer';
+import {
+  composerReady,
+  type DispatchKind,
+  type DraftPoint,
+  type DraftPoints,
+  type PointKind,
+} from './order-composer-model';
+
+const api = vi.hoisted(() => ({
+  listDispatcherCallers: vi.fn(),
+  listDispatcherPlaces: vi.fn(),
+  createDispatcherPlace: vi.fn(),
+  deleteDispatcherPlace: vi.fn(),
+  createTaxiTrip: vi.fn(),
+  createDeliveryOrder: vi.fn(),
+}));
+vi.mock('../../service/endpoints', () => api);
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
+
+const CHORSU: DraftPoint = { lat: 41.3262, lng: 69.2348, address: 'Chorsu bozori, Toshkent' };
+const VOKZAL: DraftPoint = { lat: 41.2919, lng: 69.2867, address: "Temir yo'l vokzali" };
+
+function callerJson(overrides: Partial<Caller> = {}): Caller {
+  const spot = (index: number) => ({
+    key: `loc-${index}`,
+    label: index === 0 ? 'Uy' : null,
+    address: `Chilonzor ${index + 1}-kvartal, Toshkent`,
+    lat: 41.28 + index / 1000,
+    lng: 69.2,
+    placeId: index === 0 ? 'place-home' : null,
+    source: 'TRIP_HISTORY' as const,
+    useCount: 10 - index,
+    lastUsedAt: null,
+    kinds: ['RIDE' as const],
+  });
+  const order = (index: number) => ({
+    id: `o-${index}`,
+    code: `TX-${100 + index}`,
+    kind: index % 2 === 0 ? ('RIDE' as const) : ('DELIVERY' as const),
+    status: 'COMPLETED' as const,
+    pickupAddress: 'Chorsu',
+    dropoffAddress: index === 0 ? null : 'Vokzal',
+    createdAt: '2025-01-10T08:00:00.000Z',
+  });
+  return {
+    id: 'u-dilnoza',
+    displayName: 'Dilnoza Yusupova',
+    username: null,
+    phone: '998901234567',
+    avatarUrl: null,
+    orderCount: 14,
+    recentOrders: Array.from({ length: 8 }, (_, index) => order(index)),
+    locations: Array.from({ length: 10 }, (_, index) => spot(index)),
+    ...overrides,
+  };
+}
+
+function Host({ kind, initial }: { kind: DispatchKind; initial: DraftPoints }) {
+  const [points, setPoints] = useState<DraftPoints>(initial);
+  const [pickMode, setPickMode] = useState<PointKind | null>(null);
+  return (
+    <DispatcherOrderComposer
+      kind={kind}
+      clientNonce="7d0f4c1e-5b2a-4c3d-9e8f-0a1b2c3d4e5f"
+      points={points}
+      pickMode={pickMode}
+      resolvingPoint={null}
+      onPickModeChange={setPickMode}
+      onPointChange={(pointKind, point) => {
+        setPoints((current) => ({ ...current, [pointKind]: point }));
+      }}
+      onClose={() => undefined}
+      onCreated={() => undefined}
+    />
+  );
+}
+
+function renderComposer(kind: DispatchKind, initial: DraftPoints = {}) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const user = userEvent.setup();
+  render(
+    <QueryClientProvider client={client}>
+      <Host kind={kind} initial={initial} />
+    </QueryClientProvider>,
+  );
+  return { user, phone: screen.getByPlaceholderText('+998 90 123 45 67') };
+}
+
+afterEach(cleanup);
+
+beforeEach(() => {
+  for (const mock of Object.values(api)) mock.mockReset();
+  api.listDispatcherPlaces.mockResolvedValue([]);
+  api.listDispatcherCallers.mockImplementation((digits: string) =>
+    Promise.resolve(digits === '998901234567' || digits === '99890' ? [callerJson()] : []),
+  );
+});
+
+describe('composerReady', () => {
+  const caller = callerJson();
+  const base = {
+    caller,
+    points: { pickup: CHORSU, dropoff: VOKZAL },
+    creating: false,
+    recipientName: 'Olim',
+    recipientPhone: '+998935554433',
+  };
+  it.each([
+    ['taxi', {}, true],
+    ['taxi', { points: { pickup: CHORSU } }, true],
+    ['taxi', { points: { dropoff: VOKZAL } }, false],
+    ['taxi', { caller: null }, false],
+    ['taxi', { creating: true }, false],
+    ['delivery', {}, true],
+    ['delivery', { points: { pickup: CHORSU } }, false],
+    ['delivery', { recipientName: '   ' }, false],
+    ['delivery', { recipientPhone: '' }, false],
+    ['delivery', { caller: null }, false],
+  ] as const)('%s with %j: %s', (kind, change, ready) => {
+    expect(composerReady({ ...base, kind, ...change })).toBe(ready);
+  });
+});
+
+describe('DispatcherOrderComposer', () => {
+  it('looks callers up from five digits only', async () => {
+    const { user, phone } = renderComposer('taxi');
+    await user.type(phone, '9989');
+    expect(api.listDispatcherCallers).not.toHaveBeenCalled();
+    await user.type(phone, '0');
+    expect(await screen.findByRole('button', { name: /Dilnoza Yusupova/ })).toHaveTextContent(
+      '+998 90 123 45 67 · 14 ta buyurtma',
+    );
+    expect(api.listDispatcherCallers).toHaveBeenCalledWith('99890', expect.any(AbortSignal));
+  });
+
+  it('drops the chosen caller when a digit of the number changes', async () => {
+    const { user, phone } = renderComposer('taxi');
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    expect(screen.getByText('14 ta tarix')).toBeInTheDocument();
+    await user.type(phone, '{Backspace}8');
+    expect(screen.queryByText('14 ta tarix')).not.toBeInTheDocument();
+    expect(
+      await screen.findByText('Bu raqam bilan Tavlo foydalanuvchisi topilmadi.'),
+    ).toBeInTheDocument();
+  });
+
+  it('lists the first 8 known addresses and the first 6 earlier orders', async () => {
+    const { user, phone } = renderComposer('taxi');
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const known = screen.getByText('Mijozning tanish manzillari').parentElement;
+    if (!known) throw new Error('no known addresses');
+    expect(within(known).getAllByRole('listitem')).toHaveLength(8);
+    const history = screen.getByText('Oldingi buyurtmalar').parentElement;
+    if (!history) throw new Error('no history');
+    expect(within(history).getAllByRole('listitem')).toHaveLength(6);
+    expect(within(history).getByText('Chorsu → Manzilsiz')).toBeInTheDocument();
+  });
+
+  it('sends a taxi without B with no dropoff key, with the label a point was chosen by', async () => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const { user, phone } = renderComposer('taxi');
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const home = screen.getByText('Mijozning tanish manzillari').parentElement;
+    if (!home) throw new Error('no known addresses');
+    await user.click(within(home).getAllByRole('button', { name: 'A' })[0] as HTMLElement);
+    expect(screen.getByLabelText('Uy')).toHaveValue('Chilonzor 1-kvartal, Toshkent');
+    await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    const [trip] = api.createTaxiTrip.mock.calls[0] as [Record<string, unknown>];
+    expect(trip).not.toHaveProperty('dropoff');
+    expect(trip).toMatchObject({
+      callerPhone: '998901234567',
+      contactPhone: '998901234567',
+      pickup: {
+        lat: 41.28,
+        lng: 69.2,
+        address: 'Chilonzor 1-kvartal, Toshkent',
+        placeId: 'place-home',
+        title: 'Uy',
+      },
+      vehicleClass: 'ECONOMY',
+      passengerCount: 1,
+      allowOffers: true,
+    });
+  });
+
+  it.each([
+    ['an emptied count is left out, not sent as zero passengers', '', undefined],
+    ['a count entered is sent as entered', '3', 3],
+  ])('%s', async (_case, typed, sent) => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const { user, phone } = renderComposer('taxi', { pickup: CHORSU });
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const passengers = screen.getByLabelText("Yo'lovchilar");
+    await user.clear(passengers);
+    if (typed !== '') await user.type(passengers, typed);
+    await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    const [trip] = api.createTaxiTrip.mock.calls[0] as [Record<string, unknown>];
+    expect(trip.passengerCount).toBe(sent);
+    expect('passengerCount' in trip).toBe(sent !== undefined);
+  });
+
+  it('sends the caller as the sender and the same nonce again after a failed attempt', async () => {
+    api.createDeliveryOrder
+      .mockRejectedValueOnce(new Error('Ichki xatolik'))
+      .mockResolvedValueOnce({ id: 'd-1', code: 'DL-5101' });
+    const { user, phone } = renderComposer('delivery', { pickup: CHORSU, dropoff: VOKZAL });
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    await user.type(screen.getByPlaceholderText('Ism'), '  Olim  ');
+    await user.type(screen.getByPlaceholderText('+998...'), '+998935554433');
+    const create = screen.getByRole('button', { name: 'Buyurtma yaratish' });
+    await user.click(create);
+    await waitFor(() => {
+      expect(create).toBeEnabled();
+    });
+    await user.click(create);
+    await waitFor(() => {
+      expect(api.createDeliveryOrder).toHaveBeenCalledTimes(2);
+    });
+    const [first, second] = api.createDeliveryOrder.mock.calls.map(
+      ([order]) => order as Record<string, unknown>,
+    );
+    expect(first).toEqual({
+      callerPhone: '998901234567',
+      pickup: CHORSU,
+      dropoff: VOKZAL,
+      parcelSize: 'SMALL',
+      senderName: 'Dilnoza Yusupova',
+      senderPhone: '998901234567',
+      recipientName: 'Olim',
+      recipientPhone: '+998935554433',
+      allowOffers: true,
+      clientNonce: expect.stringMatching(/^[0-9a-f-]{36}$/) as unknown,
+    });
+    expect(second?.clientNonce).toBe(first?.clientNonce);
+  });
+});
+
+// The console's own arrangement: the draft outlives the composer, which mounts while composing.
+function ConsoleHost() {
+  const draft = useDispatchDraft(() => Promise.reject(new Error('no geocoder')));
+  return draft.composing ? (
+    <DispatcherOrderComposer
+      kind="taxi"
+      clientNonce={draft.clientNonce}
+      points={draft.points}
+      pickMode={draft.pickMode}
+      resolvingPoint={draft.resolvingPoint}
+      onPickModeChange={draft.setPickMode}
+      onPointChange={draft.setPoint}
+      onClose={draft.close}
+      onCreated={draft.finish}
+    />
+  ) : (
+    <>
+      <button type="button" onClick={draft.open}>
+        Yangi buyurtma
+      </button>
+      <button
+        type="button"
+        onClick={() => {
+          draft.setPoint('pickup', CHORSU);
+        }}
+      >
+        A nuqta
+      </button>
+    </>
+  );
+}
+
+describe('the nonce of a drafted order', () => {
+  it('survives closing the composer with the draft, and is new once an order was made', async () => {
+    api.createTaxiTrip
+      .mockRejectedValueOnce(new Error('Ichki xatolik'))
+      .mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const user = userEvent.setup();
+    render(
+      <QueryClientProvider client={client}>
+        <ConsoleHost />
+      </QueryClientProvider>,
+    );
+    const attempt = async () => {
+      await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
+      await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), '998901234567');
+      await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+      await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+    };
+    await user.click(screen.getByRole('button', { name: 'A nuqta' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    await user.click(await screen.findByRole('button', { name: 'Yopish' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(2);
+    });
+    await user.click(await screen.findByRole('button', { name: 'A nuqta' }));
+    await attempt();
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(3);
+    });
+    const nonces = api.createTaxiTrip.mock.calls.map(
+      ([trip]) => (trip as Record<string, unknown>).clientNonce,
+    );
+    expect(nonces[1]).toBe(nonces[0]);
+    expect(nonces[2]).not.toBe(nonces[0]);
+  });
+});

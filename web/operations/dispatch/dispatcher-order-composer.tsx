@@ -1,0 +1,429 @@
+// The dispatcher's panel for creating a trip or a delivery order on a caller's behalf. The host
+// console owns the route points, the pick mode and the point being resolved; this panel edits
+// them through callbacks.
+import './order-composer.css';
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { Car, MapPin, Package, Search, User, X } from 'lucide-react';
+import { useDeferredValue, useState } from 'react';
+import { toast } from 'sonner';
+import {
+  createDeliveryOrder,
+  createTaxiTrip,
+  listDispatcherCallers,
+} from '../../service/endpoints';
+import type {
+  Caller,
+  NewDeliveryOrder,
+  NewTaxiTrip,
+  ParcelSize,
+  TaxiVehicleClass,
+} from '../../service/types';
+import { Button, joinClassNames } from '../../kit';
+import { KnownAddresses, PlacesStep } from './composer-places';
+import { Spinner, Step } from './composer-step';
+import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
+import {
+  CALLER_LOOKUP_MIN_DIGITS,
+  CALLERS_FRESH_MS,
+  composerReady,
+  CREATE_FAILED_TEXT,
+  digitsOf,
+  PARCEL_SIZES,
+  POINT_TEXTS,
+  RECENT_ORDER_LIMIT,
+  VEHICLE_CLASSES,
+  type DispatchKind,
+  type DraftPoint,
+  type DraftPoints,
+  type PointKind,
+} from './order-composer-model';
+
+export interface DispatcherOrderComposerProps {
+  readonly kind: DispatchKind;
+  /** Sent with every creation attempt; kept with the draft, not with this opening. */
+  readonly clientNonce: string;
+  readonly points: DraftPoints;
+  readonly pickMode: PointKind | null;
+  readonly resolvingPoint: PointKind | null;
+  readonly onPickModeChange: (mode: PointKind | null) => void;
+  readonly onPointChange: (kind: PointKind, point: DraftPoint) => void;
+  readonly onClose: () => void;
+  readonly onCreated: (id: string) => void;
+}
+
+export function DispatcherOrderComposer({
+  kind,
+  clientNonce,
+  points,
+  pickMode,
+  resolvingPoint,
+  onPickModeChange,
+  onPointChange,
+  onClose,
+  onCreated,
+}: DispatcherOrderComposerProps) {
+  const queryClient = useQueryClient();
+  const [phone, setPhone] = useState('');
+  const [chosen, setChosen] = useState<Caller | null>(null);
+  const [vehicleClass, setVehicleClass] = useState<TaxiVehicleClass>('ECONOMY');
+  const [passengers, setPassengers] = useState('1');
+  const [parcelSize, setParcelSize] = useState<ParcelSize>('SMALL');
+  const [parcelDescription, setParcelDescription] = useState('');
+  const [sender, setSender] = useState({ name: '', phone: '' });
+  const [recipientName, setRecipientName] = useState('');
+  const [recipientPhone, setRecipientPhone] = useState('');
+
+  const lookupDigits = digitsOf(useDeferredValue(phone.trim()));
+  const lookupEnabled = lookupDigits.length >= CALLER_LOOKUP_MIN_DIGITS;
+  const callers = useQuery({
+    queryKey: ['operations-callers', lookupDigits],
+    // The signal cancels the lookup of an older number once the number changes.
+    queryFn: ({ signal }) => listDispatcherCallers(lookupDigits, signal),
+    enabled: lookupEnabled,
+    staleTime: CALLERS_FRESH_MS,
+  });
+  const caller = chosen !== null && digitsOf(phone) === chosen.phone ? chosen : null;
+
+  const create = useMutation({
+    mutationFn: async (current: Caller): Promise<{ id: string; code: string }> => {
+      const pickup = points.pickup;
+      if (!pickup) throw new Error(CREATE_FAILED_TEXT);
+      if (kind === 'taxi') {
+        const trip: NewTaxiTrip = {
+          callerPhone: current.phone,
+          pickup,
+          ...(points.dropoff ? { dropoff: points.dropoff } : {}),
+          vehicleClass,
+          // An emptied field is no count at all, not zero passengers: the service's default holds.
+          ...(passengers.trim() !== '' ? { passengerCount: Number(passengers) } : {}),
+          contactPhone: current.phone,
+          allowOffers: true,
+          clientNonce,
+        };
+        return createTaxiTrip(trip);
+      }
+      const dropoff = points.dropoff;
+      if (!dropoff) throw new Error(CREATE_FAILED_TEXT);
+      const description = parcelDescription.trim();
+      const order: NewDeliveryOrder = {
+        callerPhone: current.phone,
+        pickup,
+        dropoff,
+        parcelSize,
+        ...(description !== '' ? { parcelDescription: description } : {}),
+        senderName: sender.name.trim() || current.displayName,
+        senderPhone: sender.phone.trim() || current.phone,
+        recipientName: recipientName.trim(),
+        recipientPhone: recipientPhone.trim(),
+        allowOffers: true,
+        clientNonce,
+      };
+      return createDeliveryOrder(order);
+    },
+    onSuccess: async (record) => {
+      toast.success(`${record.code} buyurtmasi yaratildi`);
+      onCreated(record.id);
+      await queryClient.invalidateQueries({
+        queryKey: [kind === 'taxi' ? 'taxi-operations' : 'delivery-operations'],
+      });
+    },
+    onError: (error) => {
+      toast.error(
+        error instanceof Error && error.message !== '' ? error.message : CREATE_FAILED_TEXT,
+      );
+    },
+  });
+
+  const changePhone = (value: string) => {
+    setPhone(value);
+    if (chosen !== null && digitsOf(value) !== chosen.phone) setChosen(null);
+  };
+
+  const chooseCaller = (found: Caller) => {
+    setChosen(found);
+    setPhone(found.phone);
+    setSender({ name: found.displayName, phone: found.phone });
+  };
+
+  const applyPoint = (target: PointKind, point: DraftPoint) => {
+    onPointChange(target, point);
+    onPickModeChange(null);
+  };
+
+  const ready = composerReady({
+    kind,
+    caller,
+    points,
+    creating: create.isPending,
+    recipientName,
+    recipientPhone,
+  });
+  const foundCallers = callers.data ?? [];
+  const deferredPending = digitsOf(phone.trim()) !== lookupDigits;
+
+  return (
+    <aside className="dispatcher-order-composer" aria-label="Yangi buyurtma">
+      <header className="dispatcher-composer-head">
+        <div>
+          <span className="dispatcher-eyebrow">DISPETCHER BUYURTMASI</span>
+          <h2>{kind === 'taxi' ? 'Yangi taksi chaqiruvi' : 'Yangi yetkazish'}</h2>
+        </div>
+        <button type="button" className="dispatcher-close" aria-label="Yopish" onClick={onClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+      </header>
+
+      <div className="dispatcher-composer-scroll">
+        <Step number="1" title="Qo'ng'iroq qiluvchi" hint="Telefon orqali profil va tarixni toping">
+          <label className="dispatcher-phone-search">
+            {callers.isFetching ? <Spinner /> : <Search size={16} aria-hidden="true" />}
+            <span className="visually-hidden">Telefon raqami</span>
+            <input
+              type="tel"
+              inputMode="tel"
+              // The dispatcher starts typing as soon as the panel opens.
+              autoFocus
+              placeholder="+998 90 123 45 67"
+              value={phone}
+              onChange={(event) => {
+                changePhone(event.target.value);
+              }}
+            />
+          </label>
+          {caller === null && lookupEnabled && !deferredPending ? (
+            <div className="dispatcher-caller-results">
+              {foundCallers.map((found) => (
+                <button
+                  key={found.id}
+                  type="button"
+                  onClick={() => {
+                    chooseCaller(found);
+                  }}
+                >
+                  <strong>{found.displayName}</strong>
+                  <span>
+                    {formatUzPhone(found.phone)}
+                    {' · '}
+                    {found.orderCount} ta buyurtma
+                  </span>
+                </button>
+              ))}
+              {callers.isSuccess && foundCallers.length === 0 ? (
+                <p className="dispatcher-empty">Bu raqam bilan Tavlo foydalanuvchisi topilmadi.</p>
+              ) : null}
+            </div>
+          ) : null}
+          {caller !== null ? (
+            <div className="dispatcher-caller-card">
+              <User size={18} aria-hidden="true" />
+              <div>
+                <strong>{caller.displayName}</strong>
+                <span>{formatUzPhone(caller.phone)}</span>
+              </div>
+              <span className="dispatcher-caller-count">{caller.orderCount} ta tarix</span>
+            </div>
+          ) : null}
+        </Step>
+
+        <Step
+          number="2"
+          title="Yo'nalish"
+          hint="Xaritadan nuqta tanlang yoki eski manzilni ishlating"
+        >
+          {(['pickup', 'dropoff'] as const).map((pointKind) => {
+            const point = points[pointKind];
+            const texts = POINT_TEXTS[pointKind];
+            const active = pickMode === pointKind;
+            const fieldId = `dispatcher-point-${pointKind}`;
+            return (
+              <div key={pointKind} className={joinClassNames('dispatcher-point-field', pointKind)}>
+                <span className="dispatcher-point-letter" aria-hidden="true">
+                  {texts.letter}
+                </span>
+                <label htmlFor={fieldId}>{point?.title ?? texts.label}</label>
+                <input
+                  id={fieldId}
+                  placeholder="Xaritadan tanlang"
+                  value={point?.address ?? ''}
+                  readOnly={point === undefined}
+                  onChange={(event) => {
+                    if (point) onPointChange(pointKind, { ...point, address: event.target.value });
+                  }}
+                />
+                <button
+                  type="button"
+                  className={joinClassNames('dispatcher-pick', active && 'active')}
+                  aria-pressed={active}
+                  onClick={() => {
+                    onPickModeChange(active ? null : pointKind);
+                  }}
+                >
+                  {resolvingPoint === pointKind ? (
+                    <Spinner size={14} />
+                  ) : (
+                    <MapPin size={14} aria-hidden="true" />
+                  )}
+                  {active ? 'Xaritani bosing' : 'Tanlash'}
+                </button>
+              </div>
+            );
+          })}
+          {caller !== null && caller.locations.length > 0 ? (
+            <KnownAddresses locations={caller.locations} onApply={applyPoint} />
+          ) : null}
+        </Step>
+
+        <PlacesStep points={points} onApply={applyPoint} />
+
+        <Step
+          number="4"
+          title="Buyurtma ma'lumotlari"
+          hint="Narx yo'l masofasi bo'yicha serverda hisoblanadi"
+        >
+          {kind === 'taxi' ? (
+            <div className="dispatcher-form-grid">
+              <label>
+                <span>Avtomobil turi</span>
+                <OptionSelect
+                  options={VEHICLE_CLASSES}
+                  value={vehicleClass}
+                  onChange={setVehicleClass}
+                />
+              </label>
+              <label>
+                <span>Yo'lovchilar</span>
+                <input
+                  type="number"
+                  min={1}
+                  max={12}
+                  value={passengers}
+                  onChange={(event) => {
+                    setPassengers(event.target.value);
+                  }}
+                />
+              </label>
+            </div>
+          ) : (
+            <div className="dispatcher-form-grid dispatcher-delivery-fields">
+              <label>
+                <span>Jo'natma hajmi</span>
+                <OptionSelect options={PARCEL_SIZES} value={parcelSize} onChange={setParcelSize} />
+              </label>
+              <label>
+                <span>Qabul qiluvchi</span>
+                <input
+                  placeholder="Ism"
+                  value={recipientName}
+                  onChange={(event) => {
+                    setRecipientName(event.target.value);
+                  }}
+                />
+              </label>
+              <label>
+                <span>Qabul qiluvchi telefoni</span>
+                <input
+                  type="tel"
+                  inputMode="tel"
+                  placeholder="+998..."
+                  value={recipientPhone}
+                  onChange={(event) => {
+                    setRecipientPhone(event.target.value);
+                  }}
+                />
+              </label>
+              <label className="wide">
+                <span>Jo'natma izohi</span>
+                <textarea
+                  placeholder="Nima olib ketiladi, kirish yoki mo'ljal..."
+                  value={parcelDescription}
+                  onChange={(event) => {
+                    setParcelDescription(event.target.value);
+                  }}
+                />
+              </label>
+            </div>
+          )}
+        </Step>
+
+        {caller !== null && caller.recentOrders.length > 0 ? (
+          <section className="dispatcher-composer-section caller-order-history">
+            <h3>Oldingi buyurtmalar</h3>
+            <p>Qo'ng'iroq paytida tez tekshirish uchun</p>
+            <ul>
+              {caller.recentOrders.slice(0, RECENT_ORDER_LIMIT).map((order) => (
+                <li key={order.id}>
+                  {order.kind === 'RIDE' ? (
+                    <User size={16} aria-hidden="true" />
+                  ) : (
+                    <Package size={16} aria-hidden="true" />
+                  )}
+                  <div>
+                    <strong>
+                      {order.code}
+                      {' · '}
+                      {dispatcherStatusLabel(order.status)}
+                    </strong>
+                    <span>
+                      {order.pickupAddress} → {order.dropoffAddress ?? 'Manzilsiz'}
+                    </span>
+                    <time dateTime={order.createdAt}>{formatOperationsTime(order.createdAt)}</time>
+                  </div>
+                </li>
+              ))}
+            </ul>
+          </section>
+        ) : null}
+      </div>
+
+      <footer className="dispatcher-composer-foot">
+        <p>
+          <strong>{kind === 'taxi' ? "Naqd to'lov" : "Yo'l bo'yicha narx"}</strong>
+          <span>Buyurtma sizning profilingizga yoziladi</span>
+        </p>
+        <Button
+          disabled={!ready}
+          aria-busy={create.isPending}
+          onClick={() => {
+            if (caller) create.mutate(caller);
+          }}
+        >
+          {create.isPending ? (
+            <Spinner />
+          ) : kind === 'taxi' ? (
+            <Car size={16} aria-hidden="true" />
+          ) : (
+            <Package size={16} aria-hidden="true" />
+          )}
+          Buyurtma yaratish
+        </Button>
+      </footer>
+    </aside>
+  );
+}
+
+/** A select over a table of options; only a value of the table reaches `onChange`. */
+function OptionSelect<V extends string>({
+  options,
+  value,
+  onChange,
+}: {
+  options: readonly { value: V; label: string }[];
+  value: V;
+  onChange: (value: V) => void;
+}) {
+  return (
+    <select
+      value={value}
+      onChange={(event) => {
+        const found = options.find((option) => option.value === event.target.value);
+        if (found) onChange(found.value);
+      }}
+    >
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
+  );
+}
