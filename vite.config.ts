@@ -1,4 +1,5 @@
 import { readFile } from 'node:fs/promises';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
@@ -157,6 +158,8 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['web/test-setup.ts'],
     // Generous for a loaded two-core machine, where the web checks run beside the native builds.
     testTimeout: 20_000,
+    // Every core: Vitest's default leaves one free, half of a two-core machine.
+    maxWorkers: availableParallelism(),
     hookTimeout: 30_000,
   },
 }));

@@ -22,10 +22,12 @@ stage_table=(
   "deps|||light|none"
   "format-check|deps||light|none"
   "web|deps||build|none"
+  # The web checks before the sanitizer and fuzz builds: where only two builds run at once, the
+  # web checks' long single chain must not be left to the end.
   "native|web||build|none"
+  "web-check|web||build|vitest"
   "asan|web||build|none"
   "fuzz|web||build|file"
-  "web-check|web||build|vitest"
   "tidy|native||build|none"
   "native-unit|native||light|ctest"
   "native-asan|asan||light|ctest"
