@@ -16,7 +16,7 @@ import {
   VideoOff,
   Volume2,
 } from 'lucide-react';
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { ApiError, errorMessage } from '../service/api-error';
 import {
   joinGroupCall,
@@ -26,9 +26,9 @@ import {
 } from '../service/endpoints/calls';
 import { canPresentOwnWindow, onOwnCloseRequested } from '../service/native/webview-window';
 import { queryKeys } from '../service/query-keys';
-import { useSessionStore } from '../service/session-store';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../service/realtime';
 import { Avatar } from '../shell/avatars';
+import { CallLobby } from './call-lobby';
 import { groupCallRequestStore } from './call-requests';
 import { callTones } from './call-tones';
 import { orderTiles, raisedHands } from './group-call-tiles';
@@ -45,7 +45,6 @@ import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallParticipant } from './media/call-
 import type { CallDeviceKind } from './media/call-room-port';
 
 export const GROUP_CALL_VIEW_TEXTS = {
-  lobby: "Qo'ng'iroqqa tayyorgarlik",
   lobbyHint: "Qo'ng'iroqqa qo'shilishdan oldin qurilmalarni tekshiring",
   self: 'Siz',
   microphone: 'Mikrofon',
@@ -193,113 +192,32 @@ export function GroupCallController(props: GroupCallControllerProps) {
   );
 }
 
-function useCameraPreview(on: boolean, onMissing: () => void): MediaStream | null {
-  const [stream, setStream] = useState<MediaStream | null>(null);
-  const missingRef = useRef(onMissing);
-  useEffect(() => {
-    missingRef.current = onMissing;
-  });
-  useEffect(() => {
-    if (!on) return undefined;
-    let live = true;
-    let opened: MediaStream | null = null;
-    const devices = (navigator as Partial<Navigator>).mediaDevices;
-    if (devices === undefined) {
-      missingRef.current();
-      return undefined;
-    }
-    devices.getUserMedia({ video: true, audio: false }).then(
-      (media) => {
-        opened = media;
-        if (live) setStream(media);
-        else for (const track of media.getTracks()) track.stop();
-      },
-      () => {
-        if (live) missingRef.current();
-      },
-    );
-    return () => {
-      live = false;
-      setStream(null);
-      if (opened !== null) for (const track of opened.getTracks()) track.stop();
-    };
-  }, [on]);
-  return stream;
-}
-
-function PreviewVideo({ stream }: { stream: MediaStream }) {
-  const ref = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (ref.current !== null) ref.current.srcObject = stream;
-  }, [stream]);
-  return <video ref={ref} className="call-media-video" autoPlay muted playsInline />;
-}
-
 function GroupCallLobby({ session, state }: { session: GroupCallSession; state: GroupCallState }) {
   const lobby = state.lobby;
-  const video = lobby?.kind === 'VIDEO';
-  const preview = useCameraPreview(video && state.lobbyCamera, () => {
-    session.setError(GROUP_CALL_TEXTS.previewMissing);
-  });
-  const viewer = useSessionStore((store) => store.viewer);
   if (lobby === null) return null;
   return (
-    <div className="group-call-layer group-call-lobby-layer">
-      <div className="group-call-lobby" role="dialog" aria-modal="true" aria-label={texts.lobby}>
-        <h2 className="group-call-name">{state.name}</h2>
-        <p className="group-call-hint">{texts.lobbyHint}</p>
-        <div className="group-call-preview">
-          {preview !== null ? (
-            <PreviewVideo stream={preview} />
-          ) : (
-            <Avatar
-              src={viewer?.avatarUrl ?? null}
-              name={viewer?.displayName ?? texts.self}
-              size="xl"
-            />
-          )}
-          <span className="group-call-caption">{texts.self}</span>
-        </div>
-        {state.error !== null && (
-          <p className="group-call-error" role="alert">
-            {state.error}
-          </p>
-        )}
-        <div className="group-call-lobby-actions">
-          <button
-            type="button"
-            aria-pressed={state.lobbyMicrophone}
-            onClick={() => {
-              session.setLobbyMicrophone(!state.lobbyMicrophone);
-            }}
-          >
-            {state.lobbyMicrophone ? <Mic size={16} /> : <MicOff size={16} />} {texts.microphone}
-          </button>
-          {video && (
-            <button
-              type="button"
-              aria-pressed={state.lobbyCamera}
-              onClick={() => {
-                session.setLobbyCamera(!state.lobbyCamera);
-              }}
-            >
-              {state.lobbyCamera ? <Video size={16} /> : <VideoOff size={16} />} {texts.camera}
-            </button>
-          )}
-          <button type="button" onClick={() => void session.leave()}>
-            {texts.cancel}
-          </button>
-          <button
-            type="button"
-            className="group-call-primary"
-            disabled={state.busy}
-            onClick={() => void session.join()}
-          >
-            {lobby.action === 'start' ? texts.start : texts.join}
-          </button>
-        </div>
-      </div>
-    </div>
+    <CallLobby
+      layerClassName="group-call-layer"
+      title={state.name}
+      hint={texts.lobbyHint}
+      kind={lobby.kind}
+      microphone={state.lobbyMicrophone}
+      camera={state.lobbyCamera}
+      notice={state.error}
+      busy={state.busy}
+      confirmLabel={lobby.action === 'start' ? texts.start : texts.join}
+      onMicrophone={(on) => {
+        session.setLobbyMicrophone(on);
+      }}
+      onCamera={(on) => {
+        session.setLobbyCamera(on);
+      }}
+      onCameraMissing={() => {
+        session.setError(GROUP_CALL_TEXTS.previewMissing);
+      }}
+      onCancel={() => void session.leave()}
+      onConfirm={() => void session.join()}
+    />
   );
 }
 

@@ -57,6 +57,7 @@ import {
 } from '../service/realtime';
 import { Avatar } from '../shell/avatars';
 import { reportCallEnded } from './call-ended-report';
+import { CALL_LOBBY_TEXTS, CallLobby } from './call-lobby';
 import { personCallRequestStore } from './call-requests';
 import { callPhaseText } from './call-texts';
 import { callTones } from './call-tones';
@@ -74,7 +75,6 @@ import {
 
 export const PERSON_CALL_VIEW_TEXTS = {
   overlay: "Tavlo qo'ng'irog'i",
-  lobby: "Qo'ng'iroqqa tayyorgarlik",
   self: 'Siz',
   microphone: 'Mikrofon',
   camera: 'Kamera',
@@ -278,126 +278,48 @@ export function PersonCallController(props: PersonCallControllerProps) {
   useSessionWiring(session, props.prejoin === true);
   const state = useSyncExternalStore(session.subscribe, session.getSnapshot);
   if (state.phase === 'idle') {
-    return state.lobby === null ? null : <CallLobby session={session} state={state} />;
+    return <PersonCallLobby session={session} state={state} />;
   }
   return <CallOverlay session={session} state={state} />;
 }
 
-function CallLobby({ session, state }: { session: PersonCallSession; state: PersonCallState }) {
+function PersonCallLobby({
+  session,
+  state,
+}: {
+  session: PersonCallSession;
+  state: PersonCallState;
+}) {
   const lobby = state.lobby;
-  const video = lobby?.kind === 'VIDEO';
-  const previewWanted = video && state.lobbyCamera;
-  const preview = useCameraPreview(previewWanted, session);
   if (lobby === null) return null;
-  const texts = PERSON_CALL_VIEW_TEXTS;
   return (
-    <div className="person-call-overlay" role="dialog" aria-modal="true" aria-label={texts.lobby}>
-      <div className="person-call-card person-call-lobby">
-        <Avatar src={lobby.peer.avatarUrl} name={lobby.peer.displayName} size="xl" />
-        <h2 className="person-call-name">{lobby.peer.displayName}</h2>
-        <p className="person-call-status">{texts.lobby}</p>
-        <div className="person-call-preview">
-          {preview === null ? (
-            <>
-              <Avatar src={null} name={texts.self} size="lg" />
-              <span>{texts.self}</span>
-            </>
-          ) : (
-            <VideoStream stream={preview} label={texts.self} />
-          )}
-        </div>
-        {state.notice !== null && <p className="person-call-notice">{state.notice}</p>}
-        <div className="person-call-actions">
-          <button
-            type="button"
-            className="person-call-toggle"
-            aria-pressed={state.lobbyMicrophone}
-            onClick={() => {
-              session.setLobbyMicrophone(!state.lobbyMicrophone);
-            }}
-          >
-            {state.lobbyMicrophone ? <Mic size={16} /> : <MicOff size={16} />} {texts.microphone}
-          </button>
-          {video && (
-            <button
-              type="button"
-              className="person-call-toggle"
-              aria-pressed={state.lobbyCamera}
-              onClick={() => {
-                session.setLobbyCamera(!state.lobbyCamera);
-              }}
-            >
-              {state.lobbyCamera ? <Video size={16} /> : <VideoOff size={16} />} {texts.camera}
-            </button>
-          )}
-        </div>
-        <div className="person-call-actions">
-          <button
-            type="button"
-            className="person-call-secondary"
-            onClick={() => {
-              session.cancelLobby();
-            }}
-          >
-            {texts.cancel}
-          </button>
-          <button
-            type="button"
-            className="person-call-primary"
-            onClick={() => {
-              session.callFromLobby();
-            }}
-          >
-            {texts.call}
-          </button>
-        </div>
-      </div>
-    </div>
-  );
-}
-
-// The lobby's camera-only preview; its tracks stop when the lobby closes or the camera goes off.
-function useCameraPreview(wanted: boolean, session: PersonCallSession): MediaStream | null {
-  const [stream, setStream] = useState<MediaStream | null>(null);
-  useEffect(() => {
-    if (!wanted) return undefined;
-    let live = true;
-    let opened: MediaStream | null = null;
-    const media = (navigator as Partial<Navigator>).mediaDevices;
-    const open = media?.getUserMedia.bind(media);
-    if (open === undefined) {
-      session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
-      return undefined;
-    }
-    open({ video: true, audio: false }).then(
-      (got) => {
-        if (!live) {
-          for (const track of got.getTracks()) track.stop();
-          return;
-        }
-        opened = got;
-        setStream(got);
-      },
-      () => {
-        if (live) session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
-      },
-    );
-    return () => {
-      live = false;
-      for (const track of opened?.getTracks() ?? []) track.stop();
-      setStream(null);
-    };
-  }, [wanted, session]);
-  return wanted ? stream : null;
-}
-
-function VideoStream({ stream, label }: { stream: MediaStream; label: string }) {
-  const ref = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (ref.current !== null) ref.current.srcObject = stream;
-  }, [stream]);
-  return (
-    <video ref={ref} className="call-media-video" autoPlay muted playsInline aria-label={label} />
+    <CallLobby
+      layerClassName="person-call-overlay"
+      title={lobby.peer.displayName}
+      peer={lobby.peer}
+      hint={CALL_LOBBY_TEXTS.lobby}
+      kind={lobby.kind}
+      microphone={state.lobbyMicrophone}
+      camera={state.lobbyCamera}
+      notice={state.notice}
+      busy={false}
+      confirmLabel={PERSON_CALL_VIEW_TEXTS.call}
+      onMicrophone={(on) => {
+        session.setLobbyMicrophone(on);
+      }}
+      onCamera={(on) => {
+        session.setLobbyCamera(on);
+      }}
+      onCameraMissing={() => {
+        session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
+      }}
+      onCancel={() => {
+        session.cancelLobby();
+      }}
+      onConfirm={() => {
+        session.callFromLobby();
+      }}
+    />
   );
 }
 
