@@ -6,7 +6,7 @@ import type { CallKind, GroupCall, GroupCallWithMedia } from '../service/types';
 import type { GroupCallRequest } from './call-requests';
 import type { CueKind } from './call-tones';
 import { settleWithin } from './call-window';
-import type { PersonCallRoom } from './person-call-session';
+import type { PersonCallRoom } from './person-call-ports';
 import type { CallMediaSnapshot } from './media/call-media-snapshot';
 
 export const GROUP_HEARTBEAT_MS = 15_000;

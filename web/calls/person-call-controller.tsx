@@ -67,11 +67,9 @@ import { CallControlButton } from './media/call-control-button';
 import { CallDevicePanel } from './media/call-device-panel';
 import { CallMediaElement } from './media/call-media-element';
 import { CallQualityBadge } from './media/call-quality-badge';
-import {
-  PersonCallSession,
-  type PersonCallPorts,
-  type PersonCallState,
-} from './person-call-session';
+import type { PersonCallPorts } from './person-call-ports';
+import { PersonCallSession } from './person-call-session';
+import type { PersonCallState } from './person-call-state';
 
 export const PERSON_CALL_VIEW_TEXTS = {
   overlay: "Tavlo qo'ng'irog'i",
