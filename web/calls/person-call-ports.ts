@@ -23,6 +23,7 @@ export interface PersonCallRoom {
   resumeAudio(): Promise<void>;
 }
 
+/** The call-media part as a session uses it (the group call uses the same). */
 export interface PersonCallMedia {
   prepareCallDevices(
     kind: CallKind,
