@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import type { LoggedRequest } from './stand-in/control-routes';
+import type { LoggedRequest } from './stand-in/control-context';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
 import { installFakeShell } from './support/fake-shell';

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import type { LoggedRequest } from './stand-in/control-routes';
+import type { LoggedRequest } from './stand-in/control-context';
 import { addFeedPosts, dropFeedPublishes, publishedPosts } from './stand-in/feed-control';
 import { MEDIA_DIR } from './stand-in/media-files';
 import { blockingViolations } from './support/axe';

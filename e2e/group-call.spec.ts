@@ -5,7 +5,7 @@ import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { GroupCallOnPage } from './pages/group-call';
 import { standInFromEnvironment } from './stand-in/control';
-import type { LoggedRequest } from './stand-in/control-routes';
+import type { LoggedRequest } from './stand-in/control-context';
 import { blockingViolations } from './support/axe';
 import { FAKE_MEDIA_DEVICES, launchBrowser } from './support/browser';
 import { groupCallControl } from './support/group-call-control';

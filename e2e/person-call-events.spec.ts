@@ -14,7 +14,7 @@ import {
   WAIT,
 } from './person-call-users';
 import { standInFromEnvironment } from './stand-in/control';
-import type { LoggedRequest } from './stand-in/control-routes';
+import type { LoggedRequest } from './stand-in/control-context';
 import { blockingViolations } from './support/axe';
 
 const standIn = standInFromEnvironment();

@@ -1,11 +1,11 @@
-// Fails when the web client's module graph has a cycle. Type-only imports count too: a cycle of
+// Fails when the module graph of the web client or of the end-to-end tooling has a cycle. Type-only imports count too: a cycle of
 // types still ties the modules' designs together.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import ts from 'typescript';
 
 const ROOT = join(import.meta.dirname, '..');
-const SOURCE_ROOT = join(ROOT, 'web');
+const SOURCE_ROOTS = ['web', 'e2e'];
 
 function sourceFiles(directory: string): string[] {
   return readdirSync(directory, { withFileTypes: true }).flatMap((entry) => {
@@ -27,7 +27,7 @@ const config = ts.getParsedCommandLineOfConfigFile(
 );
 if (config === undefined) throw new Error('tsconfig.json could not be read');
 
-const files = sourceFiles(SOURCE_ROOT);
+const files = SOURCE_ROOTS.flatMap((root) => sourceFiles(join(ROOT, root)));
 const known = new Set(files);
 const edges = new Map<string, string[]>();
 for (const file of files) {
@@ -84,4 +84,6 @@ if (cycles.length > 0) {
   }
   process.exit(1);
 }
-console.log(`No import cycle among ${files.length} modules under web/.`);
+console.log(
+  `No import cycle among ${files.length} modules under ${SOURCE_ROOTS.map((root) => `${root}/`).join(' and ')}.`,
+);

@@ -2,8 +2,8 @@
 // post and no links, grouped ones, read and unread), newest first as the service sends them,
 // with the newest always on the local day the seed is made (also just after midnight), and a
 // control that adds more.
-import { ok, type Reply } from './api';
-import type { ControlContext } from './control-routes';
+import { ok, type Reply } from './reply';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type NotificationJson, type World } from './world';
 
 const MINUTE_MS = 60_000;

@@ -1,15 +1,15 @@
 // Past 500 lines as a test fixture: one table of the service's routes, read as a whole.
 // The service endpoints the stand-in answers, as one table of routes over the world.
 
-import { ADMIN_ROUTES } from './admin';
+import { ADMIN_ROUTES } from './admin-routes';
 import { holdStartAnswer, startPersonCall } from './person-call';
 import { CATALOGUE_ROUTES } from './catalogue';
 import { COMPOSER_ROUTES } from './composer';
 import { VIDEO_TICKET_ROUTES } from './video-tickets';
-import { BUSINESS_ROUTES } from './business';
-import { CONSOLE_ROUTES } from './consoles';
-import { DISPATCH_ROUTES } from './dispatch';
-import { SETTINGS_ROUTES } from './settings';
+import { BUSINESS_ROUTES } from './business-routes';
+import { CONSOLE_ROUTES } from './consoles-routes';
+import { DISPATCH_ROUTES } from './dispatch-routes';
+import { SETTINGS_ROUTES } from './settings-routes';
 import { MESSAGE_ROW_ROUTES } from './message-row';
 import { PRIVACY_ROUTES } from './privacy';
 import { TIMELINE_ROUTES } from './timeline';
@@ -19,74 +19,11 @@ import { CHAT_ROUTES, forgetSeededUnread } from './chats';
 import { GROUP_CALL_ROUTES } from './group-call';
 import { NEW_CONVERSATION_ROUTES } from './new-conversation';
 import { FILES_ROUTES } from './files';
+import { failure, field, ok, text, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
 import { VIEWER_ID, now, type World } from './world';
 
-export interface Reply {
-  readonly status: number;
-  /** Sent as JSON text. */
-  readonly body?: unknown;
-  /** Sent as it is, instead of a JSON body. */
-  readonly raw?: string;
-  readonly contentType?: string;
-  /** The connection is dropped without an answer (after the change was made). */
-  readonly drop?: boolean;
-}
-
-export interface ApiContext {
-  readonly world: World;
-  readonly params: Readonly<Record<string, string>>;
-  readonly query: URLSearchParams;
-  /** The JSON body, or undefined. */
-  readonly body: unknown;
-  readonly form: FormData | null;
-  /** The signed-in user; empty on anonymous routes. */
-  readonly viewerId: string;
-  /** The bearer token the request carried; empty on anonymous routes. */
-  readonly accessToken: string;
-  /** The stand-in's own origin, for URLs of uploaded files. */
-  readonly origin: string;
-  /**
-   * The origin the client reached the stand-in by (its Host header, on this port), when that
-   * differs: a media room the client must reach by itself is named this way, so the shell's
-   * content policy, which admits "localhost" but not "127.0.0.1", lets it through.
-   */
-  readonly reachedAt?: string;
-  readonly emit: (event: string, payload: unknown, userId?: string) => void;
-}
-
-export interface Route {
-  readonly method: string;
-  readonly pattern: string;
-  readonly anonymous?: boolean;
-  readonly handle: (context: ApiContext) => Reply | Promise<Reply>;
-}
-
-export function ok(data: unknown, status = 200): Reply {
-  return { status, body: { data } };
-}
-
-export function failure(
-  status: number,
-  message: string,
-  code: string,
-  rawErrors?: readonly string[],
-): Reply {
-  return { status, body: { message, code, ...(rawErrors ? { rawErrors } : {}) } };
-}
-
 const NOT_FOUND = failure(404, 'Topilmadi', 'NOT_FOUND');
-
-function field(body: unknown, name: string): unknown {
-  return typeof body === 'object' && body !== null
-    ? (body as Record<string, unknown>)[name]
-    : undefined;
-}
-
-/** A body's or control input's field when it is text. */
-export function text(body: unknown, name: string): string | undefined {
-  const value = field(body, name);
-  return typeof value === 'string' ? value : undefined;
-}
 
 /** Offset cursors: "the index of the first item" as text. */
 function page<T>(items: readonly T[], query: URLSearchParams, defaultLimit = 40) {

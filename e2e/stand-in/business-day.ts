@@ -5,7 +5,8 @@
 // for the queue's own day), never from the stand-in's clock, so a test's clock decides the day.
 
 import type { z } from 'zod';
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
 import type { BusinessBook } from './business';
 import type {
   AppointmentSchema,

@@ -1,8 +1,8 @@
 // Real-time call events the tests hold back and then send in another order, or never: the
 // service's events may reach a client late, out of order or not at all, and the call screens must
 // catch up by re-reading the call. Holding is per seeded world, so a reset ends it.
-import { failure, ok, type Reply } from './api';
-import type { ControlContext, StandInState } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ControlContext, StandInState } from './control-context';
 import type { World } from './world';
 
 interface HeldEvent {

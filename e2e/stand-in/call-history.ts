@@ -1,7 +1,7 @@
 // The viewer's call history: a believable week of one-to-one calls with Dilnoza, and a control
 // that adds many more for paging.
-import { ok, type Reply } from './api';
-import type { ControlContext } from './control-routes';
+import { ok, type Reply } from './reply';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type CallRecord, type World } from './world';
 
 const MINUTE_MS = 60_000;

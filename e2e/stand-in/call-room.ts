@@ -1,12 +1,10 @@
 // The scripted media rooms of the stand-in's calls. A grant names the room's endpoint; every
 // client holding a grant of one call listens there (server-sent events) and meets the others:
-// who joins and leaves is told to the rest. The control routes script the rest of a room (what a
+// who joins and leaves is told to the rest. The control routes (call-room-control.ts) script the rest of a room (what a
 // peer publishes, speaking, quality, reconnection, disconnection) and can aim the next grants at
 // a loopback port that refuses connections.
-import { createServer as createTcpServer } from 'node:net';
+
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { failure, ok, type Reply } from './api';
-import type { ControlContext } from './control-routes';
 
 const ROOM_PATH = /^\/__call-room\/([^/]+)\/events$/;
 
@@ -19,7 +17,7 @@ interface Member {
 /** A script as the client's scripted room reads it; checked only for its type here. */
 type RoomScript = Readonly<Record<string, unknown>> & { readonly type: string };
 
-function isRoomScript(value: unknown): value is RoomScript {
+export function isRoomScript(value: unknown): value is RoomScript {
   return (
     typeof value === 'object' && value !== null && typeof (value as RoomScript).type === 'string'
   );
@@ -84,51 +82,3 @@ export class CallRoomBook {
     return true;
   }
 }
-
-/** A loopback port where nothing listens: taken and given back at once. */
-function freeLoopbackPort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createTcpServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address !== null ? address.port : 0;
-      server.close(() => {
-        resolve(port);
-      });
-    });
-  });
-}
-
-export const CALL_ROOM_CONTROL_ROUTES = [
-  {
-    method: 'POST',
-    path: '/call-rooms/script',
-    // {callId, script, except?}: the script goes to the room's clients.
-    handle: ({ stand, input }: ControlContext): Reply => {
-      const callId = input.callId;
-      const script = input.script;
-      if (typeof callId !== 'string' || !isRoomScript(script)) {
-        return failure(400, 'callId and script are required', 'VALIDATION_ERROR');
-      }
-      const except = typeof input.except === 'string' ? input.except : undefined;
-      return ok({ delivered: stand.world.callRooms.send(callId, script, except) });
-    },
-  },
-  {
-    method: 'GET',
-    path: '/call-rooms/members',
-    handle: ({ stand, query }: ControlContext): Reply =>
-      ok(stand.world.callRooms.members(query.get('callId') ?? '')),
-  },
-  {
-    method: 'PUT',
-    path: '/call-rooms/refusing',
-    // {on}: the next grants point at a refusing loopback port, or at the rooms again.
-    handle: async ({ stand, input }: ControlContext): Promise<Reply> => {
-      const book = stand.world.callRooms;
-      book.refusingPort = input.on === true ? await freeLoopbackPort() : null;
-      return ok({ port: book.refusingPort });
-    },
-  },
-];

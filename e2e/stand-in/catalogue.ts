@@ -7,7 +7,8 @@ import type {
   MarketListingSchema,
   RentalListingSchema,
 } from '../../web/service/types';
-import type { ApiContext, Reply } from './api';
+import type { ApiContext } from './route';
+import type { Reply } from './reply';
 
 type BusinessJson = z.input<typeof BusinessSchema>;
 type MarketListingJson = z.input<typeof MarketListingSchema>;

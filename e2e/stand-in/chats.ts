@@ -3,8 +3,9 @@
 // business inbox, mute until, unread counts), the nine list filters with search and paging, the
 // conversation actions, the demo inbox for `make run`, and the control hooks of the chat suites.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type ConversationJson, type UserProfileJson, type World } from './world';
 
 const NOT_FOUND = failure(404, 'Topilmadi', 'NOT_FOUND');

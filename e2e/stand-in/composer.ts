@@ -5,8 +5,9 @@
 // faults before the commit are scripts.
 // In the demo, the DM partner types and answers.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
 import type { MessageRecord, World } from './world';
 
 const NOT_FOUND = failure(404, 'Topilmadi', 'NOT_FOUND');

@@ -1,21 +1,21 @@
 // The control interface the tests steer the stand-in through, as one table of routes over its
 // state (the API's routes are in api.ts).
 
-import type { Server as SocketServer } from 'socket.io';
-import { failure, ok, ringViewer, type Reply } from './api';
-import { adminControl } from './admin';
-import { businessControl } from './business';
+import { failure, ok, type Reply } from './reply';
+import { ringViewer } from './api';
+import { adminControl } from './admin-routes';
+import { businessControl } from './business-routes';
 import { COMPOSER_CONTROL_ROUTES } from './composer';
 import { VIDEO_TICKET_CONTROL_ROUTES } from './video-tickets';
-import { CONSOLE_CONTROL_ROUTES } from './consoles';
-import { DISPATCH_CONTROL_ROUTES } from './dispatch';
-import { MAPS_CONTROL_ROUTES } from './maps';
+import { CONSOLE_CONTROL_ROUTES } from './consoles-routes';
+import { DISPATCH_CONTROL_ROUTES } from './dispatch-routes';
+import { MAPS_CONTROL_ROUTES } from './maps-control';
 import { ACTIVITY_CONTROL_ROUTES } from './activity';
 import { FILES_CONTROL_ROUTES } from './files';
 import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
-import { CALL_ROOM_CONTROL_ROUTES } from './call-room';
+import { CALL_ROOM_CONTROL_ROUTES } from './call-room-control';
 import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
-import type { MediaFault, MediaHost } from './media-host';
+import type { MediaFault } from './media-host';
 import { MALFORMED_TIME_CONTROL_ROUTES } from './malformed-times';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';
 import { PRIVACY_CONTROL_ROUTES } from './privacy';
@@ -26,82 +26,9 @@ import { CHAT_CONTROL_ROUTES } from './chats';
 import { PERSON_CALL_CONTROL_ROUTES } from './person-call';
 import { GROUP_CALL_CONTROL_ROUTES } from './group-call';
 import { SESSION_CONTROL_ROUTES } from './sessions-control';
-import { VIEWER_ID, World } from './world';
-
-/** One request to the API as it arrived. */
-export interface LoggedRequest {
-  readonly seq: number;
-  readonly at: string;
-  readonly method: string;
-  /** The path after "/api/v1/<environment>", as sent (still percent-encoded). */
-  readonly path: string;
-  readonly query: Record<string, string>;
-  readonly headers: {
-    readonly authorization: string | null;
-    readonly contentType: string | null;
-    readonly accept: string | null;
-    readonly origin: string | null;
-  };
-  /** JSON, text that is not JSON, multipart fields (files as {fileName, type, size}), or null. */
-  readonly body: unknown;
-  status: number | null;
-}
-
-/** A scripted answer, failure or delay for the next matching requests. */
-export interface Script {
-  /** Any method when absent. */
-  readonly method?: string;
-  /** An API path; "*" stands for any one segment. */
-  readonly path: string;
-  readonly status?: number;
-  /** Sent as JSON text, exactly as given (no envelope added). */
-  readonly body?: unknown;
-  /** Sent as it is, for answers that are not JSON. */
-  readonly rawBody?: string;
-  readonly contentType?: string;
-  /** Waits this long before answering (the real answer when no status is scripted). */
-  readonly delayMs?: number;
-  /** "network": the connection is dropped without an answer. */
-  readonly fail?: 'network';
-  /** How many requests it applies to; 1 when absent. */
-  readonly times?: number;
-}
-
-export interface ClientEvent {
-  readonly at: string;
-  readonly userId: string;
-  readonly event: string;
-  readonly payload: unknown;
-}
-
-/** What a running stand-in holds; the control routes replace or change it in place. */
-export interface StandInState {
-  world: World;
-  scripts: { script: Script; left: number }[];
-  requests: LoggedRequest[];
-  clientEvents: ClientEvent[];
-  /** The stand-in's own origin, known once it listens. */
-  origin: string;
-  readonly media: MediaHost;
-  /** Pending demo approvals; a reset cancels them. */
-  readonly timers: Set<NodeJS.Timeout>;
-  readonly io: SocketServer;
-  readonly demo: boolean;
-  readonly emit: (event: string, payload: unknown, userId?: string) => void;
-}
-
-export interface ControlContext {
-  readonly stand: StandInState;
-  /** The JSON body, or an empty object. */
-  readonly input: Readonly<Record<string, unknown>>;
-  readonly query: URLSearchParams;
-}
-
-interface ControlRoute {
-  readonly method: string;
-  readonly path: string;
-  readonly handle: (context: ControlContext) => Reply | Promise<Reply>;
-}
+import type { ControlContext, ControlRoute, Script } from './control-context';
+import { seededWorld } from './seeded-world';
+import { VIEWER_ID } from './world';
 
 function optionalText(input: ControlContext['input'], name: string): string | undefined {
   const value = input[name];
@@ -152,7 +79,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
     handle: ({ stand }) => {
       for (const timer of stand.timers) clearTimeout(timer);
       stand.timers.clear();
-      stand.world = new World(stand.origin);
+      stand.world = seededWorld(stand.origin);
       stand.media.reset();
       stand.scripts = [];
       stand.requests = [];
@@ -319,7 +246,7 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
     handle: ({ stand, input }) => {
       // A fresh world whose demo media links carry this query (the host ignores it), so a page
       // kept open across tests never shows a picture it saw before.
-      stand.world = new World(stand.origin, optionalText(input, 'query') ?? '');
+      stand.world = seededWorld(stand.origin, optionalText(input, 'query') ?? '');
       return ok({ ok: true });
     },
   },

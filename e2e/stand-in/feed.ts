@@ -4,8 +4,9 @@
 // the control hook that adds many generated posts. Pictures are data: URLs (the shell refuses
 // http images); reels play the media host's clip.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
 import { MEDIA_PATH } from './media-host';
 import { VIEWER_ID, type MediaAssetJson, type World } from './world';
 

@@ -2,8 +2,9 @@
 // other documents and one file whose link is gone, newest first in cursor pages. The bytes come
 // from the media host; the text documents from a route here. A control adds N more, another one
 // file with a given link.
-import { ok, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { ok, type Reply } from './reply';
+import type { Route } from './route';
+import type { ControlContext } from './control-context';
 import { MEDIA_PATH } from './media-host';
 import type { World } from './world';
 

@@ -2,8 +2,9 @@
 // "group-call.participants" and "group-call.ended" told to the group's members. The running calls
 // live in the timeline book (the conversation header reads them there); raised hands, ended calls
 // and forced heartbeat failures live here. The control routes play the other members.
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext, StandInState } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext, StandInState } from './control-context';
 import { timelineBook } from './timeline';
 import { VIEWER_ID, type World } from './world';
 

@@ -1,7 +1,7 @@
 // Records whose time is not a time, as a faulty service might send them: a message in a
 // conversation and a call in the viewer's history.
-import { failure, ok, text, type Reply } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, text, type Reply } from './reply';
+import type { ControlContext } from './control-context';
 import { announceMessage } from './timeline';
 import { now, VIEWER_ID } from './world';
 

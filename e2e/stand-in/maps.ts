@@ -1,9 +1,9 @@
 // The stand-in's Maps JavaScript API: the fake of web/operations served as the Maps script, so
 // the installed loader runs as it would against the real API. Knobs set through the control
-// interface apply to the scripts served after them; every script request is recorded.
+// interface (maps-control.ts) apply to the scripts served after them; every script request is recorded.
 
-import { ok, type Reply } from './api';
-import type { ControlContext } from './control-routes';
+import type { Reply } from './reply';
+
 import {
   installFakeGoogleMaps,
   type FakeMapsKnobs,
@@ -46,21 +46,3 @@ ${call}
 })();`;
   return { status: 200, raw, contentType: 'text/javascript; charset=utf-8' };
 }
-
-export const MAPS_CONTROL_ROUTES = [
-  {
-    method: 'PUT',
-    path: '/maps/knobs',
-    handle: ({ stand, input }: ControlContext): Reply => {
-      const { failLoads, ...knobs } = input;
-      stand.world.maps.knobs = knobs;
-      stand.world.maps.failLoads = typeof failLoads === 'number' ? failLoads : 0;
-      return ok({ ok: true });
-    },
-  },
-  {
-    method: 'GET',
-    path: '/maps/requests',
-    handle: ({ stand }: ControlContext): Reply => ok(stand.world.maps.requests),
-  },
-];

@@ -1,7 +1,7 @@
 // Media demo: messages with pictures, a video, voice, a document and every kind of card, in
 // "Oila" and the DM. Their media live on the stand-in's own media host (media-host.ts).
 import { MEDIA_PATH } from './media-host';
-import type { MessageJson } from './world';
+import type { MessageJson } from './world-json';
 
 /** The fields a card message sets over a plain text message's. */
 export type MessageCards = Partial<MessageJson>;

@@ -2,9 +2,10 @@
 // into a conversation (Saved among them), and the control hooks that send "typing" and
 // "read.change". What they change lives in the world's `MessageRows` (message-rows.ts).
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
-import { VIEWER_ID, type MessageFormatJson, type MessageRecord } from './world';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
+import { VIEWER_ID, type MessageFormatJson, type MessageRecord, type World } from './world';
 
 const EDIT_WINDOW_MS = 15 * 60_000;
 const BODY_MAX_UNITS = 4096;
@@ -207,4 +208,30 @@ export function startDemoTyping(emit: (event: string, payload: unknown, userId?:
   }, DEMO_TYPING_EVERY_MS);
   timer.unref();
   return timer;
+}
+
+/** Oila's demo: reactions on the last plain messages, two pins, and how far the others read. */
+export function seedMessageRowDemo(world: World, viewerId: string): void {
+  const oila = world.messagesOf('c-oila');
+  const byBody = (body: string) => oila.find((message) => message.body === body);
+  const together = byBody('Shanba kuni hammamiz uchrashamizmi?');
+  const yes = byBody('Ha, albatta!');
+  const palov = byBody('Men palov olib kelaman.');
+  if (yes) {
+    for (const userId of ['u-jasur', 'u-dilnoza', viewerId])
+      world.rows.react(yes.id, '👍', userId, true);
+  }
+  if (palov) {
+    world.rows.react(palov.id, '❤️', 'u-malika', true);
+    world.rows.react(palov.id, '❤️', 'u-jasur', true);
+    world.rows.react(palov.id, '😂', viewerId, true);
+    palov.isPinned = true;
+  }
+  if (together) together.isPinned = true;
+  const latest = Math.max(0, ...oila.map((message) => message.seq));
+  world.rows.setRead('c-oila', 'u-dilnoza', latest);
+  world.rows.setRead('c-oila', 'u-jasur', Math.max(0, latest - 3));
+  world.rows.setRead('c-oila', 'u-malika', Math.max(0, latest - 1));
+  const dm = world.messagesOf('c-dilnoza');
+  world.rows.setRead('c-dilnoza', 'u-dilnoza', Math.max(0, ...dm.map((message) => message.seq)));
 }

@@ -1,7 +1,12 @@
 // What the message row's endpoints changed of the stand-in's messages (reactions, edits,
 // deletion) and how far each member read; the world keeps one beside its messages.
 
-import type { MessageJson, World } from './world';
+import type { MessageJson } from './world-json';
+
+/** The world's conversations, whose own read position is the viewer's. */
+interface ReadPositions {
+  readonly conversations: ReadonlyMap<string, { readonly lastReadSeq: number }>;
+}
 
 /** What the row's endpoints changed of the world's messages. */
 export class MessageRows {
@@ -41,7 +46,12 @@ export class MessageRows {
   }
 
   /** A member's read position; the viewer's is the conversation's own. */
-  lastReadSeq(world: World, conversationId: string, userId: string, viewerId: string): string {
+  lastReadSeq(
+    world: ReadPositions,
+    conversationId: string,
+    userId: string,
+    viewerId: string,
+  ): string {
     if (userId === viewerId) {
       return String(world.conversations.get(conversationId)?.lastReadSeq ?? 0);
     }
@@ -62,30 +72,4 @@ export class MessageRows {
         : {}),
     };
   }
-}
-
-/** Oila's demo: reactions on the last plain messages, two pins, and how far the others read. */
-export function seedMessageRowDemo(world: World, viewerId: string): void {
-  const oila = world.messagesOf('c-oila');
-  const byBody = (body: string) => oila.find((message) => message.body === body);
-  const together = byBody('Shanba kuni hammamiz uchrashamizmi?');
-  const yes = byBody('Ha, albatta!');
-  const palov = byBody('Men palov olib kelaman.');
-  if (yes) {
-    for (const userId of ['u-jasur', 'u-dilnoza', viewerId])
-      world.rows.react(yes.id, '👍', userId, true);
-  }
-  if (palov) {
-    world.rows.react(palov.id, '❤️', 'u-malika', true);
-    world.rows.react(palov.id, '❤️', 'u-jasur', true);
-    world.rows.react(palov.id, '😂', viewerId, true);
-    palov.isPinned = true;
-  }
-  if (together) together.isPinned = true;
-  const latest = Math.max(0, ...oila.map((message) => message.seq));
-  world.rows.setRead('c-oila', 'u-dilnoza', latest);
-  world.rows.setRead('c-oila', 'u-jasur', Math.max(0, latest - 3));
-  world.rows.setRead('c-oila', 'u-malika', Math.max(0, latest - 1));
-  const dm = world.messagesOf('c-dilnoza');
-  world.rows.setRead('c-dilnoza', 'u-dilnoza', Math.max(0, ...dm.map((message) => message.seq)));
 }

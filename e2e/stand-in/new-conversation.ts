@@ -2,7 +2,8 @@
 // already in use is refused), and the public groups and channels the viewer may discover, open
 // or join. The discovery catalogue joins the world the first time anything here needs it.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
 import { chatBook } from './chats';
 import { VIEWER_ID, now, type World } from './world';
 

@@ -3,9 +3,10 @@
 // ring, the caller's other sockets hear of the call too, and an unanswered call ends as MISSED
 // for both. The control routes play the other party (accept, decline, hang up) and ring the
 // viewer.
-import { failure, ok, type ApiContext, type Reply } from './api';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext } from './route';
 import { CALL_EVENT_CONTROL_ROUTES } from './call-events';
-import type { ControlContext, StandInState } from './control-routes';
+import type { ControlContext, StandInState } from './control-context';
 import type { World } from './world';
 
 /** In the demo, how long the called contact's phone takes to ring, and to be answered. */

@@ -2,8 +2,9 @@
 // allow lists, the blocked accounts, the devices signed in and the account's closure. Kept per
 // world, so a reset starts from the seeded state.
 
-import type { ApiContext, Reply, Route } from './api';
-import type { ControlContext } from './control-routes';
+import type { ApiContext, Route } from './route';
+import type { Reply } from './reply';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type Session, type World } from './world';
 
 const CALL_CHOICES = ['EVERYONE', 'FOLLOWING', 'MUTUAL', 'FOLLOWERS', 'SELECTED', 'NOBODY'];

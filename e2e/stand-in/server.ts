@@ -13,14 +13,11 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { startDemoActivity } from './activity';
 import { startVideoStorage } from './video-tickets';
-import { adminControl } from './admin';
-import { failure, findRoute, type Reply } from './api';
-import {
-  findControlRoute,
-  type LoggedRequest,
-  type Script,
-  type StandInState,
-} from './control-routes';
+import { adminControl } from './admin-routes';
+import { failure, type Reply } from './reply';
+import { findRoute } from './api';
+import { findControlRoute } from './control-routes';
+import type { LoggedRequest, Script, StandInState } from './control-context';
 import { MediaHost } from './media-host';
 import { FAKE_MAPS_PATH, fakeMapsScript } from './maps';
 import { startDemoTyping } from './message-row';
@@ -28,7 +25,8 @@ import { seedTimelineDemo } from './timeline';
 import { seedThreadsDemo } from './threads';
 import { seedChatDemo, startChatDemo } from './chats';
 import { seedDiscovery } from './new-conversation';
-import { REALTIME_PATH, VIEWER_ID, World, now } from './world';
+import { seededWorld } from './seeded-world';
+import { REALTIME_PATH, VIEWER_ID, now, type World } from './world';
 
 export interface StandInOptions {
   /** 0 picks a free port. */
@@ -51,7 +49,7 @@ export interface StandIn {
   close(): Promise<void>;
 }
 
-export type { ClientEvent, LoggedRequest, Script } from './control-routes';
+export type { ClientEvent, LoggedRequest, Script } from './control-context';
 
 const API_PATH = /^\/api\/v1\/[^/]+(\/.*)$/;
 const ALLOWED_ORIGINS = [
@@ -218,7 +216,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   setPersonCallDemo(options.demo === true);
   setComposerDemo(options.demo === true);
   const stand: StandInState = {
-    world: new World(),
+    world: seededWorld(),
     scripts: [],
     requests: [],
     clientEvents: [],
@@ -462,7 +460,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const host = address.family === 'IPv6' ? `[${address.address}]` : address.address;
   stand.origin = `http://${host}:${address.port}`;
   // The demo's media links name the address the stand-in listens on.
-  stand.world = new World(stand.origin);
+  stand.world = seededWorld(stand.origin);
   const videoStorage = await startVideoStorage(stand, {
     host: options.host ?? '127.0.0.1',
     isAllowedOrigin,

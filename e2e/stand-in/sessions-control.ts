@@ -1,8 +1,8 @@
 // The stand-in forgets every session it issued, as the service does when it restarts with an
 // empty session table: every token is then unknown, refreshes are refused and sockets dropped.
 
-import { ok, type Reply } from './api';
-import type { ControlContext } from './control-routes';
+import { ok, type Reply } from './reply';
+import type { ControlContext } from './control-context';
 
 export const SESSION_CONTROL_ROUTES = [
   {

@@ -3,8 +3,9 @@
 // list's last message and the unread counts stay as the other suites know them; replies the
 // composer posts (a message with `threadRootId`) are read from the world and merged in.
 
-import { failure, ok, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type MessageRecord, type World } from './world';
 
 const NOT_FOUND = failure(404, 'Xabar topilmadi', 'NOT_FOUND');

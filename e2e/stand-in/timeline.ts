@@ -3,8 +3,9 @@
 // every member, the context around a message, a conversation's running group call, Oila's long
 // history, and the control hooks the timeline's suites use.
 
-import { failure, ok, text, type ApiContext, type Reply, type Route } from './api';
-import type { ControlContext } from './control-routes';
+import { failure, ok, text, type Reply } from './reply';
+import type { ApiContext, Route } from './route';
+import type { ControlContext } from './control-context';
 import { VIEWER_ID, type MessageRecord, type UserSummaryJson, type World } from './world';
 import { forgetSeededUnread } from './chats';
 

@@ -7,8 +7,9 @@
 
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { failure, ok, type Reply, type Route } from './api';
-import type { ControlContext, LoggedRequest, Script, StandInState } from './control-routes';
+import { failure, ok, type Reply } from './reply';
+import type { Route } from './route';
+import type { ControlContext, LoggedRequest, Script, StandInState } from './control-context';
 import { now, type World } from './world';
 
 export const VIDEO_STORAGE_PATH = '/storage/video-uploads';

@@ -3,47 +3,46 @@
 // notifications, calls and uploads. Seeded afresh on every reset; every record is shaped as the
 // client's own checks expect (the types below are the client's).
 
-import { chatOverlay, chatProfileOverlay } from './chats';
-import { seedActivity } from './activity';
-import { seedCallHistory } from './call-history';
-import { mediaDemoMessages, type MessageCards } from './media-demo';
 import { randomBytes, randomUUID } from 'node:crypto';
-import type { z } from 'zod';
+import { AdminBook } from './admin';
 import { BusinessBook } from './business';
+import { CallRoomBook } from './call-room';
 import { ConsoleBook } from './consoles';
 import { DispatchBook } from './dispatch';
 import { FakeMapsBook } from './maps';
-import { AccountBook, profileLinksJson } from './settings';
-import { AdminBook } from './admin';
-import { MessageRows, seedMessageRowDemo } from './message-rows';
-import { CallRoomBook } from './call-room';
-import { readerSummary, seedTimelineHistory, timelineBook } from './timeline';
+import { mediaDemoMessages, type MessageCards } from './media-demo';
+import { MessageRows } from './message-rows';
+import { AccountBook } from './settings';
+import type {
+  CallJson,
+  ConversationJson,
+  MediaAssetJson,
+  MessageFormatJson,
+  MessageJson,
+  NotificationJson,
+  UserProfileJson,
+  UserRecord,
+  UserSummaryJson,
+} from './world-json';
 import type {
   Bootstrap,
-  CallSchema,
   Compatibility,
-  ConversationSchema,
-  MediaAssetSchema,
-  MessageFormatSchema,
-  MessageSchema,
-  NotificationSchema,
   PairingTicket,
   SessionTokens,
   UnreadCounts,
-  UserProfileSchema,
-  UserSummarySchema,
-  ViewerSchema,
 } from '../../web/service/types';
 
-export type UserRecord = z.input<typeof ViewerSchema>;
-export type UserSummaryJson = z.input<typeof UserSummarySchema>;
-export type UserProfileJson = z.input<typeof UserProfileSchema>;
-export type ConversationJson = z.input<typeof ConversationSchema>;
-export type MessageJson = z.input<typeof MessageSchema>;
-export type NotificationJson = z.input<typeof NotificationSchema>;
-export type CallJson = z.input<typeof CallSchema>;
-export type MediaAssetJson = z.input<typeof MediaAssetSchema>;
-export type MessageFormatJson = z.input<typeof MessageFormatSchema>;
+export type {
+  UserRecord,
+  UserSummaryJson,
+  UserProfileJson,
+  ConversationJson,
+  MessageJson,
+  NotificationJson,
+  CallJson,
+  MediaAssetJson,
+  MessageFormatJson,
+} from './world-json';
 
 export const VIEWER_ID = 'u-aziz';
 export const REALTIME_PATH = '/realtime';
@@ -334,6 +333,27 @@ const RICH_TEXT_MESSAGES: readonly FormattedDemoMessage[] = [
   { conversationId: 'c-dilnoza', senderId: 'u-dilnoza', body: '😀', format: null },
 ];
 
+/**
+ * What the other parts of the stand-in add to the world: the seeds around its own messages and
+ * their say in the records it answers with (seeded-world.ts joins them).
+ */
+export interface WorldExtensions {
+  /** Seeds laid down before the world's own messages. */
+  readonly seedHistory: (world: World) => void;
+  /** Seeds laid down over the world's messages. */
+  readonly seedAfterMessages: (world: World) => void;
+  /** A user the world does not hold, known elsewhere, if any. */
+  readonly reader: (userId: string) => UserSummaryJson | undefined;
+  readonly profile: (world: World, profile: UserProfileJson) => UserProfileJson;
+  readonly profileLinks: (world: World, userId: string) => UserProfileJson['profileLinks'];
+  readonly conversation: (world: World, json: ConversationJson) => ConversationJson;
+  readonly role: (
+    world: World,
+    conversationId: string,
+    userId: string,
+  ) => ConversationJson['viewer']['role'];
+}
+
 export class World {
   readonly users = new Map<string, UserRecord>();
   readonly sessions: Session[] = [];
@@ -362,8 +382,9 @@ export class World {
 
   /** The stand-in's own origin, which the demo's media links name. */
   constructor(
-    readonly origin = '',
-    mediaQuery = '',
+    readonly origin: string,
+    mediaQuery: string,
+    private readonly extensions: WorldExtensions,
   ) {
     this.admin = new AdminBook(origin);
     for (const user of USERS) this.users.set(user.id, { ...user });
@@ -380,7 +401,7 @@ export class World {
         lastReadSeq: 0,
       });
     }
-    seedTimelineHistory(this, VIEWER_ID);
+    extensions.seedHistory(this);
     // Media demo: older than the text messages, so each chat's last message stays the same.
     mediaDemoMessages(origin, mediaQuery).forEach((demo, index) => {
       const message = this.addMessage(
@@ -414,9 +435,7 @@ export class World {
           ? Math.max(0, latest - 1)
           : latest;
     }
-    seedMessageRowDemo(this, VIEWER_ID);
-    seedActivity(this);
-    seedCallHistory(this, VIEWER_ID);
+    extensions.seedAfterMessages(this);
   }
 
   newId(prefix: string): string {
@@ -428,7 +447,7 @@ export class World {
   summary(userId: string, viewerId = VIEWER_ID): UserSummaryJson {
     const user = this.users.get(userId);
     if (!user) {
-      const reader = readerSummary(userId);
+      const reader = this.extensions.reader(userId);
       if (reader) return reader;
       throw new Error(`unknown user ${userId}`);
     }
@@ -446,14 +465,14 @@ export class World {
   profile(userId: string, viewerId: string): UserProfileJson | null {
     const user = this.users.get(userId);
     if (!user) return null;
-    return chatProfileOverlay(this, {
+    return this.extensions.profile(this, {
       ...this.summary(userId, viewerId),
       bio: user.bio,
       profileBackground: null,
       profileStyleShowcase: [],
       isPrivate: user.profileVisibility === 'PRIVATE',
       city: { nameUz: 'Toshkent' },
-      profileLinks: profileLinksJson(this, userId),
+      profileLinks: this.extensions.profileLinks(this, userId),
     });
   }
 
@@ -613,7 +632,7 @@ export class World {
   }
 
   conversationJson(conversation: ConversationRecord, viewerId: string): ConversationJson {
-    return chatOverlay(this, this.storedConversationJson(conversation, viewerId));
+    return this.extensions.conversation(this, this.storedConversationJson(conversation, viewerId));
   }
 
   private storedConversationJson(
@@ -649,7 +668,7 @@ export class World {
       viewer: {
         isMember: conversation.memberIds.includes(viewerId),
         isStaff: false,
-        role: timelineBook(this).role(this, conversation.id, viewerId),
+        role: this.extensions.role(this, conversation.id, viewerId),
         notifyLevel: conversation.muted ? 'NONE' : 'ALL',
         lastReadSeq: String(conversation.lastReadSeq),
         unreadCount: this.unreadIn(conversation),

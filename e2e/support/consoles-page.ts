@@ -3,7 +3,7 @@
 // Maps script. The suites are split so that they run side by side.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
-import type { LoggedRequest } from '../stand-in/control-routes';
+import type { LoggedRequest } from '../stand-in/control-context';
 import { standInFromEnvironment } from '../stand-in/control';
 import { launchBrowser } from './browser';
 import { routeMapsScriptToStandIn } from './maps-script';

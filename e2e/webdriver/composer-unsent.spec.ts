@@ -3,7 +3,7 @@
 // by the service (and lands later) or the network dropped it, and whether or not the look-up
 // of what landed can be made.
 import { describe, expect, it } from 'vitest';
-import type { LoggedRequest } from '../stand-in/control-routes';
+import type { LoggedRequest } from '../stand-in/control-context';
 import { RAIL, waitUntil } from './page';
 import { SIGNED_IN_SHELL, useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 

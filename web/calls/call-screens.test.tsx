@@ -160,7 +160,7 @@ describe('the group call screen', () => {
       groupCallRequestStore.getState().start('c-oila', 'Oila', 'AUDIO');
     });
     const lobby = await screen.findByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
-    const preview = lobby.querySelector('.group-call-preview');
+    const preview = lobby.querySelector('.call-lobby-preview');
     expect(preview?.querySelector('img')?.getAttribute('src')).toBe(viewer.avatarUrl);
     expect(within(lobby).getByText('Siz')).toBeTruthy();
   });

@@ -1,22 +1,8 @@
 // The group call's screen: lobby, joining, the grid and its controls, over the session of
 // group-call-session.ts, wired to the service, the real-time bus and (in the window) its close.
 import { useQueryClient } from '@tanstack/react-query';
-import {
-  BadgeCheck,
-  Hand,
-  Loader2,
-  Maximize2,
-  Mic,
-  MicOff,
-  Minimize2,
-  MonitorUp,
-  PhoneOff,
-  Settings2,
-  Video,
-  VideoOff,
-  Volume2,
-} from 'lucide-react';
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { Loader2 } from 'lucide-react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { ApiError, errorMessage } from '../service/api-error';
 import {
   joinGroupCall,
@@ -26,61 +12,19 @@ import {
 } from '../service/endpoints/calls';
 import { canPresentOwnWindow, onOwnCloseRequested } from '../service/native/webview-window';
 import { queryKeys } from '../service/query-keys';
-import { useSessionStore } from '../service/session-store';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../service/realtime';
-import { Avatar } from '../kit/avatars';
+import { CallLobby } from './call-lobby';
 import { groupCallRequestStore } from './call-requests';
 import { callTones } from './call-tones';
-import { orderTiles, raisedHands } from './group-call-tiles';
 import {
   GROUP_CALL_TEXTS,
   GroupCallSession,
   type GroupCallPorts,
   type GroupCallState,
 } from './group-call-session';
-import { loadCallMedia } from './load-call-media';
-import { CallControlButton } from './media/call-control-button';
-import { CallMediaElement } from './media/call-media-element';
-import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallParticipant } from './media/call-media-snapshot';
-import type { CallDeviceKind } from './media/call-room-port';
-
-export const GROUP_CALL_VIEW_TEXTS = {
-  lobby: "Qo'ng'iroqqa tayyorgarlik",
-  lobbyHint: "Qo'ng'iroqqa qo'shilishdan oldin qurilmalarni tekshiring",
-  self: 'Siz',
-  microphone: 'Mikrofon',
-  camera: 'Kamera',
-  cancel: 'Bekor qilish',
-  start: "Qo'ng'iroqni boshlash",
-  join: "Qo'shilish",
-  dialog: "Guruh qo'ng'irog'i",
-  preparing: 'Xavfsiz media xonasi tayyorlanmoqda',
-  close: 'Yopish',
-  participants: ' ishtirokchi · ',
-  video: 'Video',
-  audio: 'Audio',
-  reconnecting: ' Qayta ulanmoqda',
-  size: "Qo'ng'iroqni kichraytirish yoki kattalashtirish",
-  leaveCall: "Qo'ng'iroqdan chiqish",
-  ongoing: "Qo'ng'iroq davom etmoqda",
-  connecting: 'Ulanmoqda',
-  waiting:
-    "Boshqalar qo'shilishini kutyapmiz · Guruh a'zolari chatdagi qo'ng'iroqqa qo'shila oladi",
-  resumeAudio: ' Ovozni yoqish',
-  raiseHand: "Qo'l ko'tarish",
-  lowerHand: "Qo'lni tushirish",
-  screen: 'Ekran',
-  devices: 'Qurilma',
-  leave: 'Chiqish',
-  endForAll: 'Hamma uchun yakunlash',
-  mediaDevices: 'Media qurilmalari',
-  speaker: 'Karnay',
-  systemDevice: 'Tizim qurilmasi',
-  handMark: "Qo'l ko'tarilgan",
-  microphoneOffMark: "Mikrofon o'chiq",
-  screenMark: 'Ekran ulashilmoqda',
-  verified: 'Tasdiqlangan',
-} as const;
+import { GROUP_CALL_VIEW_TEXTS, GroupCallOverlay } from './group-call-overlay';
+import { loadSessionMedia } from './session-media';
+import { INITIAL_CALL_MEDIA_SNAPSHOT } from './media/call-media-snapshot';
 
 const texts = GROUP_CALL_VIEW_TEXTS;
 
@@ -101,15 +45,7 @@ function useGroupCallSession(props: GroupCallControllerProps): GroupCallSession 
       joinGroupCall,
       sendGroupCallAction,
       setGroupCallHandRaised,
-      loadMedia: async () => {
-        const media = await loadCallMedia();
-        return {
-          prepareCallDevices: (kind, checkMicrophone) =>
-            media.prepareCallDevices(kind, checkMicrophone),
-          createRoom: (onChange, onLost) => media.createCallMedia(onChange, onLost),
-          initialSnapshot: media.INITIAL_CALL_MEDIA_SNAPSHOT,
-        };
-      },
+      loadMedia: loadSessionMedia,
       notifyCue: (kind) => {
         try {
           callTones.notify(kind);
@@ -193,113 +129,32 @@ export function GroupCallController(props: GroupCallControllerProps) {
   );
 }
 
-function useCameraPreview(on: boolean, onMissing: () => void): MediaStream | null {
-  const [stream, setStream] = useState<MediaStream | null>(null);
-  const missingRef = useRef(onMissing);
-  useEffect(() => {
-    missingRef.current = onMissing;
-  });
-  useEffect(() => {
-    if (!on) return undefined;
-    let live = true;
-    let opened: MediaStream | null = null;
-    const devices = (navigator as Partial<Navigator>).mediaDevices;
-    if (devices === undefined) {
-      missingRef.current();
-      return undefined;
-    }
-    devices.getUserMedia({ video: true, audio: false }).then(
-      (media) => {
-        opened = media;
-        if (live) setStream(media);
-        else for (const track of media.getTracks()) track.stop();
-      },
-      () => {
-        if (live) missingRef.current();
-      },
-    );
-    return () => {
-      live = false;
-      setStream(null);
-      if (opened !== null) for (const track of opened.getTracks()) track.stop();
-    };
-  }, [on]);
-  return stream;
-}
-
-function PreviewVideo({ stream }: { stream: MediaStream }) {
-  const ref = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (ref.current !== null) ref.current.srcObject = stream;
-  }, [stream]);
-  return <video ref={ref} className="call-media-video" autoPlay muted playsInline />;
-}
-
 function GroupCallLobby({ session, state }: { session: GroupCallSession; state: GroupCallState }) {
   const lobby = state.lobby;
-  const video = lobby?.kind === 'VIDEO';
-  const preview = useCameraPreview(video && state.lobbyCamera, () => {
-    session.setError(GROUP_CALL_TEXTS.previewMissing);
-  });
-  const viewer = useSessionStore((store) => store.viewer);
   if (lobby === null) return null;
   return (
-    <div className="group-call-layer group-call-lobby-layer">
-      <div className="group-call-lobby" role="dialog" aria-modal="true" aria-label={texts.lobby}>
-        <h2 className="group-call-name">{state.name}</h2>
-        <p className="group-call-hint">{texts.lobbyHint}</p>
-        <div className="group-call-preview">
-          {preview !== null ? (
-            <PreviewVideo stream={preview} />
-          ) : (
-            <Avatar
-              src={viewer?.avatarUrl ?? null}
-              name={viewer?.displayName ?? texts.self}
-              size="xl"
-            />
-          )}
-          <span className="group-call-caption">{texts.self}</span>
-        </div>
-        {state.error !== null && (
-          <p className="group-call-error" role="alert">
-            {state.error}
-          </p>
-        )}
-        <div className="group-call-lobby-actions">
-          <button
-            type="button"
-            aria-pressed={state.lobbyMicrophone}
-            onClick={() => {
-              session.setLobbyMicrophone(!state.lobbyMicrophone);
-            }}
-          >
-            {state.lobbyMicrophone ? <Mic size={16} /> : <MicOff size={16} />} {texts.microphone}
-          </button>
-          {video && (
-            <button
-              type="button"
-              aria-pressed={state.lobbyCamera}
-              onClick={() => {
-                session.setLobbyCamera(!state.lobbyCamera);
-              }}
-            >
-              {state.lobbyCamera ? <Video size={16} /> : <VideoOff size={16} />} {texts.camera}
-            </button>
-          )}
-          <button type="button" onClick={() => void session.leave()}>
-            {texts.cancel}
-          </button>
-          <button
-            type="button"
-            className="group-call-primary"
-            disabled={state.busy}
-            onClick={() => void session.join()}
-          >
-            {lobby.action === 'start' ? texts.start : texts.join}
-          </button>
-        </div>
-      </div>
-    </div>
+    <CallLobby
+      layerClassName="group-call-layer"
+      title={state.name}
+      hint={texts.lobbyHint}
+      kind={lobby.kind}
+      microphone={state.lobbyMicrophone}
+      camera={state.lobbyCamera}
+      notice={state.error}
+      busy={state.busy}
+      confirmLabel={lobby.action === 'start' ? texts.start : texts.join}
+      onMicrophone={(on) => {
+        session.setLobbyMicrophone(on);
+      }}
+      onCamera={(on) => {
+        session.setLobbyCamera(on);
+      }}
+      onCameraMissing={() => {
+        session.setError(GROUP_CALL_TEXTS.previewMissing);
+      }}
+      onCancel={() => void session.leave()}
+      onConfirm={() => void session.join()}
+    />
   );
 }
 
@@ -320,277 +175,6 @@ function GroupCallJoining({
       <button type="button" onClick={() => void session.leave()}>
         {state.error !== null ? texts.close : texts.cancel}
       </button>
-    </div>
-  );
-}
-
-function ParticipantTile({
-  participant,
-  raised,
-}: {
-  participant: CallParticipant;
-  raised: boolean;
-}) {
-  const video =
-    participant.screenTrack ?? (participant.cameraEnabled ? participant.cameraTrack : null);
-  const presenting = participant.screenTrack !== null;
-  return (
-    <div
-      className="group-call-tile"
-      data-identity={participant.identity}
-      data-speaking={participant.speaking || presenting ? 'true' : 'false'}
-      data-presenting={presenting ? 'true' : 'false'}
-    >
-      <CallMediaElement track={participant.audioTrack} kind="audio" />
-      {video !== null ? (
-        <CallMediaElement track={video} kind="video" screenShare={presenting} />
-      ) : (
-        <span
-          className="group-call-tile-avatar"
-          data-profile-style={participant.profileStyle ?? undefined}
-        >
-          <Avatar src={participant.avatarUrl} name={participant.name} size="xl" />
-        </span>
-      )}
-      <span className="group-call-caption">
-        {participant.name}
-        {participant.isVerified && <BadgeCheck size={14} aria-label={texts.verified} />}
-        {!participant.microphoneEnabled && (
-          <MicOff size={14} aria-label={texts.microphoneOffMark} />
-        )}
-        {presenting && <MonitorUp size={14} aria-label={texts.screenMark} />}
-        {raised && <Hand size={14} aria-label={texts.handMark} className="group-call-hand" />}
-      </span>
-    </div>
-  );
-}
-
-function DeviceSelectors({ session, state }: { session: GroupCallSession; state: GroupCallState }) {
-  const kinds: readonly [CallDeviceKind, string, string | null][] = [
-    ['audioinput', texts.microphone, state.media.activeMicrophoneId],
-    ['audiooutput', texts.speaker, state.media.activeSpeakerId],
-    ['videoinput', texts.camera, state.media.activeCameraId],
-  ];
-  return (
-    <section className="group-call-devices" aria-label={texts.mediaDevices}>
-      <h3>{texts.mediaDevices}</h3>
-      {kinds.map(([kind, word, active]) => (
-        <label key={kind}>
-          {word}
-          <select
-            value={active ?? ''}
-            disabled={state.busy || !state.hasRoom}
-            onChange={(event) => {
-              const deviceId = event.target.value;
-              void session.mediaControl((room) => room.switchDevice(kind, deviceId));
-            }}
-          >
-            <option value="">{texts.systemDevice}</option>
-            {state.media.devices
-              .filter((device) => device.kind === kind)
-              .map((device) => (
-                <option key={device.deviceId} value={device.deviceId}>
-                  {device.label === '' ? word : device.label}
-                </option>
-              ))}
-          </select>
-        </label>
-      ))}
-    </section>
-  );
-}
-
-function GroupCallOverlay({
-  session,
-  state,
-}: {
-  session: GroupCallSession;
-  state: GroupCallState;
-}) {
-  const { call, media, minimized, busy } = state;
-  if (call === null) return null;
-  const hands = raisedHands(call);
-  const tiles = orderTiles(media.remoteParticipants, hands);
-  const ownHand = media.localIdentity !== null && hands.has(media.localIdentity);
-  const noRoom = busy || !state.hasRoom;
-  const startedByViewer = call.startedBy.isSelf;
-  const name = state.name === '' ? texts.dialog : state.name;
-  return (
-    <div
-      className={minimized ? 'group-call-overlay group-call-minimized' : 'group-call-overlay'}
-      role={minimized ? 'region' : 'dialog'}
-      aria-modal={minimized ? undefined : true}
-      aria-label={texts.dialog}
-    >
-      <header className="group-call-header">
-        <div>
-          <h2 className="group-call-name">{name}</h2>
-          <p className="group-call-count">
-            {String(call.activeCount) +
-              texts.participants +
-              (call.kind === 'VIDEO' ? texts.video : texts.audio)}
-            {media.connection === 'reconnecting' && (
-              <span className="group-call-reconnecting">
-                <Loader2 size={12} className="person-call-spinner" aria-hidden="true" />
-                {texts.reconnecting}
-              </span>
-            )}
-          </p>
-        </div>
-        <button
-          type="button"
-          className="group-call-icon"
-          aria-label={texts.size}
-          title={texts.size}
-          onClick={() => {
-            session.setMinimized(!minimized);
-          }}
-        >
-          {minimized ? <Maximize2 size={16} /> : <Minimize2 size={16} />}
-        </button>
-        {!minimized && (
-          <button
-            type="button"
-            className="group-call-icon group-call-danger"
-            aria-label={texts.leaveCall}
-            title={texts.leaveCall}
-            disabled={busy}
-            onClick={() => void session.leave()}
-          >
-            <PhoneOff size={16} />
-          </button>
-        )}
-      </header>
-      {minimized ? (
-        <p className="group-call-status" role="status">
-          {media.connection === 'connected' ? texts.ongoing : texts.connecting}
-        </p>
-      ) : (
-        <div className="group-call-grid">
-          {tiles.map((participant) => (
-            <ParticipantTile
-              key={participant.identity}
-              participant={participant}
-              raised={hands.has(participant.identity)}
-            />
-          ))}
-          <div
-            className="group-call-tile group-call-self"
-            data-identity={media.localIdentity ?? undefined}
-          >
-            {media.cameraEnabled && media.localCameraTrack !== null ? (
-              <CallMediaElement track={media.localCameraTrack} kind="video" muted />
-            ) : (
-              <span className="group-call-tile-avatar">
-                <Avatar src={null} name={texts.self} size="xl" />
-              </span>
-            )}
-            <span className="group-call-caption">
-              {texts.self}
-              {!media.microphoneEnabled && (
-                <MicOff size={14} aria-label={texts.microphoneOffMark} />
-              )}
-              {ownHand && (
-                <Hand size={14} aria-label={texts.handMark} className="group-call-hand" />
-              )}
-            </span>
-          </div>
-          {tiles.length === 0 && <p className="group-call-waiting">{texts.waiting}</p>}
-        </div>
-      )}
-      {media.audioPlaybackBlocked && (
-        <button
-          type="button"
-          className="group-call-resume"
-          onClick={() => void session.resumeAudio()}
-        >
-          <Volume2 size={14} aria-hidden="true" />
-          {texts.resumeAudio}
-        </button>
-      )}
-      {state.error !== null && (
-        <p className="group-call-error" role="alert">
-          {state.error}
-        </p>
-      )}
-      {media.notice !== null && media.notice !== state.error && (
-        <p className="group-call-notice" role="status">
-          {media.notice}
-        </p>
-      )}
-      {state.devicesOpen && !minimized && <DeviceSelectors session={session} state={state} />}
-      <div className="group-call-controls">
-        <CallControlButton
-          label={texts.microphone}
-          caption={texts.microphone}
-          icon={media.microphoneEnabled ? <Mic size={20} /> : <MicOff size={20} />}
-          active={!media.microphoneEnabled}
-          disabled={noRoom}
-          onClick={() =>
-            void session.mediaControl((room) => room.setMicrophoneEnabled(!media.microphoneEnabled))
-          }
-        />
-        {!minimized && (
-          <>
-            <CallControlButton
-              label={ownHand ? texts.lowerHand : texts.raiseHand}
-              caption={ownHand ? texts.lowerHand : texts.raiseHand}
-              icon={<Hand size={20} />}
-              active={ownHand}
-              disabled={busy || media.localIdentity === null}
-              onClick={() => void session.toggleHand(ownHand)}
-            />
-            <CallControlButton
-              label={texts.camera}
-              caption={texts.camera}
-              icon={media.cameraEnabled ? <Video size={20} /> : <VideoOff size={20} />}
-              active={media.cameraEnabled}
-              disabled={noRoom}
-              onClick={() =>
-                void session.mediaControl((room) => room.setCameraEnabled(!media.cameraEnabled))
-              }
-            />
-            <CallControlButton
-              label={texts.screen}
-              caption={texts.screen}
-              icon={<MonitorUp size={20} />}
-              active={media.screenSharing}
-              disabled={noRoom}
-              onClick={() =>
-                void session.mediaControl((room) => room.setScreenSharing(!media.screenSharing))
-              }
-            />
-            <CallControlButton
-              label={texts.devices}
-              caption={texts.devices}
-              icon={<Settings2 size={20} />}
-              active={state.devicesOpen}
-              disabled={noRoom}
-              onClick={() => {
-                session.setDevicesOpen(!state.devicesOpen);
-              }}
-            />
-          </>
-        )}
-        <CallControlButton
-          label={texts.leave}
-          caption={texts.leave}
-          icon={<PhoneOff size={20} />}
-          tone="danger"
-          disabled={busy}
-          onClick={() => void session.leave()}
-        />
-        {startedByViewer && !minimized && (
-          <button
-            type="button"
-            className="group-call-end-all"
-            disabled={busy}
-            onClick={() => void session.endForEveryone()}
-          >
-            {texts.endForAll}
-          </button>
-        )}
-      </div>
     </div>
   );
 }

@@ -10,7 +10,7 @@ import {
   type GroupCallPorts,
 } from './group-call-session';
 import { INITIAL_CALL_MEDIA_SNAPSHOT } from './media/call-media-snapshot';
-import type { PersonCallRoom } from './person-call-session';
+import type { PersonCallRoom } from './person-call-ports';
 
 class Refusal extends Error {
   constructor(readonly status: number) {

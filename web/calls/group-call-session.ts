@@ -6,7 +6,7 @@ import type { CallKind, GroupCall, GroupCallWithMedia } from '../service/types';
 import type { GroupCallRequest } from './call-requests';
 import type { CueKind } from './call-tones';
 import { settleWithin } from './call-window';
-import type { PersonCallRoom } from './person-call-session';
+import type { PersonCallMedia, PersonCallRoom } from './person-call-ports';
 import type { CallMediaSnapshot } from './media/call-media-snapshot';
 
 export const GROUP_HEARTBEAT_MS = 15_000;
@@ -21,21 +21,12 @@ export const GROUP_CALL_TEXTS = {
   previewMissing: "Kamera ko'rinishi mavjud emas. Audio orqali davom etishingiz mumkin.",
 } as const;
 
-export interface GroupCallMedia {
-  prepareCallDevices(
-    kind: CallKind,
-    checkMicrophone: boolean,
-  ): Promise<{ readonly cameraAvailable: boolean; readonly notice: string | null }>;
-  createRoom(onChange: (snapshot: CallMediaSnapshot) => void, onLost: () => void): PersonCallRoom;
-  readonly initialSnapshot: CallMediaSnapshot;
-}
-
 export interface GroupCallPorts {
   startGroupCall(conversationId: string, kind: CallKind): Promise<GroupCallWithMedia>;
   joinGroupCall(callId: string): Promise<GroupCallWithMedia>;
   sendGroupCallAction(callId: string, action: GroupCallActionWord): Promise<GroupCall>;
   setGroupCallHandRaised(callId: string, raised: boolean): Promise<GroupCall>;
-  loadMedia(): Promise<GroupCallMedia>;
+  loadMedia(): Promise<PersonCallMedia>;
   notifyCue(kind: CueKind): void;
   /** Invalidates the conversation header's view of its running call. */
   invalidateGroupCall(conversationId: string): void;

@@ -2,24 +2,7 @@
 // person-call-session.ts, wired to the service, the real-time bus and (in the call window) the
 // window itself.
 import { useQueryClient } from '@tanstack/react-query';
-import {
-  Bell,
-  BellOff,
-  Loader2,
-  Maximize2,
-  Mic,
-  MicOff,
-  Minimize2,
-  MonitorUp,
-  Phone,
-  PhoneOff,
-  Settings2,
-  ShieldCheck,
-  Video,
-  VideoOff,
-  Volume2,
-} from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { errorMessage } from '../service/api-error';
 import { getDeviceContext } from '../service/device-context';
 import {
@@ -55,61 +38,16 @@ import {
   subscribeRealtimePayload,
   subscribeRealtime,
 } from '../service/realtime';
-import { Avatar } from '../kit/avatars';
 import { reportCallEnded } from './call-ended-report';
+import { CALL_LOBBY_TEXTS, CallLobby } from './call-lobby';
 import { personCallRequestStore } from './call-requests';
-import { callPhaseText } from './call-texts';
 import { callTones } from './call-tones';
 import { browserWakeLockPage, ScreenWakeLock } from './screen-wake-lock';
-import { loadCallMedia } from './load-call-media';
-import { CallControlButton } from './media/call-control-button';
-import { CallDevicePanel } from './media/call-device-panel';
-import { CallMediaElement } from './media/call-media-element';
-import { CallQualityBadge } from './media/call-quality-badge';
-import {
-  PersonCallSession,
-  type PersonCallPorts,
-  type PersonCallState,
-} from './person-call-session';
-
-export const PERSON_CALL_VIEW_TEXTS = {
-  overlay: "Tavlo qo'ng'irog'i",
-  lobby: "Qo'ng'iroqqa tayyorgarlik",
-  self: 'Siz',
-  microphone: 'Mikrofon',
-  camera: 'Kamera',
-  cancel: 'Bekor qilish',
-  call: "Qo'ng'iroq qilish",
-  cameraMissing: 'Kamera mavjud emas. Audio orqali davom etishingiz mumkin.',
-  cameraOff: "Kamera o'chiq",
-  secure: 'Himoyalangan aloqa',
-  devices: 'Audio va video qurilmalari',
-  fullscreen: "To'liq ekran",
-  leaveFullscreen: "To'liq ekrandan chiqish",
-  leaveFullscreenTitle: "To'liq ekrandan chiqish (Esc)",
-  minimize: "Qo'ng'iroqni kichraytirish",
-  minimizeTitle: 'Kichraytirish',
-  maximize: "Qo'ng'iroqni kattalashtirish",
-  maximizeTitle: 'Kattalashtirish',
-  eyebrowVideo: 'TAVLO VIDEO',
-  eyebrowAudio: 'TAVLO AUDIO',
-  resumeAudio: 'Ovozni yoqish',
-  decline: 'Rad etish',
-  accept: "Qo'ng'iroqni qabul qilish",
-  acceptCaption: 'Javob',
-  silence: "Jiringlashni o'chirish",
-  unsilence: 'Jiringlashni yoqish',
-  retry: 'Qayta urinish',
-  close: 'Yopish',
-  microphoneOff: "Mikrofonni o'chirish",
-  microphoneOn: 'Mikrofonni yoqish',
-  cameraTurnOff: "Kamerani o'chirish",
-  cameraTurnOn: 'Kamerani yoqish',
-  share: 'Ekranni ulashish',
-  stopShare: "Ekran ulashishni to'xtatish",
-  shareCaption: 'Ekran',
-  end: 'Yakunlash',
-} as const;
+import { loadSessionMedia } from './session-media';
+import { PERSON_CALL_VIEW_TEXTS, PersonCallOverlay } from './person-call-overlay';
+import type { PersonCallPorts } from './person-call-ports';
+import { PersonCallSession } from './person-call-session';
+import type { PersonCallState } from './person-call-state';
 
 export interface PersonCallControllerProps {
   /** The finish action; in the call window it destroys the window. */
@@ -135,15 +73,7 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
       getCall,
       listCalls: () => listCalls(),
       installationId: async () => (await getDeviceContext()).installationId,
-      loadMedia: async () => {
-        const media = await loadCallMedia();
-        return {
-          prepareCallDevices: (kind, checkMicrophone) =>
-            media.prepareCallDevices(kind, checkMicrophone),
-          createRoom: (onChange, onLost) => media.createCallMedia(onChange, onLost),
-          initialSnapshot: media.INITIAL_CALL_MEDIA_SNAPSHOT,
-        };
-      },
+      loadMedia: loadSessionMedia,
       tones: callTones,
       setIncomingRingtone,
       emitRingAck: (callId) => {
@@ -259,434 +189,53 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
   );
 }
 
-/** The screen's own remark and the media room's (a refused camera, a silent microphone), once each. */
-export function screenNotices(own: string | null, room: string | null): string[] {
-  return [...new Set([own, room])].filter((text): text is string => text !== null);
-}
-
-/**
- * A control's accessible name holds the caption shown under its icon as a word of its own, so
- * that what the user sees is what speech input and screen readers call it.
- */
-export function named(label: string, caption: string): string {
-  return ` ${label} `.includes(` ${caption} `) ? label : `${caption}: ${label}`;
-}
-
 /** The one-to-one call: lobby, ringing, the call itself, its end and its failures. */
 export function PersonCallController(props: PersonCallControllerProps) {
   const session = useSession(props);
   useSessionWiring(session, props.prejoin === true);
   const state = useSyncExternalStore(session.subscribe, session.getSnapshot);
   if (state.phase === 'idle') {
-    return state.lobby === null ? null : <CallLobby session={session} state={state} />;
+    return <PersonCallLobby session={session} state={state} />;
   }
-  return <CallOverlay session={session} state={state} />;
+  return <PersonCallOverlay session={session} state={state} />;
 }
 
-function CallLobby({ session, state }: { session: PersonCallSession; state: PersonCallState }) {
+function PersonCallLobby({
+  session,
+  state,
+}: {
+  session: PersonCallSession;
+  state: PersonCallState;
+}) {
   const lobby = state.lobby;
-  const video = lobby?.kind === 'VIDEO';
-  const previewWanted = video && state.lobbyCamera;
-  const preview = useCameraPreview(previewWanted, session);
   if (lobby === null) return null;
-  const texts = PERSON_CALL_VIEW_TEXTS;
   return (
-    <div className="person-call-overlay" role="dialog" aria-modal="true" aria-label={texts.lobby}>
-      <div className="person-call-card person-call-lobby">
-        <Avatar src={lobby.peer.avatarUrl} name={lobby.peer.displayName} size="xl" />
-        <h2 className="person-call-name">{lobby.peer.displayName}</h2>
-        <p className="person-call-status">{texts.lobby}</p>
-        <div className="person-call-preview">
-          {preview === null ? (
-            <>
-              <Avatar src={null} name={texts.self} size="lg" />
-              <span>{texts.self}</span>
-            </>
-          ) : (
-            <VideoStream stream={preview} label={texts.self} />
-          )}
-        </div>
-        {state.notice !== null && <p className="person-call-notice">{state.notice}</p>}
-        <div className="person-call-actions">
-          <button
-            type="button"
-            className="person-call-toggle"
-            aria-pressed={state.lobbyMicrophone}
-            onClick={() => {
-              session.setLobbyMicrophone(!state.lobbyMicrophone);
-            }}
-          >
-            {state.lobbyMicrophone ? <Mic size={16} /> : <MicOff size={16} />} {texts.microphone}
-          </button>
-          {video && (
-            <button
-              type="button"
-              className="person-call-toggle"
-              aria-pressed={state.lobbyCamera}
-              onClick={() => {
-                session.setLobbyCamera(!state.lobbyCamera);
-              }}
-            >
-              {state.lobbyCamera ? <Video size={16} /> : <VideoOff size={16} />} {texts.camera}
-            </button>
-          )}
-        </div>
-        <div className="person-call-actions">
-          <button
-            type="button"
-            className="person-call-secondary"
-            onClick={() => {
-              session.cancelLobby();
-            }}
-          >
-            {texts.cancel}
-          </button>
-          <button
-            type="button"
-            className="person-call-primary"
-            onClick={() => {
-              session.callFromLobby();
-            }}
-          >
-            {texts.call}
-          </button>
-        </div>
-      </div>
-    </div>
-  );
-}
-
-// The lobby's camera-only preview; its tracks stop when the lobby closes or the camera goes off.
-function useCameraPreview(wanted: boolean, session: PersonCallSession): MediaStream | null {
-  const [stream, setStream] = useState<MediaStream | null>(null);
-  useEffect(() => {
-    if (!wanted) return undefined;
-    let live = true;
-    let opened: MediaStream | null = null;
-    const media = (navigator as Partial<Navigator>).mediaDevices;
-    const open = media?.getUserMedia.bind(media);
-    if (open === undefined) {
-      session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
-      return undefined;
-    }
-    open({ video: true, audio: false }).then(
-      (got) => {
-        if (!live) {
-          for (const track of got.getTracks()) track.stop();
-          return;
-        }
-        opened = got;
-        setStream(got);
-      },
-      () => {
-        if (live) session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
-      },
-    );
-    return () => {
-      live = false;
-      for (const track of opened?.getTracks() ?? []) track.stop();
-      setStream(null);
-    };
-  }, [wanted, session]);
-  return wanted ? stream : null;
-}
-
-function VideoStream({ stream, label }: { stream: MediaStream; label: string }) {
-  const ref = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (ref.current !== null) ref.current.srcObject = stream;
-  }, [stream]);
-  return (
-    <video ref={ref} className="call-media-video" autoPlay muted playsInline aria-label={label} />
-  );
-}
-
-function CallOverlay({ session, state }: { session: PersonCallSession; state: PersonCallState }) {
-  const texts = PERSON_CALL_VIEW_TEXTS;
-  const { phase, call, media, kind } = state;
-  const nativeWindow = session.nativeWindow;
-  const video = kind === 'VIDEO';
-  const incoming = phase === 'incoming';
-  const active = phase === 'active';
-  const remoteVideo = media.remoteScreenTrack ?? media.remoteCameraTrack;
-  const name = state.peer?.displayName ?? call?.peer.displayName ?? texts.overlay;
-  const status =
-    state.endText ??
-    callPhaseText({
-      phase,
-      kind,
-      elapsedSeconds: state.elapsedSeconds,
-      failure: state.failure,
-      remoteMicrophoneEnabled: media.remoteMicrophoneEnabled,
-      serverRinging: state.serverRinging,
-    });
-  const spinning = phase === 'preparing' || phase === 'connecting' || phase === 'reconnecting';
-  const showAvatar = incoming || remoteVideo === null || state.minimized;
-  const minimized = !nativeWindow && state.minimized;
-  const endLabel = call?.status === 'RINGING' ? texts.cancel : texts.end;
-  const busy = state.busy;
-  const notices = screenNotices(state.notice, media.notice);
-
-  return (
-    <div
-      className={minimized ? 'person-call-overlay person-call-minimized' : 'person-call-overlay'}
-      data-in-window={nativeWindow ? 'true' : 'false'}
-      data-phase={phase}
-      role={minimized ? 'region' : 'dialog'}
-      aria-modal={minimized ? undefined : true}
-      aria-label={texts.overlay}
-    >
-      <CallMediaElement track={media.remoteAudioTrack} kind="audio" />
-      {!minimized && (
-        <div className="person-call-stage">
-          {remoteVideo !== null && !incoming ? (
-            <CallMediaElement
-              track={remoteVideo}
-              kind="video"
-              main
-              screenShare={media.remoteScreenTrack !== null}
-            />
-          ) : (
-            active &&
-            !media.remoteCameraEnabled && (
-              <span className="person-call-badge">{texts.cameraOff}</span>
-            )
-          )}
-          {media.cameraEnabled && media.localCameraTrack !== null && (
-            <CallMediaElement
-              track={media.localCameraTrack}
-              kind="video"
-              muted
-              className="person-call-self"
-              label={texts.self}
-            />
-          )}
-        </div>
-      )}
-      <div className="person-call-topbar">
-        <span className="person-call-badge">
-          <ShieldCheck size={14} aria-hidden="true" /> {texts.secure}
-        </span>
-        {active && <CallQualityBadge quality={media.quality} />}
-        {state.hasRoom && !minimized && (
-          <button
-            type="button"
-            className="person-call-icon"
-            aria-label={texts.devices}
-            title={texts.devices}
-            onClick={() => {
-              session.setDevicesOpen(!state.devicesOpen);
-            }}
-          >
-            <Settings2 size={16} />
-          </button>
-        )}
-        <SizeButton session={session} state={state} />
-      </div>
-      {state.devicesOpen && state.hasRoom && (
-        <CallDevicePanel
-          devices={media.devices}
-          activeMicrophoneId={media.activeMicrophoneId}
-          activeSpeakerId={media.activeSpeakerId}
-          activeCameraId={media.activeCameraId}
-          video={video}
-          onSwitch={(deviceKind, deviceId) =>
-            session.mediaControl((room) => room.switchDevice(deviceKind, deviceId), false)
-          }
-          onFailure={(text) => {
-            session.setNotice(text);
-          }}
-          onClose={() => {
-            session.setDevicesOpen(false);
-          }}
-        />
-      )}
-      <div className="person-call-card">
-        {incoming && (
-          <p className="person-call-eyebrow">{video ? texts.eyebrowVideo : texts.eyebrowAudio}</p>
-        )}
-        {showAvatar && (
-          <span
-            className={incoming ? 'person-call-avatar person-call-pulse' : 'person-call-avatar'}
-          >
-            <Avatar
-              src={state.peer?.avatarUrl ?? null}
-              name={name}
-              size={minimized ? 'md' : 'xl'}
-            />
-          </span>
-        )}
-        <h2 className="person-call-name">{name}</h2>
-        <p className="person-call-status" role="status">
-          {spinning && <Loader2 size={14} className="person-call-spinner" aria-hidden="true" />}
-          {status}
-        </p>
-        {notices.map((text) => (
-          <p key={text} className="person-call-notice">
-            {text}
-          </p>
-        ))}
-        {incoming && state.failure !== null && (
-          <p className="person-call-failure" role="alert">
-            {state.failure}
-          </p>
-        )}
-        {media.audioPlaybackBlocked && (
-          <button
-            type="button"
-            className="person-call-secondary"
-            onClick={() => void session.mediaControl((room) => room.resumeAudio())}
-          >
-            <Volume2 size={14} aria-hidden="true" /> {texts.resumeAudio}
-          </button>
-        )}
-        <div className="person-call-actions">
-          {incoming && (
-            <>
-              <CallControlButton
-                label={texts.decline}
-                caption={texts.decline}
-                icon={<PhoneOff size={20} />}
-                tone="danger"
-                disabled={busy}
-                onClick={() => void session.decline()}
-              />
-              <CallControlButton
-                label={named(texts.accept, texts.acceptCaption)}
-                caption={texts.acceptCaption}
-                icon={
-                  busy ? <Loader2 size={20} className="person-call-spinner" /> : <Phone size={20} />
-                }
-                tone="success"
-                disabled={busy}
-                onClick={() => void session.accept()}
-              />
-              <CallControlButton
-                label={state.ringtoneSilenced ? texts.unsilence : texts.silence}
-                caption={state.ringtoneSilenced ? texts.unsilence : texts.silence}
-                icon={state.ringtoneSilenced ? <Bell size={20} /> : <BellOff size={20} />}
-                active={state.ringtoneSilenced}
-                onClick={() => {
-                  session.toggleRingtoneSilenced();
-                }}
-              />
-            </>
-          )}
-          {phase === 'error' && (
-            <>
-              {state.peer !== null && (
-                <button
-                  type="button"
-                  className="person-call-primary"
-                  onClick={() => {
-                    session.retry(crypto.randomUUID());
-                  }}
-                >
-                  {texts.retry}
-                </button>
-              )}
-              <button
-                type="button"
-                className="person-call-secondary"
-                onClick={() => {
-                  session.close();
-                }}
-              >
-                {texts.close}
-              </button>
-            </>
-          )}
-          {!incoming && phase !== 'error' && phase !== 'ended' && (
-            <>
-              {state.hasRoom && (
-                <CallControlButton
-                  label={named(
-                    media.microphoneEnabled ? texts.microphoneOff : texts.microphoneOn,
-                    texts.microphone,
-                  )}
-                  caption={texts.microphone}
-                  icon={media.microphoneEnabled ? <Mic size={20} /> : <MicOff size={20} />}
-                  active={!media.microphoneEnabled}
-                  disabled={busy}
-                  onClick={() =>
-                    void session.mediaControl((room) =>
-                      room.setMicrophoneEnabled(!media.microphoneEnabled),
-                    )
-                  }
-                />
-              )}
-              {state.hasRoom && video && (
-                <CallControlButton
-                  label={named(
-                    media.cameraEnabled ? texts.cameraTurnOff : texts.cameraTurnOn,
-                    texts.camera,
-                  )}
-                  caption={texts.camera}
-                  icon={media.cameraEnabled ? <Video size={20} /> : <VideoOff size={20} />}
-                  active={!media.cameraEnabled}
-                  disabled={busy}
-                  onClick={() =>
-                    void session.mediaControl((room) => room.setCameraEnabled(!media.cameraEnabled))
-                  }
-                />
-              )}
-              {state.hasRoom && call?.status === 'ACTIVE' && (
-                <CallControlButton
-                  label={named(
-                    media.screenSharing ? texts.stopShare : texts.share,
-                    texts.shareCaption,
-                  )}
-                  caption={texts.shareCaption}
-                  icon={<MonitorUp size={20} />}
-                  active={media.screenSharing}
-                  disabled={busy}
-                  onClick={() =>
-                    void session.mediaControl((room) => room.setScreenSharing(!media.screenSharing))
-                  }
-                />
-              )}
-              <CallControlButton
-                label={endLabel}
-                caption={endLabel}
-                icon={<PhoneOff size={20} />}
-                tone="danger"
-                disabled={busy}
-                onClick={() => void session.hangUp()}
-              />
-            </>
-          )}
-        </div>
-      </div>
-    </div>
-  );
-}
-
-function SizeButton({ session, state }: { session: PersonCallSession; state: PersonCallState }) {
-  const texts = PERSON_CALL_VIEW_TEXTS;
-  const labels = useMemo(
-    () =>
-      session.nativeWindow
-        ? state.fullscreen
-          ? { label: texts.leaveFullscreen, title: texts.leaveFullscreenTitle }
-          : { label: texts.fullscreen, title: texts.fullscreen }
-        : state.minimized
-          ? { label: texts.maximize, title: texts.maximizeTitle }
-          : { label: texts.minimize, title: texts.minimizeTitle },
-    [session.nativeWindow, state.fullscreen, state.minimized, texts],
-  );
-  const expanded = session.nativeWindow ? state.fullscreen : !state.minimized;
-  return (
-    <button
-      type="button"
-      className="person-call-icon"
-      aria-label={labels.label}
-      title={labels.title}
-      onClick={() => {
-        if (session.nativeWindow) void session.toggleFullscreen();
-        else session.setMinimized(!state.minimized);
+    <CallLobby
+      layerClassName="person-call-overlay"
+      title={lobby.peer.displayName}
+      peer={lobby.peer}
+      hint={CALL_LOBBY_TEXTS.lobby}
+      kind={lobby.kind}
+      microphone={state.lobbyMicrophone}
+      camera={state.lobbyCamera}
+      notice={state.notice}
+      busy={false}
+      confirmLabel={PERSON_CALL_VIEW_TEXTS.call}
+      onMicrophone={(on) => {
+        session.setLobbyMicrophone(on);
       }}
-    >
-      {expanded ? <Minimize2 size={16} /> : <Maximize2 size={16} />}
-    </button>
+      onCamera={(on) => {
+        session.setLobbyCamera(on);
+      }}
+      onCameraMissing={() => {
+        session.setNotice(PERSON_CALL_VIEW_TEXTS.cameraMissing);
+      }}
+      onCancel={() => {
+        session.cancelLobby();
+      }}
+      onConfirm={() => {
+        session.callFromLobby();
+      }}
+    />
   );
 }

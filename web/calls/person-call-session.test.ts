@@ -3,23 +3,18 @@ import type { CallActionWord } from '../service/endpoints/calls';
 import type { Call, CallKind, CallWithMedia, UserSummary } from '../service/types';
 import type { CallPhase } from './call-texts';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from './media/call-media-snapshot';
+import type { PersonCallMedia, PersonCallPorts, PersonCallRoom } from './person-call-ports';
+import { nextPresentationMode, type PresentationMode } from './person-call-presentation';
 import {
   CLOSE_AFTER_END_IN_PAGE_MS,
   CLOSE_AFTER_END_IN_WINDOW_MS,
   HEARTBEAT_MS,
   PEER_ABSENT_MS,
-  PERSON_CALL_TEXTS,
-  PersonCallSession,
   RINGING_GIVE_UP_MS,
   RINGING_REFRESH_MS,
-  nextPresentationMode,
-  phaseFromMedia,
-  type PersonCallMedia,
-  type PersonCallPorts,
-  type PersonCallRoom,
-  type PresentationMode,
-  waitingCallNotice,
-} from './person-call-session';
+} from './person-call-schedule';
+import { PersonCallSession } from './person-call-session';
+import { PERSON_CALL_TEXTS, phaseFromMedia, waitingCallNotice } from './person-call-state';
 import { personCallOf } from './person-call-fixture.test-support';
 
 const PEER: UserSummary = {

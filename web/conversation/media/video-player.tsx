@@ -18,11 +18,12 @@ import {
   formatMediaTime,
   nextPlaybackRate,
   playbackRateLabel,
-  positionText,
   UNKNOWN_TIME_TEXT,
   type PlaybackRate,
 } from './media-geometry';
+import { MediaPositionSlider } from './media-position-slider';
 import { useImageSource, type ImageSource } from './use-image-source';
+import { useMediaElementState } from './use-media-element-state';
 import { usePlaybackSource, type PlaybackSource } from './use-playback-source';
 
 export const VIDEO_TEXTS = {
@@ -85,22 +86,36 @@ function VideoSurface({
   muted,
   onMutedChange,
 }: SurfaceProps) {
-  const videoRef = useRef<HTMLVideoElement>(null);
   const stageRef = useRef<HTMLDivElement>(null);
-  const [playing, setPlaying] = useState(false);
   const [buffering, setBuffering] = useState(false);
-  const [elapsed, setElapsed] = useState(0);
-  const [elementDuration, setElementDuration] = useState<number | null>(null);
   const [hasPlayed, setHasPlayed] = useState(false);
   const [dataLoaded, setDataLoaded] = useState(false);
-  const [playFailed, setPlayFailed] = useState(false);
   const [fullscreen, setFullscreen] = useState(false);
   const [fullscreenFailed, setFullscreenFailed] = useState(false);
 
   const { status, onSourceError } = playback;
+  const media = useMediaElementState<HTMLVideoElement>({
+    durationMs: attachment.durationMs,
+    rate,
+    onDuration: (video) => {
+      if (!hasPoster && video.duration > PREVIEW_FRAME_MIN_DURATION) {
+        video.currentTime = PREVIEW_FRAME_SECONDS;
+      }
+    },
+    onPlay: () => {
+      setHasPlayed(true);
+    },
+    onElementError: () => {
+      setBuffering(false);
+      media.setElapsed(0);
+      setHasPlayed(false);
+      setDataLoaded(false);
+      onSourceError();
+    },
+  });
+  const { ref: videoRef, playing, elapsed, duration } = media;
   const loading = status === 'loading';
-  const failed = status === 'error' || playFailed;
-  const duration = elementDuration ?? (attachment.durationMs ? attachment.durationMs / 1000 : null);
+  const failed = status === 'error' || media.playFailed;
 
   useEffect(() => {
     const video = videoRef.current;
@@ -116,7 +131,7 @@ function VideoSurface({
       current = false;
       video.pause();
     };
-  }, [autoStart, status]);
+  }, [autoStart, status, videoRef]);
 
   useEffect(() => {
     const onChange = () => {
@@ -129,18 +144,11 @@ function VideoSurface({
   }, []);
 
   const togglePlay = () => {
-    const video = videoRef.current;
-    if (!video || loading || failed) return;
-    if (!video.paused) {
-      video.pause();
-      return;
-    }
-    setPlayFailed(false);
     const wasDirect = status === 'direct';
-    video.play().catch((failure: unknown) => {
+    media.togglePlay(loading || failed, (failure: unknown) => {
       if (isRefusedForWantOfGesture(failure)) return;
       onSourceError();
-      if (!wasDirect) setPlayFailed(true);
+      if (!wasDirect) media.setPlayFailed(true);
     });
   };
 
@@ -160,15 +168,10 @@ function VideoSurface({
     });
   };
 
-  const seek = (seconds: number) => {
-    const video = videoRef.current;
-    if (video && Number.isFinite(seconds)) video.currentTime = seconds;
-  };
-
   const posterSource = poster.error || poster.loading ? null : poster.source;
   const playName = hasPlayed ? VIDEO_TEXTS.resume : VIDEO_TEXTS.play;
   const playTip = hasPlayed ? VIDEO_TEXTS.resumeTip : VIDEO_TEXTS.playTip;
-  const positionDisabled = elementDuration === null || failed;
+  const positionDisabled = media.elementDuration === null || failed;
 
   return (
     <div className="video-player">
@@ -181,49 +184,19 @@ function VideoSurface({
           muted={muted}
           preload={hasPoster ? 'none' : 'metadata'}
           aria-label={VIDEO_TEXTS.name}
-          onLoadedMetadata={(event) => {
-            const video = event.currentTarget;
-            video.playbackRate = rate;
-            if (Number.isFinite(video.duration) && video.duration > 0) {
-              setElementDuration(video.duration);
-              if (!hasPoster && video.duration > PREVIEW_FRAME_MIN_DURATION) {
-                video.currentTime = PREVIEW_FRAME_SECONDS;
-              }
-            }
-          }}
+          {...media.events}
           onLoadedData={() => {
             setDataLoaded(true);
           }}
-          onPlay={() => {
-            setPlaying(true);
-            setHasPlayed(true);
-          }}
           onPlaying={() => {
-            setPlaying(true);
+            media.setPlaying(true);
             setBuffering(false);
-          }}
-          onPause={() => {
-            setPlaying(false);
-          }}
-          onEnded={() => {
-            setPlaying(false);
           }}
           onWaiting={() => {
             setBuffering(true);
           }}
           onCanPlay={() => {
             setBuffering(false);
-          }}
-          onTimeUpdate={(event) => {
-            setElapsed(event.currentTarget.currentTime);
-          }}
-          onError={() => {
-            setPlaying(false);
-            setBuffering(false);
-            setElapsed(0);
-            setHasPlayed(false);
-            setDataLoaded(false);
-            onSourceError();
           }}
         >
           {VIDEO_TEXTS.unsupported}
@@ -270,7 +243,7 @@ function VideoSurface({
               type="button"
               className="media-retry-button"
               onClick={() => {
-                setPlayFailed(false);
+                media.setPlayFailed(false);
                 playback.retryNatively();
               }}
             >
@@ -289,19 +262,12 @@ function VideoSurface({
             {playing ? <Pause aria-hidden="true" /> : <Play aria-hidden="true" />}
           </button>
           <span className="video-player-time">{formatMediaTime(elapsed)}</span>
-          <input
-            type="range"
-            className="media-position"
-            min={0}
-            max={Math.max(duration ?? 0, 1)}
-            step={0.1}
-            value={Math.min(elapsed, Math.max(duration ?? 0, 1))}
-            aria-label={VIDEO_TEXTS.position}
-            aria-valuetext={positionText(elapsed, duration)}
+          <MediaPositionSlider
+            label={VIDEO_TEXTS.position}
+            elapsed={elapsed}
+            duration={duration}
             disabled={positionDisabled}
-            onChange={(event) => {
-              seek(Number(event.currentTarget.value));
-            }}
+            onSeek={media.seek}
           />
           <span className="video-player-time">
             {duration === null ? UNKNOWN_TIME_TEXT : formatMediaTime(duration)}
@@ -325,7 +291,7 @@ function VideoSurface({
             title={VIDEO_TEXTS.speedTip}
             onClick={() => {
               const next = nextPlaybackRate(rate);
-              if (videoRef.current) videoRef.current.playbackRate = next;
+              media.applyRate(next);
               onRateChange(next);
             }}
           ></button>

@@ -1,6 +1,6 @@
 // A voice message: play/pause, the waveform as played and unplayed bars, position and speed.
 import { Pause, Play, RotateCw } from 'lucide-react';
-import { useRef, useState, type CSSProperties } from 'react';
+import { useState, type CSSProperties } from 'react';
 import type { MediaAsset } from '../../service/types';
 import { AUDIO_FETCH_MAX_BYTES } from './fetch-media-blob-url';
 import {
@@ -9,6 +9,8 @@ import {
   positionText,
   type PlaybackRate,
 } from './media-geometry';
+import { MediaPositionSlider } from './media-position-slider';
+import { useMediaElementState } from './use-media-element-state';
 import { usePlaybackSource } from './use-playback-source';
 
 export const VOICE_TEXTS = {
@@ -59,26 +61,22 @@ export function VoicePlayer({
   onSourceError,
   onRetry,
 }: VoicePlayerProps) {
-  const audioRef = useRef<HTMLAudioElement>(null);
-  const [playing, setPlaying] = useState(false);
-  const [elapsed, setElapsed] = useState(0);
-  const [elementDuration, setElementDuration] = useState<number | null>(null);
-  const [playFailed, setPlayFailed] = useState(false);
   const [rate, setRate] = useState<PlaybackRate>(1);
-  const duration = elementDuration ?? (durationMs ? durationMs / 1000 : null);
+  const media = useMediaElementState<HTMLAudioElement>({
+    durationMs,
+    rate,
+    onElementError: () => {
+      media.setPlayFailed(true);
+      onSourceError();
+    },
+  });
+  const { ref: audioRef, playing, elapsed, duration } = media;
   const progress = duration ? Math.min(100, (elapsed / duration) * 100) : 0;
   const bars = waveformBars(waveform);
 
   const toggle = () => {
-    const audio = audioRef.current;
-    if (!audio || loading || sourceError) return;
-    if (!audio.paused) {
-      audio.pause();
-      return;
-    }
-    setPlayFailed(false);
-    audio.play().catch(() => {
-      setPlayFailed(true);
+    media.togglePlay(loading || sourceError, () => {
+      media.setPlayFailed(true);
     });
   };
 
@@ -93,30 +91,7 @@ export function VoicePlayer({
         src={source === '' ? undefined : source}
         preload="metadata"
         hidden
-        onLoadedMetadata={(event) => {
-          const audio = event.currentTarget;
-          audio.playbackRate = rate;
-          if (Number.isFinite(audio.duration) && audio.duration > 0) {
-            setElementDuration(audio.duration);
-          }
-        }}
-        onPlay={() => {
-          setPlaying(true);
-        }}
-        onPause={() => {
-          setPlaying(false);
-        }}
-        onEnded={() => {
-          setPlaying(false);
-        }}
-        onTimeUpdate={(event) => {
-          setElapsed(event.currentTarget.currentTime);
-        }}
-        onError={() => {
-          setPlaying(false);
-          setPlayFailed(true);
-          onSourceError();
-        }}
+        {...media.events}
       />
       <button
         type="button"
@@ -144,25 +119,16 @@ export function VoicePlayer({
               ))}
             </div>
           )}
-          <input
-            type="range"
-            className="media-position"
-            min={0}
-            max={Math.max(duration ?? 0, 1)}
-            step={0.1}
-            value={Math.min(elapsed, Math.max(duration ?? 0, 1))}
-            aria-label={VOICE_TEXTS.position}
-            aria-valuetext={positionText(elapsed, duration)}
-            disabled={elementDuration === null || loading || sourceError}
-            onChange={(event) => {
-              const audio = audioRef.current;
-              const seconds = Number(event.currentTarget.value);
-              if (audio && Number.isFinite(seconds)) audio.currentTime = seconds;
-            }}
+          <MediaPositionSlider
+            label={VOICE_TEXTS.position}
+            elapsed={elapsed}
+            duration={duration}
+            disabled={media.elementDuration === null || loading || sourceError}
+            onSeek={media.seek}
           />
         </div>
         {loading && <span role="status">{VOICE_TEXTS.preparing}</span>}
-        {playFailed && <span role="alert">{VOICE_TEXTS.failed}</span>}
+        {media.playFailed && <span role="alert">{VOICE_TEXTS.failed}</span>}
         {sourceError && (
           <button type="button" className="voice-player-retry" onClick={onRetry}>
             <RotateCw aria-hidden="true" /> {VOICE_TEXTS.retry}
@@ -175,7 +141,7 @@ export function VoicePlayer({
           aria-label={playbackRateLabel(rate)}
           onClick={() => {
             const next = nextPlaybackRate(rate);
-            if (audioRef.current) audioRef.current.playbackRate = next;
+            media.applyRate(next);
             setRate(next);
           }}
         ></button>

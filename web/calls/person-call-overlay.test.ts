@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { named } from './person-call-controller';
+import { named } from './person-call-overlay';
 
 describe('named', () => {
   it.each([
