@@ -24,7 +24,8 @@ constexpr int kHeight = 860;
 int main(int argc, char** argv) {
   // The benchmark gives MiniBrowser the same path, through the engine's own switch.
   if (argc > 1 && std::string_view(argv[1]) == "--rendering") {
-    std::puts(tavlo::platform::choose_rendering_policy() ? "without-compositing" : "engine-default");
+    std::puts(tavlo::platform::choose_rendering_policy() ? "without-compositing"
+                                                         : "engine-default");
     return 0;
   }
   tavlo::platform::give_engine_allocator_tunables();
