@@ -35,7 +35,10 @@ const TIMELINE = '.message-virtuoso';
 const THREAD_PANE = 'aside.conversation-thread-pane';
 const THREAD_LIST = `${THREAD_PANE} .conversation-thread-virtuoso`;
 const QUICK_FILTERS = '[aria-label="Tezkor suhbat filtrlari"]';
+const ORDER_LIST = 'section[aria-label="Yetkazish buyurtmalari"] .delivery-order-list';
 const FILTER_ROUNDS = 5;
+/** Two answers of the dashboards at least: they poll every 12 s. */
+const CONSOLE_LIVE_MS = 30_000;
 /** Memory is read once the engine had this long to hand back what it no longer holds. */
 const SETTLE_MS = 10_000;
 const LIST_WAIT_MS = 120_000;
@@ -151,12 +154,19 @@ async function openThread(app: RunningTavlo, rootId: string): Promise<void> {
   await app.page.waitFor(`${THREAD_LIST} [data-message-id]`, undefined, LIST_WAIT_MS);
 }
 
-async function liveConsole(app: RunningTavlo, forMs: number): Promise<MainThread> {
+/**
+ * The delivery console while its dashboards poll (the couriers come with every answer): its
+ * order list scrolled both ways, then left live until `forMs` has passed.
+ */
+async function liveConsole(app: RunningTavlo): Promise<MainThread> {
   await app.page.clickButton('Biznes', 'nav[aria-label="Asosiy bo\'limlar"]');
   await app.page.clickWithText('.business-picker-section button', 'Yetkazish markazi');
-  await app.page.waitFor('section[aria-label="Yetkazish buyurtmalari"]', undefined, LIST_WAIT_MS);
+  await app.page.waitFor(`${ORDER_LIST} .delivery-order-card`, undefined, LIST_WAIT_MS);
+  const until = performance.now() + CONSOLE_LIVE_MS;
   await startClock(app.session);
-  await sleep(forMs);
+  await scrollToEnd(app.session, ORDER_LIST, 'down');
+  await scrollToEnd(app.session, ORDER_LIST, 'up');
+  await sleep(Math.max(0, until - performance.now()));
   return stopClock(app.session);
 }
 
@@ -200,7 +210,7 @@ async function measureLists(app: RunningTavlo, rootId: string, quick: boolean) {
   note('idle');
   const idle = await idleCpuShare(app, quick ? 10_000 : 30_000);
   note('the delivery console');
-  const consoles = await liveConsole(app, quick ? 10_000 : 30_000);
+  const consoles = await liveConsole(app);
   return {
     method: METHOD,
     longTaskObserver,

@@ -13,7 +13,7 @@ import {
   type Frame,
 } from './frames';
 import { CLOCK_TICKS, cpuTicks, distinctBytes, treeOf } from './process-tree';
-import { isKind, KINDS, showsQrCode, signsIn, type Kind } from './subjects';
+import { drawsNothing, isKind, KINDS, showsQrCode, signsIn, type Kind } from './subjects';
 
 export interface Figures {
   readonly kind: Kind;
@@ -38,6 +38,9 @@ const FIRST_SCREEN_SETTLE_MS = 1_000;
 const IDLE_WAIT_MS = 10_000;
 const CPU_WINDOW_MS = 30_000;
 
+/** The non-blank frame of a window that never shows one. */
+const NEVER = 0;
+
 const seconds = (since: number) => (performance.now() - since) / 1000;
 
 async function until<T>(
@@ -57,7 +60,8 @@ async function until<T>(
 // The pairing screen (Tavlo's, and its static copy) is complete when its QR code can be read: the
 // code and its six digits are rendered together, and the image is the last of them to paint. The
 // shell's own placeholder beneath the page does not count. About:blank draws nothing of its own,
-// so it is complete when the window's picture stops changing.
+// so it is complete when the window's picture stops changing; in a bare view that picture is one
+// flat colour, which never counts as a non-blank frame.
 async function waitComplete(kind: Kind, windowId: string, started: number) {
   let nonBlankSeconds: number | null = null;
   let candidate: { frame: Frame; at: number } | null = null;
@@ -71,17 +75,19 @@ async function waitComplete(kind: Kind, windowId: string, started: number) {
     const unchanged = previous !== null && samePicture(previous, frame);
     previous = frame;
     if (unchanged && qrCode) return null;
-    if (!isNonBlank(frame)) return null;
-    nonBlankSeconds ??= at;
+    if (isNonBlank(frame)) nonBlankSeconds ??= at;
+    else if (!drawsNothing(kind)) return null;
     if (qrCode) {
-      return readQrCode(frame) === null ? null : { nonBlankSeconds, completeSeconds: at };
+      return readQrCode(frame) === null
+        ? null
+        : { nonBlankSeconds: nonBlankSeconds ?? at, completeSeconds: at };
     }
     if (!candidate || changedShare(candidate.frame, frame) > SETTLED_SHARE) {
       candidate = { frame, at };
       return null;
     }
     return at - candidate.at >= SETTLE_MS / 1000
-      ? { nonBlankSeconds, completeSeconds: candidate.at }
+      ? { nonBlankSeconds: nonBlankSeconds ?? NEVER, completeSeconds: candidate.at }
       : null;
   });
 }

@@ -19,6 +19,9 @@ export function isKind(text: string | undefined): text is Kind {
 /** The first screen is complete once its QR code reads; a blank page once it holds still. */
 export const showsQrCode = (kind: Kind): boolean => kind === 'tavlo' || kind === 'staticCopy';
 
+/** The bare view on about:blank shows one flat colour: its picture holding still is all it draws. */
+export const drawsNothing = (kind: Kind): boolean => kind === 'bareView';
+
 /** Only the program signs in before its idle figures are taken. */
 export const signsIn = (kind: Kind): boolean => kind === 'tavlo';
 

@@ -2,7 +2,7 @@
 // rendering and with the program's) and to the two floors, and the target beside it, met or not.
 import type { Figures } from './measure';
 import type { ListFigures, Scroll } from './lists';
-import type { Kind } from './subjects';
+import { drawsNothing, type Kind } from './subjects';
 
 const MIB = 1024 * 1024;
 export type Medians = Readonly<Record<Kind, Omit<Figures, 'kind'>>>;
@@ -36,15 +36,16 @@ const RATIO_HEADINGS = ['×MB', '×MB as T', '×bare', '×static'];
 function windowRow(
   medians: Medians,
   label: string,
-  value: (figures: Omit<Figures, 'kind'>) => number,
+  value: (figures: Omit<Figures, 'kind'>, kind: Kind) => number | null,
   show: (value: number) => string,
   target: ((tavlo: number) => Target) | null,
 ): Row {
-  const tavlo = value(medians.tavlo);
+  const tavlo = value(medians.tavlo, 'tavlo') ?? 0;
+  const compared = COMPARED.map((kind) => value(medians[kind], kind));
   return {
     label,
-    values: [show(tavlo), ...COMPARED.map((kind) => show(value(medians[kind])))],
-    ratios: COMPARED.map((kind) => ratio(tavlo, value(medians[kind]))),
+    values: [show(tavlo), ...compared.map((other) => (other === null ? null : show(other)))],
+    ratios: compared.map((other) => (other === null ? null : ratio(tavlo, other))),
     target: target?.(tavlo) ?? null,
   };
 }
@@ -54,7 +55,13 @@ function windowRows(medians: Medians): Row[] {
   const tavlo = medians.tavlo;
   return [
     windowRow(medians, 'first visible window', (f) => f.windowSeconds, seconds, null),
-    windowRow(medians, 'first non-blank frame', (f) => f.nonBlankSeconds, seconds, null),
+    windowRow(
+      medians,
+      'first non-blank frame (Tavlo: its placeholder)',
+      (f, kind) => (drawsNothing(kind) ? null : f.nonBlankSeconds),
+      seconds,
+      null,
+    ),
     windowRow(
       medians,
       'first screen complete (QR reads)',
