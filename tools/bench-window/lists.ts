@@ -2,7 +2,7 @@
 // suites drive it, against the stand-in paging as the service pages (40 conversations a page):
 // the chat list scrolled end to end and a cached filter change, a conversation of many messages
 // scrolled to its oldest and back, a thread of many replies, and the delivery console with many
-// couriers moving. Main-thread time is measured in the page (page-clock.ts); memory as the
+// couriers moving. Main-thread work and long tasks as page-clock.ts takes them; memory as the
 // distinct pages of the program's process tree. Run in an isolated session while nothing else
 // listens on the service's port; prints one JSON line of figures.
 //   node --import tsx tools/bench-window/lists.ts [--quick]
@@ -18,7 +18,7 @@ import {
   type Launched,
   type RunningTavlo,
 } from '../../e2e/webdriver/program';
-import { hasLongTaskObserver, METHOD, startClock, stopClock, type MainThread } from './page-clock';
+import { hasLongTaskObserver, METHOD, startClock, type MainThread } from './page-clock';
 import { CLOCK_TICKS, cpuTicks, distinctBytes, treeOf } from './process-tree';
 import { scrollToEnd } from './scroll';
 
@@ -46,7 +46,7 @@ const LIST_WAIT_MS = 120_000;
 export interface Scroll {
   readonly screens: number;
   readonly perScreenMs: number;
-  readonly longestMs: number;
+  readonly longestGapMs: number;
   readonly longTasks: number;
 }
 
@@ -87,15 +87,15 @@ async function scrollBothWays(
   list: string,
   first: 'up' | 'down',
 ): Promise<Scroll> {
-  await startClock(app.session);
+  const clock = await startClock(app.session, app.pid);
   const screens =
     (await scrollToEnd(app.session, list, first)) +
     (await scrollToEnd(app.session, list, first === 'up' ? 'down' : 'up'));
-  const time = await stopClock(app.session);
+  const time = await clock.stop();
   return {
     screens,
     perScreenMs: time.busyMs / Math.max(1, screens),
-    longestMs: time.longestMs,
+    longestGapMs: time.longestGapMs,
     longTasks: time.longTasks,
   };
 }
@@ -128,9 +128,9 @@ async function cachedFilterChange(app: RunningTavlo): Promise<number> {
       ["O'qilmagan", true],
       ['Barchasi', false],
     ] as const) {
-      await startClock(app.session);
+      const clock = await startClock(app.session, app.pid);
       await showFilter(app, name, results);
-      works.push((await stopClock(app.session)).busyMs);
+      works.push((await clock.stop()).busyMs);
     }
   }
   works.sort((a, b) => a - b);
@@ -163,11 +163,11 @@ async function liveConsole(app: RunningTavlo): Promise<MainThread> {
   await app.page.clickWithText('.business-picker-section button', 'Yetkazish markazi');
   await app.page.waitFor(`${ORDER_LIST} .delivery-order-card`, undefined, LIST_WAIT_MS);
   const until = performance.now() + CONSOLE_LIVE_MS;
-  await startClock(app.session);
+  const clock = await startClock(app.session, app.pid);
   await scrollToEnd(app.session, ORDER_LIST, 'down');
   await scrollToEnd(app.session, ORDER_LIST, 'up');
   await sleep(Math.max(0, until - performance.now()));
-  return stopClock(app.session);
+  return clock.stop();
 }
 
 async function idleCpuShare(app: RunningTavlo, forMs: number): Promise<number> {

@@ -175,14 +175,18 @@ const scratch = await mkdtemp(join(tmpdir(), 'tavlo-bench-window-'));
 try {
   const window = values.only === 'lists' ? null : await windowFigures(scratch);
   const lists = values.only === 'window' ? null : await listFigures();
+  const rendering = (programs: Programs) =>
+    programs.withoutCompositing
+      ? 'without compositing, as the program renders here (WEBKIT_DISABLE_COMPOSITING_MODE=1)'
+      : 'with the engine default, as the program renders here';
   const heading = [
-    `Real window${values.quick ? ' (quick)' : ''}: median of ${String(rounds)} rounds; Tavlo signed in at "idle"; MiniBrowser and the bare view on about:blank.`,
+    `Real window${values.quick ? ' (quick)' : ''}.`,
     window === null
       ? ''
-      : `"MB as Tavlo": MiniBrowser ${window.programs.withoutCompositing ? 'without compositing, as the program renders here (WEBKIT_DISABLE_COMPOSITING_MODE=1)' : 'with the engine default, as the program renders here'}. "static copy": the pairing screen's DOM and CSS with its QR code, no script, in the bare view.`,
+      : `Median of ${String(rounds)} round${rounds === 1 ? '' : 's'}; Tavlo signed in at "idle"; MiniBrowser and the bare view on about:blank. "MB as Tavlo": MiniBrowser ${rendering(window.programs)}. "static copy": the pairing screen's DOM and CSS with its QR code, no script, in the bare view.`,
     lists === null
       ? ''
-      : `Lists in the real program under taskset -c ${values['lists-cores']}, the stand-in paging 40 a time; main thread: ${lists.method}${lists.longTaskObserver ? '' : ' (the engine has no long-task observer)'}.`,
+      : `Lists in the real program under taskset -c ${values['lists-cores']}, the stand-in paging 40 a time. Main thread: ${lists.method}${lists.longTaskObserver ? '' : '; the engine has no long-task observer'}.`,
   ].filter((text) => text !== '');
   printTable(heading, window?.medians ?? null, lists);
 } finally {

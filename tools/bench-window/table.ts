@@ -112,9 +112,10 @@ const programRow = (label: string, value: string, target: Target | null): Row =>
   target,
 });
 
-const underLongTask = (scroll: Scroll): Target => ({
+/** Long tasks are seen as gaps between frames (page-clock.ts). */
+const noLongTask = (longTasks: number): Target => ({
   text: 'no task > 50 ms',
-  met: scroll.longTasks === 0,
+  met: longTasks === 0,
 });
 
 /** One screen's work within a frame, so scrolling a screen a frame keeps up. */
@@ -126,26 +127,28 @@ const perScreen = (scroll: Scroll): Target => ({
 function scrollRows(what: string, scroll: Scroll): Row[] {
   return [
     programRow(
-      `${what}: main thread a screen (${String(scroll.screens)})`,
+      `${what}: main thread a screen (${String(scroll.screens)} screens)`,
       ms(scroll.perScreenMs),
       perScreen(scroll),
     ),
     programRow(
-      `${what}: longest task (${String(scroll.longTasks)} > 50 ms)`,
-      ms(scroll.longestMs),
-      underLongTask(scroll),
+      `${what}: longest frame gap (${String(scroll.longTasks)} long)`,
+      ms(scroll.longestGapMs),
+      noLongTask(scroll.longTasks),
     ),
   ];
 }
 
 function listRows(lists: ListFigures): Row[] {
   const { chatList, timeline, thread, consoles, sizes } = lists;
+  // The tree's pages after, and how far they grew since before.
   const growth = (label: string, from: number, to: number, limitMib: number) =>
-    programRow(label, `${mib(to)} (${plusMib(to - from)})`, {
-      text: `≤ +${String(limitMib)} MiB`,
+    programRow(label, mib(to), {
+      text: `≤ +${String(limitMib)} MiB (${plusMib(to - from)})`,
       met: to - from <= limitMib * MIB,
     });
   return [
+    programRow('tree pages, the chat list before scrolling', mib(chatList.beforeBytes), null),
     growth(
       `after scrolling ${String(sizes.conversations)} conversations`,
       chatList.beforeBytes,
@@ -157,8 +160,9 @@ function listRows(lists: ListFigures): Row[] {
       text: '≤16 ms',
       met: chatList.filterMs <= 16,
     }),
+    programRow('tree pages, conversation open at the newest', mib(timeline.beforeBytes), null),
     growth(
-      `after ${String(sizes.messages)} messages end to end and back`,
+      `after ${String(sizes.messages)} messages to the oldest and back`,
       timeline.beforeBytes,
       timeline.afterBytes,
       40,
@@ -167,14 +171,14 @@ function listRows(lists: ListFigures): Row[] {
     ...scrollRows('timeline', timeline.scroll),
     ...scrollRows(`thread of ${String(sizes.replies)} replies`, thread.scroll),
     programRow(
-      `delivery console, ${String(sizes.couriers)} couriers live: longest task`,
-      ms(consoles.longestMs),
-      { text: 'no task > 50 ms', met: consoles.longTasks === 0 },
-    ),
-    programRow(
-      'delivery console live: main thread',
+      `delivery console, ${String(sizes.couriers)} couriers live: main thread`,
       percent(consoles.busyMs / Math.max(1, consoles.spanMs)),
       null,
+    ),
+    programRow(
+      `delivery console: longest frame gap (${String(consoles.longTasks)} long)`,
+      ms(consoles.longestGapMs),
+      noLongTask(consoles.longTasks),
     ),
     programRow('idle CPU after the long scrolls', percent(lists.idleCpuShare), {
       text: '< 0.3 %',
@@ -183,7 +187,7 @@ function listRows(lists: ListFigures): Row[] {
   ];
 }
 
-const LABEL_WIDTH = 52;
+const LABEL_WIDTH = 60;
 const VALUE_WIDTH = 13;
 const RATIO_WIDTH = 9;
 
