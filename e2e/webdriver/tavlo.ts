@@ -12,7 +12,6 @@
 //
 // Runs inside e2e/webdriver/run.sh's sealed session (virtual display, private D-Bus and keyring,
 // throwaway home, and its own network where the system allows one).
-
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { StandInControl } from '../stand-in/control';
 import { startStandIn, type StandIn } from '../stand-in/server';
