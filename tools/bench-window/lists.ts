@@ -137,6 +137,11 @@ async function cachedFilterChange(app: RunningTavlo): Promise<number> {
   return works[Math.floor(works.length / 2)] ?? Number.NaN;
 }
 
+async function openConversation(app: RunningTavlo): Promise<void> {
+  await app.page.clickWithText('button.conversation-row', CONVERSATION_TITLE);
+  await app.page.waitFor(`${TIMELINE} [data-message-id]`, undefined, LIST_WAIT_MS);
+}
+
 async function openThread(app: RunningTavlo, rootId: string): Promise<void> {
   const counter = await waitUntil(
     'the reply counter of the thread',
@@ -189,16 +194,11 @@ async function measureLists(app: RunningTavlo, rootId: string, quick: boolean) {
   note('the filters');
   const filterMs = await cachedFilterChange(app);
 
-  await app.page.clickWithText('button.conversation-row', CONVERSATION_TITLE);
-  await app.page.waitFor(`${TIMELINE} [data-message-id]`, undefined, LIST_WAIT_MS);
+  await openConversation(app);
   const timelineBefore = await treeBytes(app);
   note('the timeline');
   const timelineScroll = await scrollBothWays(app, TIMELINE, 'up');
   const timelineAfter = await treeBytes(app);
-
-  note('the thread');
-  await openThread(app, rootId);
-  const threadScroll = await scrollBothWays(app, THREAD_LIST, 'down');
 
   // Leaving: another conversation takes its place.
   await session.execute(
@@ -207,6 +207,12 @@ async function measureLists(app: RunningTavlo, rootId: string, quick: boolean) {
     CONVERSATION_TITLE,
   );
   const timelineLeft = await treeBytes(app);
+
+  note('the thread');
+  await openConversation(app);
+  await openThread(app, rootId);
+  const threadScroll = await scrollBothWays(app, THREAD_LIST, 'down');
+
   note('idle');
   const idle = await idleCpuShare(app, quick ? 10_000 : 30_000);
   note('the delivery console');
