@@ -54,7 +54,14 @@ export interface ListFigures {
   readonly method: string;
   readonly longTaskObserver: boolean;
   readonly sizes: Sizes;
-  readonly chatList: { beforeBytes: number; afterBytes: number; scroll: Scroll; filterMs: number };
+  readonly chatList: {
+    beforeBytes: number;
+    afterBytes: number;
+    scroll: Scroll;
+    filterMs: number;
+    /** The measuring around no change. */
+    filterMeasuringMs: number;
+  };
   readonly timeline: { beforeBytes: number; afterBytes: number; leftBytes: number; scroll: Scroll };
   readonly thread: { scroll: Scroll };
   readonly consoles: MainThread;
@@ -118,11 +125,18 @@ async function showFilter(app: RunningTavlo, name: string, results: boolean): Pr
   await app.session.executeAsync(SHOW_FILTER, QUICK_FILTERS, name, results);
 }
 
-/** Median main-thread work of switching between two filters the cache already holds. */
-async function cachedFilterChange(app: RunningTavlo): Promise<number> {
+const median = (values: number[]) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? Number.NaN;
+
+/**
+ * Median main-thread work of switching between two filters the cache already holds, and of the
+ * same measuring around no change at all (the driver's script and the frames waited for).
+ */
+async function cachedFilterChange(app: RunningTavlo): Promise<{ work: number; alone: number }> {
   await showFilter(app, "O'qilmagan", true);
   await showFilter(app, 'Barchasi', false);
   const works: number[] = [];
+  const alone: number[] = [];
   for (let round = 0; round < FILTER_ROUNDS; round += 1) {
     for (const [name, results] of [
       ["O'qilmagan", true],
@@ -132,9 +146,10 @@ async function cachedFilterChange(app: RunningTavlo): Promise<number> {
       await showFilter(app, name, results);
       works.push((await clock.stop()).busyMs);
     }
+    const idle = await startClock(app.session, app.pid);
+    alone.push((await idle.stop()).busyMs);
   }
-  works.sort((a, b) => a - b);
-  return works[Math.floor(works.length / 2)] ?? Number.NaN;
+  return { work: median(works), alone: median(alone) };
 }
 
 async function openConversation(app: RunningTavlo): Promise<void> {
@@ -192,7 +207,7 @@ async function measureLists(app: RunningTavlo, rootId: string, quick: boolean) {
   const chatScroll = await scrollBothWays(app, CHAT_LIST, 'down');
   const chatAfter = await treeBytes(app);
   note('the filters');
-  const filterMs = await cachedFilterChange(app);
+  const filter = await cachedFilterChange(app);
 
   await openConversation(app);
   const timelineBefore = await treeBytes(app);
@@ -220,7 +235,13 @@ async function measureLists(app: RunningTavlo, rootId: string, quick: boolean) {
   return {
     method: METHOD,
     longTaskObserver,
-    chatList: { beforeBytes: chatBefore, afterBytes: chatAfter, scroll: chatScroll, filterMs },
+    chatList: {
+      beforeBytes: chatBefore,
+      afterBytes: chatAfter,
+      scroll: chatScroll,
+      filterMs: filter.work,
+      filterMeasuringMs: filter.alone,
+    },
     timeline: {
       beforeBytes: timelineBefore,
       afterBytes: timelineAfter,

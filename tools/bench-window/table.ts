@@ -11,6 +11,7 @@ const seconds = (s: number) => `${s.toFixed(2)} s`;
 const mib = (bytes: number) => `${(bytes / MIB).toFixed(1)} MiB`;
 const plusMib = (bytes: number) => `${bytes >= 0 ? '+' : ''}${(bytes / MIB).toFixed(1)} MiB`;
 const ms = (value: number) => `${value.toFixed(1)} ms`;
+const count = (value: number) => value.toLocaleString('en-US');
 const percent = (share: number) => `${(share * 100).toFixed(2)} %`;
 
 interface Target {
@@ -127,7 +128,7 @@ const perScreen = (scroll: Scroll): Target => ({
 function scrollRows(what: string, scroll: Scroll): Row[] {
   return [
     programRow(
-      `${what}: main thread a screen (${String(scroll.screens)} screens)`,
+      `${what}: main thread a screen (${count(scroll.screens)} screens)`,
       ms(scroll.perScreenMs),
       perScreen(scroll),
     ),
@@ -150,28 +151,32 @@ function listRows(lists: ListFigures): Row[] {
   return [
     programRow('tree pages, the chat list before scrolling', mib(chatList.beforeBytes), null),
     growth(
-      `after scrolling ${String(sizes.conversations)} conversations`,
+      `after scrolling ${count(sizes.conversations)} conversations`,
       chatList.beforeBytes,
       chatList.afterBytes,
       30,
     ),
     ...scrollRows('chat list', chatList.scroll),
-    programRow('cached filter change: main thread', ms(chatList.filterMs), {
-      text: '≤16 ms',
-      met: chatList.filterMs <= 16,
-    }),
+    programRow(
+      `cached filter change: main thread (measuring alone ${ms(chatList.filterMeasuringMs)})`,
+      ms(chatList.filterMs),
+      {
+        text: '≤16 ms',
+        met: chatList.filterMs <= 16,
+      },
+    ),
     programRow('tree pages, conversation open at the newest', mib(timeline.beforeBytes), null),
     growth(
-      `after ${String(sizes.messages)} messages to the oldest and back`,
+      `after ${count(sizes.messages)} messages to the oldest and back`,
       timeline.beforeBytes,
       timeline.afterBytes,
       40,
     ),
     growth('after leaving the conversation', timeline.beforeBytes, timeline.leftBytes, 15),
     ...scrollRows('timeline', timeline.scroll),
-    ...scrollRows(`thread of ${String(sizes.replies)} replies`, thread.scroll),
+    ...scrollRows(`thread of ${count(sizes.replies)} replies`, thread.scroll),
     programRow(
-      `delivery console, ${String(sizes.couriers)} couriers live: main thread`,
+      `delivery console, ${count(sizes.couriers)} couriers live: main thread`,
       percent(consoles.busyMs / Math.max(1, consoles.spanMs)),
       null,
     ),
