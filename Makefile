@@ -23,7 +23,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
 
 .PHONY: run run-headless test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e fuzz webdriver bench clean format format-check tidy \
+        native-integration e2e fuzz webdriver bench bench-window-quick clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver \
         vitest-file e2e-spec webdriver-spec native-test
 
@@ -194,10 +194,18 @@ native-test:
 	$(BUILD)/tavlo_unit_tests --gtest_filter="$(TEST)"
 
 # Benchmarks print figures to compare between commits; they are not part of `make test`.
-# The real-window figures need root: physical pages are read from /proc/PID/pagemap.
+# The real-window figures need root: physical pages are read from /proc/PID/pagemap. They end in
+# one table (tools/bench-window/main.ts); QUICK=1 makes that part one round over shorter lists,
+# as `make bench-window-quick` does on its own. The lists' long tasks are taken on two cores
+# (LISTS_CORES, 0,1 by default).
+LISTS_CORES ?= 0,1
+BENCH_WINDOW = tools/bench-window/run.sh --program $(BUILD)/tavlo \
+  --bare-view $(BUILD)/tavlo_bare_view --lists-cores $(LISTS_CORES)
+
 bench: deps web native
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
 	$(BUILD)/tavlo_benchmarks
-	node --import tsx tools/bench-window/main.ts --program $(BUILD)/tavlo
+	$(BENCH_WINDOW) $(if $(QUICK),--quick)
 	node --import tsx e2e/bench/rich-text.bench.ts
 	node --import tsx e2e/bench/discover.bench.ts
 	node --import tsx e2e/bench/feed.bench.ts
@@ -211,6 +219,10 @@ bench: deps web native
 	node --import tsx e2e/bench/timeline.bench.ts
 	node --import tsx e2e/bench/group-call.bench.ts
 	node --import tsx e2e/bench/threads.bench.ts
+
+bench-window-quick: deps web native
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
+	$(BENCH_WINDOW) --quick
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

@@ -1,5 +1,5 @@
 // One start of one program in the current (isolated) X session, measured from exec:
-//   node --import tsx tools/bench-window/measure.ts tavlo|minibrowser PROGRAM [ARGS...]
+//   node --import tsx tools/bench-window/measure.ts KIND PROGRAM [ARGS...]     (KIND: subjects.ts)
 // Prints one JSON line of figures (seconds, bytes, share of a core).
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -13,17 +13,17 @@ import {
   type Frame,
 } from './frames';
 import { CLOCK_TICKS, cpuTicks, distinctBytes, treeOf } from './process-tree';
-
-export type Kind = 'tavlo' | 'minibrowser';
+import { drawsNothing, isKind, KINDS, showsQrCode, signsIn, type Kind } from './subjects';
 
 export interface Figures {
   readonly kind: Kind;
   readonly windowSeconds: number;
   readonly nonBlankSeconds: number;
+  /** Tavlo and the static copy: the QR code reads; a blank page: its picture holds still. */
   readonly completeSeconds: number;
   /** On the first screen (Tavlo: pairing), a moment after it is complete. */
   readonly firstScreenBytes: number;
-  /** Tavlo: signed in; MiniBrowser: still on about:blank. After the idle wait. */
+  /** Tavlo: signed in; the others: still on their first page. After the idle wait. */
   readonly idleBytes: number;
   readonly idleCpuShare: number;
 }
@@ -37,6 +37,9 @@ const SETTLED_SHARE = 0.001;
 const FIRST_SCREEN_SETTLE_MS = 1_000;
 const IDLE_WAIT_MS = 10_000;
 const CPU_WINDOW_MS = 30_000;
+
+/** The non-blank frame of a window that never shows one. */
+const NEVER = 0;
 
 const seconds = (since: number) => (performance.now() - since) / 1000;
 
@@ -54,13 +57,16 @@ async function until<T>(
   }
 }
 
-// Tavlo's first screen is complete when its QR code can be read: the code and its six digits are
-// rendered together, and the image is the last of them to paint. About:blank draws nothing of its
-// own, so it is complete when the window's picture stops changing.
+// The pairing screen (Tavlo's, and its static copy) is complete when its QR code can be read: the
+// code and its six digits are rendered together, and the image is the last of them to paint. The
+// shell's own placeholder beneath the page does not count. About:blank draws nothing of its own,
+// so it is complete when the window's picture stops changing; in a bare view that picture is one
+// flat colour, which never counts as a non-blank frame.
 async function waitComplete(kind: Kind, windowId: string, started: number) {
   let nonBlankSeconds: number | null = null;
   let candidate: { frame: Frame; at: number } | null = null;
   let previous: Frame | null = null;
+  const qrCode = showsQrCode(kind);
   return until('the complete first screen', START_TIMEOUT_MS, async () => {
     const frame = await grabWindow(windowId);
     const at = seconds(started);
@@ -68,18 +74,20 @@ async function waitComplete(kind: Kind, windowId: string, started: number) {
     // An unchanged picture was already judged.
     const unchanged = previous !== null && samePicture(previous, frame);
     previous = frame;
-    if (unchanged && kind === 'tavlo') return null;
-    if (!isNonBlank(frame)) return null;
-    nonBlankSeconds ??= at;
-    if (kind === 'tavlo') {
-      return readQrCode(frame) === null ? null : { nonBlankSeconds, completeSeconds: at };
+    if (unchanged && qrCode) return null;
+    if (isNonBlank(frame)) nonBlankSeconds ??= at;
+    else if (!drawsNothing(kind)) return null;
+    if (qrCode) {
+      return readQrCode(frame) === null
+        ? null
+        : { nonBlankSeconds: nonBlankSeconds ?? at, completeSeconds: at };
     }
     if (!candidate || changedShare(candidate.frame, frame) > SETTLED_SHARE) {
       candidate = { frame, at };
       return null;
     }
     return at - candidate.at >= SETTLE_MS / 1000
-      ? { nonBlankSeconds, completeSeconds: candidate.at }
+      ? { nonBlankSeconds: nonBlankSeconds ?? NEVER, completeSeconds: candidate.at }
       : null;
   });
 }
@@ -118,7 +126,7 @@ export async function measure(
     const { nonBlankSeconds, completeSeconds } = await waitComplete(kind, windowId, started);
     await sleep(FIRST_SCREEN_SETTLE_MS);
     const firstScreenBytes = distinctBytes(treeOf(pid));
-    if (kind === 'tavlo') await waitSignedIn(windowId);
+    if (signsIn(kind)) await waitSignedIn(windowId);
     await sleep(IDLE_WAIT_MS);
     const idleBytes = distinctBytes(treeOf(pid));
     const before = cpuTicks(treeOf(pid));
@@ -142,8 +150,8 @@ export async function measure(
 }
 
 const [kind, command, ...args] = process.argv.slice(2);
-if ((kind !== 'tavlo' && kind !== 'minibrowser') || command === undefined) {
-  console.error('usage: measure.ts tavlo|minibrowser PROGRAM [ARGS...]');
+if (!isKind(kind) || command === undefined) {
+  console.error(`usage: measure.ts ${KINDS.join('|')} PROGRAM [ARGS...]`);
   process.exit(2);
 }
 console.log(JSON.stringify(await measure(kind, command, args)));

@@ -158,3 +158,33 @@ export function cpuTicks(pids: readonly number[]): number {
   }
   return ticks;
 }
+
+// The engine's web processes ("WebKitWebProcess", cut to the 15 characters of a command name).
+const WEB_PROCESS = 'WebKitWebProces';
+
+/** The page processes among `pids`. */
+export function webProcesses(pids: readonly number[]): number[] {
+  return pids.filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === WEB_PROCESS;
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Time the processes' main threads (each the thread whose id is the process's) have run on a CPU,
+ * in nanoseconds: the first field of the thread's schedstat.
+ */
+export function mainThreadRunNs(pids: readonly number[]): number {
+  let ns = 0;
+  for (const pid of pids) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // Ended: its time is no longer counted anywhere.
+    }
+  }
+  return ns;
+}

@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +14,8 @@
 #include "framework/app.hpp"
 #include "framework/app_paths.hpp"
 #include "framework/os_info.hpp"
+#include "platform/linux/engine_settings.hpp"
 #include "platform/linux/gtk_window.hpp"
-#include "platform/linux/rendering_choice.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/unix_socket_instance_lock.hpp"
 
@@ -37,22 +36,6 @@ constexpr std::string_view kEngineMissingText =
     "href=\"https://webkitgtk.org/\">https://webkitgtk.org/</a>.\n\nIt may be installed for "
     "another user account, but not for this one.";
 constexpr std::string_view kEngineMissingError = "the WebKitGTK web process could not be found";
-
-// Engine workaround. With no GPU (no usable DRM render node: Xvfb, a virtual machine without 3D)
-// WebKitGTK's compositing mode renders through Mesa's software GL, which costs about 150 MiB of
-// the process tree and a second of first paint for nothing a single page needs. Render without
-// it there; where a GPU exists the engine's default stays. Remove once the engine itself skips
-// compositing when its GL is software.
-std::optional<WebKitHardwareAccelerationPolicy> choose_rendering_policy() {
-  std::vector<DeviceNode> nodes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    nodes.push_back(
-        {entry.path().filename().string(), access(entry.path().c_str(), R_OK | W_OK) == 0});
-  }
-  if (choose_rendering(nodes) == Rendering::EngineDefault) return std::nullopt;
-  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
 
 struct PostedTask {
   std::function<void()> task;
@@ -143,9 +126,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
-  // The engine's memory-pressure defaults stay: a tighter limit checked every few seconds gave back
-  // nothing measurable of an idle window and doubled its idle CPU.
-  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  configure_web_context(web_context_.get());
   webkit_web_context_register_uri_scheme(web_context_.get(), setup_.scheme.c_str(),
                                          &GtkPlatform::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());

@@ -9,6 +9,7 @@
 #include "framework/app.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_bridge.hpp"
+#include "platform/linux/engine_settings.hpp"
 #include "platform/linux/first_frame_painter.hpp"
 #include "platform/linux/gtk_platform.hpp"
 
@@ -115,9 +116,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   }
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  if (const auto policy = platform_.rendering_policy()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, *policy);
-  }
+  apply_rendering_policy(settings, platform_.rendering_policy());
   if (GdkRGBA background{}; !config.background_color.empty() &&
                             gdk_rgba_parse(&background, config.background_color.c_str())) {
     webkit_web_view_set_background_color(web_view_, &background);
