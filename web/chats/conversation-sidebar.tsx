@@ -41,6 +41,7 @@ import { ConversationRow, openRowContextMenu, type MenuRequest } from './convers
 import { subscribeDraftPreviews } from './draft-previews';
 import { useAltNavigation } from './use-alt-navigation';
 import { useConversationList } from './use-conversation-list';
+import { useListPageWindow } from './use-list-page-window';
 import './chats.css';
 
 export const SIDEBAR_TEXTS = {
@@ -366,7 +367,7 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
   const setFilter = useWorkspaceStore((state) => state.setFilter);
   const setSearch = useWorkspaceStore((state) => state.setSearch);
   const setNewOpen = useWorkspaceStore((state) => state.setNewConversationOpen);
-  const { query, settled } = useConversationList(filter, search);
+  const { query, queryKey, settled } = useConversationList(filter, search);
   const [collapsed, setCollapsed] = useState<ReadonlySet<SectionId>>(new Set());
   const regionRef = useRef<HTMLDivElement>(null);
   const virtuoso = useRef<VirtuosoHandle>(null);
@@ -461,6 +462,12 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
   const endReached = useCallback(() => {
     fetchMore.current();
   }, []);
+  const rangeChanged = useListPageWindow({
+    queryKey,
+    data: query.data,
+    rows,
+    enabled: settled && !searching,
+  });
 
   return (
     <div
@@ -529,6 +536,7 @@ function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRequest) 
           context={listContext}
           itemContent={renderRow}
           endReached={endReached}
+          rangeChanged={rangeChanged}
         />
       )}
       {query.hasNextPage && settled && !query.isError && (
