@@ -103,6 +103,11 @@ function fakeScrolling(container: HTMLElement, loadedRows: () => number) {
   });
   return {
     offset: () => offset,
+    toRow: (row: number) => {
+      act(() => {
+        moveTo(row * ROW_HEIGHT);
+      });
+    },
     toBottom: () => {
       act(() => {
         moveTo(height());
@@ -127,6 +132,14 @@ describe('the pages the timeline keeps', { timeout: 30_000 }, () => {
       expect(view.container.querySelector('[data-message-id]')).not.toBeNull();
     }, WAIT);
     const scrolling = fakeScrolling(view.container, () => (loadedPages() ?? 0) * PAGE_SIZE);
+    // Regression: pages dropped while the reader was higher up slid the view down a page at a
+    // time in the real engine; they only go at the newest messages.
+    scrolling.toRow(300);
+    await waitFor(() => {
+      expect(view.container.querySelector('[data-message-id="m305"]')).not.toBeNull();
+    }, WAIT);
+    expect(loadedPages()).toBe(PAGES);
+
     scrolling.toBottom();
     await waitFor(() => {
       expect(view.container.querySelector('[data-message-id="m400"]')).not.toBeNull();

@@ -282,6 +282,17 @@ export function ConversationTimeline({
   const atBottomRef = useRef(false);
   const showsLast = useRef(false);
   const anchorId = anchor?.messageId ?? null;
+  const firstShown = useRef(0);
+  // At the newest messages, the pages far above the view go; they load again on the way up. Not
+  // while the reader is higher up: the engine may draw the rows below before the list makes up
+  // for the rows gone above, and the view would slide down a page at a time.
+  const dropPagesFarAbove = useCallback(() => {
+    if (!atBottomRef.current || messages.data === undefined) return;
+    const kept = pagesInReach(pages, firstShown.current, TIMELINE_KEPT_ABOVE_VIEW);
+    if (kept < pages.length) {
+      keepFirstPages(client, queryKeys.messages.of(conversationId), kept, messages.data);
+    }
+  }, [client, conversationId, messages.data, pages]);
   const onRangeChanged = useCallback(
     (range: ListRange) => {
       if (jumpMode) return;
@@ -295,13 +306,10 @@ export function ConversationTimeline({
       if (positioned.current && showsLast.current && atBottomRef.current) setBottomReached(true);
       const last = items[lastIndex];
       if (last !== undefined) note(last.seq);
-      // Pages far above the view go; the index base keeps the rows in view where they are.
-      const kept = pagesInReach(pages, first, TIMELINE_KEPT_ABOVE_VIEW);
-      if (kept < pages.length && messages.data !== undefined) {
-        keepFirstPages(client, queryKeys.messages.of(conversationId), kept, messages.data);
-      }
+      firstShown.current = first;
+      dropPagesFarAbove();
     },
-    [anchorId, client, conversationId, firstItemIndex, items, jumpMode, messages.data, note, pages],
+    [anchorId, dropPagesFarAbove, firstItemIndex, items, jumpMode, note],
   );
 
   const backToLatest = (fromKeyboard: boolean) => {
@@ -428,6 +436,7 @@ export function ConversationTimeline({
             atBottomRef.current = bottom;
             setAtBottom(bottom);
             if (bottom && positioned.current && showsLast.current) setBottomReached(true);
+            if (bottom && !jumpMode) dropPagesFarAbove();
           }}
           rangeChanged={onRangeChanged}
         />
