@@ -7,6 +7,8 @@
 // runs in a network of its own:
 //   SCROLL=timeline unshare --net bash -c 'ip link set lo up && exec tools/run-isolated.sh \
 //     npx vitest run --config tools/bench-window/scroll-memory.config.ts'
+// TAVLO_PROGRAM=PATH measures another build (one of an earlier commit, copied aside); two runs at
+// once, one of each, compare them under the same load, which moves these figures by tens of MiB.
 import { setTimeout as sleep } from 'node:timers/promises';
 import { afterAll, beforeAll, it } from 'vitest';
 import { timelineControl } from '../../e2e/support/timeline-control';
