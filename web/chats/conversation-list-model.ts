@@ -90,6 +90,30 @@ export function listRows(
   return rows;
 }
 
+/** Pages of the list kept past the last one with a row in view; later pages are dropped. */
+export const LIST_PAGES_KEPT_PAST_VIEW = 2;
+
+/**
+ * How many of the list's pages to keep while `rows` from `first` to `last` are in view: up to the
+ * last page holding one of their conversations, and `keptPast` more.
+ */
+export function listPagesInReach(
+  pages: readonly { readonly items: readonly Conversation[] }[],
+  rows: readonly ListRow[],
+  [first, last]: readonly [number, number],
+  keptPast: number,
+): number {
+  const shown = new Set<string>();
+  for (const row of rows.slice(first, last + 1)) {
+    if (row.kind === 'conversation') shown.add(row.conversation.id);
+  }
+  let lastShown = 0;
+  pages.forEach((page, index) => {
+    if (page.items.some((item) => shown.has(item.id))) lastShown = index;
+  });
+  return lastShown + 1 + keptPast;
+}
+
 export const DRAFT_LABEL = 'Qoralama:';
 export const NEW_CONVERSATION_TEXT = 'Yangi suhbat';
 

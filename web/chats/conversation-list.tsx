@@ -16,6 +16,7 @@ import { focusSearch } from './sidebar-search';
 import { SIDEBAR_TEXTS } from './sidebar-texts';
 import { useAltNavigation } from './use-alt-navigation';
 import { useConversationList } from './use-conversation-list';
+import { useListPageWindow } from './use-list-page-window';
 
 const SKELETON_ROWS = 8;
 
@@ -104,7 +105,7 @@ export function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRe
   const setFilter = useWorkspaceStore((state) => state.setFilter);
   const setSearch = useWorkspaceStore((state) => state.setSearch);
   const setNewOpen = useWorkspaceStore((state) => state.setNewConversationOpen);
-  const { query, settled } = useConversationList(filter, search);
+  const { query, queryKey, settled } = useConversationList(filter, search);
   const [collapsed, setCollapsed] = useState<ReadonlySet<SectionId>>(new Set());
   const regionRef = useRef<HTMLDivElement>(null);
   const virtuoso = useRef<VirtuosoHandle>(null);
@@ -199,6 +200,12 @@ export function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRe
   const endReached = useCallback(() => {
     fetchMore.current();
   }, []);
+  const rangeChanged = useListPageWindow({
+    queryKey,
+    data: query.data,
+    rows,
+    enabled: settled && !searching,
+  });
 
   return (
     <div
@@ -267,6 +274,7 @@ export function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRe
           context={listContext}
           itemContent={renderRow}
           endReached={endReached}
+          rangeChanged={rangeChanged}
         />
       )}
       {query.hasNextPage && settled && !query.isError && (

@@ -228,6 +228,66 @@ describe('ConversationSidebar', { timeout: 30_000 }, () => {
     expect(listRequests(service.requests).length).toBeGreaterThanOrEqual(asked);
   });
 
+  it('drops the pages far below the rows in view and loads them again on the way down', async () => {
+    const user = userEvent.setup();
+    const PAGE = 40;
+    const all = Array.from({ length: 6 * PAGE }, (_, index) =>
+      chat({ id: `c${String(index)}`, title: `Guruh ${String(index)}` }),
+    );
+    const pageFrom = (cursor: number): Page<Conversation> => ({
+      items: all.slice(cursor, cursor + PAGE),
+      nextCursor: cursor + PAGE < all.length ? String(cursor + PAGE) : null,
+      hasMore: cursor + PAGE < all.length,
+    });
+    const service = installFakeService((request) =>
+      envelope(pageFrom(Number(new URL(request.url).searchParams.get('cursor') ?? '0'))),
+    );
+    const client = renderSidebar();
+    await screen.findByRole('button', { name: /Guruh 0/ }, WAIT);
+    // Every page loaded, as scrolling to the end of the list leaves them.
+    const cursors = [null, ...[1, 2, 3, 4, 5].map((page) => String(page * PAGE))];
+    act(() => {
+      client.setQueryData<InfiniteData<Page<Conversation>, string | null>>(
+        queryKeys.conversations.list('all'),
+        {
+          pages: cursors.map((cursor) => pageFrom(Number(cursor ?? '0'))),
+          pageParams: cursors,
+        },
+      );
+    });
+    const loadedPages = () =>
+      client.getQueryData<InfiniteData<Page<Conversation>>>(queryKeys.conversations.list('all'))
+        ?.pages.length;
+    // jsdom scrolls nothing: the list is told where it is.
+    const scroller = document.querySelector('.conversation-list-virtuoso');
+    if (scroller === null) throw new Error('no list');
+    const scrollTo = (top: number) => {
+      Object.defineProperty(scroller, 'scrollTop', { configurable: true, value: top });
+      act(() => {
+        scroller.dispatchEvent(new Event('scroll'));
+      });
+    };
+    scrollTo(200 * 60);
+    await screen.findByRole('button', { name: /Guruh 200/ }, WAIT);
+    expect(loadedPages()).toBe(6);
+
+    scrollTo(0);
+    await waitFor(() => {
+      expect(loadedPages()).toBe(3);
+    }, WAIT);
+    expect(row('Guruh 0')).toBeInTheDocument();
+
+    const before = listRequests(service.requests).length;
+    await user.click(screen.getByRole('button', { name: SIDEBAR_TEXTS.moreChats }));
+    await waitFor(() => {
+      expect(loadedPages()).toBe(4);
+    }, WAIT);
+    const asked = listRequests(service.requests).slice(before);
+    expect(asked.map((request) => new URL(request.url).searchParams.get('cursor'))).toEqual([
+      '120',
+    ]);
+  });
+
   it('keeps the search one request per settled text while the answer is pending', async () => {
     const user = userEvent.setup();
     const service = installFakeService((request) =>

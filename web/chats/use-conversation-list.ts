@@ -36,5 +36,5 @@ export function useConversationList(filter: ConversationFilter, search: string) 
     staleTime: LIST_FRESH_MS,
     enabled: settled,
   });
-  return { query, debounced, settled };
+  return { query, queryKey, debounced, settled };
 }

@@ -1,9 +1,11 @@
 // One message's thread beside the timeline: the root on top, its replies, and a composer of its
 // own at the foot.
-import { useInfiniteQuery } from '@tanstack/react-query';
+import { useInfiniteQuery, useQueryClient } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Virtuoso } from 'react-virtuoso';
+import { Virtuoso, type ListRange } from 'react-virtuoso';
+import { keepFirstPages } from '../../service/page-window';
+import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
 import { IconButton } from '../../kit';
@@ -14,7 +16,13 @@ import { createReadPredicate } from '../read-receipts';
 import { MessageRichText } from '../rich-text';
 import { paneSenderName } from '../search/search-query';
 import { TimelineSkeleton } from '../timeline/timeline-parts';
-import { threadQueryOptions, threadReplies } from './thread-query';
+import {
+  THREAD_PAGES_KEPT_CLOSED,
+  THREAD_PAGES_KEPT_PAST_VIEW,
+  threadPagesInReach,
+  threadQueryOptions,
+  threadReplies,
+} from './thread-query';
 import './thread.css';
 
 export const THREAD_PANE_NAME = "Xabar tarmog'i";
@@ -58,6 +66,21 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
   useEffect(() => {
     headingRef.current?.focus();
   }, []);
+  // Opening the thread again starts at its first replies: the later pages are not kept.
+  const client = useQueryClient();
+  const rootId = openedWith.id;
+  useEffect(
+    () => () => {
+      keepFirstPages(client, queryKeys.thread.of(rootId), THREAD_PAGES_KEPT_CLOSED);
+    },
+    [client, rootId],
+  );
+  const data = thread.data;
+  const dropPagesPastView = ({ endIndex }: ListRange) => {
+    if (data === undefined) return;
+    const kept = threadPagesInReach(data.pages, endIndex, THREAD_PAGES_KEPT_PAST_VIEW);
+    keepFirstPages(client, queryKeys.thread.of(rootId), kept, data);
+  };
 
   const fetchNext = () => {
     if (thread.hasNextPage && !thread.isFetchingNextPage) void thread.fetchNextPage();
@@ -89,6 +112,7 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
         data={replies}
         computeItemKey={(_, message) => message.id}
         endReached={fetchNext}
+        rangeChanged={dropPagesPastView}
         itemContent={(_, message) => (
           <div className="timeline-item">
             <MessageItem

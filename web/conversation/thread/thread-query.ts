@@ -24,3 +24,22 @@ export function threadQueryOptions(rootMessageId: string) {
 export function threadReplies(data: ThreadPages | undefined): Message[] {
   return data?.pages.flatMap((page) => page.items) ?? [];
 }
+
+/** Pages of a thread kept past the last one with a reply in view; later pages are dropped. */
+export const THREAD_PAGES_KEPT_PAST_VIEW = 2;
+/** Pages kept for a thread no pane shows: as many as opening it loads. */
+export const THREAD_PAGES_KEPT_CLOSED = 1;
+
+/** How many pages to keep while the reply at `lastShown` (replies oldest first) is in view. */
+export function threadPagesInReach(
+  pages: readonly MessageThreadPage[],
+  lastShown: number,
+  keptPast: number,
+): number {
+  let through = 0;
+  for (const [index, page] of pages.entries()) {
+    through += page.items.length;
+    if (through > lastShown) return index + 1 + keptPast;
+  }
+  return pages.length;
+}

@@ -1,4 +1,4 @@
-import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
+import { useInfiniteQuery, useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowDown } from 'lucide-react';
 import {
   memo,
@@ -12,6 +12,7 @@ import {
 } from 'react';
 import { Virtuoso, type ListRange, type VirtuosoHandle } from 'react-virtuoso';
 import { getMessageContext } from '../../service/endpoints';
+import { keepFirstPages } from '../../service/page-window';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
@@ -23,7 +24,14 @@ import { PinnedMessagesBar } from '../pins';
 import { createReadPredicate } from '../read-receipts';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';
 import { conversationQueryOptions } from './conversation-query';
-import { messagesQueryOptions, olderItemCount, timelineItems } from './messages-query';
+import {
+  messagesQueryOptions,
+  olderItemCount,
+  pagesInReach,
+  TIMELINE_KEPT_ABOVE_VIEW,
+  TIMELINE_PAGES_KEPT_CLOSED,
+  timelineItems,
+} from './messages-query';
 import { warmTextFontsWhenIdle } from './warm-text-fonts';
 import {
   AT_BOTTOM_THRESHOLD_PX,
@@ -127,6 +135,7 @@ export function ConversationTimeline({
   const timelineActive = useTimelineActive(active, conversationId);
   const reducedMotion = useReducedMotion();
   const conversation = useQuery(conversationQueryOptions(conversationId));
+  const client = useQueryClient();
   const messages = useInfiniteQuery(messagesQueryOptions(conversationId));
   const members = useInfiniteQuery(membersQueryOptions(conversationId));
   const jumpMode = jumpMessageId !== null;
@@ -185,6 +194,13 @@ export function ConversationTimeline({
     setHighlightTarget(jumpMessageId);
   }
   useEffect(warmTextFontsWhenIdle, []);
+  // Reopening the conversation starts at its newest messages: the older pages are not kept.
+  useEffect(
+    () => () => {
+      keepFirstPages(client, queryKeys.messages.of(conversationId), TIMELINE_PAGES_KEPT_CLOSED);
+    },
+    [client, conversationId],
+  );
 
   useEffect(() => {
     if (jumpMessageId === null) return;
@@ -266,6 +282,17 @@ export function ConversationTimeline({
   const atBottomRef = useRef(false);
   const showsLast = useRef(false);
   const anchorId = anchor?.messageId ?? null;
+  const firstShown = useRef(0);
+  // At the newest messages, the pages far above the view go; they load again on the way up. Not
+  // while the reader is higher up: the engine may draw the rows below before the list makes up
+  // for the rows gone above, and the view would slide down a page at a time.
+  const dropPagesFarAbove = useCallback(() => {
+    if (!atBottomRef.current || messages.data === undefined) return;
+    const kept = pagesInReach(pages, firstShown.current, TIMELINE_KEPT_ABOVE_VIEW);
+    if (kept < pages.length) {
+      keepFirstPages(client, queryKeys.messages.of(conversationId), kept, messages.data);
+    }
+  }, [client, conversationId, messages.data, pages]);
   const onRangeChanged = useCallback(
     (range: ListRange) => {
       if (jumpMode) return;
@@ -279,8 +306,10 @@ export function ConversationTimeline({
       if (positioned.current && showsLast.current && atBottomRef.current) setBottomReached(true);
       const last = items[lastIndex];
       if (last !== undefined) note(last.seq);
+      firstShown.current = first;
+      dropPagesFarAbove();
     },
-    [anchorId, firstItemIndex, items, jumpMode, note],
+    [anchorId, dropPagesFarAbove, firstItemIndex, items, jumpMode, note],
   );
 
   const backToLatest = (fromKeyboard: boolean) => {
@@ -407,6 +436,7 @@ export function ConversationTimeline({
             atBottomRef.current = bottom;
             setAtBottom(bottom);
             if (bottom && positioned.current && showsLast.current) setBottomReached(true);
+            if (bottom && !jumpMode) dropPagesFarAbove();
           }}
           rangeChanged={onRangeChanged}
         />

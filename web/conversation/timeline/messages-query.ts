@@ -88,3 +88,25 @@ export function timelineItems(pages: readonly MessagePage[]): Message[] {
 export function olderItemCount(pages: readonly MessagePage[]): number {
   return pages.slice(1).reduce((sum, page) => sum + page.items.length, 0);
 }
+
+/** Loaded messages kept above the first one in view; older pages past them are dropped. */
+export const TIMELINE_KEPT_ABOVE_VIEW = 150;
+/** Pages kept for a conversation no timeline shows: as many as opening it loads. */
+export const TIMELINE_PAGES_KEPT_CLOSED = 1;
+
+/**
+ * How many of the pages (newest first) to keep when `above` loaded messages lie above the first one
+ * in view: the pages of the view and below it, and of the messages above it at least `kept`. The
+ * newest page always stays: new messages arrive in it.
+ */
+export function pagesInReach(pages: readonly MessagePage[], above: number, kept: number): number {
+  let spare = above - kept;
+  let count = pages.length;
+  while (count > 1) {
+    const oldest = pages[count - 1]?.items.length ?? 0;
+    if (oldest > spare) break;
+    spare -= oldest;
+    count -= 1;
+  }
+  return count;
+}
