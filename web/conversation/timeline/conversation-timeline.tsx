@@ -285,9 +285,10 @@ export function ConversationTimeline({
   const firstShown = useRef(0);
   // At the newest messages, the pages far above the view go; they load again on the way up. Not
   // while the reader is higher up: the engine may draw the rows below before the list makes up
-  // for the rows gone above, and the view would slide down a page at a time.
+  // for the rows gone above, and the view would slide down a page at a time. Nor before the list
+  // has reached its anchor: while it mounts it reports the bottom, and the anchor's page would go.
   const dropPagesFarAbove = useCallback(() => {
-    if (!atBottomRef.current || messages.data === undefined) return;
+    if (!positioned.current || !atBottomRef.current || messages.data === undefined) return;
     const kept = pagesInReach(pages, firstShown.current, TIMELINE_KEPT_ABOVE_VIEW);
     if (kept < pages.length) {
       keepFirstPages(client, queryKeys.messages.of(conversationId), kept, messages.data);
