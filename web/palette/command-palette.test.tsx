@@ -84,7 +84,8 @@ describe('CommandPalette', { timeout: 60_000 }, () => {
       route([conversation('c-arxiv', 'Arxiv loyihasi')], [person('u-1', 'Arslon', 'arslon')]),
     );
     const input = await screen.findByPlaceholderText(PALETTE_TEXTS.placeholder);
-    await userEvent.type(input, 'arx');
+    // Typed without a pause between keys: on a loaded machine a pause could outlast the settle.
+    await userEvent.type(input, 'arx', { delay: null });
     const actions = await screen.findByRole('group', { name: PALETTE_TEXTS.actions });
     expect(
       within(actions)
