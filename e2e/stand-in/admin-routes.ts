@@ -2,7 +2,7 @@
 // who is not a super administrator, and the control hook of the administration suites.
 import type { ApiContext, Route } from './route';
 import type { Reply } from './reply';
-import type { World } from './world';
+import { now, type World } from './world';
 import {
   AdminBook,
   DEFAULT_STATS,
@@ -84,7 +84,7 @@ function decide(context: ApiContext): Reply {
   for (const other of admin.reports) {
     if (other.targetId !== report.targetId || !OPEN_STATUSES.includes(other.status)) continue;
     other.status = status;
-    other.reviewedAt = new Date().toISOString();
+    other.reviewedAt = now();
     other.reviewerNotes = text(context.body, 'notes');
   }
   const account = report.accountId === null ? undefined : admin.accounts.get(report.accountId);
@@ -437,7 +437,7 @@ const routes: Route[] = [
       const enabled = field(body, 'enabled');
       if (typeof enabled !== 'boolean') return fail(422, 'Holat noto‘g‘ri', 'VALIDATION_FAILED');
       flag.enabled = enabled;
-      flag.updatedAt = new Date().toISOString();
+      flag.updatedAt = now();
       return ok(flag);
     },
   },

@@ -6,6 +6,7 @@ import type { ApiContext, Route } from './route';
 import { BUSINESS_DAY_ROUTES, galleryOf } from './business-day';
 import type { DayHours, OperationsRole } from '../../web/service/types';
 import { BusinessBook, service, staffMember, type BusinessRecord } from './business';
+import { now } from './world';
 
 const NOT_FOUND = failure(404, 'Biznes topilmadi', 'NOT_FOUND');
 const FORBIDDEN = failure(403, "Bu amal uchun huquq yo'q", 'FORBIDDEN');
@@ -27,7 +28,7 @@ function editable(context: ApiContext): BusinessRecord | Reply {
 const isReply = (value: BusinessRecord | Reply): value is Reply => 'status' in value;
 
 function touched(business: BusinessRecord): void {
-  business.updatedAt = new Date().toISOString();
+  business.updatedAt = now();
 }
 
 function text(body: Record<string, unknown>, name: string): string | null | undefined {
