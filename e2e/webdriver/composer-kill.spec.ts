@@ -10,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import { DraftSchema, OutboxItemSchema } from '../../web/composer/drafts/composer-records';
 import { normalizeMessageBody } from '../../web/conversation/rich-text/normalize';
 import { RAIL, waitUntil } from './page';
-import { SIGNED_IN_SHELL, useStandIn, useTavlo, type RunningTavlo } from './tavlo';
+import { useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -95,7 +95,7 @@ const EDITOR_TEXT = `return document.querySelector(${JSON.stringify(EDITOR)})?.t
 const editorText = async (app: RunningTavlo) => String(await app.session.execute(EDITOR_TEXT));
 
 async function openOila(app: RunningTavlo): Promise<void> {
-  await app.page.waitFor(SIGNED_IN_SHELL);
+  await app.waitForRestoredShell();
   await app.page.clickButton('Chat', RAIL);
   await app.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
   // Ready to write, or holding a restored outbox item (which keeps the attach button disabled).

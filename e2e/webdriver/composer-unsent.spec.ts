@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LoggedRequest } from '../stand-in/control-context';
 import { RAIL, waitUntil } from './page';
-import { SIGNED_IN_SHELL, useStandIn, useTavlo, type RunningTavlo } from './tavlo';
+import { useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -40,7 +40,7 @@ async function killAndRestart(app: RunningTavlo): Promise<RunningTavlo> {
     timeout: PROGRAM_END_TIMEOUT_MS,
   });
   const again = await tavlo.launch(standIn(), 'again');
-  await again.page.waitFor(SIGNED_IN_SHELL);
+  await again.waitForRestoredShell();
   await openOila(again);
   await again.page.waitForValue(
     'the restored unsent message',

@@ -3,7 +3,7 @@
 // typed a moment before the session ends the program survives the restart.
 import { describe, expect, it } from 'vitest';
 import { RAIL, waitUntil } from './page';
-import { SIGNED_IN_SHELL, useStandIn, useTavlo } from './tavlo';
+import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -68,7 +68,7 @@ describe('composer', () => {
     });
 
     const again = await tavlo.launch(standIn(), 'again');
-    await again.page.waitFor(SIGNED_IN_SHELL);
+    await again.waitForRestoredShell();
     await again.page.clickButton('Chat', RAIL);
     await again.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await again.page.waitForValue('the draft after the restart', EDITOR_TEXT, 'Ertaga soat beshda');

@@ -29,6 +29,9 @@ export const WINDOW_TITLE = 'Tavlo';
 export const QR_IMAGE = 'img[alt="Tavlo Desktop kirish QR kodi"]';
 export const SIGNED_IN_SHELL = '.desktop-shell';
 const DRIVER_START_TIMEOUT_MS = 20_000;
+// A fresh program's first screen waits on the engine's own start (its web process, the session
+// bus services it asks for): on a loaded machine that alone has outlasted the usual UI wait.
+const FIRST_SCREEN_TIMEOUT_MS = 120_000;
 const PROCESS_END_TIMEOUT_MS = 10_000;
 
 function freePort(): Promise<number> {
@@ -197,12 +200,17 @@ export class RunningTavlo {
 
   /** The pairing screen shows a QR code and the service holds its ticket. */
   async waitForPairing(): Promise<{ id: string; verificationCode: string }> {
-    await this.page.waitFor(QR_IMAGE);
+    await this.page.waitFor(QR_IMAGE, undefined, FIRST_SCREEN_TIMEOUT_MS);
     return waitUntil(
       'a pending pairing at the service',
       async () => (await this.standIn.pairings()).find((p) => p.status === 'pending') ?? null,
       { stop: () => (this.alive() ? null : 'the program has ended') },
     );
+  }
+
+  /** A program started again on a stored session shows the signed-in shell as its first screen. */
+  async waitForRestoredShell(): Promise<void> {
+    await this.page.waitFor(SIGNED_IN_SHELL, undefined, FIRST_SCREEN_TIMEOUT_MS);
   }
 
   /** Pairs through the service's control (as the phone app would) and waits for the shell. */

@@ -231,63 +231,68 @@ describe('the activity page', { timeout: 20_000 }, () => {
   });
 
   // Headings take lines of the list too: however the days fall, the next notification may lie
-  // beyond the drawn lines when Tab is pressed.
+  // beyond the drawn lines when Tab is pressed. Some 120 key presses, each drawing rows, outlast
+  // the usual limit on a loaded machine.
   it.each([
     ['all on one day', () => 0],
     ['each on a day of its own', (index: number) => index],
     ['three a day', (index: number) => Math.floor(index / 3)],
     ['a long day, then one a day', (index: number) => Math.max(0, index - 24)],
-  ])('lets Tab and Shift+Tab walk every loaded notification, %s', async (_layout, daysBack) => {
-    const many = Array.from({ length: 60 }, (_, index) =>
-      item(`n${String(index)}`, {
-        createdAt: new Date(
-          NOW.getTime() - daysBack(index) * 86_400_000 - index * 60_000,
-        ).toISOString(),
-      }),
-    );
-    // jsdom neither lays out nor scrolls: the page's scroller is given a window's box, and takes
-    // the list's scroll and tells the list so.
-    Object.defineProperty(Element.prototype, 'scrollTo', {
-      configurable: true,
-      value(this: Element, options?: ScrollToOptions) {
-        this.scrollTop = options?.top ?? 0;
-        this.dispatchEvent(new Event('scroll'));
-      },
-    });
-    onTestFinished(() => {
-      Reflect.deleteProperty(Element.prototype, 'scrollTo');
-    });
-    showActivity(() => pending(), many, 'next');
-    await screen.findByText(`60${ACTIVITY_TEXTS.newCount}`);
-    const scroller = document.querySelector('.activity-page');
-    if (!(scroller instanceof HTMLElement)) throw new Error('no scroller');
-    const box = { offsetHeight: WINDOW.viewportHeight, scrollHeight: 4 * 60 * WINDOW.itemHeight };
-    for (const [name, value] of Object.entries(box)) {
-      Object.defineProperty(scroller, name, { configurable: true, value });
-    }
-    scroller.getBoundingClientRect = () => new DOMRect(0, 0, 800, WINDOW.viewportHeight);
-    const rowTitle = () =>
-      document.activeElement?.classList.contains('activity-row') === true
-        ? document.activeElement.querySelector('strong')?.textContent
-        : document.activeElement?.textContent;
-    screen.getByText('Sarlavha n0').closest('button')?.focus();
-    for (let index = 1; index < many.length; index += 1) {
+  ])(
+    'lets Tab and Shift+Tab walk every loaded notification, %s',
+    { timeout: 90_000 },
+    async (_layout, daysBack) => {
+      const many = Array.from({ length: 60 }, (_, index) =>
+        item(`n${String(index)}`, {
+          createdAt: new Date(
+            NOW.getTime() - daysBack(index) * 86_400_000 - index * 60_000,
+          ).toISOString(),
+        }),
+      );
+      // jsdom neither lays out nor scrolls: the page's scroller is given a window's box, and takes
+      // the list's scroll and tells the list so.
+      Object.defineProperty(Element.prototype, 'scrollTo', {
+        configurable: true,
+        value(this: Element, options?: ScrollToOptions) {
+          this.scrollTop = options?.top ?? 0;
+          this.dispatchEvent(new Event('scroll'));
+        },
+      });
+      onTestFinished(() => {
+        Reflect.deleteProperty(Element.prototype, 'scrollTo');
+      });
+      showActivity(() => pending(), many, 'next');
+      await screen.findByText(`60${ACTIVITY_TEXTS.newCount}`);
+      const scroller = document.querySelector('.activity-page');
+      if (!(scroller instanceof HTMLElement)) throw new Error('no scroller');
+      const box = { offsetHeight: WINDOW.viewportHeight, scrollHeight: 4 * 60 * WINDOW.itemHeight };
+      for (const [name, value] of Object.entries(box)) {
+        Object.defineProperty(scroller, name, { configurable: true, value });
+      }
+      scroller.getBoundingClientRect = () => new DOMRect(0, 0, 800, WINDOW.viewportHeight);
+      const rowTitle = () =>
+        document.activeElement?.classList.contains('activity-row') === true
+          ? document.activeElement.querySelector('strong')?.textContent
+          : document.activeElement?.textContent;
+      screen.getByText('Sarlavha n0').closest('button')?.focus();
+      for (let index = 1; index < many.length; index += 1) {
+        await userEvent.tab();
+        await waitFor(() => {
+          expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
+        });
+      }
+      expect(document.querySelectorAll('.activity-row').length).toBeLessThan(many.length);
       await userEvent.tab();
-      await waitFor(() => {
-        expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
-      });
-    }
-    expect(document.querySelectorAll('.activity-row').length).toBeLessThan(many.length);
-    await userEvent.tab();
-    expect(rowTitle()).toBe(ACTIVITY_TEXTS.more);
+      expect(rowTitle()).toBe(ACTIVITY_TEXTS.more);
 
-    await userEvent.tab({ shift: true });
-    expect(rowTitle()).toBe('Sarlavha n59');
-    for (let index = many.length - 2; index >= 0; index -= 1) {
       await userEvent.tab({ shift: true });
-      await waitFor(() => {
-        expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
-      });
-    }
-  });
+      expect(rowTitle()).toBe('Sarlavha n59');
+      for (let index = many.length - 2; index >= 0; index -= 1) {
+        await userEvent.tab({ shift: true });
+        await waitFor(() => {
+          expect(rowTitle()).toBe(`Sarlavha n${String(index)}`);
+        });
+      }
+    },
+  );
 });
