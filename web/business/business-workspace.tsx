@@ -5,7 +5,7 @@ import { lazy, Suspense, useState } from 'react';
 import { DeliveryOperationsPage, TaxiOperationsPage } from '../operations';
 import { useSessionStore } from '../service/session-store';
 import type { Business, ManagedBusiness } from '../service/types';
-import { Button, EmptyState, PageHeader, useDialogSession } from '../kit';
+import { Button, EmptyState, PageHeader, useDialogSession, useTodayDateKey } from '../kit';
 import { setRail, useWorkspaceStore } from '../kit/workspace-store';
 import { BusinessAvailabilityControl } from './business-availability-control';
 import { BusinessCatalogue } from './catalogue/business-catalogue';
@@ -22,7 +22,6 @@ import { BusinessSettings } from './settings/business-settings';
 import { CreateBusinessDialog } from './create-business-dialog';
 import { useOperationFocus } from './shared/operation-focus';
 import { OperationFocusContext } from './shared/operation-focus-context';
-import { useTodayDateKey } from './shared/use-today-date-key';
 
 // The day's consoles are their own chunks: most visits to the hub never open them.
 const AppointmentsConsole = lazy(() => import('./appointments/appointments-console'));

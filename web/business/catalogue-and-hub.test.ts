@@ -12,7 +12,7 @@ import { catalogueFeedbackText } from './catalogue/catalogue-feedback';
 import { newBusinessOf } from './create-business-dialog';
 import { serviceFieldsOf, serviceInputOf } from './catalogue/service-dialog';
 import { managedBusinessJson } from './shared/business.test-support';
-import { todayDateKey } from './shared/today-date-key';
+import { todayDateKey } from '../kit';
 
 const business = ManagedBusinessSchema.parse(managedBusinessJson());
 const service = business.services[0];

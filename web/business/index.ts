@@ -4,5 +4,4 @@ export { default } from './business-workspace';
 export { BusinessFormFeedback } from './shared/business-form-feedback';
 export { BusinessLoadError } from './shared/business-load-error';
 export { canEditBusiness } from './shared/can-edit-business';
-export { todayDateKey } from './shared/today-date-key';
 export { useOperationFocus, type OperationFocus } from './shared/operation-focus';

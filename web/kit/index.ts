@@ -28,6 +28,8 @@ export {
   type DialogSession,
   type DialogSessionControls,
 } from './use-dialog-session';
+export { todayDateKey } from './today-date-key';
+export { useLocalDay, useTodayDateKey } from './use-local-day';
 export { useMediaQuery } from './use-media-query';
 export { useSettledValue } from './use-settled-value';
 export {

@@ -16,7 +16,7 @@ import {
   sendAppointmentAction,
 } from '../../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../../service/types';
-import { Button, EmptyState, joinClassNames } from '../../kit';
+import { Button, EmptyState, joinClassNames, useTodayDateKey } from '../../kit';
 import { AppointmentCard } from './appointment-card';
 import {
   ALL_STATUSES,
@@ -38,7 +38,6 @@ import type { BookingMode } from '../business-overview';
 import { todayAppointmentsQuery } from '../shared/business-queries';
 import { useOperationBegin } from '../shared/operation-focus-context';
 import { QueueCommandBar } from './queue-command-bar';
-import { useTodayDateKey } from '../shared/use-today-date-key';
 
 export const APPOINTMENTS_CONSOLE_REFETCH_MS = 30_000;
 export const QUEUE_REFETCH_MS = 15_000;

@@ -9,7 +9,7 @@ import {
   type BookingInput,
 } from '../../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../../service/types';
-import { Button, isolatedText, joinClassNames, useModalDialog } from '../../kit';
+import { Button, isolatedText, joinClassNames, useModalDialog, useTodayDateKey } from '../../kit';
 import { clockTime, dayKeys, invalidateBusinessDay } from './appointment-model';
 import { BusinessFormFeedback } from '../shared/business-form-feedback';
 import type { BookingMode } from '../business-overview';
@@ -18,7 +18,6 @@ import {
   CatalogueDialogFrame,
   DIALOG_SAVE_FAILED,
 } from '../shared/catalogue-dialog-frame';
-import { useTodayDateKey } from '../shared/use-today-date-key';
 
 export const BOOKING_TEXTS = {
   generalService: 'Umumiy xizmat',

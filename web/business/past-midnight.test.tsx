@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -12,7 +12,6 @@ import { installDialogSupport } from '../kit/dialog.test-support';
 import AppointmentsConsole from './appointments/appointments-console';
 import { appointmentJson, managedBusinessJson } from './shared/business.test-support';
 import BusinessWorkspace from './business-workspace';
-import { useTodayDateKey } from './shared/use-today-date-key';
 
 beforeAll(installDialogSupport);
 
@@ -43,24 +42,6 @@ function passMidnight() {
     vi.advanceTimersByTime(60_000);
   });
 }
-
-describe('today', () => {
-  it('moves to the next local date past midnight', () => {
-    const { result } = renderHook(useTodayDateKey);
-    expect(result.current).toBe('2026-03-02');
-    passMidnight();
-    expect(result.current).toBe('2026-03-03');
-  });
-
-  it('catches up with a clock that jumped ahead while the machine slept', () => {
-    const { result } = renderHook(useTodayDateKey);
-    act(() => {
-      vi.setSystemTime(new Date(2026, 2, 5, 9, 0));
-      vi.advanceTimersByTime(60_000);
-    });
-    expect(result.current).toBe('2026-03-05');
-  });
-});
 
 describe('the appointments console left open past midnight', () => {
   const business = ManagedBusinessSchema.parse(managedBusinessJson());
