@@ -1,5 +1,5 @@
 import { QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { VirtuosoMockContext } from 'react-virtuoso';
 import { toast } from 'sonner';
@@ -228,6 +228,18 @@ describe('the activity page', { timeout: 20_000 }, () => {
     expect(drawn).toBeGreaterThan(0);
     expect(drawn).toBeLessThan(many.length / 4);
     expect(screen.getByText('Sarlavha n0')).toBeInTheDocument();
+  });
+
+  it('heads the evening\'s notifications "Kecha" once the clock passes midnight', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, now: new Date(2026, 11, 15, 23, 59, 30) });
+    const evening = new Date(2026, 11, 15, 23).toISOString();
+    showActivity(() => pending(), [item('a', { createdAt: evening })]);
+    await screen.findByRole('heading', { name: 'Bugun', level: 2 });
+    act(() => {
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(await screen.findByRole('heading', { name: 'Kecha', level: 2 })).toBeInTheDocument();
+    expect(screen.queryByRole('heading', { name: 'Bugun', level: 2 })).toBeNull();
   });
 
   // Headings take lines of the list too: however the days fall, the next notification may lie

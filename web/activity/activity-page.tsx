@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import { activityListQuery } from '../service/list-queries';
 import type { Notification } from '../service/types';
 import { Avatar } from '../kit/avatars';
-import { Button, EmptyState, PageHeader } from '../kit';
+import { Button, EmptyState, PageHeader, useLocalDay } from '../kit';
 import { selectConversation, setRail } from '../kit/workspace-store';
 import {
   ACTIVITY_FILTERS,
@@ -112,10 +112,12 @@ export default function ActivityPage() {
   const markRead = useMarkActivityRead();
   const unreadTotal = activity.data?.pages[0]?.unreadCount ?? 0;
   const pages = activity.data?.pages;
+  // The headings move with the day while the page stays open ("Bugun" becomes "Kecha").
+  const today = useLocalDay();
   const rows = useMemo(() => {
     const items = pages?.flatMap((page) => page.items) ?? [];
-    return activityListRows(activityDayGroups(filterActivity(items, filter)));
-  }, [pages, filter]);
+    return activityListRows(activityDayGroups(filterActivity(items, filter), today));
+  }, [pages, filter, today]);
 
   const open = (item: Notification) => {
     const conversationId = chatLinkConversation(item.deepLink);
