@@ -1,6 +1,6 @@
 import { FluentProvider } from '@fluentui/react-components';
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Conversation } from '../service/types';
 import { LIGHT_THEME } from '../app/root/themes';
 import { ConversationRow } from './conversation-row';
@@ -94,5 +94,25 @@ describe('ConversationRow avatar', () => {
     renderRow(dm(null, 'sun'));
     expect(avatar().title).toBe('Quyosh avatar statusi');
     expect(avatar().querySelector('img.avatar-status-art')).not.toBeNull();
+  });
+});
+
+describe('ConversationRow time', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('reads "Kecha" for the evening\'s last message once the clock passes midnight', () => {
+    vi.useFakeTimers({ now: new Date(2026, 11, 15, 23, 59, 30) });
+    const at = new Date(2026, 11, 15, 23, 5).toISOString();
+    const base = chat();
+    const lastMessage = base.lastMessage === null ? null : { ...base.lastMessage, at };
+    renderRow(chat({ lastMessage }));
+    const time = () => document.querySelector('.conversation-row-time')?.textContent;
+    expect(time()).toBe('23:05');
+    act(() => {
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(time()).toBe('Kecha');
   });
 });

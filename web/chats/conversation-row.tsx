@@ -3,7 +3,13 @@ import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { TypingDots, TypingLabel, useTypingUsers } from '../conversation';
 import type { Conversation } from '../service/types';
 import { avatarColorSlot, FlatAvatar, profileArtUrl, ProfileMark } from '../kit/avatars';
-import { conversationAvatarUrl, conversationTitle, IconButton, joinClassNames } from '../kit';
+import {
+  conversationAvatarUrl,
+  conversationTitle,
+  IconButton,
+  joinClassNames,
+  useLocalDay,
+} from '../kit';
 import { DRAFT_LABEL, secondLine, unreadBadgeText } from './conversation-list-model';
 import { useDraftPreview } from './draft-previews';
 import { formatConversationTime } from './format-conversation-time';
@@ -78,8 +84,12 @@ export const ConversationRow = memo(function ConversationRow({
   const avatarSrc = counterpart?.avatarThumbUrl ?? conversationAvatarUrl(conversation);
   const unread = conversation.viewer.unreadCount;
   const line = secondLine(conversation, typing, draft, selected);
+  // Today's "HH:mm" reads "Kecha" once the day moves on while the list stays open.
+  const today = useLocalDay();
   const time =
-    conversation.lastMessage === null ? '' : formatConversationTime(conversation.lastMessage.at);
+    conversation.lastMessage === null
+      ? ''
+      : formatConversationTime(conversation.lastMessage.at, today);
 
   const onRowKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
