@@ -15,7 +15,7 @@ import { activityListQuery, conversationListQuery } from '../service/list-querie
 import { useSessionStore } from '../service/session-store';
 import type { Conversation, Notification } from '../service/types';
 import { Avatar } from '../kit/avatars';
-import { Button, conversationAvatarUrl, conversationTitle, PageHeader } from '../kit';
+import { Button, conversationAvatarUrl, conversationTitle, PageHeader, useLocalDay } from '../kit';
 import {
   openBusiness,
   selectConversation,
@@ -222,7 +222,8 @@ export default function HomePage() {
   const messages = unread?.messages ?? 0;
   const conversations = useInfiniteQuery(conversationListQuery('all'));
   const activity = useInfiniteQuery(activityListQuery());
-  const today = homeToday();
+  // The header's date turns over at midnight while the page stays open.
+  const today = homeToday(useLocalDay());
   const recentChats = conversations.data?.pages[0]?.items.slice(0, PANEL_ROWS) ?? [];
   const recentActivity = activity.data?.pages[0]?.items.slice(0, PANEL_ROWS) ?? [];
 
