@@ -7,22 +7,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Early in a day east of UTC (the service's "minutes ago" fall on yesterday, and the local date
-# is a day ahead of UTC's), and late in a day in UTC. Every file starts at its pinned time and
-# takes well under ten minutes, so none crosses midnight while it runs; a start seconds before
-# midnight would only race the test's own reading of the day against the page's.
-# The main suites already run every file at 2026-12-15T12:00:00@Asia/Tashkent.
-combinations=(2026-12-15T00:05:00@Asia/Tashkent 2026-12-15T23:50:00@UTC)
+# Every listed file runs early in a day east of UTC (the service's "minutes ago" fall on
+# yesterday, and the local date is a day ahead of UTC's) and seconds before midnight in UTC (its
+# first test crosses midnight while it runs). The files marked "every" (the screens headed by day)
+# also run at the remaining corners: seconds before midnight and early in the day in both zones,
+# and noon in UTC. The main suites already run every file at 2026-12-15T12:00:00@Asia/Tashkent.
+edges=(2026-12-15T00:05:00@Asia/Tashkent 2026-12-15T23:59:30@UTC)
+corners=(2026-12-15T23:59:30@Asia/Tashkent 2026-12-15T00:05:00@UTC 2026-12-15T12:00:00@UTC)
 
-# Prints SPEC@CLOCK@ZONE for every listed file of one runner and every combination.
+# Prints SPEC@CLOCK@ZONE for every listed file of one runner and each of its combinations.
 units() {
-  local runner=$1 spec combination
-  while read -r spec; do
+  local runner=$1 spec mark combination
+  while read -r spec mark; do
     case "$spec" in
       '' | '#'*) continue ;;
       e2e/webdriver/*) [ "$runner" = webdriver ] || continue ;;
       *) [ "$runner" = e2e ] || continue ;;
     esac
+    local combinations=("${edges[@]}")
+    if [ "$mark" = every ]; then combinations+=("${corners[@]}"); fi
     for combination in "${combinations[@]}"; do echo "$spec@$combination"; done
   done <e2e/clock-sensitive-specs.txt
 }
