@@ -250,6 +250,51 @@ describe('the list', () => {
   });
 });
 
+describe('the first open', () => {
+  beforeEach(async () => {
+    await open();
+  });
+
+  // Rules only the conversation's own stylesheets hold: the timeline's, the message rows' and the
+  // composer's.
+  const CONVERSATION_STYLES = ['.timeline-wrap', '.message-edit-form', '.composer-tools'];
+  const loadedStyles = () =>
+    page.evaluate(
+      (selectors) =>
+        selectors.filter((selector) =>
+          Array.from(document.styleSheets).some((sheet) =>
+            Array.from(sheet.cssRules).some(
+              (rule) => rule instanceof CSSStyleRule && rule.selectorText.includes(selector),
+            ),
+          ),
+        ),
+      CONVERSATION_STYLES,
+    );
+
+  it('loads the conversation and its composer with the first open, not with the list', async () => {
+    expect(await loadedStyles()).toEqual([]);
+    await row('Gulnora Saidova').click();
+    await page.locator('.composer-wrap [contenteditable="true"]').waitFor(WAIT);
+    expect(await loadedStyles()).toEqual(CONVERSATION_STYLES);
+  });
+
+  it('puts the focus on the heading of the first conversation opened from the palette', async () => {
+    await page.keyboard.press('Control+K');
+    const palette = page.getByRole('dialog', { name: 'Suhbatlar, odamlar va amallarni qidirish' });
+    await palette.getByPlaceholder('Suhbat, odam yoki amalni qidiring…').fill('oila');
+    await palette
+      .getByRole('group', { name: 'Suhbatlar' })
+      .getByRole('option')
+      .filter({ hasText: 'Oila' })
+      .first()
+      .click();
+    await palette.waitFor({ state: 'detached', ...WAIT });
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.id ?? ''), WAIT)
+      .toBe('conversation-heading');
+  });
+});
+
 describe('the row menu', () => {
   beforeEach(async () => {
     await open();

@@ -5,15 +5,11 @@ import { QueryClientProvider, useQuery } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { Toaster } from 'sonner';
 import { LazyRichTextEditor } from '../../web/composer/rich-text-editor';
-import {
-  createReadPredicate,
-  EmojiButton,
-  MessageEditorProvider,
-  MessageItem,
-  PinnedMessagesBar,
-  subscribeTyping,
-  TypingIndicator,
-} from '../../web/conversation';
+import { EmojiButton } from '../../web/conversation/emoji';
+import { MessageEditorProvider, MessageItem } from '../../web/conversation/message-item';
+import { PinnedMessagesBar } from '../../web/conversation/pins';
+import { createReadPredicate } from '../../web/conversation/read-receipts';
+import { subscribeTyping, TypingIndicator } from '../../web/conversation/typing';
 import {
   getDesktopBootstrap,
   listConversationMembers,

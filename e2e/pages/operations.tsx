@@ -3,19 +3,23 @@
 // only when asked, so the suite can see nothing map-related loads before.
 import '../../web/styles/index.css';
 import { QueryClientProvider } from '@tanstack/react-query';
-import { Suspense, useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Toaster } from 'sonner';
-import {
-  DeliveryOperationsMap,
-  DispatcherOrderComposer,
-  type DispatchKind,
-  type DraftPoints,
-  type PointKind,
-} from '../../web/operations';
+import { DispatcherOrderComposer } from '../../web/operations/dispatch/dispatcher-order-composer';
+import type {
+  DispatchKind,
+  DraftPoints,
+  PointKind,
+} from '../../web/operations/dispatch/order-composer-model';
 import { queryClient } from '../../web/service/query-client';
 import { storeSession } from '../../web/service/session-bridge';
 import type { DeliveryOrder, SessionTokens } from '../../web/service/types';
+
+// The map is a chunk of its own, as in the consoles.
+const DeliveryOperationsMap = lazy(
+  () => import('../../web/operations/delivery/delivery-operations-map'),
+);
 
 const point = (lat: number, lng: number, address: string) => ({ lat, lng, address, note: null });
 

@@ -14,7 +14,7 @@ import {
   normalizeMessageBody,
   takesEmojiBubble,
   type FormattedBody,
-} from '../../web/conversation';
+} from '../../web/conversation/rich-text';
 import { createQueryClient } from '../../web/service/query-client';
 import { storeSession } from '../../web/service/session-bridge';
 import type { MessageFormat, SessionTokens } from '../../web/service/types';

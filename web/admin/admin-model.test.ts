@@ -2,6 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { VIDEO_TOO_LONG_TEXT } from '../composer/attachments/prepare-video';
 import type { MediaAsset } from '../service/types';
 import { toast } from 'sonner';
 import {
@@ -339,7 +340,7 @@ describe('uploadAdMedia', () => {
       queueMicrotask(() => this.dispatchEvent(new Event('loadedmetadata')));
     });
     try {
-      await expect(uploadAdMedia(video)).rejects.toThrow(actual.VIDEO_TOO_LONG_TEXT);
+      await expect(uploadAdMedia(video)).rejects.toThrow(VIDEO_TOO_LONG_TEXT);
     } finally {
       vi.restoreAllMocks();
     }

@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { Suspense, useRef, useState, type KeyboardEvent } from 'react';
 import { MembersDialog } from '../conversation';
 import { errorMessage } from '../service/api-error';
 import { getUserProfile } from '../service/endpoints';
@@ -290,13 +290,15 @@ export function InspectorPanel({
           }}
         />
       )}
-      <MembersDialog
-        conversation={data}
-        open={membersOpen}
-        onClose={() => {
-          setMembersOpen(false);
-        }}
-      />
+      <Suspense fallback={null}>
+        <MembersDialog
+          conversation={data}
+          open={membersOpen}
+          onClose={() => {
+            setMembersOpen(false);
+          }}
+        />
+      </Suspense>
     </aside>
   );
 }

@@ -1,6 +1,6 @@
 // The messages page: the chat list beside the conversation panel, and the inspector over them.
 // In the narrow layout one surface slides over the other. Loaded as its own chunk.
-import { useEffect } from 'react';
+import { useEffect, useReducer } from 'react';
 import { ConversationInspector, ConversationSidebar } from '../../chats';
 import { Composer, LazyRichTextEditor } from '../../composer';
 import {
@@ -42,7 +42,8 @@ export function restoreWorkspaceFocus(narrow: boolean): void {
   target?.focus({ preventScroll: true });
 }
 
-function useFocusRestoration(): void {
+/** `viewsShown` counts the conversation views drawn: the first one may come after its code loads. */
+function useFocusRestoration(viewsShown: number): void {
   const conversationId = useWorkspaceStore((state) => state.conversationId);
   const inboxOpen = useWorkspaceStore((state) => state.inboxOpen);
   const narrow = useNarrowLayout();
@@ -55,7 +56,7 @@ function useFocusRestoration(): void {
     return () => {
       window.cancelAnimationFrame(frame);
     };
-  }, [conversationId, inboxOpen, narrow, sidePanesCover]);
+  }, [conversationId, inboxOpen, narrow, sidePanesCover, viewsShown]);
 }
 
 export default function ChatWorkspace() {
@@ -64,7 +65,8 @@ export default function ChatWorkspace() {
     state.conversationId !== null && !state.inboxOpen ? 'chat' : 'list',
   );
   useEffect(() => (viewerId === null ? undefined : subscribeTyping(viewerId)), [viewerId]);
-  useFocusRestoration();
+  const [viewsShown, countViewShown] = useReducer((count: number) => count + 1, 0);
+  useFocusRestoration(viewsShown);
   return (
     <main className="desktop-chat-place chat-workspace" data-conversation-view={view}>
       <ConversationSidebar />
@@ -72,7 +74,10 @@ export default function ChatWorkspace() {
       <div className="desktop-conversation-place">
         <MessageEditorProvider editor={(props) => <LazyRichTextEditor {...props} />}>
           <MessageActionDialogProvider dialog={(props) => <LazyMessageActionDialog {...props} />}>
-            <ConversationPanel composer={(props) => <Composer {...props} />} />
+            <ConversationPanel
+              composer={(props) => <Composer {...props} />}
+              onViewShown={countViewShown}
+            />
           </MessageActionDialogProvider>
         </MessageEditorProvider>
       </div>

@@ -1,5 +1,4 @@
-import { Smile } from 'lucide-react';
-import { IconButton } from '../../kit';
+import { EmojiButtonFace } from './emoji-button-face';
 import { EmojiPopover } from './emoji-popover';
 
 export interface EmojiButtonProps {
@@ -21,16 +20,7 @@ export function EmojiButton({ disabled = false, onSelect }: EmojiButtonProps) {
         });
       }}
       trigger={({ ref, open, toggle }) => (
-        <IconButton
-          ref={ref}
-          label="Emoji qo'shish"
-          aria-haspopup="dialog"
-          aria-expanded={open}
-          disabled={disabled}
-          onClick={toggle}
-        >
-          <Smile size={18} aria-hidden="true" />
-        </IconButton>
+        <EmojiButtonFace ref={ref} open={open} disabled={disabled} onClick={toggle} />
       )}
     />
   );

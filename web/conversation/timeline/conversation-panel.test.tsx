@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeService, pending } from '../../service/fake-service.test-support';
 import { ChatSearchStandIn } from '../../kit/workspace-actions.test-support';
@@ -16,7 +16,7 @@ interface Setting {
 type Outcome = 'search pane' | 'list search' | 'nothing';
 
 /** The panel of a conversation whose answers never come, beside the chat list's search input. */
-function renderPanel(setting: Setting): HTMLInputElement {
+function renderPanel(setting: Setting, onViewShown?: () => void): HTMLInputElement {
   installFakeService(() => pending());
   vi.stubGlobal('matchMedia', (query: string) => ({
     matches: setting.narrow === true && query.includes('max-width'),
@@ -39,7 +39,7 @@ function renderPanel(setting: Setting): HTMLInputElement {
     <QueryClientProvider client={client}>
       <ChatSearchStandIn defaultValue="Oila" />
       {setting.dialog === true && <dialog open>Ochiq oyna</dialog>}
-      <ConversationPanel />
+      <ConversationPanel onViewShown={onViewShown} />
     </QueryClientProvider>,
   );
   const input = container.querySelector<HTMLInputElement>('.sidebar-search input');
@@ -88,5 +88,25 @@ describe('the find shortcut of the conversation panel', { timeout: 30_000 }, () 
       expect([listSearch.selectionStart, listSearch.selectionEnd]).toEqual([0, 'Oila'.length]);
     }
     expect(event.defaultPrevented).toBe(outcome !== 'nothing');
+  });
+});
+
+describe('the conversation view', { timeout: 30_000 }, () => {
+  it('is reported once drawn, after its code has come, and again for each conversation', async () => {
+    const shown = vi.fn();
+    renderPanel({}, shown);
+    // The header and the timeline are a chunk of their own: the panel is empty until they came.
+    const timeline = () => document.querySelector('.conversation-main [role="region"]');
+    expect(document.querySelector('.conversation-panel')?.childElementCount).toBe(0);
+    expect(shown).not.toHaveBeenCalled();
+    await waitFor(() => {
+      expect(shown).toHaveBeenCalledTimes(1);
+    });
+    expect(timeline()).not.toBeNull();
+
+    act(() => {
+      workspaceStore.setState({ conversationId: 'c2' });
+    });
+    expect(shown).toHaveBeenCalledTimes(2);
   });
 });

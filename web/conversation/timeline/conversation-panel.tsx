@@ -12,12 +12,18 @@ import type { Message } from '../../service/types';
 import { joinClassNames, useNarrowLayout } from '../../kit';
 import { focusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
-import { ConversationHeader } from './conversation-header';
 import { ConversationSurface } from './conversation-surface';
-import { ConversationTimeline } from './conversation-timeline';
 import { ConversationWelcome } from './conversation-welcome';
-import './timeline.css';
+import './conversation-panel.css';
 
+// One chunk for both: the panel draws nothing of the conversation until it has them.
+const loadConversationView = () => import('./conversation-view');
+const ConversationHeader = lazy(() =>
+  loadConversationView().then((module) => ({ default: module.ConversationHeader })),
+);
+const ConversationTimeline = lazy(() =>
+  loadConversationView().then((module) => ({ default: module.ConversationTimeline })),
+);
 const ThreadPane = lazy(() =>
   import('../thread/thread-pane').then((module) => ({ default: module.ThreadPane })),
 );
@@ -75,9 +81,19 @@ export interface PanelComposerProps {
 export interface ConversationPanelProps {
   /** Draws the conversation's composer (a "composer-wrap"); the panel keys it per conversation. */
   readonly composer?: (props: PanelComposerProps) => ReactNode;
+  /** Told each time a conversation's view has been drawn, after its code has loaded the first time. */
+  readonly onViewShown?: () => void;
 }
 
-export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
+/** Reports the view once everything around it in the same Suspense boundary has been drawn. */
+function ViewShown({ onShown }: { readonly onShown: () => void }) {
+  useEffect(() => {
+    onShown();
+  }, [onShown]);
+  return null;
+}
+
+export function ConversationPanel({ composer, onViewShown }: ConversationPanelProps = {}) {
   const conversationId = useWorkspaceStore((state) => state.conversationId);
   const searchOpen = useWorkspaceStore((state) => state.conversationSearchOpen);
   const inspectorOpen = useWorkspaceStore((state) => state.inspectorOpen);
@@ -163,64 +179,74 @@ export function ConversationPanel({ composer }: ConversationPanelProps = {}) {
   };
   const sideOpen = searchOpen || threadRoot !== null;
 
+  // Until the view's code (and the composer's) has loaded, the panel stays empty: no flash of a
+  // fallback, and nothing moves.
   return (
     <ConversationSurface
       surface="chat"
       className={joinClassNames('conversation-panel', searchOpen && 'conversation-panel-searching')}
     >
-      <ConversationHeader
-        conversationId={conversationId}
-        onSearch={openSearch}
-        onInfo={toggleInfo}
-      />
-      <div
-        className={joinClassNames('conversation-main', sideOpen && 'conversation-main-with-thread')}
-      >
-        <ConversationTimeline
-          key={`timeline:${conversationId}`}
-          active={!sideOpen}
+      <Suspense fallback={null}>
+        <ConversationHeader
           conversationId={conversationId}
-          onReply={setReplyTarget}
-          onThread={openThread}
-          jumpMessageId={jumpMessageId}
-          jumpRequestId={jumpRequestId}
-          onBackToLatest={() => {
-            setJumpMessageId(null);
-          }}
+          onSearch={openSearch}
+          onInfo={toggleInfo}
         />
-        <Suspense fallback={null}>
-          {searchOpen ? (
-            <ConversationSearchPane
-              key={`search:${conversationId}`}
-              conversationId={conversationId}
-              onClose={closeSearch}
-              onJump={jumpToHit}
-            />
-          ) : threadRoot !== null ? (
-            <ThreadPane
-              key={`thread:${threadRoot.id}`}
-              root={threadRoot}
-              onClose={closeThread}
-              composer={composer}
-            />
-          ) : null}
-        </Suspense>
-      </div>
-      {threadRoot !== null ? (
-        <div className="conversation-thread-footer" />
-      ) : composer !== undefined ? (
-        <Fragment key={conversationId}>
-          {composer({
-            conversationId,
-            replyTo: replyTarget,
-            onCancelReply: () => {
-              setReplyTarget(null);
-            },
-          })}
-        </Fragment>
-      ) : (
-        <div key={conversationId} className="composer-wrap" data-reply-to={replyTarget?.id} />
-      )}
+        <div
+          className={joinClassNames(
+            'conversation-main',
+            sideOpen && 'conversation-main-with-thread',
+          )}
+        >
+          <ConversationTimeline
+            key={`timeline:${conversationId}`}
+            active={!sideOpen}
+            conversationId={conversationId}
+            onReply={setReplyTarget}
+            onThread={openThread}
+            jumpMessageId={jumpMessageId}
+            jumpRequestId={jumpRequestId}
+            onBackToLatest={() => {
+              setJumpMessageId(null);
+            }}
+          />
+          <Suspense fallback={null}>
+            {searchOpen ? (
+              <ConversationSearchPane
+                key={`search:${conversationId}`}
+                conversationId={conversationId}
+                onClose={closeSearch}
+                onJump={jumpToHit}
+              />
+            ) : threadRoot !== null ? (
+              <ThreadPane
+                key={`thread:${threadRoot.id}`}
+                root={threadRoot}
+                onClose={closeThread}
+                composer={composer}
+              />
+            ) : null}
+          </Suspense>
+        </div>
+        {threadRoot !== null ? (
+          <div className="conversation-thread-footer" />
+        ) : composer !== undefined ? (
+          <Fragment key={conversationId}>
+            {composer({
+              conversationId,
+              replyTo: replyTarget,
+              onCancelReply: () => {
+                setReplyTarget(null);
+              },
+            })}
+          </Fragment>
+        ) : (
+          <div key={conversationId} className="composer-wrap" data-reply-to={replyTarget?.id} />
+        )}
+        {onViewShown !== undefined && (
+          <ViewShown key={`shown:${conversationId}`} onShown={onViewShown} />
+        )}
+      </Suspense>
     </ConversationSurface>
   );
 }
