@@ -287,8 +287,11 @@ export function ConversationTimeline({
   // while the reader is higher up: the engine may draw the rows below before the list makes up
   // for the rows gone above, and the view would slide down a page at a time. Nor before the list
   // has reached its anchor: while it mounts it reports the bottom, and the anchor's page would go.
+  // The bottom it reports may come late, after the list has moved: the newest message must also be
+  // among the rows drawn.
   const dropPagesFarAbove = useCallback(() => {
-    if (!positioned.current || !atBottomRef.current || messages.data === undefined) return;
+    if (!positioned.current || !atBottomRef.current || !showsLast.current) return;
+    if (messages.data === undefined) return;
     const kept = pagesInReach(pages, firstShown.current, TIMELINE_KEPT_ABOVE_VIEW);
     if (kept < pages.length) {
       keepFirstPages(client, queryKeys.messages.of(conversationId), kept, messages.data);
