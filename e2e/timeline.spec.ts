@@ -3,49 +3,25 @@
 // jumps, the header's polled states, and an accessibility scan of the panel. The members dialog
 // is in conversation-members.spec.ts.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { builtClientContext } from './support/built-client';
-import { installFakeShell } from './support/fake-shell';
-import { useSuiteBrowser } from './support/suite-browser';
+import { useConversationPanes, WAIT } from './support/conversation-panes';
 import { timelineControl } from './support/timeline-control';
 
 const standIn = standInFromEnvironment();
 const control = timelineControl(standIn.url);
-const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/timeline/', import.meta.url));
-const WAIT = { timeout: 15_000 };
 const MESSAGES_PATH = '/chat/conversations/c-oila/messages';
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
-
-beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
-  page = await context.newPage();
-  await page.goto(appUrl);
-  await page.locator('.desktop-shell').waitFor();
-});
-
-afterEach(async () => {
-  await context.close();
+const { openOila } = useConversationPanes(screenshots, standIn, (opened) => {
+  page = opened;
 });
 
 const list = () => page.locator('.message-virtuoso');
 const scroller = () => page.locator('.message-virtuoso');
-
-async function openOila(): Promise<void> {
-  await page.locator('button.conversation-row', { hasText: 'Oila' }).click();
-  await page.locator('#conversation-heading[aria-label="Oila"]').waitFor(WAIT);
-  await list().locator('[data-message-id]').first().waitFor(WAIT);
-}
 
 /** The first row whose top is inside the list's view, and that top relative to the list. */
 async function topVisibleRow(): Promise<{ id: string; offset: number }> {
