@@ -1,99 +1,25 @@
-// The chat page of the built client against the stand-in: the list's sections,
-// search, filters and paging, the row menu by mouse and keyboard, the actions of the menu and the
-// inspector with their requests, typing and draft lines, Alt navigation, the narrow layout and
-// its focus, and accessibility scans of each surface.
+// The chat page of the built client against the stand-in: the list's sections, search, filters
+// and paging, Alt navigation, typing and draft lines, the narrow layout and its focus, and
+// accessibility scans. The row menu and the inspector are in chat-actions.spec.ts.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { builtClientContext } from './support/built-client';
-import { installFakeShell } from './support/fake-shell';
+import { NARROW, useChatListPage, VIEWER, WAIT, WIDE } from './support/chat-list-page';
 import { daysBetween } from './support/local-day';
-import { useSuiteBrowser } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
-const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/chats/', import.meta.url));
-const WAIT = { timeout: 30_000 };
-// Start-up loads the whole client: room for a loaded two-core machine.
-const START_WAIT = { timeout: 90_000 };
-const WIDE = { width: 1300, height: 900 };
-const NARROW = { width: 700, height: 900 };
-const VIEWER = 'u-aziz';
 
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
-
-async function control<T>(path: string, body: unknown = {}): Promise<T> {
-  const response = await fetch(`${standIn.url}/__control/chats/${path}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { data: T };
-  if (!response.ok) throw new Error(`chats control ${path} failed`);
-  return answer.data;
-}
-
-interface OpenOptions {
-  readonly demo?: boolean;
-  readonly viewport?: { width: number; height: number };
-  readonly reducedMotion?: 'reduce' | 'no-preference';
-  readonly storeFiles?: Record<string, Record<string, unknown>>;
-}
-
-async function open(options: OpenOptions = {}): Promise<void> {
-  await standIn.reset();
-  if (options.demo !== false) await control('demo');
-  // The page keeps the suites' pinned time zone, that of the stand-in's days.
-  context = await builtClientContext(browser(), standIn.url, {
-    viewport: options.viewport ?? WIDE,
-    reducedMotion: options.reducedMotion ?? 'no-preference',
-  });
-  context.setDefaultTimeout(30_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, {
-    storedSession: JSON.stringify(tokens),
-    storeFiles: options.storeFiles,
-  });
-  page = await context.newPage();
-  await page.goto(appUrl);
-  await page.locator('.conversation-row').first().waitFor(START_WAIT);
-}
-
-afterEach(async () => {
-  await context.close();
-});
-
-const list = () => page.getByRole('region', { name: "Suhbatlar ro'yxati" });
-const row = (title: string) =>
-  page.locator('button.conversation-row').filter({
-    has: page.locator('.conversation-row-title').getByText(title, { exact: true }),
-  });
-const shell = (title: string) => page.locator('.conversation-row-shell', { has: row(title) });
-const menu = () => page.locator('.conversation-context-menu');
-const inspector = () => page.locator('dialog.inspector-dialog');
-const searchInput = () => page.getByRole('searchbox', { name: 'Suhbatlarni qidirish' });
-const status = () => page.locator('.conversation-list-status');
-
-async function logged(path: string, method?: string) {
-  const requests = await standIn.requests(path);
-  return requests.filter(
-    (request) => request.path === path && (method === undefined || request.method === method),
-  );
-}
-
-async function focusedText(): Promise<string> {
-  return page.evaluate(() => document.activeElement?.textContent ?? '');
-}
-
-async function openInspectorOf(title: string): Promise<void> {
-  await shell(title).click({ button: 'right' });
-  await menu().getByRole('menuitem', { name: 'Tafsilotlar' }).click();
-  await inspector().locator('.conversation-inspector').waitFor(WAIT);
-}
+const { control, open, context, list, row, shell, searchInput, status, logged } = useChatListPage(
+  screenshots,
+  standIn,
+  (opened) => {
+    page = opened;
+  },
+);
 
 describe('the list', () => {
   beforeEach(async () => {
@@ -295,222 +221,6 @@ describe('the first open', () => {
   });
 });
 
-describe('the row menu', () => {
-  beforeEach(async () => {
-    await open();
-  });
-
-  it('opens at the pointer and from the keyboard, and gives focus back to the row', async () => {
-    await shell('Gulnora Saidova').click({ button: 'right' });
-    await menu().waitFor(WAIT);
-    expect(await menu().getByRole('menuitem').allTextContents()).toEqual([
-      'Tepaga qadash',
-      'Ovozsiz qilish',
-      'Arxivlash',
-      'Tafsilotlar',
-    ]);
-    expect(await blockingViolations(page)).toEqual([]);
-    await page.keyboard.press('Escape');
-    await menu().waitFor({ state: 'detached', ...WAIT });
-
-    await row('Bekzod Karimov').focus();
-    await page.keyboard.press('Shift+F10');
-    await menu().waitFor(WAIT);
-    const rowBox = await row('Bekzod Karimov').boundingBox();
-    const menuBox = await menu().boundingBox();
-    expect(menuBox?.y).toBeGreaterThanOrEqual((rowBox?.y ?? 0) + (rowBox?.height ?? 0) - 2);
-    await page.keyboard.press('Escape');
-    await expect.poll(focusedText, WAIT).toContain('Bekzod Karimov');
-  });
-
-  it('opens from the more button of a row, the selected one too, and gives focus back to it', async () => {
-    await row('Bekzod Karimov').click();
-    await expect.poll(() => row('Bekzod Karimov').getAttribute('aria-current'), WAIT).toBe('page');
-    for (const title of ['Bekzod Karimov', 'Gulnora Saidova']) {
-      const more = shell(title).getByRole('button', { name: 'Suhbat amallari' });
-      await shell(title).hover();
-      // The click lands on the button itself, not on the row drawn in the same place.
-      await more.click();
-      await menu().waitFor(WAIT);
-      await page.keyboard.press('Escape');
-      await menu().waitFor({ state: 'detached', ...WAIT });
-      await expect
-        .poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), WAIT)
-        .toBe('Suhbat amallari');
-    }
-  });
-
-  it('marks read, pins, mutes and archives, with one request each', async () => {
-    await standIn.clearRequests();
-    const run = async (title: string, item: string) => {
-      await shell(title).click({ button: 'right' });
-      await menu().getByRole('menuitem', { name: item }).click();
-      await menu().waitFor({ state: 'detached', ...WAIT });
-    };
-    await run('Bekzod Karimov', "O'qilgan deb belgilash");
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-bekzod/read', 'POST')).length, WAIT)
-      .toBe(1);
-    await expect
-      .poll(() => shell('Bekzod Karimov').locator('.conversation-row-badge').count(), WAIT)
-      .toBe(0);
-
-    await run('Gulnora Saidova', 'Tepaga qadash');
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-gulnora/pin', 'PUT')).length, WAIT)
-      .toBe(1);
-    await run('Gulnora Saidova', 'Ovozsiz qilish');
-    await expect
-      .poll(
-        async () => (await logged('/chat/conversations/c-gulnora/mute', 'POST')).map((r) => r.body),
-        WAIT,
-      )
-      .toEqual([{ level: 'NONE' }]);
-    await shell('Gulnora Saidova').getByLabel("Bildirishnomalar o'chirilgan").waitFor(WAIT);
-    await run('Gulnora Saidova', 'Arxivlash');
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-gulnora/archive', 'PUT')).length, WAIT)
-      .toBe(1);
-    await row('Gulnora Saidova').waitFor({ state: 'detached', ...WAIT });
-  });
-
-  it('shows the message of a refused action', async () => {
-    await standIn.script({
-      method: 'PUT',
-      path: '/chat/conversations/c-gulnora/pin',
-      status: 403,
-      body: { message: 'Qadash uchun joy qolmadi', code: 'PIN_LIMIT' },
-    });
-    await shell('Gulnora Saidova').click({ button: 'right' });
-    await menu().getByRole('menuitem', { name: 'Tepaga qadash' }).click();
-    await page
-      .locator('[data-sonner-toast]', { hasText: 'Qadash uchun joy qolmadi' })
-      .waitFor(WAIT);
-  });
-});
-
-describe('the inspector', () => {
-  beforeEach(async () => {
-    await open();
-  });
-
-  it('pins, mutes and archives a direct conversation, and closes back to the details button', async () => {
-    await openInspectorOf('Ali');
-    await inspector().getByText('@ali').waitFor(WAIT);
-    await inspector().getByText('Profil haqida').waitFor(WAIT);
-    expect(await inspector().locator('.inspector-cover').getAttribute('data-pattern')).toBe(
-      'suzani',
-    );
-    expect(await blockingViolations(page)).toEqual([]);
-    await standIn.clearRequests();
-    await inspector().getByRole('button', { name: 'Qadalganlardan olish' }).click();
-    await inspector().getByText("O'zgarish saqlandi.").waitFor(WAIT);
-    await inspector().getByRole('button', { name: 'Suhbatni qadash' }).waitFor(WAIT);
-    await inspector().getByRole('button', { name: "Bildirishnomalarni o'chirish" }).click();
-    await inspector().getByRole('button', { name: 'Bildirishnomalarni yoqish' }).waitFor(WAIT);
-    await inspector().getByRole('button', { name: 'Arxivlash' }).click();
-    await inspector().getByRole('button', { name: 'Arxivdan chiqarish' }).waitFor(WAIT);
-    // The buttons turn before the service has the change.
-    expect((await logged('/chat/conversations/c-ali/pin', 'DELETE')).length).toBe(1);
-    await expect
-      .poll(
-        async () => (await logged('/chat/conversations/c-ali/mute', 'POST')).map((r) => r.body),
-        WAIT,
-      )
-      .toEqual([{ level: 'NONE' }]);
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-ali/archive', 'PUT')).length, WAIT)
-      .toBe(1);
-    await page.keyboard.press('Escape');
-    await inspector().waitFor({ state: 'detached', ...WAIT });
-    await expect
-      .poll(() => page.evaluate(() => document.activeElement?.id ?? ''), WAIT)
-      .toBe('conversation-info-trigger');
-  });
-
-  it('shows a group of seven as five faces and "+2", and leaves it after a confirmation', async () => {
-    await openInspectorOf('Ish jamoasi');
-    await inspector().getByRole('heading', { name: 'Ishtirokchilar (7)' }).waitFor(WAIT);
-    const more = inspector().getByRole('button', { name: 'Barcha ishtirokchilar' });
-    expect(await more.locator('[aria-hidden="true"]').textContent()).toBe('+2');
-    expect(await blockingViolations(page)).toEqual([]);
-    await inspector().getByRole('button', { name: 'Suhbatni tark etish' }).click();
-    const confirmation = page.locator('dialog.conversation-action-confirmation');
-    await confirmation.getByText('Suhbatni tark etasizmi?').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-    await confirmation.getByRole('button', { name: 'Suhbatni tark etish' }).click();
-    await inspector().waitFor({ state: 'detached', ...WAIT });
-    await page.locator('.conversation-welcome').waitFor(WAIT);
-    await row('Ish jamoasi').waitFor({ state: 'detached', ...WAIT });
-    expect((await logged('/chat/conversations/c-ish/leave', 'POST')).length).toBe(1);
-  });
-
-  it('clears a direct conversation, which leaves the list and the selection', async () => {
-    await openInspectorOf('Gulnora Saidova');
-    await inspector().getByRole('button', { name: 'Tarixni tozalash' }).click();
-    const confirmation = page.locator('dialog.conversation-action-confirmation');
-    await confirmation.getByRole('button', { name: 'Tarixni tozalash' }).click();
-    await page.locator('.conversation-welcome').waitFor(WAIT);
-    await row('Gulnora Saidova').waitFor({ state: 'detached', ...WAIT });
-    expect(
-      (await logged('/chat/conversations/c-gulnora/delete', 'POST')).map((r) => r.body),
-    ).toEqual([{ forEveryone: false }]);
-  });
-
-  it('assigns a business conversation and marks it resolved', async () => {
-    await page.getByRole('button', { name: 'Suhbatlarni filtrlash' }).click();
-    await page.getByRole('menuitemradio', { name: 'Biznes' }).click();
-    await openInspectorOf('Chorsu savdo markazi');
-    await inspector().getByText('Biznes suhbati').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-    await inspector().getByRole('button', { name: "O'zimga biriktirish Bekzod Karimov" }).click();
-    await inspector()
-      .getByRole('button', { name: /^Umumiy navbatga qaytarish/ })
-      .waitFor(WAIT);
-    await inspector().getByRole('button', { name: 'Yakunlandi deb belgilash PENDING' }).click();
-    await inspector().getByRole('button', { name: 'Qayta ochish RESOLVED' }).waitFor(WAIT);
-    expect(
-      (await logged('/chat/conversations/c-biznes-dokon/assign', 'POST')).map((r) => r.body),
-    ).toEqual([{ userId: VIEWER }]);
-    expect(
-      (await logged('/chat/conversations/c-biznes-dokon/status', 'POST')).map((r) => r.body),
-    ).toEqual([{ status: 'RESOLVED' }]);
-  });
-
-  it('accepts one request and declines another', async () => {
-    await page.getByRole('button', { name: 'Chat tanlovlari' }).click();
-    await page.getByRole('menuitem', { name: "So'rovlar" }).click();
-    await page.getByRole('button', { name: 'Suhbat filtrini tozalash' }).waitFor(WAIT);
-    await openInspectorOf('Madina Olimova');
-    await inspector().getByRole('button', { name: 'Qabul qilish' }).click();
-    await row('Madina Olimova').waitFor({ state: 'detached', ...WAIT });
-    await page.keyboard.press('Escape');
-    await inspector().waitFor({ state: 'detached', ...WAIT });
-
-    await openInspectorOf("Ulug'bek Hasanov");
-    await inspector().getByRole('button', { name: 'Rad etish' }).click();
-    const confirmation = page.locator('dialog.conversation-action-confirmation');
-    await confirmation.getByText("Bu xabar so'rovini rad etasizmi?").waitFor(WAIT);
-    await confirmation.getByRole('button', { name: "So'rovni rad etish" }).click();
-    await inspector().waitFor({ state: 'detached', ...WAIT });
-    await row("Ulug'bek Hasanov").waitFor({ state: 'detached', ...WAIT });
-    expect((await logged('/chat/conversations/c-sorov-1/accept', 'POST')).length).toBe(1);
-    expect((await logged('/chat/conversations/c-sorov-2/decline', 'POST')).length).toBe(1);
-  });
-
-  it('jumps to a pinned message from the inspector', async () => {
-    await context.close();
-    await open({ demo: false });
-    const pinned = await control<{ id: string }>('pin', { conversationId: 'c-oila', index: 0 });
-    await openInspectorOf('Oila');
-    const item = inspector().locator('button.inspector-pin').first();
-    await item.waitFor(WAIT);
-    await item.click();
-    await inspector().waitFor({ state: 'detached', ...WAIT });
-    await page.locator(`[data-message-id="${pinned.id}"]`).waitFor(WAIT);
-  });
-});
-
 describe('second lines', () => {
   it('shows who is typing until their message arrives', async () => {
     await open();
@@ -593,7 +303,7 @@ describe('the narrow layout', () => {
         .evaluate((element) => getComputedStyle(element).transitionDuration);
     await open({ viewport: NARROW });
     expect(await duration()).toContain('0.24s');
-    await context.close();
+    await context().close();
     await open({ viewport: NARROW, reducedMotion: 'reduce' });
     expect(Number.parseFloat(await duration())).toBeLessThan(0.01);
   });

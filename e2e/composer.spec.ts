@@ -1,189 +1,39 @@
 // Writing and sending in the built client against the stand-in: the send through the outbox,
-// drafts across conversation switches and reloads, every send fault recovered exactly once,
-// the send limits, attachments with progress and cancel, and accessibility scans.
+// drafts across conversation switches and reloads, every send fault recovered exactly once, and
+// the send limits and keys. Attachments are in composer-attachments.spec.ts.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { STORE_COMMANDS } from '../web/service/native/store';
-import { INSTALLATION_ID_KEY, SETTINGS_STORE_FILE } from '../web/service/installation';
 import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
-import { blockingViolations } from './support/axe';
-import { builtClientContext } from './support/built-client';
 import {
-  commandsSent,
-  extendFakeShell,
-  FAKE_INSTALLATION_ID,
-  installFakeShell,
-  setVaultSession,
-} from './support/fake-shell';
-import { useSuiteBrowser } from './support/suite-browser';
+  COMPOSER_FILES_KEY,
+  OILA_MESSAGES,
+  useComposerPage,
+  WAIT,
+  WRITE_FAILURE_KEY,
+} from './support/composer-page';
+import { commandsSent, setVaultSession } from './support/fake-shell';
 
 const standIn = standInFromEnvironment();
-const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/composer/', import.meta.url));
-const WAIT = { timeout: 15_000 };
-const OILA_MESSAGES = '/chat/conversations/c-oila/messages';
-const COMPOSER_FILES_KEY = 'e2e-composer-files';
-const WRITE_FAILURE_KEY = 'e2e-composer-write-failure';
 
-interface SentMessage {
-  readonly id: string;
-  readonly senderId: string;
-  readonly body: string;
-  readonly clientNonce: string | null;
-  readonly announced: number;
-  readonly mediaIds: string[];
-  readonly replyToId: string | null;
-}
-
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${standIn.url}/__control/composer/${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { data: T };
-  return answer.data;
-}
-
-const sentIn = (conversationId: string) =>
-  control<SentMessage[]>('GET', `messages?conversationId=${conversationId}`);
-
-async function ownMessages(conversationId: string, body: string): Promise<SentMessage[]> {
-  return (await sentIn(conversationId)).filter(
-    (message) => message.senderId === 'u-aziz' && message.body === body,
-  );
-}
-
-async function posts(): Promise<number> {
-  return (await standIn.requests(OILA_MESSAGES)).filter((request) => request.method === 'POST')
-    .length;
-}
-
-/**
- * The fake shell's store files, kept in the tab's sessionStorage so they outlive reloads as the
- * shell's files outlive restarts; writes to composer files fail while the failure key is set.
- */
-function persistentStores(
-  shell: { on: (command: string, handler: (args: Record<string, unknown>) => unknown) => void },
-  data: {
-    commands: Record<string, string>;
-    seed: Record<string, Record<string, unknown>>;
-    filesKey: string;
-    failureKey: string;
-  },
-): void {
-  type Files = Record<string, Record<string, unknown>>;
-  const read = (): Files => {
-    const saved = sessionStorage.getItem(data.filesKey);
-    return saved === null ? data.seed : (JSON.parse(saved) as Files);
-  };
-  const write = (files: Files) => {
-    sessionStorage.setItem(data.filesKey, JSON.stringify(files));
-  };
-  const paths: string[] = [];
-  const pathOf = (args: Record<string, unknown>): string => {
-    const path = paths[Number(args.rid) - 1];
-    if (path === undefined) throw new Error(`resource id ${String(args.rid)} is invalid`);
-    return path;
-  };
-  const failing = (path: string) =>
-    path.endsWith('composer.json') && sessionStorage.getItem(data.failureKey) !== null;
-  const change = (
-    args: Record<string, unknown>,
-    edit: (file: Record<string, unknown>) => unknown,
-  ) => {
-    const path = pathOf(args);
-    if (failing(path)) throw new Error(sessionStorage.getItem(data.failureKey) ?? '');
-    const files = read();
-    const file = files[path] ?? {};
-    const answer = edit(file);
-    files[path] = file;
-    write(files);
-    return answer;
-  };
-  const c = data.commands;
-  const on = (key: string, handler: (args: Record<string, unknown>) => unknown) => {
-    const command = c[key];
-    if (command !== undefined) shell.on(command, handler);
-  };
-  on('load', (args) => {
-    const path = String(args.path);
-    if (!paths.includes(path)) paths.push(path);
-    return paths.indexOf(path) + 1;
-  });
-  on('get', (args) => {
-    const file = read()[pathOf(args)] ?? {};
-    const key = String(args.key);
-    return key in file ? [file[key], true] : [null, false];
-  });
-  on('set', (args) =>
-    change(args, (file) => {
-      file[String(args.key)] = args.value;
-      return null;
-    }),
-  );
-  on('delete', (args) =>
-    change(args, (file) => {
-      const had = String(args.key) in file;
-      Reflect.deleteProperty(file, String(args.key));
-      return had;
-    }),
-  );
-  on('entries', (args) => Object.entries(read()[pathOf(args)] ?? {}));
-  on('save', (args) => change(args, () => null));
-}
-
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
 let page: Page;
-
-beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
-  await extendFakeShell(context, persistentStores, {
-    commands: STORE_COMMANDS,
-    seed: { [SETTINGS_STORE_FILE]: { [INSTALLATION_ID_KEY]: FAKE_INSTALLATION_ID } },
-    filesKey: COMPOSER_FILES_KEY,
-    failureKey: WRITE_FAILURE_KEY,
-  });
-  page = await context.newPage();
-  await page.goto(appUrl);
-  await page.locator('.desktop-shell').waitFor();
+const {
+  control,
+  ownMessages,
+  posts,
+  composer,
+  editor,
+  sendButton,
+  banner,
+  open,
+  type,
+  sendWithKeys,
+} = useComposerPage(screenshots, standIn, (opened) => {
+  page = opened;
 });
-
-afterEach(async () => {
-  await standIn.clearScripts();
-  await context.close();
-});
-
-const composer = () => page.locator('.conversation-panel > .composer-wrap');
-const editor = () => composer().locator('[contenteditable="true"]');
-const sendButton = () => composer().locator('button.send-button');
-const banner = () => composer().locator('.outbox-banner');
-
-async function open(title: string): Promise<void> {
-  await page
-    .locator('button.conversation-row', {
-      has: page.locator('.conversation-row-title', { hasText: title }),
-    })
-    .first()
-    .click();
-  await editor().waitFor(WAIT);
-}
-
-async function type(text: string): Promise<void> {
-  await editor().click();
-  await page.keyboard.insertText(text);
-}
-
-async function sendWithKeys(): Promise<void> {
-  await editor().press('Control+Enter');
-}
 
 describe('sending', () => {
   it('sends with Ctrl+Enter: the message shows, the editor empties, the service holds it once', async () => {
@@ -436,111 +286,5 @@ describe('limits and keys', () => {
     const [sent] = await ownMessages('c-oila', 'Javobim');
     expect(sent?.replyToId).not.toBeNull();
     await expect.poll(() => composer().locator('.composer-reply').count(), WAIT).toBe(0);
-  });
-});
-
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
-  'base64',
-);
-const photo = (name: string) => ({ name, mimeType: 'image/png', buffer: PNG });
-
-describe('attachments', () => {
-  it('uploads a photo and sends it with blanks as an empty body', async () => {
-    await open('Oila');
-    await composer()
-      .locator('input[type="file"]')
-      .setInputFiles([photo('dala.png')]);
-    await composer().getByRole('list', { name: 'Biriktirilgan fayllar' }).waitFor(WAIT);
-    await composer().getByText('1 ta fayl biriktirildi.').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-    await type('   ');
-    await sendButton().click();
-    await expect
-      .poll(
-        async () =>
-          (await sentIn('c-oila')).filter(
-            (m) => m.clientNonce !== null && m.body === '' && m.mediaIds.length === 1,
-          ).length,
-        WAIT,
-      )
-      .toBe(1);
-  });
-
-  it('refuses 11 photos with the room text and uploads nothing', async () => {
-    await open('Oila');
-    await standIn.clearRequests();
-    await composer()
-      .locator('input[type="file"]')
-      .setInputFiles(Array.from({ length: 11 }, (_, index) => photo(`rasm-${String(index)}.png`)));
-    await composer()
-      .getByRole('alert')
-      .getByText('Bitta xabarga 10 tagacha fayl biriktirish mumkin. Yana 10 ta fayl tanlang.')
-      .waitFor(WAIT);
-    expect(await standIn.requests('/media/uploads')).toEqual([]);
-    expect(await blockingViolations(page)).toEqual([]);
-  });
-
-  it('cancels a slow batch: the notice shows and nothing of the batch stays attached', async () => {
-    await open('Oila');
-    await standIn.clearRequests();
-    await standIn.script({ method: 'POST', path: '/media/uploads', delayMs: 30_000, times: 1 });
-    // The first upload is held; the second photo's upload never starts before the cancel.
-    await composer()
-      .locator('input[type="file"]')
-      .setInputFiles([photo('a.png'), photo('b.png')]);
-    const progress = composer().getByRole('status', { name: 'Fayl yuklash jarayoni' });
-    await progress.waitFor(WAIT);
-    expect(await progress.textContent()).toMatch(/Fayllar yuklanmoqda \d+%/);
-    expect(await blockingViolations(page)).toEqual([]);
-    await progress.getByRole('button', { name: 'Bekor qilish' }).click();
-    await composer().getByText('Fayl yuklash bekor qilindi.').waitFor(WAIT);
-    expect(await composer().locator('.composer-media').count()).toBe(0);
-  });
-});
-
-describe('accessibility', () => {
-  it('has no serious findings in the failed and restored banner states', async () => {
-    await open('Oila');
-    await standIn.script({
-      method: 'POST',
-      path: OILA_MESSAGES,
-      status: 500,
-      body: { message: 'Ichki xato', code: 'INTERNAL' },
-    });
-    await type('Tekshiruv');
-    await sendWithKeys();
-    await banner().getByText('Xabar yuborilmadi').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-    await page.screenshot({ path: `${screenshots}failed.png` });
-    await page.reload();
-    await page
-      .locator('button.conversation-row', {
-        has: page.locator('.conversation-row-title', { hasText: 'Oila' }),
-      })
-      .first()
-      .click();
-    await banner().getByText('Yuborilmagan xabar tiklandi').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-  });
-
-  it('shows the drop overlay over the panel with no serious findings; a dropped photo attaches', async () => {
-    await open('Oila');
-    const files = await page.evaluateHandle((base64) => {
-      const transfer = new DataTransfer();
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([bytes], 'tashlangan.png', { type: 'image/png' }));
-      return transfer;
-    }, PNG.toString('base64'));
-    const panel = page.locator('.conversation-panel');
-    await panel.dispatchEvent('dragenter', { dataTransfer: files });
-    const overlay = page.locator('.composer-drop-zone');
-    await overlay.getByText('Fayllarni shu yerga tashlang').waitFor(WAIT);
-    await overlay.getByText('Oila suhbatiga biriktiriladi').waitFor(WAIT);
-    expect(await blockingViolations(page)).toEqual([]);
-    await page.screenshot({ path: `${screenshots}drop-overlay.png` });
-    await panel.dispatchEvent('drop', { dataTransfer: files });
-    await expect.poll(() => overlay.count(), WAIT).toBe(0);
-    await composer().getByText('1 ta fayl biriktirildi.').waitFor(WAIT);
   });
 });

@@ -1,3 +1,4 @@
+// Past 500 lines on purpose: one table of every modal dialog and how it opens, read as a whole.
 // Every modal dialog of the built client sits where it belongs, at the smallest window and the
 // default one: the kit's frame centred in the page area below the title bar (the palette hangs
 // from its top), the conversation inspector as a sheet at the page area's right edge, the reels

@@ -1,149 +1,39 @@
-// Threads, the search inside a conversation, and the forward and report dialogs in the built
-// client against the stand-in: paging a thread by its sequence text, its failures and its
-// Escape rule, the search's states and jumps, the narrow window, and accessibility scans.
+// Threads and the dialogs opened from a message in the built client against the stand-in: paging
+// a thread by its sequence text, its failures and its Escape rule, the forward and report
+// dialogs, and accessibility scans. The search inside a conversation is in
+// conversation-search.spec.ts.
 import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { builtClientContext } from './support/built-client';
-import { installFakeShell } from './support/fake-shell';
-import { useSuiteBrowser } from './support/suite-browser';
-
+import { useConversationPanes, WAIT } from './support/conversation-panes';
 const standIn = standInFromEnvironment();
-const appUrl = process.env.TAVLO_APP_URL ?? '';
 const screenshots = fileURLToPath(new URL('../test-results/threads/', import.meta.url));
-const WAIT = { timeout: 15_000 };
+
+let page: Page;
+const {
+  steer,
+  seedThread,
+  threadPane,
+  activeId,
+  toast,
+  openOila,
+  row,
+  addMessage,
+  rowAtFoot,
+  openThreadByCounter,
+  openThreadFromToolbar,
+  threadRequests,
+  openMenu,
+  scrollToEnd,
+  openSearch,
+  hits,
+} = useConversationPanes(screenshots, standIn, (opened) => {
+  page = opened;
+});
 // The first seeded reply's sequence: above 2^53, where a number would lose it.
 const FIRST_REPLY_SEQ = 9_007_199_254_740_993n;
-
-async function steer<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${standIn.url}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { data: T };
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${String(response.status)}`);
-  return answer.data;
-}
-
-interface ThreadSeed {
-  readonly replies: number;
-  readonly rootBody: string;
-  readonly deleted?: boolean;
-}
-
-async function seedThread(seed: ThreadSeed): Promise<string> {
-  const { rootId } = await steer<{ rootId: string }>('POST', '/threads', seed);
-  return rootId;
-}
-
-const browser = useSuiteBrowser(screenshots);
-let context: BrowserContext;
-let page: Page;
-
-beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
-  page = await context.newPage();
-  await page.goto(appUrl);
-  await page.locator('.desktop-shell').waitFor();
-});
-
-afterEach(async () => {
-  await context.close();
-});
-
-const timeline = () => page.locator('.message-virtuoso');
-const threadPane = () => page.getByRole('complementary', { name: "Xabar tarmog'i" });
-const searchPane = () =>
-  page.getByRole('complementary', { name: 'Suhbatdagi xabarlarni qidirish' });
-const activeId = () => page.evaluate(() => document.activeElement?.id ?? '');
-const toast = (text: string) => page.locator('[data-sonner-toast]', { hasText: text });
-
-async function openOila(): Promise<void> {
-  await page.locator('button.conversation-row', { hasText: 'Oila' }).click();
-  await page.locator('#conversation-heading[aria-label="Oila"]').waitFor(WAIT);
-  await timeline().locator('[data-message-id]').first().waitFor(WAIT);
-}
-
-function row(id: string): Locator {
-  return page.locator(`.message-virtuoso article[data-message-id="${id}"]`);
-}
-
-/** A new message from Dilnoza at the foot of "Oila"; its id. */
-async function addMessage(body: string): Promise<string> {
-  const { ids } = await steer<{ ids: string[] }>('POST', '/threads/search-texts', {
-    body,
-    count: 1,
-  });
-  return ids[0] ?? '';
-}
-
-/** The row of a message, scrolling the timeline down to it. */
-async function rowAtFoot(id: string): Promise<Locator> {
-  const target = row(id);
-  await expect
-    .poll(
-      async () => {
-        await timeline().evaluate((element) => {
-          const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
-          inner.scrollTop = inner.scrollHeight;
-          element.scrollTop = element.scrollHeight;
-        });
-        return target.count();
-      },
-      { timeout: 20_000 },
-    )
-    .toBe(1);
-  await target.scrollIntoViewIfNeeded();
-  return target;
-}
-
-async function openThreadByCounter(rootId: string): Promise<void> {
-  await row(rootId).locator('.message-thread-count').click();
-  await threadPane().waitFor(WAIT);
-}
-
-async function openThreadFromToolbar(target: Locator): Promise<void> {
-  await target.hover();
-  await target.getByRole('button', { name: 'Tarmoqda javob berish' }).click();
-  await threadPane().waitFor(WAIT);
-}
-
-async function threadRequests(rootId: string) {
-  const requests = await standIn.requests(`/chat/messages/${rootId}/thread`);
-  return requests.filter((request) => request.method === 'GET');
-}
-
-async function openMenu(target: Locator): Promise<Locator> {
-  await target.hover();
-  await target.getByRole('button', { name: 'Xabar amallari' }).click();
-  const menu = page.getByRole('menu');
-  await menu.waitFor(WAIT);
-  return menu;
-}
-
-/** Scrolls a virtual list to its end until `done` holds. */
-async function scrollToEnd(list: Locator, done: () => Promise<boolean>): Promise<void> {
-  await expect
-    .poll(
-      async () => {
-        await list.evaluate((element) => {
-          const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
-          inner.scrollTop = inner.scrollHeight;
-          element.scrollTop = element.scrollHeight;
-        });
-        return done();
-      },
-      { timeout: 20_000 },
-    )
-    .toBe(true);
-}
 
 describe('the thread pane', () => {
   it('sends a reply with its root, shows it in the pane, and leaves Arrow-Up alone there', async () => {
@@ -285,182 +175,6 @@ describe('the thread pane', () => {
     await threadPane().locator('.conversation-thread-heading button').focus();
     await page.keyboard.press('Escape');
     await expect.poll(() => threadPane().count(), WAIT).toBe(0);
-  });
-});
-
-async function openSearch(): Promise<Locator> {
-  await page.locator('#conversation-search-trigger').click();
-  await searchPane().waitFor(WAIT);
-  const input = searchPane().getByRole('searchbox', { name: 'Xabar matnini qidirish' });
-  await expect
-    .poll(() => input.evaluate((element) => element === document.activeElement), WAIT)
-    .toBe(true);
-  return input;
-}
-
-async function searchQueries(): Promise<{ q: string; scope: string }[]> {
-  const requests = await standIn.requests('/chat/conversations/c-oila/messages/search');
-  return requests.map((request) => ({
-    q: request.query.q ?? '',
-    scope: request.query.scope ?? '',
-  }));
-}
-
-const searchState = () => searchPane().locator('.conversation-search-state');
-const hits = () => searchPane().locator('.conversation-search-hit');
-
-describe('the search pane', () => {
-  it('asks nothing below two units, settles once, switches the scope, and jumps to a hit', async () => {
-    await steer('POST', '/threads/search-texts', { body: 'Bayram dasturxoni', count: 3 });
-    await openOila();
-    const input = await openSearch();
-
-    await input.fill(' a ');
-    expect(await searchState().innerText()).toBe('Kamida 2 ta belgi kiriting.');
-    // Typed key by key, faster than the settling time: only the whole word is asked for.
-    await input.fill('');
-    await input.pressSequentially('bayr');
-    await hits().first().waitFor(WAIT);
-    // On a loaded machine keys may land further apart than the settling time and settle on
-    // "ba" or "bay" first (the exact timing is the unit suite's), whose hits may show while the
-    // whole word is still on its way; a single letter is never sent.
-    await standIn.waitForRequests(
-      '/chat/conversations/c-oila/messages/search',
-      (request) => request.query.q === 'bayr',
-    );
-    const typed = await searchQueries();
-    expect(typed.at(-1)).toEqual({ q: 'bayr', scope: 'all' });
-    expect(typed.filter(({ q }) => !['ba', 'bay', 'bayr'].includes(q))).toEqual([]);
-    expect(await hits().count()).toBe(3);
-    expect(await searchPane().locator('.conversation-search-footer').innerText()).toContain(
-      '3 ta natija · 1 qism',
-    );
-    // The match is marked as written.
-    await expect.poll(() => hits().first().locator('mark').innerText(), WAIT).toBe('Bayr');
-
-    // A new text hides the old hits at once.
-    await standIn.script({
-      method: 'GET',
-      path: '/chat/conversations/c-oila/messages/search',
-      delayMs: 2_000,
-    });
-    await input.press('a');
-    expect(await hits().count()).toBe(0);
-    await searchPane().getByRole('status').filter({ hasText: 'Qidirilmoqda…' }).waitFor(WAIT);
-    await hits().first().waitFor(WAIT);
-
-    await searchPane().getByRole('button', { name: 'Media bilan' }).click();
-    expect(
-      await searchPane().getByRole('button', { name: 'Media bilan' }).getAttribute('aria-pressed'),
-    ).toBe('true');
-    await searchState().filter({ hasText: 'Xabar topilmadi.' }).waitFor(WAIT);
-    expect((await searchQueries()).at(-1)).toEqual({ q: 'bayra', scope: 'media' });
-
-    await searchPane().getByRole('button', { name: 'Barchasi' }).click();
-    await hits().first().waitFor(WAIT);
-    const hit = hits().filter({ hasText: 'Bayram dasturxoni 2' });
-    await hit.click();
-    await expect.poll(() => searchPane().count(), WAIT).toBe(0);
-    await page
-      .locator('.message-context-banner', { hasText: 'Tanlangan xabar atrofidagi xabarlar' })
-      .waitFor(WAIT);
-    const target = page.locator('.message-virtuoso article.message-row', {
-      hasText: 'Bayram dasturxoni 2',
-    });
-    await target.waitFor(WAIT);
-    await expect
-      .poll(() => target.evaluate((element) => element === document.activeElement), WAIT)
-      .toBe(true);
-  });
-
-  it('shows the failure with "Qayta urinish", and Escape gives the focus to the trigger', async () => {
-    await openOila();
-    const input = await openSearch();
-    await standIn.script({
-      method: 'GET',
-      path: '/chat/conversations/c-oila/messages/search',
-      status: 422,
-      body: { message: 'Qidiruv hozir mavjud emas', code: 'UNAVAILABLE' },
-    });
-    await input.fill('palov');
-    const alert = searchPane().getByRole('alert');
-    await alert.waitFor(WAIT);
-    expect(await alert.innerText()).toContain('Qidiruv hozir mavjud emas');
-    await alert.getByRole('button', { name: 'Qayta urinish' }).click();
-    await hits().first().waitFor(WAIT);
-    await input.focus();
-    await page.keyboard.press('Escape');
-    await expect.poll(() => searchPane().count(), WAIT).toBe(0);
-    await expect.poll(activeId, WAIT).toBe('conversation-search-trigger');
-  });
-
-  it('pages on past a first page without hits, and shows the hits of an older page', async () => {
-    // Two old hits, then more newer messages than one page looks through.
-    await steer('POST', '/threads/search-texts', { body: 'Qishki ta’til rejasi', count: 2 });
-    await steer('POST', '/threads/search-texts', { body: 'Bugun ishdan kech qaytaman', count: 30 });
-    await steer('PUT', '/threads/search-scan', { messages: 20 });
-    await openOila();
-    const input = await openSearch();
-    await input.fill('qishki');
-    await searchState().filter({ hasText: "Hozirgi qismda natija yo'q." }).waitFor(WAIT);
-    expect(await searchState().allInnerTexts()).toEqual([
-      "Hozirgi qismda natija yo'q. Eski xabarlarni tekshiring.",
-    ]);
-    const footer = searchPane().locator('.conversation-search-footer');
-    expect(await footer.locator('span').innerText()).toBe('0 ta natija · 1 qism');
-    expect(await hits().count()).toBe(0);
-
-    // Meanwhile the older page's button says it is searching; the first page's text stays.
-    await standIn.script({
-      method: 'GET',
-      path: '/chat/conversations/c-oila/messages/search',
-      delayMs: 1_500,
-    });
-    await footer.getByRole('button', { name: 'Eski xabarlarni qidirish' }).click();
-    const busy = footer.getByRole('button', { name: 'Qidirilmoqda…' });
-    await busy.waitFor(WAIT);
-    expect(await busy.isDisabled()).toBe(true);
-    expect(await searchState().allInnerTexts()).toEqual([
-      "Hozirgi qismda natija yo'q. Eski xabarlarni tekshiring.",
-    ]);
-    expect(await searchPane().getByRole('status').count()).toBe(0);
-
-    await hits().first().waitFor(WAIT);
-    expect(await hits().allInnerTexts()).toEqual([
-      expect.stringContaining('Qishki ta’til rejasi 2'),
-      expect.stringContaining('Qishki ta’til rejasi 1'),
-    ]);
-    expect(await searchState().count()).toBe(0);
-    // A list this short stays at its end, which may page on through older history too.
-    expect(await footer.locator('span').innerText()).toMatch(/^2 ta natija · [0-9]+ qism$/);
-    const asked = await standIn.requests('/chat/conversations/c-oila/messages/search');
-    expect(
-      asked.slice(0, 2).map((request) => [request.query.q, request.query.beforeSeq ?? null]),
-    ).toEqual([
-      ['qishki', null],
-      ['qishki', expect.stringMatching(/^[0-9]+$/)],
-    ]);
-  });
-
-  it('covers the timeline and hides the composer in a window of 1100 px', async () => {
-    await page.setViewportSize({ width: 1100, height: 800 });
-    await openOila();
-    await openSearch();
-    const visible = (selector: string) =>
-      page.locator(selector).evaluate((element) => element.getClientRects().length > 0);
-    expect(await visible('.conversation-panel .timeline-wrap')).toBe(false);
-    expect(await page.locator('.conversation-panel > .composer-wrap').isVisible()).toBe(false);
-    const [main, pane] = await Promise.all([
-      page.locator('.conversation-main').boundingBox(),
-      searchPane().boundingBox(),
-    ]);
-    expect(pane?.width).toBeCloseTo(main?.width ?? 0, 0);
-
-    await page.setViewportSize({ width: 1400, height: 800 });
-    await expect.poll(() => visible('.conversation-panel .timeline-wrap'), WAIT).toBe(true);
-    const beside = await searchPane().boundingBox();
-    expect(beside?.width).toBeGreaterThanOrEqual(330);
-    expect(beside?.width).toBeLessThanOrEqual(430);
   });
 });
 

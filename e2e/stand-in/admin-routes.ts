@@ -1,3 +1,4 @@
+// Past 500 lines as a test fixture: one table of the administration routes, read as a whole.
 // The administration routes over the AdminBook (admin.ts), every one refused with 403 to anyone
 // who is not a super administrator, and the control hook of the administration suites.
 import type { ApiContext, Route } from './route';

@@ -1,0 +1,337 @@
+// The feed's post composer against the stand-in, with its uploads and polls, and the polls'
+// voters and the comments of a post.
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { standInFromEnvironment } from './stand-in/control';
+import { dropFeedPublishes, publishedPosts } from './stand-in/feed-control';
+import { MEDIA_DIR } from './stand-in/media-files';
+import { blockingViolations } from './support/axe';
+import { bodyOf, feedPage, plain, POLL, WAIT } from './support/feed-page';
+import { useSignedInPage } from './support/suite-browser';
+
+const standIn = standInFromEnvironment();
+const screenshots = fileURLToPath(new URL('../test-results/feed-composer/', import.meta.url));
+
+let page: Page;
+
+useSignedInPage(screenshots, standIn, (opened) => {
+  page = opened;
+  page.on('dialog', (dialog) => void dialog.accept());
+});
+
+const { openFeed, postCard, toast, reels, composer, requestsOf, waitForRequests, reveal } =
+  feedPage(() => page, standIn);
+
+const FILE_INPUT = 'input[type=file]';
+
+async function openComposer(mode?: string) {
+  await openFeed();
+  await page.getByRole('button', { name: 'Post yaratish' }).first().click();
+  await composer().waitFor(WAIT);
+  if (mode !== undefined) await composer().getByRole('button', { name: mode }).click();
+}
+
+const image = (n: number) => ({
+  name: `rasm-${String(n)}.png`,
+  mimeType: 'image/png',
+  buffer: Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+    'base64',
+  ),
+});
+
+describe('post composer', () => {
+  it('passes axe in its three modes', async () => {
+    await openComposer();
+    expect(await blockingViolations(page)).toEqual([]);
+    await composer().getByRole('button', { name: 'Rasm / video' }).click();
+    expect(await blockingViolations(page)).toEqual([]);
+    await composer().getByRole('button', { name: "So'rovnoma" }).click();
+    expect(await blockingViolations(page)).toEqual([]);
+  });
+
+  it('keeps ten of twelve images and refuses a video beside photos or over 64 MiB', async () => {
+    await openComposer('Rasm / video');
+    const input = composer().locator(FILE_INPUT);
+    await input.setInputFiles(Array.from({ length: 12 }, (_, n) => image(n)));
+    await expect
+      .poll(
+        () =>
+          composer()
+            .getByRole('button', { name: / faylini olib tashlash$/ })
+            .count(),
+        POLL,
+      )
+      .toBe(10);
+    await input.setInputFiles({
+      name: 'klip.mp4',
+      mimeType: 'video/mp4',
+      buffer: Buffer.from('x'),
+    });
+    await toast("Bitta postga bitta video yoki 10 tagacha rasm qo'shing").waitFor(WAIT);
+    expect(
+      await composer()
+        .getByRole('button', { name: / faylini olib tashlash$/ })
+        .count(),
+    ).toBe(10);
+
+    await composer().getByRole('button', { name: 'Matn' }).click();
+    await composer().getByRole('button', { name: 'Rasm / video' }).click();
+    const folder = await mkdtemp(join(tmpdir(), 'tavlo-feed-'));
+    const large = join(folder, 'katta.mp4');
+    await writeFile(large, Buffer.alloc(65 * 1024 * 1024));
+    await composer().locator(FILE_INPUT).setInputFiles(large);
+    await toast('Video hajmi 64 MB dan oshmasligi kerak').waitFor(WAIT);
+    await composer().getByRole('button', { name: 'Rasm yoki video tanlang' }).waitFor(WAIT);
+  });
+
+  it('publishes a poll with the trimmed question and options', async () => {
+    await openComposer("So'rovnoma");
+    const dialog = composer();
+    await dialog.getByRole('textbox', { name: "So'rovnoma savoli" }).fill('  Qaysi shahar?  ');
+    await dialog.getByRole('textbox', { name: '1-javob' }).fill('Xiva');
+    await dialog.getByRole('textbox', { name: '2-javob' }).fill('xiva');
+    await dialog.getByText('Javoblar takrorlanmasligi kerak.').waitFor(WAIT);
+    expect(await dialog.getByRole('button', { name: "E'lon qilish" }).isDisabled()).toBe(true);
+    await dialog.getByRole('textbox', { name: '2-javob' }).fill('Buxoro');
+    await dialog.getByRole('button', { name: "Javob qo'shish" }).click();
+    await dialog.getByRole('switch', { name: /Bir nechta javob/ }).check();
+    await dialog.getByRole('combobox', { name: 'Davomiyligi' }).selectOption({ label: '1 kun' });
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await toast("So'rovnoma e'lon qilindi").waitFor(WAIT);
+    const [post] = await requestsOf('/posts', 'POST');
+    expect(bodyOf(post)).toMatchObject({
+      body: 'Qaysi shahar?',
+      type: 'POLL',
+      visibility: 'PUBLIC',
+      poll: {
+        options: ['Xiva', 'Buxoro'],
+        allowsMultipleAnswers: true,
+        isAnonymous: true,
+        durationSeconds: 86_400,
+      },
+    });
+    expect(typeof bodyOf(post).clientNonce).toBe('string');
+  });
+
+  it('deletes the uploads after a 500 and retries with the same nonce; a drop keeps them', async () => {
+    await openComposer('Rasm / video');
+    const dialog = composer();
+    await dialog.locator(FILE_INPUT).setInputFiles([image(1), image(2)]);
+    await standIn.script({ method: 'POST', path: '/posts', status: 500 });
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await expect
+      .poll(
+        async () =>
+          (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE').length,
+        POLL,
+      )
+      .toBe(2);
+    await dialog.getByRole('button', { name: "E'lon qilish" }).waitFor(WAIT);
+
+    await standIn.script({ method: 'POST', path: '/posts', fail: 'network' });
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(2);
+    await dialog.getByRole('button', { name: "E'lon qilish" }).waitFor(WAIT);
+    expect(
+      (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE').length,
+    ).toBe(2);
+
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(3);
+    expect(new Set(nonces).size).toBe(1);
+  });
+
+  it('publishes one post when the answer is lost after it was stored and the user tries again', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer();
+    const dialog = composer();
+    await dialog.getByRole('textbox', { name: 'Post matni' }).fill('Bir marta');
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+    await publish.click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    expect((await publishedPosts(standIn.url)).map((post) => post.body)).toEqual(['Bir marta']);
+
+    // A new composer is a new post, with a nonce of its own.
+    await page.getByRole('button', { name: 'Post yaratish' }).first().click();
+    await composer().getByRole('textbox', { name: 'Post matni' }).fill('Yana bir');
+    await composer().getByRole('button', { name: "E'lon qilish" }).click();
+    await expect
+      .poll(async () => (await publishedPosts(standIn.url)).map((post) => post.body), POLL)
+      .toEqual(['Bir marta', 'Yana bir']);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(3);
+    expect(nonces[1]).toBe(nonces[0]);
+    expect(nonces[2]).not.toBe(nonces[0]);
+  });
+
+  it('puts the video as video/mp4 without Authorization, and deletes the asset when the put fails', async () => {
+    await openComposer('Rasm / video');
+    const dialog = composer();
+    const clip = join(MEDIA_DIR, 'clip.mp4');
+    await dialog.locator(FILE_INPUT).setInputFiles(clip);
+    await standIn.script({ method: 'PUT', path: '/storage/video-uploads/*', status: 403 });
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await toast('Video yuklanmadi (403)').waitFor(WAIT);
+    const [put] = await standIn.requests('/storage/video-uploads/');
+    expect(put?.headers.contentType).toBe('video/mp4');
+    expect(put?.headers.authorization).toBeNull();
+    const assetId = put?.path.split('/').pop() ?? '';
+    await expect
+      .poll(async () => (await requestsOf(`/media/${assetId}`, 'DELETE')).length, POLL)
+      .toBe(1);
+
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    const [post] = await requestsOf('/posts', 'POST');
+    expect(bodyOf(post)).toMatchObject({ type: 'VIDEO' });
+  });
+});
+
+describe('polls and comments', () => {
+  it('votes, shows the results, opens the voters and passes axe', async () => {
+    await openFeed();
+    const post = await reveal(postCard('post-poll-taom'));
+    const poll = post.getByRole('region', { name: "So'rovnoma" });
+    await expect
+      .poll(async () => plain(await poll.textContent()), POLL)
+      .toContain("Ochiq so'rovnoma");
+    expect(plain(await poll.textContent())).toContain('3 kun qoldi');
+    expect(await blockingViolations(page)).toEqual([]);
+    await poll.getByRole('button', { name: 'Manti' }).click();
+    await expect.poll(async () => plain(await poll.textContent()), POLL).toContain('11 ovoz');
+    expect(plain(await poll.textContent())).toContain('30 kishi ovoz berdi');
+    expect(await blockingViolations(page)).toEqual([]);
+    // The results may show before the vote has reached the service.
+    const [vote] = await waitForRequests('/posts/post-poll-taom/poll/vote', 'POST');
+    expect(bodyOf(vote)).toEqual({ optionIds: ['opt-manti'] });
+
+    await poll.getByRole('button', { name: 'Ovoz berganlar' }).click();
+    const voters = page.getByRole('dialog', { name: 'Ovoz berganlar' });
+    await voters.getByText('Aziz Karimov').waitFor(WAIT);
+    expect(await voters.getByRole('button', { name: /Manti/ }).getAttribute('aria-pressed')).toBe(
+      'true',
+    );
+    expect(await blockingViolations(page)).toEqual([]);
+    await voters.getByRole('button', { name: /Sho'rva/ }).click();
+    await voters.getByText('Bu javobni hali hech kim tanlamagan').waitFor(WAIT);
+  });
+
+  it('offers a retry when the voters fail, and keeps those shown when the next page fails', async () => {
+    await openFeed();
+    const post = await reveal(postCard('post-poll-taom'));
+    const poll = post.getByRole('region', { name: "So'rovnoma" });
+    await poll.getByRole('button', { name: 'Manti' }).click();
+    const showVoters = poll.getByRole('button', { name: 'Ovoz berganlar' });
+    await showVoters.waitFor(WAIT);
+    const path = '/posts/post-poll-taom/poll/voters';
+    // A 500 is tried three times before the page shows it.
+    const failure = { method: 'GET', path, status: 500, body: { message: 'Xatolik' }, times: 3 };
+    await standIn.script(failure);
+    await showVoters.click();
+    const voters = page.getByRole('dialog', { name: 'Ovoz berganlar' });
+    const failed = voters
+      .getByRole('alert')
+      .filter({ hasText: "Ovoz berganlarni yuklab bo'lmadi" });
+    await failed.waitFor(WAIT);
+    expect(await blockingViolations(page)).toEqual([]);
+
+    // A full page with more to come, then a next page that fails once.
+    const voter = (n: number) => ({
+      id: `u-ovoz-${String(n)}`,
+      username: `ovoz${String(n)}`,
+      displayName: `Ovoz beruvchi ${String(n)}`,
+      avatarUrl: null,
+      avatarThumbUrl: null,
+      isVerified: false,
+      isOfficial: false,
+      isSelf: false,
+      votedAt: new Date(Date.now() - n * 60_000).toISOString(),
+    });
+    const items = Array.from({ length: 30 }, (_, index) => voter(index + 1));
+    await standIn.script({
+      method: 'GET',
+      path,
+      status: 200,
+      body: { data: { items, nextCursor: '30', hasMore: true } },
+    });
+    await standIn.script(failure);
+    await failed.getByRole('button', { name: 'Qayta urinish' }).click();
+    await voters.getByText('Ovoz beruvchi 30', { exact: true }).waitFor(WAIT);
+    const more = voters.getByRole('button', { name: "Ko'proq ko'rsatish" });
+    await more.click();
+    const moreFailed = voters.getByText("Keyingi ovozlar yuklanmadi. Qayta urinib ko'ring.");
+    await moreFailed.waitFor(WAIT);
+    expect(await voters.locator('.poll-voter').count()).toBe(30);
+
+    // The stand-in's own next page is the last.
+    await more.click();
+    await more.waitFor({ state: 'detached', ...WAIT });
+    await moreFailed.waitFor({ state: 'detached', ...WAIT });
+    expect(await voters.locator('.poll-voter').count()).toBeGreaterThanOrEqual(30);
+    const asked = (await requestsOf(path, 'GET')).map((entry) => entry.query.cursor ?? null);
+    expect(asked).toEqual([null, null, null, null, '30', '30', '30', '30']);
+  });
+
+  it('keeps the comment draft across reopening and shares it with the reels drawer', async () => {
+    await openFeed();
+    const post = await reveal(postCard('post-reel-registon'));
+    const toggle = post.getByRole('button', { name: 'Izoh', exact: true });
+    await toggle.click();
+    await post.getByText('Birinchi izohni yozing.').waitFor(WAIT);
+    const field = post.getByRole('textbox', { name: 'Izoh yozing' });
+    await field.fill('Ajoyib manzara');
+    await toggle.click();
+    await field.waitFor({ state: 'detached', ...WAIT });
+    await toggle.click();
+    expect(await field.inputValue()).toBe('Ajoyib manzara');
+
+    await post.getByRole('button', { name: /Reels'da/ }).click();
+    const viewer = reels();
+    await viewer.getByRole('button', { name: 'Video izohlari' }).click();
+    const drawerField = viewer.getByRole('textbox', { name: 'Izoh yozing' });
+    expect(await drawerField.inputValue()).toBe('Ajoyib manzara');
+
+    await standIn.script({
+      method: 'POST',
+      path: '/posts/post-reel-registon/comments',
+      status: 500,
+    });
+    await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await viewer.getByText("Izohni yuborib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+    expect(await drawerField.inputValue()).toBe('Ajoyib manzara');
+
+    // Typed while the send runs (held long enough for a loaded machine to type in it): the new
+    // text stays after it succeeds.
+    const sendMs = 10_000;
+    await standIn.script({
+      method: 'POST',
+      path: '/posts/post-reel-registon/comments',
+      delayMs: sendMs,
+    });
+    await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await viewer.getByText('Izoh yuborilmoqda…').waitFor(WAIT);
+    await drawerField.fill('Yana bir fikr');
+    expect(await viewer.getByText('Izoh yuborilmoqda…').count()).toBe(1);
+    await viewer
+      .locator('.post-comment', { hasText: 'Ajoyib manzara' })
+      .waitFor({ timeout: sendMs + WAIT.timeout });
+    expect(await drawerField.inputValue()).toBe('Yana bir fikr');
+
+    await drawerField.fill('   ');
+    expect(
+      await viewer.getByRole('button', { name: 'Izohni yuborish' }).getAttribute('aria-disabled'),
+    ).toBe('true');
+    await drawerField.press('Enter');
+    expect((await requestsOf('/posts/post-reel-registon/comments', 'POST')).length).toBe(2);
+  });
+});

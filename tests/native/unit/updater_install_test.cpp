@@ -1,0 +1,267 @@
+// The updater's downloads and installs over fake HTTP: the progress events a download sends to the
+// page, and that only a correctly signed, newer archive of this application ever replaces the
+// installation.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/updater.hpp"
+#include "support/fake_http_client.hpp"
+#include "support/minisign_key_pair.hpp"
+#include "support/tar_builder.hpp"
+#include "support/updater_fixture.hpp"
+
+namespace tavlo {
+namespace {
+
+namespace fs = std::filesystem;
+using framework::Json;
+using testing::FakeHttpResponse;
+using testing::kArtifactUrl;
+using testing::kChannel;
+using testing::kEndpoint;
+using testing::kPatience;
+using testing::manifest;
+using testing::MinisignKeyPair;
+using testing::program_archive;
+using testing::release_record;
+using testing::snapshot;
+using testing::TarBuilder;
+using testing::UpdaterTest;
+
+TEST_F(UpdaterTest, CorrectlySignedUpdateIsSwappedIn) {
+  const auto archive = program_archive();
+  publish("0.4.0", archive);
+  const auto installed = download_and_install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(installed.value(), nullptr);
+
+  const auto tree = snapshot(install_dir());
+  EXPECT_EQ(tree.at("tavlo"), "new program");
+  EXPECT_EQ(tree.at("release.json"), release_record("0.4.0"));
+  EXPECT_EQ(tree.at("resources/ringtone.wav").size(), 200'000U);
+  EXPECT_TRUE((fs::status(install_dir() / "tavlo").permissions() & fs::perms::owner_exec) !=
+              fs::perms::none);
+  EXPECT_EQ(siblings(), std::vector<std::string>{"tavlo"});
+  EXPECT_EQ(http_->requests().back().stall_timeout, framework::kDownloadStallTimeout);
+
+  // Started with the length, pieces that add up to it, then Finished.
+  const auto events = channel_events();
+  ASSERT_GE(events.size(), 3U);
+  EXPECT_EQ(events.front(),
+            (Json{{"event", "Started"}, {"data", {{"contentLength", archive.size()}}}}));
+  EXPECT_EQ(events.back(), (Json{{"event", "Finished"}}));
+  std::uint64_t total = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i]["event"], "Progress");
+    total += events[i]["data"]["chunkLength"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, archive.size());
+}
+
+TEST_F(UpdaterTest, UnknownLengthStartsWithoutOne) {
+  const auto archive = program_archive();
+  publish("0.4.0", archive);
+  FakeHttpResponse response{200, archive};
+  response.declare_length = false;
+  http_->respond(std::string(kArtifactUrl), response);
+  ASSERT_TRUE(download_and_install().ok());
+  EXPECT_EQ(channel_events().front(), (Json{{"event", "Started"}, {"data", Json::object()}}));
+}
+
+TEST_F(UpdaterTest, RefusedUpdatesChangeNothing) {
+  const auto archive = program_archive();
+  const MinisignKeyPair stranger;
+  auto tampered = archive;
+  tampered[tampered.find("new program")] = 'N';
+  const auto truncated = archive.substr(0, archive.size() / 2);
+
+  struct Case {
+    const char* what;
+    std::string manifest_version;
+    std::optional<std::string> signature;  // the good archive's when unset
+    FakeHttpResponse artifact;
+    const char* error;
+  };
+  FakeHttpResponse truncated_declared{200, truncated};
+  truncated_declared.declared_length = archive.size();
+  FakeHttpResponse truncated_unnoticed = truncated_declared;
+  truncated_unnoticed.notice_short_body = false;
+  FakeHttpResponse truncated_undeclared{200, truncated};
+  truncated_undeclared.declare_length = false;
+  const auto older = program_archive("0.2.0");
+  const auto foreign = program_archive("0.4.0", "uz.other.app");
+  const auto traversal = TarBuilder()
+                             .file("release.json", release_record("0.4.0"))
+                             .file("tavlo", "new program", 0755)
+                             .file("../escaped", "x")
+                             .finish();
+  const auto linked = TarBuilder()
+                          .file("release.json", release_record("0.4.0"))
+                          .symlink("tavlo", "/bin/sh")
+                          .finish();
+  const auto no_program =
+      TarBuilder().file("release.json", release_record("0.4.0")).file("other", "x").finish();
+
+  const Case cases[] = {
+      {"signed with another key",
+       "0.4.0",
+       stranger.signature_config(archive),
+       {200, archive},
+       "the signature was made with another key than the trusted one"},
+      {"unsigned", "0.4.0", std::string(), {200, archive}, "the update's signature is invalid"},
+      {"signature of garbage",
+       "0.4.0",
+       std::string("c2lnbmF0dXJl"),
+       {200, archive},
+       "the update's signature is invalid"},
+      {"tampered artifact",
+       "0.4.0",
+       std::nullopt,
+       {200, tampered},
+       "the signature does not match the signed data"},
+      {"truncated download", "0.4.0", std::nullopt, truncated_declared,
+       "transfer closed with outstanding read data remaining"},
+      {"truncated download the client missed", "0.4.0", std::nullopt, truncated_unnoticed,
+       "the update download is incomplete"},
+      {"truncated download of unknown length", "0.4.0", std::nullopt, truncated_undeclared,
+       "the signature does not match the signed data"},
+      {"artifact not found",
+       "0.4.0",
+       std::nullopt,
+       {404, "missing"},
+       "the update download failed with HTTP status 404"},
+      {"signed older archive behind a newer manifest",
+       "0.4.0",
+       keys_.signature_config(older),
+       {200, older},
+       "the update archive holds version 0.2.0, not the announced one"},
+      {"signed archive of another application",
+       "0.4.0",
+       keys_.signature_config(foreign),
+       {200, foreign},
+       "the update archive is not a release of this application"},
+      {"signed archive escaping its directory",
+       "0.4.0",
+       keys_.signature_config(traversal),
+       {200, traversal},
+       "the update archive holds a path outside it: ../escaped"},
+      {"signed archive with a link",
+       "0.4.0",
+       keys_.signature_config(linked),
+       {200, linked},
+       "the update archive holds an entry that is not a file or directory: tavlo"},
+      {"signed archive without the program",
+       "0.4.0",
+       keys_.signature_config(no_program),
+       {200, no_program},
+       "the update archive has no program file tavlo"},
+  };
+  const auto before = snapshot(install_dir());
+  for (const auto& c : cases) {
+    http_->respond(
+        std::string(kEndpoint),
+        {200, manifest(c.manifest_version, c.signature.value_or(keys_.signature_config(archive)))
+                  .dump()});
+    http_->respond(std::string(kArtifactUrl), c.artifact);
+    const auto installed = download_and_install();
+    ASSERT_FALSE(installed.ok()) << c.what;
+    EXPECT_THAT(installed.error(), ::testing::HasSubstr(c.error)) << c.what;
+    EXPECT_EQ(snapshot(install_dir()), before) << c.what;
+    EXPECT_EQ(siblings(), std::vector<std::string>{"tavlo"}) << c.what;
+    EXPECT_FALSE(fs::exists(root_ / "escaped")) << c.what;
+  }
+}
+
+TEST_F(UpdaterTest, AnInstallationWithoutItsReleaseRecordIsNeverReplaced) {
+  // A build tree or a system package: the program did not install itself there.
+  fs::remove(install_dir() / "release.json");
+  publish("0.4.0", program_archive());
+  const auto before = snapshot(install_dir());
+  const auto installed = download_and_install();
+  ASSERT_FALSE(installed.ok());
+  EXPECT_THAT(installed.error(), ::testing::HasSubstr("was not installed in a way that lets it"));
+  EXPECT_EQ(snapshot(install_dir()), before);
+}
+
+TEST_F(UpdaterTest, AnUpdateAlreadyInPlaceIsNotInstalledAgain) {
+  publish("0.4.0", program_archive());
+  ASSERT_TRUE(download_and_install().ok());
+  const auto again = download_and_install();
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "the update is not newer than the installed version 0.4.0");
+}
+
+TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
+  publish("0.4.0", program_archive());
+  const auto update = check_rid();
+  const auto bytes = call("updater", "download", {{"rid", update}, {"onEvent", 9}});
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
+
+  const auto installed =
+      call("updater", "install", {{"updateRid", update}, {"bytesRid", bytes.value()}});
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "new program");
+
+  // An update id is not a download id, nor the other way round.
+  const auto crossed =
+      call("updater", "install", {{"updateRid", bytes.value()}, {"bytesRid", update}});
+  ASSERT_FALSE(crossed.ok());
+  EXPECT_EQ(crossed.error(), "resource id " + bytes.value().dump() + " is invalid");
+}
+
+TEST_F(UpdaterTest, AClosedUpdateCannotBeDownloaded) {
+  publish("0.4.0", program_archive());
+  const auto rid = check_rid();
+  ASSERT_TRUE(call("resources", "close", {{"rid", rid}}).ok());
+  const auto closed = call("resources", "close", {{"rid", rid}});
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error(), "resource id " + std::to_string(rid) + " is invalid");
+  const auto download =
+      call("updater", "download_and_install", {{"rid", rid}, {"onEvent", kChannel}});
+  ASSERT_FALSE(download.ok());
+  EXPECT_EQ(download.error(), "resource id " + std::to_string(rid) + " is invalid");
+}
+
+TEST_F(UpdaterTest, OneDownloadOfAnUpdateAtATime) {
+  publish("0.4.0", program_archive());
+  const auto rid = check_rid();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false;
+  bool release = false;
+  http_->before_body([&] {
+    std::unique_lock lock(mutex);
+    inside = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  auto first = std::async(std::launch::async, [&] {
+    return call("updater", "download_and_install", {{"rid", rid}, {"onEvent", kChannel}});
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return inside; }));
+  }
+  const auto second = call("updater", "download_and_install", {{"rid", rid}, {"onEvent", "8"}});
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "this update is already being downloaded");
+  EXPECT_TRUE(first.get().ok());
+}
+
+}  // namespace
+}  // namespace tavlo
