@@ -89,6 +89,8 @@ async function lastMessageAction(page: Page, item: string): Promise<void> {
  */
 async function reveal(list: Locator, target: Locator, step: number): Promise<Locator> {
   let seen = false;
+  // Seen once and gone since, the list has passed it: back the other way.
+  let direction = 1;
   await expect
     .poll(
       async () => {
@@ -101,19 +103,22 @@ async function reveal(list: Locator, target: Locator, step: number): Promise<Loc
                 element.scrollIntoView({ block: 'center' });
               },
               null,
-              { timeout: 1_000 },
+              { timeout: 10_000 },
             )
             .then(
               () => true,
               () => false,
             );
         }
-        if (seen) return false;
+        if (seen) {
+          seen = false;
+          direction = -direction;
+        }
         await list.evaluate((element, by) => {
           // A virtual list scrolls itself or an inner scroller, whichever overflows.
           const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
           for (const scroller of new Set([element, inner])) scroller.scrollTop += by;
-        }, step);
+        }, direction * step);
         return false;
       },
       { timeout: 60_000 },

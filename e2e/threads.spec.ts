@@ -151,7 +151,14 @@ describe('the thread pane', () => {
     );
     expect(await alert.innerText()).toContain('Keyingi javoblar yuklanmadi.');
     await steer('PUT', '/threads/next-page-fails', { times: 0 });
-    await alert.getByRole('button', { name: 'Qayta urinish' }).click();
+    // While the list settles at its end it may ask again by itself, and that ask now succeeds:
+    // the alert can go before its button is pressed. Otherwise the button asks.
+    await alert
+      .getByRole('button', { name: 'Qayta urinish' })
+      .click()
+      .catch(async (error: unknown) => {
+        if ((await alert.count()) > 0) throw error;
+      });
     await scrollToEnd(
       pane.locator('.conversation-thread-virtuoso'),
       async () => (await pane.getByText('55. Ertaga yana gaplashamiz.').count()) > 0,
