@@ -254,7 +254,10 @@ describe('business settings', () => {
 
     const hours = page.locator('[data-operation-id="hours"]');
     await hours.getByRole('switch', { name: 'Yakshanba ochiqligi' }).click();
-    expect(await hours.getByLabel('Yakshanba ochilish vaqti').inputValue()).toBe('09:00');
+    // The switched-on day's times are filled in as the switch redraws.
+    await expect
+      .poll(() => hours.getByLabel('Yakshanba ochilish vaqti').inputValue())
+      .toBe('09:00');
     expect(await hours.getByLabel('Yakshanba yopilish vaqti').inputValue()).toBe('18:00');
     await hours.getByRole('button', { name: 'Jadvalni saqlash' }).click();
     await hours.getByText("Barcha o'zgarishlar saqlandi").waitFor();

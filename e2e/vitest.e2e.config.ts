@@ -17,6 +17,8 @@ export default defineConfig({
     // Set-ups load harness pages whose modules the test server prepares on first use: slow
     // while other files run beside them.
     hookTimeout: 180_000,
+    // A poll that names no deadline of its own waits as long as a loaded machine may need.
+    expect: { poll: { timeout: 15_000 } },
     // The service client reads its configuration from these, in Node as in a build.
     env:
       standIn === ''

@@ -4,8 +4,16 @@
 // before.
 import { useLayoutEffect, type RefObject } from 'react';
 
-/** Places other features move the focus to: the chat list's search field, the open timeline. */
-export type FocusTargetName = 'chat-search' | 'timeline';
+/**
+ * Places other features move the focus to: the chat list's search field, the open timeline, and
+ * the editor of the composer drawn last (a thread's while one is open, else the conversation's).
+ */
+export type FocusTargetName = 'chat-search' | 'timeline' | 'composer';
+
+/** A target that is not one element of its own, such as an editor drawn inside a box. */
+export interface FocusableTarget {
+  focus(options?: FocusOptions): void;
+}
 
 export interface FocusTargetOptions {
   readonly preventScroll?: boolean;
@@ -35,13 +43,13 @@ function pushed<T>(stack: Entry<T>[], value: T): () => void {
   };
 }
 
-const focusTargets = new Map<FocusTargetName, Entry<HTMLElement>[]>();
+const focusTargets = new Map<FocusTargetName, Entry<FocusableTarget>[]>();
 const actionHandlers: { [Name in ActionName]: Entry<WorkspaceActionHandlers[Name]>[] } = {
   editLastOwnMessage: [],
 };
 
 /** Makes the element the named target until the returned function is called. */
-export function registerFocusTarget(name: FocusTargetName, element: HTMLElement): () => void {
+export function registerFocusTarget(name: FocusTargetName, element: FocusableTarget): () => void {
   let stack = focusTargets.get(name);
   if (stack === undefined) {
     stack = [];

@@ -1,13 +1,13 @@
 // The message editor at the foot of a conversation or a thread: a view of its composer session,
 // which keeps the draft and sends through the scope's outbox.
 import { useQuery } from '@tanstack/react-query';
-import { Suspense, useEffect, useRef, useSyncExternalStore } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useRef, useSyncExternalStore } from 'react';
 import { conversationQueryOptions, TypingIndicator, type FormattedBody } from '../../conversation';
 import { errorMessage } from '../../service/api-error';
 import { useSessionStore } from '../../service/session-store';
 import type { MediaAsset, Message } from '../../service/types';
 import { conversationTitle, joinClassNames } from '../../kit';
-import { editLastOwnMessage } from '../../kit/workspace-actions';
+import { editLastOwnMessage, registerFocusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import { composerScope } from '../drafts/composer-records';
 import {
@@ -79,6 +79,16 @@ function AccountComposer({
     onCancelReply,
   });
   const state = useSyncExternalStore(session.subscribe, session.getSnapshot);
+  // Before any frame: callers focus the target from the next frame on.
+  useLayoutEffect(
+    () =>
+      registerFocusTarget('composer', {
+        focus: () => {
+          box.focusEditor();
+        },
+      }),
+    [box],
+  );
 
   const expanded = useWorkspaceStore((store) => store.composerExpanded);
   const maxUploadBytes = useSessionStore(

@@ -164,12 +164,9 @@ export function ConversationPanel({ composer, onViewShown }: ConversationPanelPr
               (element) => element.className === remembered.className,
             )
           : undefined;
-      return (
-        again ??
-        document.querySelector<HTMLElement>(
-          '.conversation-panel > .composer-wrap [contenteditable="true"]',
-        )
-      );
+      if (again !== undefined) return again;
+      focusTarget('composer');
+      return null;
     });
   };
   const jumpToHit = (messageId: string) => {
