@@ -48,6 +48,31 @@ function freePort(): Promise<number> {
   });
 }
 
+/**
+ * What the program and the engine processes it started are doing: their states and, where gdb is
+ * installed, their threads' stacks. For a start whose first screen never came.
+ */
+function processReport(pid: number): string {
+  const children = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).stdout;
+  const pids = [String(pid), ...children.split('\n').filter((line) => line.trim() !== '')];
+  const states = spawnSync(
+    'ps',
+    ['-o', 'pid,ppid,stat,wchan:30,etime,time,args', '-p', pids.join(',')],
+    { encoding: 'utf8' },
+  ).stdout;
+  const stacks = pids.map((each) => {
+    const traced = spawnSync(
+      'gdb',
+      ['-batch', '-nx', '-p', each, '-ex', 'thread apply all bt 25'],
+      { encoding: 'utf8', timeout: 60_000 },
+    );
+    if (traced.error !== undefined) return `(no stacks of ${each}: ${traced.error.message})`;
+    const lines = traced.stdout.split('\n').filter((line) => /^(Thread|#)/.test(line));
+    return `stacks of ${each}:\n${lines.join('\n')}`;
+  });
+  return `processes:\n${states}\n${stacks.join('\n\n')}`;
+}
+
 /** Whether the process exists; a process id of another user's process also counts. */
 export function processExists(pid: number): boolean {
   try {
@@ -200,7 +225,7 @@ export class RunningTavlo {
 
   /** The pairing screen shows a QR code and the service holds its ticket. */
   async waitForPairing(): Promise<{ id: string; verificationCode: string }> {
-    await this.page.waitFor(QR_IMAGE, undefined, FIRST_SCREEN_TIMEOUT_MS);
+    await this.waitForFirstScreen(QR_IMAGE);
     return waitUntil(
       'a pending pairing at the service',
       async () => (await this.standIn.pairings()).find((p) => p.status === 'pending') ?? null,
@@ -210,7 +235,17 @@ export class RunningTavlo {
 
   /** A program started again on a stored session shows the signed-in shell as its first screen. */
   async waitForRestoredShell(): Promise<void> {
-    await this.page.waitFor(SIGNED_IN_SHELL, undefined, FIRST_SCREEN_TIMEOUT_MS);
+    await this.waitForFirstScreen(SIGNED_IN_SHELL);
+  }
+
+  private async waitForFirstScreen(selector: string): Promise<void> {
+    try {
+      await this.page.waitFor(selector, undefined, FIRST_SCREEN_TIMEOUT_MS);
+    } catch (error) {
+      if (!this.alive()) throw error;
+      const message = error instanceof Error ? error.message : String(error);
+      throw new Error(`${message}\n${processReport(this.pid)}`, { cause: error });
+    }
   }
 
   /** Pairs through the service's control (as the phone app would) and waits for the shell. */

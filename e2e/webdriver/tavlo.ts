@@ -70,17 +70,20 @@ export function useTavlo(): {
   let launched: Launched | null = null;
   let running: RunningTavlo | null = null;
 
+  // Forgets the start before anything else: a hung program (its screenshot waits out the
+  // driver's command time) must not leave the next test believing it still runs.
   afterEach(async (context) => {
-    if (running !== null && context.task.result?.state === 'fail') {
-      const name = context.task.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80);
-      await running.page.screenshot(`failed-${name}`).catch(() => undefined);
-      console.error(`program output:\n${await running.output()}`);
-    }
+    const failed = running;
     const ending = launched;
     launched = null;
     running = null;
+    if (failed !== null && context.task.result?.state === 'fail') {
+      console.error(`program output:\n${await failed.output()}`);
+      const name = context.task.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80);
+      await failed.page.screenshot(`failed-${name}`).catch(() => undefined);
+    }
     await endLaunched(ending);
-  });
+  }, 180_000);
 
   return {
     /**
