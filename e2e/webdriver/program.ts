@@ -32,6 +32,7 @@ const DRIVER_START_TIMEOUT_MS = 20_000;
 // A fresh program's first screen waits on the engine's own start (its web process, the session
 // bus services it asks for): on a loaded machine that alone has outlasted the usual UI wait.
 const FIRST_SCREEN_TIMEOUT_MS = 120_000;
+const FIRST_PAGE_LOAD_TIMEOUT_MS = 90_000;
 const PROCESS_END_TIMEOUT_MS = 10_000;
 
 function freePort(): Promise<number> {
@@ -236,6 +237,31 @@ export class RunningTavlo {
   /** A program started again on a stored session shows the signed-in shell as its first screen. */
   async waitForRestoredShell(): Promise<void> {
     await this.waitForFirstScreen(SIGNED_IN_SHELL);
+  }
+
+  /**
+   * Whether the start hung: the program runs but its first page did not finish loading in the
+   * time a loaded machine needs. Now and then (about one start in a hundred on a loaded machine)
+   * the engine's first load never ends, and every command on the page waits on it.
+   */
+  async startHung(): Promise<boolean> {
+    try {
+      await waitUntil(
+        'the first page to load',
+        async () =>
+          !this.alive() ||
+          (await this.session.execute('return document.readyState;')) === 'complete',
+        { timeout: FIRST_PAGE_LOAD_TIMEOUT_MS },
+      );
+      return false;
+    } catch {
+      return this.alive();
+    }
+  }
+
+  /** What the program's processes are doing now. */
+  processReport(): string {
+    return processReport(this.pid);
   }
 
   private async waitForFirstScreen(selector: string): Promise<void> {

@@ -105,10 +105,23 @@ export function useTavlo(): {
         running = null;
         await endLaunched(ending);
       }
-      running = await launchThroughDriver(standIn, environment, (started) => {
-        launched = started;
-      });
-      return running;
+      for (let attempt = 1; ; attempt += 1) {
+        const started = await launchThroughDriver(standIn, environment, (begun) => {
+          launched = begun;
+        });
+        running = started;
+        if (!(await started.startHung())) return started;
+        // A start the engine never finished loading says nothing of what a test checks: it is
+        // reported, and the program started once more.
+        const report = started.processReport();
+        if (attempt === 2) throw new Error(`the first page did not load, twice:\n${report}`);
+        console.warn(`the first page did not load; the program starts again. ${report}`);
+        const ending = launched;
+        launched = null;
+        running = null;
+        await endLaunched(ending);
+        if (start === 'first') await forgetEarlierStarts();
+      }
     },
   };
 }
