@@ -4,94 +4,21 @@
 // that application once, and the window keeps its title bar and its screen; a script's
 // navigation to a foreign page, to a phone number or to an unknown scheme, and window.open, reach
 // nothing and change nothing.
-import { chmod, mkdir, mkdtemp, readFile, readdir, rm, symlink, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { WebDriverSession } from './client';
 import { RAIL, waitUntil, type Page } from './page';
+import { recordedLaunches, useRecordingDesktops, type Desktop } from './recording-desktop';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
+const recordingDesktop = useRecordingDesktops();
 
-const HANDLER_ID = 'tavlo-test-recorder.desktop';
 const SCHEMES = ['http', 'https', 'mailto', 'tel'];
-const SYSTEM_SHARE = '/usr/share';
 const TITLE_BAR = '.title-bar .window-controls';
 const APP_ORIGIN = 'tavlo://localhost';
 // Set on the page once it shows the screen under test: a page loaded in its place has none.
 const MARKER = '__stillTheSamePage';
-
-interface Desktop {
-  readonly environment: Record<string, string>;
-  readonly launches: string;
-}
-
-let roots: string[] = [];
-
-afterEach(async () => {
-  await Promise.all(roots.map((root) => rm(root, { recursive: true, force: true })));
-  roots = [];
-});
-
-/** The system's shared data without its applications, and a recorder for the four schemes. */
-async function recordingDesktop(): Promise<Desktop> {
-  const root = await mkdtemp(join(tmpdir(), 'tavlo-navigation-'));
-  roots.push(root);
-  const home = join(root, 'home');
-  const dataHome = join(home, '.local/share');
-  const configHome = join(home, '.config');
-  const share = join(root, 'share');
-  const configDirs = join(root, 'xdg');
-  await Promise.all(
-    [join(dataHome, 'applications'), configHome, share, configDirs].map((dir) =>
-      mkdir(dir, { recursive: true }),
-    ),
-  );
-  for (const entry of await readdir(SYSTEM_SHARE)) {
-    if (entry !== 'applications') await symlink(join(SYSTEM_SHARE, entry), join(share, entry));
-  }
-  const launches = join(root, 'launches.log');
-  const recorder = join(root, 'record-open');
-  await writeFile(
-    recorder,
-    `#!/bin/sh
-{ printf '%s' "$#"; for argument in "$@"; do printf ' %s' "$argument"; done; printf '\\n'; } >>'${launches}'
-`,
-  );
-  await chmod(recorder, 0o755);
-  await writeFile(
-    join(dataHome, 'applications', HANDLER_ID),
-    `[Desktop Entry]
-Type=Application
-Name=Havola yozuvchisi
-Exec=${recorder} %u
-MimeType=${SCHEMES.map((scheme) => `x-scheme-handler/${scheme};`).join('')}
-`,
-  );
-  await writeFile(
-    join(configHome, 'mimeapps.list'),
-    `[Default Applications]
-${SCHEMES.map((scheme) => `x-scheme-handler/${scheme}=${HANDLER_ID}`).join('\n')}
-`,
-  );
-  return {
-    environment: {
-      HOME: home,
-      XDG_DATA_HOME: dataHome,
-      XDG_CONFIG_HOME: configHome,
-      XDG_DATA_DIRS: share,
-      XDG_CONFIG_DIRS: configDirs,
-    },
-    launches,
-  };
-}
-
-async function recordedLaunches(desktop: Desktop): Promise<string[]> {
-  const text = await readFile(desktop.launches, 'utf8').catch(() => '');
-  return text.split('\n').filter((line) => line !== '');
-}
 
 /** Waits until the recorder was started `count` times in all, and returns every start. */
 function launchesReach(desktop: Desktop, count: number): Promise<string[]> {
@@ -144,7 +71,7 @@ async function removeLink(page: Page, id: string): Promise<void> {
 
 describe('the window always stays the application', () => {
   it('hands each kind of phone link to the system and keeps the screen', async () => {
-    const desktop = await recordingDesktop();
+    const desktop = await recordingDesktop(SCHEMES);
     const app = await tavlo.launch(standIn(), 'first', desktop.environment);
     await app.signIn();
     const { page } = app;
@@ -189,7 +116,7 @@ describe('the window always stays the application', () => {
   });
 
   it('sends a plain link to the system and lets no script take the window anywhere', async () => {
-    const desktop = await recordingDesktop();
+    const desktop = await recordingDesktop(SCHEMES);
     const app = await tavlo.launch(standIn(), 'first', desktop.environment);
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

@@ -3,102 +3,21 @@
 // system's own applications are out of sight. A pressed tile starts it once with exactly the
 // tile's link; a tile whose link is not a web one starts nothing; with no handler at all the
 // failure toast shows.
-import { chmod, mkdir, mkdtemp, readFile, readdir, rm, symlink, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { StandInControl } from '../stand-in/control';
 import { WebDriverSession } from './client';
 import { RAIL, waitUntil, type Page } from './page';
+import { recordedLaunches, useRecordingDesktops } from './recording-desktop';
 import { useStandIn, useTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
+const privateDesktop = useRecordingDesktops();
 
 const CONVERSATION_ID = 'c-oila';
 const OPEN_FAILED = "Faylni ochib bo'lmadi. Qayta urinib ko'ring.";
-const HANDLER_ID = 'tavlo-test-recorder.desktop';
-const SYSTEM_SHARE = '/usr/share';
 // A link a tile may carry that is no web link: the client never hands it to the system.
 const NOT_A_WEB_LINK = 'ftp://files.tavlo.uz/hisobot.pdf';
-
-interface Desktop {
-  /** The program's environment: its home, data and configuration are the desktop's own. */
-  readonly environment: Record<string, string>;
-  /** One line per start of the recording application: the argument count, then each one. */
-  readonly launches: string;
-}
-
-let roots: string[] = [];
-
-afterEach(async () => {
-  await Promise.all(roots.map((root) => rm(root, { recursive: true, force: true })));
-  roots = [];
-});
-
-/**
- * A desktop whose shared data is the system's without its applications (the browser installed
- * here would otherwise answer for web links), and, `withHandler`, a recording application as the
- * default for http and https.
- */
-async function privateDesktop(withHandler: boolean): Promise<Desktop> {
-  const root = await mkdtemp(join(tmpdir(), 'tavlo-opener-'));
-  roots.push(root);
-  const home = join(root, 'home');
-  const dataHome = join(home, '.local/share');
-  const configHome = join(home, '.config');
-  const share = join(root, 'share');
-  const configDirs = join(root, 'xdg');
-  await Promise.all(
-    [dataHome, configHome, share, configDirs].map((dir) => mkdir(dir, { recursive: true })),
-  );
-  for (const entry of await readdir(SYSTEM_SHARE)) {
-    if (entry !== 'applications') await symlink(join(SYSTEM_SHARE, entry), join(share, entry));
-  }
-  const launches = join(root, 'launches.log');
-  if (withHandler) {
-    const recorder = join(root, 'record-open');
-    await writeFile(
-      recorder,
-      `#!/bin/sh
-{ printf '%s' "$#"; for argument in "$@"; do printf ' %s' "$argument"; done; printf '\\n'; } >>'${launches}'
-`,
-    );
-    await chmod(recorder, 0o755);
-    await mkdir(join(dataHome, 'applications'), { recursive: true });
-    await writeFile(
-      join(dataHome, 'applications', HANDLER_ID),
-      `[Desktop Entry]
-Type=Application
-Name=Havola yozuvchisi
-Exec=${recorder} %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-`,
-    );
-    await writeFile(
-      join(configHome, 'mimeapps.list'),
-      `[Default Applications]
-x-scheme-handler/http=${HANDLER_ID}
-x-scheme-handler/https=${HANDLER_ID}
-`,
-    );
-  }
-  return {
-    environment: {
-      HOME: home,
-      XDG_DATA_HOME: dataHome,
-      XDG_CONFIG_HOME: configHome,
-      XDG_DATA_DIRS: share,
-      XDG_CONFIG_DIRS: configDirs,
-    },
-    launches,
-  };
-}
-
-async function recordedLaunches(desktop: Desktop): Promise<string[]> {
-  const text = await readFile(desktop.launches, 'utf8').catch(() => '');
-  return text.split('\n').filter((line) => line !== '');
-}
 
 /** The conversation's files in the order the page shows them, as the service lists them. */
 async function listedFiles(control: StandInControl): Promise<{ url: string | null }[]> {
@@ -151,7 +70,7 @@ async function waitForToast(page: Page): Promise<void> {
 
 describe('opening a file with the desktop', () => {
   it('starts the default web handler once with the tile’s link, and nothing for another link', async () => {
-    const desktop = await privateDesktop(true);
+    const desktop = await privateDesktop(['http', 'https']);
     await addFileLink(standIn(), NOT_A_WEB_LINK);
     const files = await listedFiles(standIn());
     const webIndex = files.findIndex((file) => file.url?.startsWith('http') === true);
@@ -179,7 +98,7 @@ describe('opening a file with the desktop', () => {
   });
 
   it('shows the failure toast when no application opens web links', async () => {
-    const desktop = await privateDesktop(false);
+    const desktop = await privateDesktop([]);
     const app = await tavlo.launch(standIn(), 'first', desktop.environment);
     await app.signIn();
     const { page } = app;

@@ -116,6 +116,7 @@ describe.skipIf(missing.length > 0)('an incoming call with a window manager and 
   it('rings fullscreen on top with the ringtone playing, and the close declines it', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
+    const [main] = await app.session.windowHandles();
     const stop = () => (app.alive() ? null : 'the program has ended');
 
     const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
@@ -148,6 +149,15 @@ describe.skipIf(missing.length > 0)('an incoming call with a window manager and 
     );
     expect(streams).toHaveLength(1);
     await app.page.screenshot('person-call-native-ringing');
+
+    // The call page must know the call before its close can decline it: a close that comes
+    // earlier is a plain close, as it is for the user who never saw the call.
+    const callHandle = (await app.session.windowHandles()).find((handle) => handle !== main);
+    if (main !== undefined && callHandle !== undefined) {
+      await app.session.switchToWindow(callHandle);
+      await app.page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
+      await app.session.switchToWindow(main);
+    }
 
     // The close button's way: the window manager asks the window to close. The call page holds
     // the close, declines the call and then lets the window go.
