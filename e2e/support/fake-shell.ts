@@ -4,14 +4,16 @@
 // tab (sessionStorage). Also a render fault the test can arm.
 import type { BrowserContext, Page } from 'playwright-core';
 import {
-  COMMANDS,
-  FAKE_SHELL_CONTROL,
   fakeHttpFetchScript,
   fakeHttpFetchSetup,
-  fakeShellScript,
-  fakeShellSetup,
   type FakeHttpFetchOptions,
   type FakeHttpResponse,
+} from '../../web/service/native/fake-http-fetch.test-support';
+import {
+  COMMANDS,
+  FAKE_SHELL_CONTROL,
+  fakeShellScript,
+  fakeShellSetup,
   type FakeShellControl,
   type FakeShellState,
 } from '../../web/service/native/fake-shell.test-support';

@@ -1,3 +1,4 @@
+// Past 500 lines on purpose: every step of the call shares the same fields; its parts live apart.
 // The one-to-one call's phase machine, without its view: placing, ringing, accepting, declining,
 // joining the media room, keeping the call alive and ending it. Everything it reaches outside
 // itself comes in through `PersonCallPorts`, so tests drive it with fakes and a fake clock. Its

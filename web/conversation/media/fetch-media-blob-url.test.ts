@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import {
-  COMMANDS,
   installFakeHttpFetch,
-  installFakeShell,
   type FakeHttpFetch,
+} from '../../service/native/fake-http-fetch.test-support';
+import {
+  COMMANDS,
+  installFakeShell,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
 import {

@@ -2,10 +2,12 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import {
-  COMMANDS,
   installFakeHttpFetch,
-  installFakeShell,
   type FakeHttpFetch,
+} from '../../service/native/fake-http-fetch.test-support';
+import {
+  COMMANDS,
+  installFakeShell,
   type FakeShell,
 } from '../../service/native/fake-shell.test-support';
 import { installDialogSupport } from '../../kit/dialog.test-support';

@@ -3,13 +3,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import {
   FAKE_HTTP_FETCH_CONTROL,
-  FAKE_SHELL_CONTROL,
   fakeHttpFetchScript,
   fakeHttpFetchSetup,
-  fakeShellScript,
-  fakeShellSetup,
   type FakeHttpFetch,
-} from './fake-shell.test-support';
+} from './fake-http-fetch.test-support';
+import { FAKE_SHELL_CONTROL, fakeShellScript, fakeShellSetup } from './fake-shell.test-support';
 import { nativeFetch } from './http-fetch';
 
 const PICTURE = 'https://media.tavlo.uz/a.png';
