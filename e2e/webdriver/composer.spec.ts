@@ -25,10 +25,15 @@ describe('composer', () => {
     await session.sendKeys(editor, 'Kechqurun uyda bo‘lamiz');
     await page.waitForValue('the typed text', EDITOR_TEXT, 'Kechqurun uyda bo‘lamiz');
     await page.clickButton('Yuborish', '.conversation-panel > .composer-wrap');
+    // The list opens at the unread messages and follows new ones only from its bottom: the
+    // sent message may lie below the rows drawn, so the list is taken down until it shows.
     await page.waitForValue(
       'the sent message in the timeline',
-      `return [...document.querySelectorAll('.timeline-wrap [data-message-id]')]
-         .some((row) => row.textContent.includes('Kechqurun uyda bo‘lamiz'));`,
+      `const shown = [...document.querySelectorAll('.timeline-wrap [data-message-id]')]
+         .some((row) => row.textContent.includes('Kechqurun uyda bo‘lamiz'));
+       const list = document.querySelector('.timeline-wrap .message-virtuoso');
+       if (!shown && list !== null) list.scrollTop = list.scrollHeight;
+       return shown;`,
       true,
     );
     await page.waitForValue('the emptied editor', EDITOR_TEXT, '');
