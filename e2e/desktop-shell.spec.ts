@@ -9,8 +9,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { useSuiteBrowser } from './support/suite-browser';
-import { builtClientContext } from './support/built-client';
-import { fakeShellState, installFakeShell } from './support/fake-shell';
+import { signedInBuiltClientContext } from './support/built-client';
+import { fakeShellState } from './support/fake-shell';
 import { nextTicket, qrImage } from './support/pairing-page';
 import { RAIL_NAME, RAIL_PAGES } from './support/rail-pages';
 
@@ -39,11 +39,7 @@ let context: BrowserContext;
 let page: Page;
 
 beforeEach(async () => {
-  await standIn.reset();
-  context = await builtClientContext(browser(), standIn.url);
-  context.setDefaultTimeout(15_000);
-  const { tokens } = await standIn.createSession();
-  await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+  context = await signedInBuiltClientContext(browser(), standIn);
   page = await context.newPage();
   await page.goto(appUrl);
   await page.locator('.desktop-shell').waitFor();

@@ -6,8 +6,8 @@ import { afterEach, beforeEach } from 'vitest';
 import { INSTALLATION_ID_KEY, SETTINGS_STORE_FILE } from '../../web/service/installation';
 import { STORE_COMMANDS } from '../../web/service/native/store';
 import type { StandInControl } from '../stand-in/control';
-import { builtClientContext } from './built-client';
-import { extendFakeShell, FAKE_INSTALLATION_ID, installFakeShell } from './fake-shell';
+import { signedInBuiltClientContext } from './built-client';
+import { extendFakeShell, FAKE_INSTALLATION_ID } from './fake-shell';
 import { useSuiteBrowser } from './suite-browser';
 
 export const WAIT = { timeout: 15_000 };
@@ -114,11 +114,7 @@ export function useComposerPage(
   let current: Page | undefined;
 
   beforeEach(async () => {
-    await standIn.reset();
-    context = await builtClientContext(browser(), standIn.url);
-    context.setDefaultTimeout(15_000);
-    const { tokens } = await standIn.createSession();
-    await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+    context = await signedInBuiltClientContext(browser(), standIn);
     await extendFakeShell(context, persistentStores, {
       commands: STORE_COMMANDS,
       seed: { [SETTINGS_STORE_FILE]: { [INSTALLATION_ID_KEY]: FAKE_INSTALLATION_ID } },

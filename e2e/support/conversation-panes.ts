@@ -4,8 +4,7 @@
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterEach, beforeEach, expect } from 'vitest';
 import type { StandInControl } from '../stand-in/control';
-import { builtClientContext } from './built-client';
-import { installFakeShell } from './fake-shell';
+import { signedInBuiltClientContext } from './built-client';
 import { useSuiteBrowser } from './suite-browser';
 
 export const WAIT = { timeout: 15_000 };
@@ -31,11 +30,7 @@ export function useConversationPanes(
   let current: Page | undefined;
 
   beforeEach(async () => {
-    await standIn.reset();
-    context = await builtClientContext(browser(), standIn.url);
-    context.setDefaultTimeout(15_000);
-    const { tokens } = await standIn.createSession();
-    await installFakeShell(context, { storedSession: JSON.stringify(tokens) });
+    context = await signedInBuiltClientContext(browser(), standIn);
     current = await context.newPage();
     await current.goto(appUrl);
     await current.locator('.desktop-shell').waitFor();
