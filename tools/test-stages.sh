@@ -229,7 +229,7 @@ done
 # The lines naming what failed, last, where a shortened copy of the output still shows them.
 failure_lines() {
   sed 's/\x1b\[[0-9;]*m//g' "$1" |
-    grep -E '^(e2e|webdriver): failed: |^ *FAIL |\*\*\*Failed|\(Failed\)|\(Timeout\)| error: ' |
+    grep -E '^(e2e|webdriver): failed: |^ *FAIL |^[A-Za-z]*Error: |\*\*\*Failed|\(Failed\)|\(Timeout\)| error: ' |
     awk '!seen[$0]++' | head -n 30 || true
 }
 if [ "${#problems[@]}" -gt 0 ]; then

@@ -84,6 +84,7 @@ failed=0
 tests_passed=0
 tests_failed=0
 failed_labels=()
+failed_logs=()
 # Waits for one file to finish and prints its whole log at once, so parallel logs never mix.
 finish_one() {
   local pid status=0 p f
@@ -100,6 +101,7 @@ finish_one() {
   else
     failed=$((failed + 1))
     failed_labels+=("$label")
+    failed_logs+=("${log_of[$pid]}")
     echo "== webdriver: $label: FAILED"
   fi
   cat "${log_of[$pid]}"
@@ -114,6 +116,15 @@ done
 while [ "${#running[@]}" -gt 0 ]; do finish_one; done
 
 report_counts "$tests_passed" "$tests_failed"
+# CI shows only the end of a run, so what failed is repeated there.
+for index in "${!failed_labels[@]}"; do
+  echo "webdriver: what failed in ${failed_labels[$index]}, repeated:"
+  if grep -q 'Failed Tests' "${failed_logs[$index]}"; then
+    sed -n '/Failed Tests/,$p' "${failed_logs[$index]}" | head -n 120
+  else
+    tail -n 60 "${failed_logs[$index]}"
+  fi
+done
 for label in "${failed_labels[@]}"; do echo "webdriver: failed: $label"; done
 echo "webdriver: $passed test files passed, $failed failed ($tests_passed tests passed, $tests_failed failed)"
 [ "$failed" -eq 0 ]

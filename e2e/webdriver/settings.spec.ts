@@ -35,7 +35,11 @@ describe('settings page', () => {
     await page.screenshot('settings-profile');
 
     await page.clickButton('Tavlo yangiliklari yuqoriga');
-    await page.clickButton('Saqlash', '.account-settings-card:last-child');
+    // The driver scrolls a button only as far as the window's bottom edge, where the
+    // "Profil saqlandi" toast may still lie over it; a user brings it up the page first.
+    const save = await page.button('Saqlash', '.account-settings-card:last-child');
+    await session.execute("arguments[0].scrollIntoView({ block: 'center' });", save);
+    await session.click(save);
     await page.waitForText(
       '.account-link-list li:first-child .account-link-label',
       'Tavlo yangiliklari',
