@@ -78,15 +78,21 @@ export function useRichTextPage(standIn: StandInControl, onOpen: (page: Page) =>
     await onPage((richText, given) => {
       richText.mountEditor(given);
     }, options);
+    // The editor is a lazy chunk: its first mount has the test server prepare its modules, as
+    // slow as the page's own first load on a busy machine.
     const editable = textbox();
-    await editable.waitFor();
-    await page().waitForFunction(() =>
-      window.tavloRichText?.events.some((event) => event.kind === 'editable'),
+    await editable.waitFor({ timeout: PAGE_LOAD_MS });
+    await page().waitForFunction(
+      () => window.tavloRichText?.events.some((event) => event.kind === 'editable'),
+      null,
+      { timeout: PAGE_LOAD_MS },
     );
     if (options.autoFocus !== false && options.disabled !== true) {
       // The engine puts the cursor at the end right after it mounts.
       await page().waitForFunction(
         () => document.activeElement?.getAttribute('role') === 'textbox',
+        null,
+        { timeout: PAGE_LOAD_MS },
       );
     }
     return editable;
