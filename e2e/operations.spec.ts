@@ -82,7 +82,8 @@ describe('operations map', () => {
     const map = page.getByRole('application', {
       name: 'Yetkazish buyurtmalari va kuryerlar Google xaritasi',
     });
-    await map.waitFor(WAIT);
+    // The first map shown has the test server prepare the lazy map chunk's modules.
+    await map.waitFor(LOAD);
     await page.waitForFunction(
       () => document.querySelector('[role="application"]')?.getAttribute('aria-busy') === 'false',
       null,
