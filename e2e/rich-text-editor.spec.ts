@@ -4,7 +4,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
-import { EDITOR_NAME, POLL_WAIT, useRichTextPage } from './support/rich-text-page';
+import { EDITOR_NAME, EDITOR_WAIT, POLL_WAIT, useRichTextPage } from './support/rich-text-page';
 
 const standIn = standInFromEnvironment();
 const SEARCH_PATH = '/users/search';
@@ -165,10 +165,11 @@ describe('toolbar', () => {
 describe('lazy loading', () => {
   // A page that has never drawn an editor.
   beforeEach(async () => {
-    await openPage();
+    await openPage({ loadEditor: false });
   });
   afterEach(closePage);
 
+  // The chunk's first fetch is the test, so it has a page load's time (set at its end).
   it('fetches the editor only when the first one is drawn, with a placeholder meanwhile', async () => {
     const requested: string[] = [];
     page.on('request', (request) => requested.push(request.url()));
@@ -191,9 +192,9 @@ describe('lazy loading', () => {
     await placeholder.waitFor();
     expect(await placeholder.getAttribute('class')).toBe('rich-editor-loading');
     release();
-    await textbox().waitFor();
+    await textbox().waitFor(EDITOR_WAIT);
     expect(requested.filter(isEditorModule)).toHaveLength(1);
-  });
+  }, 180_000);
 });
 
 describe('mentions', () => {

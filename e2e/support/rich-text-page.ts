@@ -13,6 +13,8 @@ export const POLL_WAIT = { timeout: 30_000 };
 
 export const EDITOR_NAME = 'Oila uchun xabar';
 const PAGE_LOAD_MS = 120_000;
+/** An editor drawn, its chunk fetched: the first on a page waits on the test server. */
+export const EDITOR_WAIT = { timeout: PAGE_LOAD_MS };
 
 /**
  * Registers the suite's hooks; `openPage` gives a group of tests a fresh test page, handed to
@@ -43,8 +45,11 @@ export function useRichTextPage(standIn: StandInControl, onOpen: (page: Page) =>
     return current;
   };
 
-  /** The test page, fresh; the tests of a group share one and mount what they need on it. */
-  async function openPage(): Promise<void> {
+  /**
+   * The test page, fresh; the tests of a group share one and mount what they need on it. The
+   * editor's lazy chunk is loaded here, in the hook's time, unless `loadEditor` is false.
+   */
+  async function openPage({ loadEditor = true }: { loadEditor?: boolean } = {}): Promise<void> {
     if (!browser || !pages) throw new Error('the suite browser is not open');
     current = await browser.newPage();
     // The first load has the test server prepare the page's modules: slow on a busy machine.
@@ -56,6 +61,11 @@ export function useRichTextPage(standIn: StandInControl, onOpen: (page: Page) =>
       timeout: PAGE_LOAD_MS,
     })) as JSHandle<RichTextOnPage>;
     onOpen(current);
+    if (loadEditor) {
+      // The first editor drawn on a page fetches the chunk, which the test server prepares on
+      // first use: on a busy machine that is longer than a test may take.
+      await mountEditor({ autoFocus: false });
+    }
   }
 
   async function closePage(): Promise<void> {
@@ -78,21 +88,17 @@ export function useRichTextPage(standIn: StandInControl, onOpen: (page: Page) =>
     await onPage((richText, given) => {
       richText.mountEditor(given);
     }, options);
-    // The editor is a lazy chunk: its first mount has the test server prepare its modules, as
-    // slow as the page's own first load on a busy machine.
     const editable = textbox();
-    await editable.waitFor({ timeout: PAGE_LOAD_MS });
+    await editable.waitFor(EDITOR_WAIT);
     await page().waitForFunction(
       () => window.tavloRichText?.events.some((event) => event.kind === 'editable'),
       null,
-      { timeout: PAGE_LOAD_MS },
+      EDITOR_WAIT,
     );
     if (options.autoFocus !== false && options.disabled !== true) {
       // The engine puts the cursor at the end right after it mounts.
       await page().waitForFunction(
         () => document.activeElement?.getAttribute('role') === 'textbox',
-        null,
-        { timeout: PAGE_LOAD_MS },
       );
     }
     return editable;
