@@ -272,7 +272,8 @@ describe('moderation', () => {
         POLL,
       )
       .toEqual([['/moderation/posts/p%2F42', { reason: 'Haqoratli post' }]]);
-    expect(await postId.inputValue()).toBe('');
+    // Cleared once the removal's answer is in; the toast waited for may be the ban's.
+    await expect.poll(() => postId.inputValue(), POLL).toBe('');
     await expectNoBlockingViolations();
   });
 });
