@@ -6,10 +6,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "platform/linux/gtk_window.hpp"
 #include "support/page_harness.hpp"
 #include "support/process.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/x11_close.hpp"
 
 // Last: the X headers define names (None, Bool, Status) the test framework uses.
@@ -72,20 +72,13 @@ std::string x_window_of(framework::Window* window) {
 class CallWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tavlo-call-window-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+    setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1);
     page_ = std::make_unique<PageHarness>([this](framework::Builder& builder) {
       builder.on_window_event(window_event_listener([this] { ++ringtone_stops_; }));
     });
     ASSERT_NE(page_->main, nullptr);
   }
-  void TearDown() override {
-    page_.reset();
-    std::filesystem::remove_all(data_home_);
-  }
+  void TearDown() override { page_.reset(); }
 
   // Runs `script` in `window`'s page and waits for the one report it sends.
   Json report_from(framework::Window* window, const std::string& script) {
@@ -151,7 +144,9 @@ class CallWindowTest : public ::testing::Test {
         15s);
   }
 
-  std::filesystem::path data_home_;
+  // The engine's processes may still be writing into it as the test ends; the scratch
+  // directory's removal does not fail the test for that.
+  testing::ScratchDir data_home_{"tavlo-call-window"};
   std::unique_ptr<PageHarness> page_;
   int ringtone_stops_ = 0;
 };

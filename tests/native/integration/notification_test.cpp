@@ -11,10 +11,9 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/linux/gobject_ptr.hpp"
 #include "support/page_harness.hpp"
 #include "support/process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavlo {
 namespace {
@@ -252,16 +252,11 @@ Json message_options() {
 
 class NotificationIntegrationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tavlo-notification-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_home_); }
+  void SetUp() override { setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1); }
 
-  std::filesystem::path data_home_;
+  // The engine's processes may still be writing into it as the test ends; the scratch
+  // directory's removal does not fail the test for that.
+  testing::ScratchDir data_home_{"tavlo-notification"};
 };
 
 TEST_F(NotificationIntegrationTest, AClickOnTheNotificationOfAHiddenMainBringsItBackToThePage) {

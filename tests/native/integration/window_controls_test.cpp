@@ -5,9 +5,8 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "lib/window_events.hpp"
 #include "support/page_harness.hpp"
 #include "support/process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavlo {
 namespace {
@@ -53,16 +53,11 @@ testing::PageHarness window_page(std::unique_ptr<framework::Plugin> stand_in = {
 
 class WindowControlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_home_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tavlo-controls-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_home_);
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_home_); }
+  void SetUp() override { setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1); }
 
-  std::filesystem::path data_home_;
+  // The engine's processes may still be writing into it as the test ends; the scratch
+  // directory's removal does not fail the test for that.
+  testing::ScratchDir data_home_{"tavlo-controls"};
 };
 
 TEST_F(WindowControlsTest, ThePagesControlsActOnItsRealWindow) {
