@@ -3,6 +3,7 @@
 
 import { vi } from 'vitest';
 import { appConfig } from './config';
+import { storeSession } from './session-bridge';
 
 export interface SentRequest {
   readonly method: string;
@@ -170,4 +171,19 @@ export function installFakeService(initial: FakeRoute = () => envelope(null)): F
       return JSON.parse(request.body) as unknown;
     },
   };
+}
+
+/**
+ * A fake service that fails every request the test has not answered, under a stored session:
+ * the start of a signed-in component test.
+ */
+export async function installSignedInService(): Promise<FakeService> {
+  const service = installFakeService(() => json(500, { message: 'Kutilgan xato' }));
+  await storeSession({
+    accessToken: 'a',
+    refreshToken: 'r',
+    expiresIn: 900,
+    refreshExpiresAt: null,
+  });
+  return service;
 }

@@ -7,11 +7,10 @@ import {
 } from '../../service/native/fake-shell.test-support';
 import {
   envelope,
-  installFakeService,
-  json,
+  installSignedInService,
   type FakeService,
 } from '../../service/fake-service.test-support';
-import { clearStoredSession, storeSession } from '../../service/session-bridge';
+import { clearStoredSession } from '../../service/session-bridge';
 import { messageJson } from '../../service/types/fixtures.test-support';
 import { message, renderWithQueries } from './cards.test-support';
 import { LinkPreviewList } from './link-preview-list';
@@ -39,13 +38,7 @@ function page(previews: unknown[]) {
 }
 
 beforeEach(async () => {
-  service = installFakeService(() => json(500, { message: 'Kutilgan xato' }));
-  await storeSession({
-    accessToken: 'a',
-    refreshToken: 'r',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  service = await installSignedInService();
 });
 
 afterEach(async () => {

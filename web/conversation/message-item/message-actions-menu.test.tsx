@@ -2,12 +2,11 @@ import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   envelope,
-  installFakeService,
-  json,
+  installSignedInService,
   type FakeService,
 } from '../../service/fake-service.test-support';
 import { conversation } from '../../service/cache-sync/fixtures.test-support';
-import { clearStoredSession, storeSession } from '../../service/session-bridge';
+import { clearStoredSession } from '../../service/session-bridge';
 import { mediaJson, message, renderWithQueries } from '../cards/cards.test-support';
 import type { Message } from '../../service/types';
 import {
@@ -19,13 +18,7 @@ import { MessageActionsMenu } from './message-actions-menu';
 let service: FakeService;
 
 beforeEach(async () => {
-  service = installFakeService(() => json(500, { message: 'Kutilgan xato' }));
-  await storeSession({
-    accessToken: 'a',
-    refreshToken: 'r',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  service = await installSignedInService();
 });
 
 afterEach(async () => {

@@ -3,12 +3,8 @@
 import { cleanup, fireEvent } from '@testing-library/react';
 import { afterEach, beforeEach, vi } from 'vitest';
 import { installDialogSupport } from '../../kit/dialog.test-support';
-import {
-  installFakeService,
-  json,
-  type FakeService,
-} from '../../service/fake-service.test-support';
-import { clearStoredSession, storeSession } from '../../service/session-bridge';
+import { installSignedInService, type FakeService } from '../../service/fake-service.test-support';
+import { clearStoredSession } from '../../service/session-bridge';
 import { message, renderWithQueries } from '../cards/cards.test-support';
 import { MessageEditorProvider, type MessageEditorProps } from './message-editor-slot';
 import { MessageItem, type MessageItemProps } from './message-item';
@@ -20,13 +16,7 @@ export const SENT_AT = Date.parse('2024-02-29T10:00:00Z');
 export function setUpMessageItemTests(installed: (service: FakeService) => void = () => undefined) {
   beforeEach(async () => {
     installDialogSupport();
-    installed(installFakeService(() => json(500, { message: 'Kutilgan xato' })));
-    await storeSession({
-      accessToken: 'a',
-      refreshToken: 'r',
-      expiresIn: 900,
-      refreshExpiresAt: null,
-    });
+    installed(await installSignedInService());
   });
 
   afterEach(async () => {

@@ -2,12 +2,12 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   envelope,
-  installFakeService,
+  installSignedInService,
   json,
   type FakeService,
 } from '../../service/fake-service.test-support';
 import { queryKeys } from '../../service/query-keys';
-import { clearStoredSession, storeSession } from '../../service/session-bridge';
+import { clearStoredSession } from '../../service/session-bridge';
 import { messageJson } from '../../service/types/fixtures.test-support';
 import { mediaJson, renderWithQueries } from '../cards/cards.test-support';
 import { PinnedMessagesBar } from './pinned-messages-bar';
@@ -22,13 +22,7 @@ const pin = (id: string, fields: Record<string, unknown> = {}) => ({
 });
 
 beforeEach(async () => {
-  service = installFakeService(() => json(500, { message: 'Kutilgan xato' }));
-  await storeSession({
-    accessToken: 'a',
-    refreshToken: 'r',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  service = await installSignedInService();
 });
 
 afterEach(async () => {
