@@ -351,12 +351,35 @@ export async function launchThroughDriver(
     'webkitgtk:browserOptions': { binary: LOGGED_PROGRAM, args: [AUTOMATION_SWITCH] },
   }).catch(async (error: unknown) => {
     const output = await readFile(outputFile, 'utf8').catch(() => '');
-    throw new Error(
-      `${error instanceof Error ? error.message : String(error)}\nprogram output:\n${output}`,
-    );
+    const pid = await programPid(pidFile);
+    launched.pid = pid;
+    const running = pid !== null && processExists(pid);
+    const report = running ? processReport(pid) : 'the program is not running';
+    const message = error instanceof Error ? error.message : String(error);
+    const details = `${message}\nprogram output:\n${output}\ndriver output:\n${driverErrors}\n${report}`;
+    // The driver gave up waiting for the program it started: a start that hung in the engine.
+    if (error instanceof Error && error.name === 'TimeoutError') {
+      throw new SessionNotStarted(details);
+    }
+    throw new Error(details);
   });
   launched.session = session;
-  const pid = Number((await readFile(pidFile, 'utf8')).trim());
+  const pid = await programPid(pidFile);
+  if (pid === null) throw new Error(`the program's process id is not in ${pidFile}`);
   launched.pid = pid;
   return new RunningTavlo(session, standIn, pid, outputFile);
+}
+
+/** The driver never opened a session with the program it started; `message` says what ran. */
+export class SessionNotStarted extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'SessionNotStarted';
+  }
+}
+
+async function programPid(pidFile: string): Promise<number | null> {
+  const text = await readFile(pidFile, 'utf8').catch(() => '');
+  const pid = Number(text.trim());
+  return text.trim() !== '' && Number.isInteger(pid) ? pid : null;
 }

@@ -20,6 +20,7 @@ import {
   forgetEarlierStarts,
   launchThroughDriver,
   SERVICE_PORT,
+  SessionNotStarted,
   type Launched,
   type RunningTavlo,
 } from './program';
@@ -106,16 +107,22 @@ export function useTavlo(): {
         await endLaunched(ending);
       }
       for (let attempt = 1; ; attempt += 1) {
-        const started = await launchThroughDriver(standIn, environment, (begun) => {
-          launched = begun;
-        });
-        running = started;
-        if (!(await started.startHung())) return started;
-        // A start the engine never finished loading says nothing of what a test checks: it is
-        // reported, and the program started once more.
-        const report = started.processReport();
-        if (attempt === 2) throw new Error(`the first page did not load, twice:\n${report}`);
-        console.warn(`the first page did not load; the program starts again. ${report}`);
+        // A start the engine never finished (no session, or no first page) says nothing of what
+        // a test checks: it is reported, and the program started once more.
+        let report: string;
+        try {
+          const started = await launchThroughDriver(standIn, environment, (begun) => {
+            launched = begun;
+          });
+          running = started;
+          if (!(await started.startHung())) return started;
+          report = `the first page did not load\n${started.processReport()}`;
+        } catch (error) {
+          if (!(error instanceof SessionNotStarted)) throw error;
+          report = `the driver opened no session\n${error.message}`;
+        }
+        if (attempt === 2) throw new Error(`the program did not start, twice:\n${report}`);
+        console.warn(`the program starts again: ${report}`);
         const ending = launched;
         launched = null;
         running = null;

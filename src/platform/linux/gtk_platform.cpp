@@ -77,6 +77,7 @@ gboolean on_terminate_signal(gpointer data) {
 GtkPlatform::GtkPlatform() = default;
 
 GtkPlatform::~GtkPlatform() {
+  for (auto& [label, window] : windows_) window->end_page_process();
   windows_.clear();
   retired_.clear();
 }

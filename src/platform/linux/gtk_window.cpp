@@ -148,6 +148,13 @@ GtkWebWindow::~GtkWebWindow() {
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
+void GtkWebWindow::end_page_process() {
+  if (web_view_ == nullptr) return;
+  // Nothing of the ended page is handled any more: a failed load would show the app again.
+  g_signal_handlers_disconnect_by_data(web_view_, this);
+  webkit_web_view_terminate_web_process(web_view_);
+}
+
 void GtkWebWindow::load(std::string_view url) {
   home_url_ = std::string(url);
   webkit_web_view_load_uri(web_view_, home_url_.c_str());

@@ -23,6 +23,10 @@ class GtkWebWindow final : public framework::Window {
   ~GtkWebWindow() override;
 
   void load(std::string_view url);
+  // The program is ending: ends the page's engine process now, before the engine's other
+  // processes go, so a load it still has in flight is not failed (and reported on stderr) as they
+  // leave. The view stays until the window is destroyed.
+  void end_page_process();
 
   [[nodiscard]] const std::string& label() const override { return label_; }
   [[nodiscard]] framework::WindowGeometry geometry() const override;
