@@ -95,9 +95,10 @@ describe('the list', () => {
       (request) => request.query.q !== undefined,
     );
     expect(searches.map((request) => request.query.q)).toEqual(['Ali']);
-    expect(await list().locator('.conversation-section-toggle').allTextContents()).toEqual([
-      'Natijalar',
-    ]);
+    // The status sits outside the list, which draws its rows once it has measured itself.
+    await expect
+      .poll(() => list().locator('.conversation-section-toggle').allTextContents(), WAIT)
+      .toEqual(['Natijalar']);
 
     await searchInput().fill('Yo‘q odam');
     await expect
