@@ -114,7 +114,8 @@ describe('the files page', () => {
     expect(await tiles().count()).toBe(PAGE_SIZE);
     await page.locator('.files-pagination').getByRole('button', { name: 'Qayta urinish' }).click();
     await page.getByText("Barcha fayllar ko'rsatildi.").waitFor(WAIT);
-    expect(await tiles().count()).toBe(SEEDED);
+    // The status sits outside the grid, which draws the new tiles once it has measured them.
+    await expect.poll(() => tiles().count(), WAIT).toBe(SEEDED);
     expect((await mediaRequests()).map((entry) => entry.query.cursor)).toEqual([
       undefined,
       String(PAGE_SIZE),
@@ -139,7 +140,8 @@ describe('the files page', () => {
     });
     await standIn.postMessageAs('u-jasur', 'c-oila', 'Yana bittasi');
     await page.getByText("Fayllarni yangilab bo'lmadi. Yuklangan fayllar saqlandi.").waitFor(WAIT);
-    expect(await tiles().count()).toBe(5);
+    // Only the count line was waited on; the grid draws the fifth tile in a pass of its own.
+    await expect.poll(() => tiles().count(), WAIT).toBe(5);
     expect(await blockingViolations(page)).toEqual([]);
 
     const before = (await mediaRequests()).length;
