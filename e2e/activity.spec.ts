@@ -84,8 +84,8 @@ describe('the activity page', () => {
       )
       .toBe(true);
     await page.getByRole('heading', { name: 'Kecha', level: 2 }).waitFor(WAIT);
-    // A like standing for five.
-    expect(await rows().filter({ hasText: '+4' }).count()).toBeGreaterThan(0);
+    // A like standing for five; the list draws its rows anew after the count scrolled it back.
+    await expect.poll(() => rows().filter({ hasText: '+4' }).count(), WAIT).toBeGreaterThan(0);
     expect(await blockingViolations(page)).toEqual([]);
     await page.screenshot({ path: `${screenshots}days.png` });
 
