@@ -37,7 +37,8 @@ describe('the search pane', () => {
     const typed = await searchQueries();
     expect(typed.at(-1)).toEqual({ q: 'bayr', scope: 'all' });
     expect(typed.filter(({ q }) => !['ba', 'bay', 'bayr'].includes(q))).toEqual([]);
-    expect(await hits().count()).toBe(3);
+    // The list draws its first hit alone to measure it, then the rest.
+    await expect.poll(() => hits().count(), WAIT).toBe(3);
     expect(await searchPane().locator('.conversation-search-footer').innerText()).toContain(
       '3 ta natija · 1 qism',
     );
@@ -131,11 +132,13 @@ describe('the search pane', () => {
     ]);
     expect(await searchPane().getByRole('status').count()).toBe(0);
 
-    await hits().first().waitFor(WAIT);
-    expect(await hits().allInnerTexts()).toEqual([
-      expect.stringContaining('Qishki ta’til rejasi 2'),
-      expect.stringContaining('Qishki ta’til rejasi 1'),
-    ]);
+    // The list draws its first hit alone to measure it, then the rest.
+    await expect
+      .poll(() => hits().allInnerTexts(), WAIT)
+      .toEqual([
+        expect.stringContaining('Qishki ta’til rejasi 2'),
+        expect.stringContaining('Qishki ta’til rejasi 1'),
+      ]);
     expect(await searchState().count()).toBe(0);
     // A list this short stays at its end, which may page on through older history too.
     expect(await footer.locator('span').innerText()).toMatch(/^2 ta natija · [0-9]+ qism$/);
