@@ -68,10 +68,19 @@ describe('discover', () => {
     const rentals = await awaitRequest('/rental/listings');
     expect(rentals?.query).toEqual({ sort: 'recommended', limit: '30' });
 
-    // Going back shows the cached cards at once, without the loading state.
+    // Going back shows the cached cards and never the loading state, which a page that lost its
+    // cache would show for the five seconds the refetch is held. The grid draws the cards a pass
+    // after the section changed, so they are waited for while the loading state is watched.
     await standIn.script({ path: '/businesses', delayMs: 5_000 });
     await section('Bizneslar').click();
-    expect(await card('Non uyi').isVisible()).toBe(true);
+    let loadingShown = false;
+    await expect
+      .poll(async () => {
+        if ((await page.getByText('Katalog tayyorlanmoqda…').count()) > 0) loadingShown = true;
+        return card('Non uyi').isVisible();
+      }, WAIT)
+      .toBe(true);
+    expect(loadingShown).toBe(false);
     expect(await page.getByText('Katalog tayyorlanmoqda…').count()).toBe(0);
     await standIn.clearScripts();
   });
@@ -106,7 +115,8 @@ describe('discover', () => {
     });
     await openDiscover();
     await card('Non uyi').waitFor(WAIT);
-    expect(await page.locator('.discover-card').count()).toBe(3);
+    // The grid draws its first card alone to measure it, then the rest.
+    await expect.poll(() => page.locator('.discover-card').count(), WAIT).toBe(3);
 
     // Enough failures to outlast the client's own retries of the page.
     await standIn.script({
@@ -168,7 +178,10 @@ describe('discover', () => {
     await expect
       .poll(() => card(hovli?.title ?? '').textContent(), WAIT)
       .toContain('Narx kelishiladi');
-    expect(await page.locator('.discover-card').count()).toBe(CATALOGUE.rental.length);
+    // One card was waited on; the grid may draw the others in a later pass.
+    await expect
+      .poll(() => page.locator('.discover-card').count(), WAIT)
+      .toBe(CATALOGUE.rental.length);
   });
 
   it('shows the failed first load and retries it', async () => {
