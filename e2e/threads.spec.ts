@@ -87,10 +87,10 @@ describe('the thread pane', () => {
     await expect
       .poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), WAIT)
       .toBe('Tarmoqni yopish');
-    await pane.locator('article[data-message-id]').first().waitFor(WAIT);
-    expect(await pane.locator('article[data-message-id]').first().innerText()).toContain(
-      '1. Yaxshi fikr',
-    );
+    // The list draws a first row alone to measure it, then those around it.
+    await expect
+      .poll(() => pane.locator('article[data-message-id]').first().innerText(), WAIT)
+      .toContain('1. Yaxshi fikr');
 
     const list = pane.locator('.conversation-thread-virtuoso');
     await scrollToEnd(
