@@ -117,8 +117,13 @@ describe('message row reactions', () => {
     const controls = palov.locator(
       '.reaction-row button, .message-quick-reaction, .message-hover-actions [aria-label="Reaksiya qo\'shish"]',
     );
-    expect(await controls.count()).toBeGreaterThan(5);
-    for (const control of await controls.all()) expect(await control.isDisabled()).toBe(true);
+    // The pending state reaches the row in a task after the click's.
+    await expect
+      .poll(
+        async () => Promise.all((await controls.all()).map((control) => control.isDisabled())),
+        WAIT,
+      )
+      .toSatisfy((disabled: boolean[]) => disabled.length > 5 && disabled.every(Boolean));
     await palov.getByRole('button', { name: '🎉 reaksiyasi, 1 kishi' }).waitFor(WAIT);
   });
 
