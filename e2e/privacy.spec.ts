@@ -92,9 +92,9 @@ describe('privacy choices', () => {
       body: { message: 'Server xatosi', code: 'INTERNAL' },
     });
     await callSelect().selectOption('SELECTED');
-    // Open while the save still runs.
+    // Open while the save still runs, whose state reaches the status line a task after the editor.
     await callEditor().getByRole('heading').waitFor(WAIT);
-    expect(await statusLine().textContent()).toBe('Saqlanmoqda…');
+    await expect.poll(() => statusLine().textContent(), POLL).toBe('Saqlanmoqda…');
     await statusLine().getByText("Saqlanmadi: Qo'ng'iroq maxfiyligi.").waitFor(WAIT);
     expect(await callEditor().isHidden()).toBe(true);
     expect(await callSelect().inputValue()).toBe('EVERYONE');
