@@ -1,6 +1,6 @@
 // The files page and the command palette in the real window: the tiles of "Oila", and Ctrl+K
 // finding a conversation.
-import { describe, expect, it } from 'vitest';
+import { describe, it } from 'vitest';
 import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
@@ -23,7 +23,12 @@ describe('files page and palette', () => {
     await page.waitFor('.files-page h1', 'Suhbat fayllari');
     await page.waitFor('.media-library .media-tile');
     await page.waitForText('.files-refresh-status', '24 ta fayl');
-    expect((await session.findAll('.media-library .media-tile')).length).toBe(24);
+    // The count sits outside the grid, which draws the rest of the tiles once it has measured one.
+    await page.waitForValue(
+      'the 24 tiles drawn',
+      "return document.querySelectorAll('.media-library .media-tile').length;",
+      24,
+    );
     await page.screenshot('files');
 
     // Ctrl+K in a text field: the window's handler takes it wherever focus is.

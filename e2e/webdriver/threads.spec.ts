@@ -73,7 +73,10 @@ describe('threads and search in a conversation', () => {
     await page.waitForNone(SEARCH);
     await page.waitFor('.message-context-banner');
     await page.waitForText('.message-context-banner span', 'Tanlangan xabar atrofidagi xabarlar');
-    expect(await page.bodyText()).toContain('Bozorlik ro‘yxati 2');
+    // The banner sits outside the timeline, which draws its rows once it has measured itself.
+    await waitUntil('the chosen message in the timeline', async () =>
+      (await page.bodyText()).includes('Bozorlik ro‘yxati 2'),
+    );
     await page.screenshot('threads-jumped');
   });
 });
