@@ -204,6 +204,8 @@ describe('moderation', () => {
     await page.locator('.admin-row', { hasText: 'SPAM' }).first().click();
     await page.getByRole('heading', { name: 'Arzon Telefonlar', level: 2 }).waitFor(WAIT);
     await page.getByRole('button', { name: 'Rad etish' }).click();
+    // Dismissing asks for no reason: the dialog is open and has no such field.
+    await dialog().waitFor(WAIT);
     expect(await dialog().getByLabel('Sabab').count()).toBe(0);
     await expectNoBlockingViolations();
     await page.keyboard.press('Escape');
