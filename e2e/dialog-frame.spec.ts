@@ -82,21 +82,27 @@ async function lastMessageAction(page: Page, item: string): Promise<void> {
   await page.getByRole('menu').getByRole('menuitem', { name: item }).click();
 }
 
+const STILL_STEPS_AT_END = 5;
+
 /**
  * Scrolls `list` by `step` pixels at a time until `target` is drawn, then brings it into view. A
  * virtual list may drop a drawn row again while it measures, so the row is brought into view the
- * moment it is seen, and looked for again (without scrolling on) when it went first.
+ * moment it is seen, and looked for again (without scrolling on) when it went first; a row gone
+ * again before it could be brought into view is looked for anew. A list that no longer moves is
+ * at its end: the row lies the other way (an earlier case may have left the list past it).
  */
 async function reveal(list: Locator, target: Locator, step: number): Promise<Locator> {
   let seen = false;
   // Seen once and gone since, the list has passed it: back the other way.
   let direction = 1;
+  // Steps the list has not moved: a page it asks for at its end may still be on its way.
+  let still = 0;
   await expect
     .poll(
       async () => {
         if ((await target.count()) > 0) {
           seen = true;
-          return target
+          const centred = await target
             .first()
             .evaluate(
               (element) => {
@@ -109,22 +115,34 @@ async function reveal(list: Locator, target: Locator, step: number): Promise<Loc
               () => true,
               () => false,
             );
+          if (!centred) return false;
+          return target
+            .first()
+            .scrollIntoViewIfNeeded({ timeout: 10_000 })
+            .then(
+              () => true,
+              () => false,
+            );
         }
-        if (seen) {
+        if (seen || still >= STILL_STEPS_AT_END) {
           seen = false;
+          still = 0;
           direction = -direction;
         }
-        await list.evaluate((element, by) => {
+        const moved = await list.evaluate((element, by) => {
           // A virtual list scrolls itself or an inner scroller, whichever overflows.
           const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
-          for (const scroller of new Set([element, inner])) scroller.scrollTop += by;
+          const scrollers = [...new Set([element, inner])];
+          const before = scrollers.map((scroller) => scroller.scrollTop);
+          for (const scroller of scrollers) scroller.scrollTop += by;
+          return scrollers.some((scroller, index) => scroller.scrollTop !== before[index]);
         }, direction * step);
+        still = moved ? 0 : still + 1;
         return false;
       },
-      { timeout: 60_000 },
+      { timeout: 90_000 },
     )
     .toBe(true);
-  await target.first().scrollIntoViewIfNeeded();
   return target.first();
 }
 

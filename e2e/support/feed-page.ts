@@ -70,8 +70,11 @@ export function feedPage(page: () => Page, standIn: StandInControl) {
     await expect
       .poll(async () => {
         if ((await post.count()) > 0) {
-          await post.scrollIntoViewIfNeeded();
-          return post.isVisible();
+          // The list may drop the post again as it measures; then it is looked for anew.
+          return post.scrollIntoViewIfNeeded({ timeout: 10_000 }).then(
+            () => post.isVisible(),
+            () => false,
+          );
         }
         await page()
           .locator('main.tavlo-feed-page')
