@@ -30,7 +30,7 @@ async function control<T>(method: string, path: string, body?: unknown): Promise
 }
 
 interface Records {
-  trips: { nonce: string | null; body: Record<string, unknown> }[];
+  trips: { code: string; nonce: string | null; body: Record<string, unknown> }[];
   orders: { nonce: string | null; body: Record<string, unknown> }[];
   places: string[];
 }
@@ -232,9 +232,10 @@ describe('dispatcher order composer', () => {
     await open('taxi');
     await chooseDilnoza();
     await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
+    // The first trip's notice may have gone by now: the second is told apart by its code.
     await page
       .getByText(/buyurtmasi yaratildi/)
-      .nth(1)
+      .filter({ hasNotText: records.trips[0]?.code ?? '' })
       .waitFor(WAIT);
     const after = await control<Records>('GET', '/dispatch/records');
     expect(after.trips).toHaveLength(2);
