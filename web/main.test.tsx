@@ -2,8 +2,9 @@ import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeService, type FakeService } from './service/fake-service.test-support';
 
-// Each test loads the whole client afresh, which takes a while on a busy machine.
-describe('entry script', { timeout: 30_000 }, () => {
+// Each test loads the whole client afresh, which takes a while on a busy machine: the first one
+// also pays for preparing every module of it.
+describe('entry script', { timeout: 120_000 }, () => {
   let service: FakeService;
 
   beforeEach(() => {
@@ -16,7 +17,7 @@ describe('entry script', { timeout: 30_000 }, () => {
     document.body.replaceChildren();
     vi.unstubAllGlobals();
     vi.unstubAllEnvs();
-    vi.doUnmock('./shell/root/render-app');
+    vi.doUnmock('./app/root/render-app');
   });
 
   function addRoot(): HTMLElement {
@@ -33,7 +34,7 @@ describe('entry script', { timeout: 30_000 }, () => {
 
     expect(root.querySelector('.fluent-app-root')).not.toBeNull();
     expect(
-      await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 15_000 }),
+      await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 60_000 }),
     ).toBeInTheDocument();
   });
 
