@@ -129,7 +129,10 @@ describe('composerReady', () => {
   });
 });
 
-describe('DispatcherOrderComposer', () => {
+// These type whole addresses and phone numbers key by key, which takes a while on a busy machine.
+const TYPING_CASE = { timeout: 60_000 };
+
+describe('DispatcherOrderComposer', TYPING_CASE, () => {
   it('looks callers up from five digits only', async () => {
     const { user, phone } = renderComposer('taxi');
     await user.type(phone, '9989');
@@ -286,7 +289,7 @@ function ConsoleHost() {
   );
 }
 
-describe('the nonce of a drafted order', () => {
+describe('the nonce of a drafted order', TYPING_CASE, () => {
   it('survives closing the composer with the draft, and is new once an order was made', async () => {
     api.createTaxiTrip
       .mockRejectedValueOnce(new Error('Ichki xatolik'))
