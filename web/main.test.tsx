@@ -1,6 +1,8 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeService, type FakeService } from './service/fake-service.test-support';
+import { installFakeService, pending, type FakeService } from './service/fake-service.test-support';
+import { BootstrapSchema, SessionTokensSchema } from './service/types';
+import { bootstrapJson, sessionTokensJson } from './service/types/fixtures.test-support';
 
 // Each test loads the whole client afresh, which takes a while on a busy machine: the first one
 // also pays for preparing every module of it.
@@ -27,15 +29,60 @@ describe('entry script', { timeout: 120_000 }, () => {
     return root;
   }
 
-  it('renders the app into #root, where a browser without a session reaches pairing', async () => {
+  it('draws pairing into #root without the interface, and renders it once signed in', async () => {
     const root = addRoot();
+    const renderApp = vi.fn();
+    vi.doMock('./app/root/render-app', () => ({ renderApp }));
+    const { sessionStore } = await import('./service/session-store');
 
-    await act(() => import('./main'));
+    await import('./main');
 
-    expect(root.querySelector('.fluent-app-root')).not.toBeNull();
     expect(
       await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 60_000 }),
     ).toBeInTheDocument();
+    expect(root.querySelector('.fluent-app-root')).toBeNull();
+    expect(renderApp).not.toHaveBeenCalled();
+
+    sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrapJson()));
+    await waitFor(() => {
+      expect(renderApp).toHaveBeenCalledWith(root);
+    });
+  });
+
+  it('renders the interface of a window with a session while its bootstrap is on its way', async () => {
+    const root = addRoot();
+    const renderApp = vi.fn();
+    vi.doMock('./app/root/render-app', () => ({ renderApp }));
+    service.answer(() => pending());
+    const { storeSession } = await import('./service/session-bridge');
+    await storeSession(SessionTokensSchema.parse(sessionTokensJson()));
+
+    await import('./main');
+
+    await waitFor(() => {
+      expect(renderApp).toHaveBeenCalledWith(root);
+    });
+    expect(service.requests.some((request) => request.path.startsWith('/desktop/bootstrap'))).toBe(
+      true,
+    );
+  });
+
+  it('renders the whole client in a browser without a session once it is signed in', async () => {
+    const root = addRoot();
+    const { sessionStore } = await import('./service/session-store');
+
+    await act(() => import('./main'));
+    await screen.findByRole('heading', { name: 'QR kod orqali kiring' }, { timeout: 60_000 });
+    act(() => {
+      sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrapJson()));
+    });
+
+    await waitFor(
+      () => {
+        expect(root.querySelector('.fluent-app-root')).not.toBeNull();
+      },
+      { timeout: 60_000 },
+    );
   });
 
   it('asks for the first pairing ticket before the interface has drawn', async () => {

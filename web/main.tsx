@@ -1,6 +1,6 @@
 // The configuration is read first: a broken build setting stops the client before anything renders.
 import './service/config';
-import { applyStartupOutcome, startSession } from './service/bootstrap';
+import { applyStartupOutcome, startSession, startupVault } from './service/bootstrap';
 import { primeDeviceContext } from './service/device-context';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './app/pairing/early-pairing';
@@ -25,5 +25,15 @@ void startSession().then((outcome) => {
   applyStartupOutcome(outcome);
 });
 
-const { renderApp } = await import('./app/root/render-app');
-renderApp(container);
+// A window with a session fetches the interface while its bootstrap travels; one without pairs
+// first, and fetches it only once signed in.
+async function showWindow(root: HTMLElement): Promise<void> {
+  if ((await startupVault()) === 'empty') {
+    const { pairBeforeInterface } = await import('./app/pairing/pair-before-interface');
+    await pairBeforeInterface(root);
+  }
+  const { renderApp } = await import('./app/root/render-app');
+  renderApp(root);
+}
+
+void showWindow(container);

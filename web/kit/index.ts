@@ -39,4 +39,5 @@ export {
 } from './use-modal-dialog';
 export { NARROW_LAYOUT_QUERY, useNarrowLayout } from './use-narrow-layout';
 export { REDUCED_MOTION_QUERY, useReducedMotion } from './use-reduced-motion';
-export { WINDOW_CONTROL_FAILED_TEXT, WindowControls } from './window-controls';
+export { WINDOW_CONTROL_FAILED_TEXT } from './window-actions';
+export { WindowControls } from './window-controls';

@@ -1,18 +1,14 @@
 import { Copy, Minus, Square, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import {
-  closeWindow,
-  hasWindowControls,
-  isWindowMaximized,
-  minimizeWindow,
-  toggleMaximizeWindow,
-  watchWindowMaximized,
-} from '../service/native/window';
+import { hasWindowControls, watchWindowMaximized } from '../service/native/window';
 import { IconButton } from './icon-button';
 import { loadToast } from './toasts';
-
-export const WINDOW_CONTROL_FAILED_TEXT = "Oyna boshqaruvini bajarib bo'lmadi";
-type WindowAction = 'minimize' | 'toggle-maximize' | 'close';
+import {
+  performWindowAction,
+  WINDOW_CONTROL_FAILED_TEXT,
+  WINDOW_CONTROL_LABELS,
+  type WindowAction,
+} from './window-actions';
 
 /** Minimise, maximise/restore and close for the window the page is shown in. */
 export function WindowControls() {
@@ -36,20 +32,8 @@ export function WindowControls() {
     busy.current = true;
     setPending(action);
     try {
-      switch (action) {
-        case 'minimize':
-          await minimizeWindow();
-          break;
-        case 'toggle-maximize': {
-          await toggleMaximizeWindow();
-          const value = await isWindowMaximized();
-          if (mounted.current) setMaximized(value);
-          break;
-        }
-        case 'close':
-          await closeWindow();
-          break;
-      }
+      const value = await performWindowAction(action);
+      if (value !== undefined && mounted.current) setMaximized(value);
     } catch {
       void loadToast().then((toast) => toast.error(WINDOW_CONTROL_FAILED_TEXT));
     } finally {
@@ -62,7 +46,7 @@ export function WindowControls() {
   return (
     <div className="window-controls" role="group">
       <IconButton
-        label="Kichraytirish"
+        label={WINDOW_CONTROL_LABELS.minimize}
         size="sm"
         disabled={disabled}
         onClick={() => void run('minimize')}
@@ -70,7 +54,7 @@ export function WindowControls() {
         <Minus size={15} aria-hidden />
       </IconButton>
       <IconButton
-        label={maximized ? "Avvalgi o'lchamga qaytarish" : 'Kattalashtirish'}
+        label={maximized ? WINDOW_CONTROL_LABELS.restore : WINDOW_CONTROL_LABELS.maximize}
         size="sm"
         disabled={disabled}
         onClick={() => void run('toggle-maximize')}
@@ -78,7 +62,7 @@ export function WindowControls() {
         {maximized ? <Copy size={12} aria-hidden /> : <Square size={12} aria-hidden />}
       </IconButton>
       <IconButton
-        label="Yopish"
+        label={WINDOW_CONTROL_LABELS.close}
         size="sm"
         className="window-close"
         disabled={disabled}

@@ -20,7 +20,7 @@ const OFFLINE: StartupOutcome = { kind: 'offline' };
 const VAULT_UNAVAILABLE: StartupOutcome = { kind: 'vault-unavailable' };
 
 /** What the vault holds, as far as start-up cares. */
-type VaultState = 'stored' | 'empty' | 'unavailable';
+export type VaultState = 'stored' | 'empty' | 'unavailable';
 
 async function forgetStoredSession(): Promise<void> {
   try {
@@ -55,13 +55,17 @@ export interface StartupOptions {
    * retry ran): the vault may then hold a newer session, which an ended one must not clear.
    */
   readonly stillWanted?: () => boolean;
+  /** Told what the vault holds as soon as it is read, before the bootstrap is asked for. */
+  readonly onVaultRead?: (vault: VaultState) => void;
 }
 
 /** One start-up, from the vault to its outcome; never rejects. Vault changes happen here. */
 export async function runStartup({
   stillWanted = () => true,
+  onVaultRead,
 }: StartupOptions = {}): Promise<StartupOutcome> {
   const vault = await readVault();
+  onVaultRead?.(vault);
   if (vault !== 'stored') return withoutSession(vault);
   try {
     return { kind: 'signed-in', bootstrap: await getDesktopBootstrap() };
@@ -78,15 +82,37 @@ export async function runStartup({
   }
 }
 
-let startup: Promise<StartupOutcome> | null = null;
+let startup: {
+  readonly outcome: Promise<StartupOutcome>;
+  readonly vault: Promise<VaultState>;
+} | null = null;
+
+function started() {
+  if (startup === null) {
+    let told: (vault: VaultState) => void = () => undefined;
+    const vault = new Promise<VaultState>((resolve) => {
+      told = resolve;
+    });
+    const outcome = runStartup({ onVaultRead: told });
+    startup = { outcome, vault };
+  }
+  return startup;
+}
 
 /**
  * The window's start-up, run at the first call; later calls (React's repeated effects in strict
  * mode among them) get the same promise, so the vault is read and the bootstrap fetched once.
  */
 export function startSession(): Promise<StartupOutcome> {
-  startup ??= runStartup();
-  return startup;
+  return started().outcome;
+}
+
+/**
+ * What the window's start-up found in the vault, known before the bootstrap has answered: a
+ * window with an empty vault pairs, and need not wait for the outcome to know it.
+ */
+export function startupVault(): Promise<VaultState> {
+  return started().vault;
 }
 
 /**

@@ -1,7 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSessionStore } from '../../service/session-store';
 import type { PairingTicket } from '../../service/types';
-import { renderHook } from '@testing-library/react';
 import {
   earlyPairingPending,
   earlyPairingResult,
@@ -15,7 +14,7 @@ import {
   type PairingServices,
   type PairingState,
 } from './pairing-flow';
-import { useDesktopPairing } from './use-desktop-pairing';
+import { showPairingScreen } from './pairing-view';
 
 // The wall clock the fake services read stands still, so the ticket has its two minutes however
 // long the tests take to reach it.
@@ -186,9 +185,12 @@ describe('a pairing started before the pairing screen', () => {
       expect(earlyPairingPending()).toBe(false);
     });
 
-    const { result, unmount } = renderHook(() => useDesktopPairing(fake));
-    expect(result.current.state).toEqual({ phase: 'ready', ticket: TICKET, qrCodeImage: IMAGE });
-    unmount();
+    const container = document.createElement('div');
+    const screen = showPairingScreen(container, fake);
+    expect(container.querySelector('img.auth-qr-image')?.getAttribute('src')).toBe(IMAGE);
+    expect(container.querySelector('.auth-pairing-code-digits')?.textContent).toBe('042917');
+    expect(container.querySelector('.auth-qr-state')).toBeNull();
+    screen.stop();
   });
 
   it('stops following the window once stopped, and cancels its start', async () => {

@@ -10,6 +10,13 @@ import {
   type PairingStart,
 } from './pairing-flow';
 
+/**
+ * How long the start-up screen may stay once the window turns to pairing, while the first code is
+ * on its way. Drawn straight away, the pairing screen's loading frame costs a whole render and
+ * paint of the page, and the code then waits for it; a slower code still gets its loading state.
+ */
+export const FIRST_CODE_WAIT_MS = 500;
+
 interface EarlyStart {
   readonly start: Promise<PairingStart>;
   readonly controller: AbortController;
@@ -100,4 +107,20 @@ export function subscribeEarlyPairing(listener: () => void): () => void {
   return () => {
     listeners.delete(listener);
   };
+}
+
+/** Resolves once the start under way has answered, or none is under way, or after `ms`. */
+export function firstCodeOrTimeout(ms: number): Promise<void> {
+  return new Promise((done) => {
+    const finish = () => {
+      window.clearTimeout(timer);
+      unsubscribe();
+      done();
+    };
+    const timer = window.setTimeout(finish, ms);
+    const unsubscribe = subscribeEarlyPairing(() => {
+      if (!earlyPairingPending()) finish();
+    });
+    if (!earlyPairingPending()) finish();
+  });
 }

@@ -20,7 +20,8 @@ import { BootstrapSchema, SessionTokensSchema, type Bootstrap } from '../../serv
 import { bootstrapJson, sessionTokensJson } from '../../service/types/fixtures.test-support';
 import { startPairingEarly } from '../pairing/early-pairing';
 import type { PairingServices } from '../pairing/pairing-flow';
-import { FIRST_CODE_WAIT_MS, StartupGate } from './startup-gate';
+import { FIRST_CODE_WAIT_MS } from '../pairing/early-pairing';
+import { StartupGate } from './startup-gate';
 
 vi.mock('../pairing/desktop-pairing-screen', () => ({
   DesktopPairingScreen: () => <main aria-label="pairing" />,
@@ -91,6 +92,13 @@ function showGate(address = '/') {
 }
 
 const pairingScreen = () => screen.queryByRole('main', { name: 'pairing' });
+// The gate loads the pairing screen on first use; the wait moves fake timers on as it polls.
+const shownPairingScreen = () =>
+  vi.waitFor(() => {
+    const shown = pairingScreen();
+    if (shown === null) throw new Error('the pairing screen is not shown');
+    return shown;
+  });
 const requiredUpdate = () => screen.queryByRole('main', { name: 'required update' });
 const signedInAs = (name: string) => screen.queryByRole('heading', { level: 1, name });
 // The signed-in application is a lazy chunk: it appears once its module has loaded.
@@ -127,7 +135,7 @@ function earlyStartWaitingForTicket() {
 }
 
 describe('start-up gate', () => {
-  it('shows the start-up screen while starting, and pairing once signed out', () => {
+  it('shows the start-up screen while starting, and pairing once signed out', async () => {
     showGate();
     expect(screen.getByRole('status')).toHaveTextContent('Tavlo tayyorlanmoqda…');
     expect(screen.getByRole('img', { name: 'Tavlo' })).toHaveAttribute('data-animated');
@@ -135,7 +143,7 @@ describe('start-up gate', () => {
     act(() => {
       sessionStore.getState().setSignedOut();
     });
-    expect(pairingScreen()).toBeInTheDocument();
+    expect(await shownPairingScreen()).toBeInTheDocument();
   });
 
   describe('with the first code on its way', () => {
@@ -164,12 +172,12 @@ describe('start-up gate', () => {
         early.answer();
         await vi.advanceTimersByTimeAsync(0);
       });
-      expect(pairingScreen()).toBeInTheDocument();
+      expect(await shownPairingScreen()).toBeInTheDocument();
     });
 
     it('shows pairing without the code once the wait is over, and at once after a later sign-out', async () => {
       await act(() => vi.advanceTimersByTimeAsync(FIRST_CODE_WAIT_MS));
-      expect(pairingScreen()).toBeInTheDocument();
+      expect(await shownPairingScreen()).toBeInTheDocument();
 
       act(() => {
         sessionStore.getState().setSignedIn(bootstrap());
@@ -178,7 +186,7 @@ describe('start-up gate', () => {
       act(() => {
         sessionStore.getState().setSignedOut();
       });
-      expect(pairingScreen()).toBeInTheDocument();
+      expect(await shownPairingScreen()).toBeInTheDocument();
     });
   });
 
@@ -198,7 +206,7 @@ describe('start-up gate', () => {
         early.answer();
         await vi.advanceTimersByTimeAsync(0);
       });
-      expect(pairingScreen()).toBeInTheDocument();
+      expect(await shownPairingScreen()).toBeInTheDocument();
     } finally {
       early.stop();
       vi.useRealTimers();
@@ -225,10 +233,10 @@ describe('start-up gate', () => {
     }
   });
 
-  it('shows pairing, not the call, in a call window without a session', () => {
+  it('shows pairing, not the call, in a call window without a session', async () => {
     sessionStore.getState().setSignedOut();
     showGate('/?callWindow=person');
-    expect(pairingScreen()).toBeInTheDocument();
+    expect(await shownPairingScreen()).toBeInTheDocument();
   });
 
   it.each(['/', '/?callWindow=person', '/?callWindow=group'])(
@@ -260,13 +268,13 @@ describe('start-up gate', () => {
     expect(signedInAs('Aziz')).toBeNull();
   });
 
-  it('returns to pairing after a sign-out anywhere', () => {
+  it('returns to pairing after a sign-out anywhere', async () => {
     sessionStore.getState().setSignedIn(bootstrap());
     showGate();
     act(() => {
       sessionStore.getState().setSignedOut();
     });
-    expect(pairingScreen()).toBeInTheDocument();
+    expect(await shownPairingScreen()).toBeInTheDocument();
   });
 });
 
@@ -345,7 +353,7 @@ describe('offline screen', () => {
       await new Promise((settled) => setTimeout(settled, 0));
     });
     expect(sessionStore.getState().status).toBe('signed-out');
-    expect(pairingScreen()).toBeInTheDocument();
+    expect(await shownPairingScreen()).toBeInTheDocument();
   });
 
   it('stays and names the failure when the stored session cannot be forgotten', async () => {

@@ -1,8 +1,11 @@
 import { lazy, Suspense, useEffect, useState, useSyncExternalStore } from 'react';
 import { retryStartup } from '../../service/bootstrap';
 import { useSessionStore, type SessionStatus } from '../../service/session-store';
-import { DesktopPairingScreen } from '../pairing/desktop-pairing-screen';
-import { earlyPairingPending, subscribeEarlyPairing } from '../pairing/early-pairing';
+import {
+  earlyPairingPending,
+  FIRST_CODE_WAIT_MS,
+  subscribeEarlyPairing,
+} from '../pairing/early-pairing';
 import { readCallWindowKind } from '../startup/call-window';
 import { signInWithAnotherAccount } from '../startup/offline-actions';
 import { OfflineScreen } from '../startup/offline-screen';
@@ -12,13 +15,13 @@ import { VaultUnavailableScreen } from '../startup/vault-unavailable-screen';
 // Everything signed in (the query cache, the application, call windows, the required update) is
 // its own chunk: the first screen (start-up, pairing) never loads nor waits for it.
 const SignedInWindow = lazy(() => import('./signed-in-window'));
-
-/**
- * How long the start-up screen may stay once the window turns to pairing, while the first code is
- * on its way. Drawn straight away, the pairing screen's loading frame costs a whole render and
- * paint of the page, and the code then waits for it; a slower code still gets its loading state.
- */
-export const FIRST_CODE_WAIT_MS = 500;
+// A window without a session drew pairing before the interface loaded; the gate shows it only
+// after a sign-out, or for a session the service ended at start-up.
+const DesktopPairingScreen = lazy(() =>
+  import('../pairing/desktop-pairing-screen').then((module) => ({
+    default: module.DesktopPairingScreen,
+  })),
+);
 
 /**
  * Whether the window's first start, now signed out, keeps its start-up screen for the first code.
@@ -66,7 +69,13 @@ export function StartupGate() {
     case 'starting':
       return <StartupScreen />;
     case 'signed-out':
-      return waitingForFirstCode ? <StartupScreen /> : <DesktopPairingScreen />;
+      return waitingForFirstCode ? (
+        <StartupScreen />
+      ) : (
+        <Suspense fallback={<StartupScreen />}>
+          <DesktopPairingScreen />
+        </Suspense>
+      );
     case 'offline':
       return <OfflineScreen onRetry={retry} onSignOut={chooseAnotherAccount} />;
     case 'vault-unavailable':
