@@ -1,10 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSessionStore } from '../../service/session-store';
-import type { PairingTicket } from '../../service/types';
+import { BootstrapSchema, type PairingTicket } from '../../service/types';
+import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import {
   earlyPairingPending,
   earlyPairingResult,
   earlyPairingStart,
+  FIRST_CODE_WAIT_MS,
   startPairingEarly,
   subscribeEarlyPairing,
 } from './early-pairing';
@@ -14,6 +16,7 @@ import {
   type PairingServices,
   type PairingState,
 } from './pairing-flow';
+import { pairBeforeInterface } from './pair-before-interface';
 import { showPairingScreen } from './pairing-view';
 
 // The wall clock the fake services read stands still, so the ticket has its two minutes however
@@ -33,6 +36,7 @@ function services(failure?: Error) {
   const signals: AbortSignal[] = [];
   const answers: (() => void)[] = [];
   const polled: string[] = [];
+  const pollSignals: AbortSignal[] = [];
   const fake: PairingServices = {
     retireLeftoverSession: () => Promise.resolve(),
     createTicket: (signal) => {
@@ -45,8 +49,9 @@ function services(failure?: Error) {
       });
     },
     drawQrCode: () => Promise.resolve(IMAGE),
-    poll: (ticket) => {
+    poll: (ticket, signal) => {
       polled.push(ticket.id);
+      pollSignals.push(signal);
       return new Promise(() => undefined);
     },
     storeSession: () => Promise.resolve(),
@@ -58,7 +63,7 @@ function services(failure?: Error) {
   const answer = () => {
     for (const next of answers.splice(0)) next();
   };
-  return { fake, signals, polled, answer };
+  return { fake, signals, polled, pollSignals, answer };
 }
 
 let stop: (() => void) | undefined;
@@ -208,5 +213,93 @@ describe('a pairing started before the pairing screen', () => {
     await Promise.resolve();
     expect(signals).toHaveLength(1);
     expect(earlyPairingStart()).toBeUndefined();
+  });
+});
+
+describe('pairing before the interface has loaded', () => {
+  const codeShown = (container: HTMLElement) =>
+    container.querySelector('.auth-pairing-code-digits')?.textContent;
+
+  function placeholder(): HTMLElement {
+    const container = document.createElement('div');
+    container.innerHTML = '<main class="startup-screen"></main>';
+    return container;
+  }
+
+  it.each([
+    [
+      'signed in',
+      (store: ReturnType<typeof createSessionStore>) => {
+        store.getState().setSignedIn(BootstrapSchema.parse(bootstrapJson()));
+      },
+    ],
+    [
+      'offline',
+      (store: ReturnType<typeof createSessionStore>) => {
+        store.getState().setOffline();
+      },
+    ],
+  ])('draws nothing for a start-up that ends %s', async (_, end) => {
+    const store = createSessionStore();
+    const { fake, signals } = services();
+    stop = startPairingEarly(store, fake);
+    const container = placeholder();
+
+    const paired = pairBeforeInterface(container, store, fake);
+    end(store);
+    await paired;
+
+    expect(container.querySelector('.startup-screen')).not.toBeNull();
+    expect(signals).toHaveLength(0);
+  });
+
+  it('keeps the start-up frame for the first code, then draws it, and stops once signed in', async () => {
+    const store = createSessionStore();
+    const { fake, pollSignals, answer } = services();
+    stop = startPairingEarly(store, fake);
+    const container = placeholder();
+    let done = false;
+
+    const paired = pairBeforeInterface(container, store, fake).then(() => {
+      done = true;
+    });
+    store.getState().setSignedOut();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(container.querySelector('.startup-screen')).not.toBeNull();
+
+    answer();
+    await vi.waitFor(() => {
+      expect(codeShown(container)).toBe('042917');
+    });
+    expect(container.querySelector('.startup-screen')).toBeNull();
+    await vi.waitFor(() => {
+      expect(pollSignals).toHaveLength(1);
+    });
+
+    store.getState().setSignedIn(BootstrapSchema.parse(bootstrapJson()));
+    await paired;
+    expect(done).toBe(true);
+    expect(pollSignals[0]?.aborted).toBe(true);
+    // The page stays until the interface draws over it.
+    expect(codeShown(container)).toBe('042917');
+  });
+
+  it('draws the loading frame once the first code is late', async () => {
+    vi.useFakeTimers();
+    try {
+      const store = createSessionStore();
+      const { fake } = services();
+      stop = startPairingEarly(store, fake);
+      const container = placeholder();
+
+      void pairBeforeInterface(container, store, fake);
+      store.getState().setSignedOut();
+      await vi.advanceTimersByTimeAsync(FIRST_CODE_WAIT_MS - 1);
+      expect(container.querySelector('.startup-screen')).not.toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(container.querySelector('.auth-qr-state')).toHaveTextContent('QR kod tayyorlanmoqda…');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -4,6 +4,7 @@
 import type { StoreApi } from 'zustand/vanilla';
 import { sessionStore, type SessionState, type SessionStatus } from '../../service/session-store';
 import { FIRST_CODE_WAIT_MS, firstCodeOrTimeout } from './early-pairing';
+import { defaultPairingServices, type PairingServices } from './pairing-flow';
 import { showPairingScreen } from './pairing-view';
 
 function untilStatusIsNot(store: StoreApi<SessionState>, status: SessionStatus): Promise<void> {
@@ -29,13 +30,14 @@ function untilStatusIsNot(store: StoreApi<SessionState>, status: SessionStatus):
 export async function pairBeforeInterface(
   container: HTMLElement,
   store: StoreApi<SessionState> = sessionStore,
+  services: PairingServices = defaultPairingServices,
 ): Promise<void> {
   await untilStatusIsNot(store, 'starting');
   if (store.getState().status !== 'signed-out') return;
   await firstCodeOrTimeout(FIRST_CODE_WAIT_MS);
   if (store.getState().status !== 'signed-out') return;
   container.replaceChildren();
-  const screen = showPairingScreen(container);
+  const screen = showPairingScreen(container, services);
   await untilStatusIsNot(store, 'signed-out');
   screen.stop();
 }
