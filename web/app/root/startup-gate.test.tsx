@@ -92,13 +92,17 @@ function showGate(address = '/') {
 }
 
 const pairingScreen = () => screen.queryByRole('main', { name: 'pairing' });
-// The gate loads the pairing screen on first use; the wait moves fake timers on as it polls.
+// The gate loads the pairing screen on first use, which a busy machine may take seconds to
+// prepare; the wait moves fake timers on as it polls.
 const shownPairingScreen = () =>
-  vi.waitFor(() => {
-    const shown = pairingScreen();
-    if (shown === null) throw new Error('the pairing screen is not shown');
-    return shown;
-  });
+  vi.waitFor(
+    () => {
+      const shown = pairingScreen();
+      if (shown === null) throw new Error('the pairing screen is not shown');
+      return shown;
+    },
+    { timeout: 10_000 },
+  );
 const requiredUpdate = () => screen.queryByRole('main', { name: 'required update' });
 const signedInAs = (name: string) => screen.queryByRole('heading', { level: 1, name });
 // The signed-in application is a lazy chunk: it appears once its module has loaded.
