@@ -22,30 +22,6 @@ export type IconDrawing = readonly (readonly [string, Readonly<Record<string, st
 
 const SVG = 'http://www.w3.org/2000/svg';
 
-/** A decorative icon `size` pixels square, drawn with the icon set's strokes. */
-function iconElement(name: string, drawing: IconDrawing, size: number): SVGSVGElement {
-  const svg = document.createElementNS(SVG, 'svg');
-  const attributes: Record<string, string> = {
-    width: String(size),
-    height: String(size),
-    viewBox: '0 0 24 24',
-    fill: 'none',
-    stroke: 'currentColor',
-    'stroke-width': '2',
-    'stroke-linecap': 'round',
-    'stroke-linejoin': 'round',
-    class: `lucide lucide-${name}`,
-    'aria-hidden': 'true',
-  };
-  for (const [attribute, value] of Object.entries(attributes)) svg.setAttribute(attribute, value);
-  for (const [tag, shape] of drawing) {
-    const part = document.createElementNS(SVG, tag);
-    for (const [attribute, value] of Object.entries(shape)) part.setAttribute(attribute, value);
-    svg.append(part);
-  }
-  return svg;
-}
-
 /** The icons the plain screens draw, in the shapes of the icon set the React screens use. */
 export const ICON_DRAWINGS = {
   minus: [['path', { d: 'M5 12h14' }]],
@@ -95,7 +71,26 @@ export const ICON_DRAWINGS = {
 
 export type IconName = keyof typeof ICON_DRAWINGS;
 
-/** One of the plain screens' icons. */
+/** One of the plain screens' icons, decorative, `size` pixels square, drawn with the set's strokes. */
 export function icon(name: IconName, size: number): SVGSVGElement {
-  return iconElement(name, ICON_DRAWINGS[name], size);
+  const svg = document.createElementNS(SVG, 'svg');
+  const attributes: Record<string, string> = {
+    width: String(size),
+    height: String(size),
+    viewBox: '0 0 24 24',
+    fill: 'none',
+    stroke: 'currentColor',
+    'stroke-width': '2',
+    'stroke-linecap': 'round',
+    'stroke-linejoin': 'round',
+    class: `lucide lucide-${name}`,
+    'aria-hidden': 'true',
+  };
+  for (const [attribute, value] of Object.entries(attributes)) svg.setAttribute(attribute, value);
+  for (const [tag, shape] of ICON_DRAWINGS[name]) {
+    const part = document.createElementNS(SVG, tag);
+    for (const [attribute, value] of Object.entries(shape)) part.setAttribute(attribute, value);
+    svg.append(part);
+  }
+  return svg;
 }
