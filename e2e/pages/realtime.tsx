@@ -65,8 +65,9 @@ window.tavloRealtime = realtime;
 
 const container = document.getElementById('root');
 if (!container) throw new Error('The page has no #root element');
-// The gate starts at "starting"; a page with nothing stored is signed out.
-sessionStore.getState().setSignedOut();
+// The page stays at "starting" until the test signs in, as a window with a stored session does.
+// Signed out, the gate would show pairing, whose attempt retires a session it finds in the
+// vault: the one the test is storing, if the screen's lazy code arrives just then.
 createRoot(container).render(
   <QueryClientProvider client={queryClient}>
     <StartupGate />

@@ -32,10 +32,11 @@ async function renderScreen(downloadUrl: string | null = null) {
   return flow;
 }
 
-// Each test loads the modules afresh; the first load compiles them, which may take a while.
+// Each test loads the modules afresh; the first load compiles them, which on a loaded two-core
+// machine can take longer than a hook's usual time.
 beforeAll(async () => {
   await import('./required-update-screen');
-}, 30_000);
+}, 120_000);
 
 beforeEach(() => {
   shell = installFakeShell();

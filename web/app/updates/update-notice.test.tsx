@@ -42,10 +42,11 @@ function setVisibility(state: DocumentVisibilityState): void {
   document.dispatchEvent(new Event('visibilitychange'));
 }
 
-// Each test loads the modules afresh; the first load compiles them, which may take a while.
+// Each test loads the modules afresh; the first load compiles them, which on a loaded two-core
+// machine can take longer than a hook's usual time.
 beforeAll(async () => {
   await import('./update-notice');
-}, 30_000);
+}, 120_000);
 
 beforeEach(() => {
   shell = installFakeShell();
