@@ -158,8 +158,10 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['web/test-setup.ts'],
     // Generous for a loaded two-core machine, where the web checks run beside the native builds.
     testTimeout: 20_000,
-    // Every core: Vitest's default leaves one free, half of a two-core machine.
-    maxWorkers: availableParallelism(),
+    // The run's share of the cores: `make test` names it (TAVLO_TEST_WORKERS), as other stages
+    // run beside this one and workers that cannot start in time fail their files; alone, every
+    // core (Vitest's default leaves one free, half of a two-core machine).
+    maxWorkers: Number(process.env.TAVLO_TEST_WORKERS) || availableParallelism(),
     hookTimeout: 30_000,
   },
 }));

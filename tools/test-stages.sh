@@ -15,7 +15,8 @@ logs=${TEST_STAGE_LOGS:-test-results/make-test}
 make_command=("${MAKE:-make}" --no-print-directory)
 
 # name | inputs (must pass first) | after (must end first) | kind | counts
-# Kinds: build (CPU-heavy), browser (a browser suite), light. Counts: where the stage's test
+# Kinds: build (CPU-heavy), browser (a browser suite), window (the real program's windows, whose
+# own deadlines need cores to spare), light. Counts: where the stage's test
 # case counts come from (its log, or the file TAVLO_TEST_COUNTS it writes), or none.
 # Among stages ready together, the first listed starts first.
 stage_table=(
@@ -32,8 +33,8 @@ stage_table=(
   "native-unit|native||light|ctest"
   "native-asan|asan||light|ctest"
   "native-integration|native||light|ctest"
-  "webdriver|native||browser|file"
-  "clock-matrix-webdriver|native||browser|file"
+  "webdriver|native||window|file"
+  "clock-matrix-webdriver|native||window|file"
   "e2e|web||browser|file"
   # Two Chromium runners at once would share the test pages' prepared dependencies.
   "clock-matrix-e2e|web|e2e|browser|file"
@@ -74,19 +75,39 @@ count_of_kind() {
 # Browser suites time out on a crowded machine: one at a time while builds run, two at once
 # after them. Up to four cores, at most two builds run together: each already uses every core
 # (JOBS), and more would only crowd out the browser suite that runs beside them.
+# The real program gives up on a window not shown in time (its own rule, which the tests keep), so
+# a window suite never runs beside a build, nor beside another window suite; on more than four
+# cores one Chromium suite may go beside it, on fewer it runs alone. Nothing heavy starts while it
+# runs.
 browser_room() {
-  local browsers
+  local browsers windows
   browsers=$(count_of_kind browser running)
-  if [ "$(count_of_kind build running)" -gt 0 ]; then
+  windows=$(count_of_kind window running)
+  if [ "$windows" -gt 0 ]; then
+    [ "$cores" -gt 4 ] && [ "$browsers" -lt 1 ]
+  elif [ "$(count_of_kind build running)" -gt 0 ]; then
     [ "$browsers" -lt 1 ]
   else
     [ "$browsers" -lt 2 ]
   fi
 }
 
-build_room() {
-  [ "$cores" -gt 4 ] || [ "$(count_of_kind build running)" -lt 2 ]
+window_room() {
+  local browsers
+  browsers=$(count_of_kind browser running)
+  [ "$(count_of_kind build running)" -eq 0 ] && [ "$(count_of_kind window running)" -eq 0 ] &&
+    { [ "$browsers" -eq 0 ] || { [ "$cores" -gt 4 ] && [ "$browsers" -le 1 ]; }; }
 }
+
+build_room() {
+  [ "$(count_of_kind window running)" -eq 0 ] &&
+    { [ "$cores" -gt 4 ] || [ "$(count_of_kind build running)" -lt 2 ]; }
+}
+
+# The Vitest stage's workers: its share of the cores beside the builds and suites that run with
+# it (half of them, at least two). Workers that cannot start within Vitest's fixed time fail
+# their files, so they must not outnumber what the machine gives them.
+vitest_workers=$((cores / 2 > 2 ? cores / 2 : 2))
 
 # ready, waiting, or blocked (an input failed or was blocked).
 readiness() {
@@ -111,9 +132,13 @@ start_stage() {
   state[$name]=running
   started[$name]=$(now)
   : >"$logs/$name.counts"
+  # The compilers yield to the suites beside them, whose cases run against the clock.
+  local priority=()
+  case "$name" in native | asan | fuzz | tidy) priority=(nice -n 10) ;; esac
   # A session of its own, so an interrupted run can stop the stage's whole process tree.
-  TAVLO_TEST_COUNTS=$PWD/$logs/$name.counts setsid /usr/bin/time -f '%e %U %S' -o "$logs/$name.time" \
-    "${make_command[@]}" "$name" >"$logs/$name.log" 2>&1 </dev/null &
+  TAVLO_TEST_COUNTS=$PWD/$logs/$name.counts TAVLO_TEST_WORKERS=$vitest_workers \
+    setsid /usr/bin/time -f '%e %U %S' -o "$logs/$name.time" \
+    "${priority[@]}" "${make_command[@]}" "$name" >"$logs/$name.log" 2>&1 </dev/null &
   pid_of[$name]=$!
   echo "test stages: $name started at $(now) s"
 }
@@ -130,6 +155,7 @@ start_ready_stages() {
       ready)
         case "${kind_of[$name]}" in
           browser) if browser_room; then start_stage "$name"; fi ;;
+          window) if window_room; then start_stage "$name"; fi ;;
           build) if build_room; then start_stage "$name"; fi ;;
           *) start_stage "$name" ;;
         esac

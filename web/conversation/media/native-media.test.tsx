@@ -1,6 +1,6 @@
 // In the shell, media the page cannot reach come through the shell's fetch as object URLs.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import {
   installFakeHttpFetch,
   type FakeHttpFetch,
@@ -22,6 +22,25 @@ let http: FakeHttpFetch;
 let urls: ObjectUrlLedger;
 let media: MediaElementStub;
 
+const picture = asset({ id: 'p1' });
+const video = asset({
+  id: 'v1',
+  kind: 'VIDEO',
+  url: 'https://media.tavlo.uz/v1.mp4',
+  thumbUrl: null,
+  mimeType: 'video/mp4',
+});
+
+// The first mount in a fresh worker pays for compiling the view code: here, not in the first case.
+beforeAll(() => {
+  installDialogSupport();
+  const shellForWarmUp = installFakeShell();
+  render(<MessageAttachments attachments={[picture]} />);
+  render(<VideoPlayer attachment={video} />);
+  cleanup();
+  shellForWarmUp.remove();
+}, 120_000);
+
 beforeEach(() => {
   installDialogSupport();
   shell = installFakeShell();
@@ -35,15 +54,6 @@ afterEach(() => {
   media.restore();
   urls.restore();
   shell.remove();
-});
-
-const picture = asset({ id: 'p1' });
-const video = asset({
-  id: 'v1',
-  kind: 'VIDEO',
-  url: 'https://media.tavlo.uz/v1.mp4',
-  thumbUrl: null,
-  mimeType: 'video/mp4',
 });
 
 it('shows a picture and a video the page cannot reach, and releases them on unmount', async () => {

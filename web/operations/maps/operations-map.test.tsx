@@ -2,7 +2,16 @@
 // container size and colour scheme that the set-up below installs and resets for each test.
 import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import {
+  afterEach,
+  beforeAll,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  vi,
+  type MockInstance,
+} from 'vitest';
 import type { Courier, DeliveryOrder, TaxiTrip } from '../../service/types';
 import {
   installFakeGoogleMaps,
@@ -21,9 +30,28 @@ vi.mock('@googlemaps/js-api-loader', () => ({
     ).google.maps.importLibrary(name),
 }));
 
-// Each test loads the map modules afresh (the library loaders keep their promise per page); the
-// first load transforms them and may be slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
+// Each test gets the map modules afresh (the library loaders keep their promise per page). They
+// load before the case, on real timers (the first load transforms them and may be slow on a busy
+// machine), so a case's time covers only its own work.
+let maps: MapModules;
+
+interface MapModules {
+  readonly delivery: typeof import('../delivery/delivery-operations-map');
+  readonly taxi: typeof import('../taxi/taxi-operations-map');
+}
+
+async function loadMapModules(): Promise<MapModules> {
+  vi.resetModules();
+  const [delivery, taxi] = await Promise.all([
+    import('../delivery/delivery-operations-map'),
+    import('../taxi/taxi-operations-map'),
+  ]);
+  return { delivery, taxi };
+}
+
+beforeAll(async () => {
+  await loadMapModules();
+}, 180_000);
 
 // The container's size and the system scheme, as the test sets them.
 const page = { width: 800, height: 600, dark: false };
@@ -140,7 +168,8 @@ function vehicleEntries(map: FakeMapRecord): (string | null)[] {
 }
 let warn: MockInstance<typeof console.warn>;
 
-beforeEach(() => {
+beforeEach(async () => {
+  maps = await loadMapModules();
   vi.useFakeTimers();
   page.width = 800;
   page.height = 600;
@@ -213,14 +242,8 @@ function courier(id: string, lat: number, lng: number, distance: number | null):
   } as unknown as Courier;
 }
 
-async function mountDelivery(
-  knobs: FakeMapsKnobs,
-  props: Partial<DeliveryOperationsMapProps> = {},
-) {
-  const { default: DeliveryOperationsMap } = await freshModule(
-    knobs,
-    () => import('../delivery/delivery-operations-map'),
-  );
+function mountDelivery(knobs: FakeMapsKnobs, props: Partial<DeliveryOperationsMapProps> = {}) {
+  const { default: DeliveryOperationsMap } = installMaps(knobs, maps.delivery);
   const base: DeliveryOperationsMapProps = {
     orders: [],
     couriers: [],
@@ -238,12 +261,8 @@ async function mountDelivery(
   };
 }
 
-// Modules load on real timers; the maps then run on fake ones.
-async function freshModule<T>(knobs: FakeMapsKnobs, load: () => Promise<T>): Promise<T> {
-  vi.useRealTimers();
-  vi.resetModules();
-  const loaded = await load();
-  vi.useFakeTimers();
+// The fake library, as the case wants it, for the modules loaded before the case.
+function installMaps<T>(knobs: FakeMapsKnobs, loaded: T): T {
   fake = installFakeGoogleMaps(window, knobs);
   return loaded;
 }
@@ -256,7 +275,7 @@ function latestMap(): FakeMapRecord {
 
 describe('map creation', () => {
   it('retries after 700 ms and 1400 ms, then shows the load error; the retry starts afresh', async () => {
-    await mountDelivery({ failImports: 3 });
+    mountDelivery({ failImports: 3 });
     await elapse(0);
     expect(fake.imports).toEqual(['maps']);
     await elapse(699);
@@ -282,15 +301,18 @@ describe('map creation', () => {
 
     vi.useRealTimers();
     await userEvent.click(screen.getByRole('button', { name: 'Qayta urinish' }));
-    await vi.waitFor(() => {
-      expect(screen.getByRole('application')).toHaveAttribute('aria-busy', 'false');
-    });
+    await vi.waitFor(
+      () => {
+        expect(screen.getByRole('application')).toHaveAttribute('aria-busy', 'false');
+      },
+      { timeout: 10_000 },
+    );
     expect(fake.imports).toHaveLength(4);
   });
 
   it('waits for a hidden container that grows within 4 s', async () => {
     page.width = 0;
-    await mountDelivery({});
+    mountDelivery({});
     await elapse(3_000);
     expect(fake.maps).toHaveLength(0);
     resizeTo(320, 240);
@@ -302,7 +324,7 @@ describe('map creation', () => {
   });
 
   it('creates the map over Tashkent with traffic and the light styles', async () => {
-    await mountDelivery({});
+    mountDelivery({});
     await elapse(0);
     await elapse(0);
     const map = latestMap();
@@ -320,7 +342,7 @@ describe('map creation', () => {
   });
 
   it('shows the key text at once on a rejected key and tries no further', async () => {
-    await mountDelivery({ rejectKey: true, withholdTiles: true });
+    mountDelivery({ rejectKey: true, withholdTiles: true });
     await elapse(0);
     expect(screen.getByRole('alert')).toHaveTextContent(
       'Google Maps kaliti bu ilova uchun ruxsat etilmagan. API sozlamalarini tekshiring.',
@@ -333,20 +355,23 @@ describe('map creation', () => {
   it('restores the page key handler on unmount even after a retry (regression: it kept its own)', async () => {
     const pageHandler = vi.fn();
     window.gm_authFailure = pageHandler;
-    const view = await mountDelivery({ rejectKey: true });
+    const view = mountDelivery({ rejectKey: true });
     await elapse(0);
     vi.useRealTimers();
     await userEvent.click(screen.getByRole('button', { name: 'Qayta urinish' }));
-    await vi.waitFor(() => {
-      expect(screen.getByRole('application')).toHaveAttribute('aria-busy', 'false');
-    });
+    await vi.waitFor(
+      () => {
+        expect(screen.getByRole('application')).toHaveAttribute('aria-busy', 'false');
+      },
+      { timeout: 10_000 },
+    );
     expect(window.gm_authFailure).not.toBe(pageHandler);
     view.unmount();
     expect(window.gm_authFailure).toBe(pageHandler);
   });
 
   it('restyles the map and recolours the route when the system turns dark', async () => {
-    await mountDelivery({}, { orders: [order('a')], selectedOrderId: 'a' });
+    mountDelivery({}, { orders: [order('a')], selectedOrderId: 'a' });
     await elapse(0);
     await elapse(0);
     await elapse(0);
@@ -368,7 +393,7 @@ describe('road route', () => {
     });
 
   async function shownWithRoute(knobs: FakeMapsKnobs = {}) {
-    const view = await mountDelivery(knobs, {
+    const view = mountDelivery(knobs, {
       orders: [assigned(41.3)],
       selectedOrderId: 'a',
     });
@@ -441,7 +466,7 @@ describe('markers and fitting', () => {
   ];
 
   it('fits all once on deselection, and not again for the same ids', async () => {
-    const view = await mountDelivery({}, { orders, selectedOrderId: 'a' });
+    const view = mountDelivery({}, { orders, selectedOrderId: 'a' });
     await elapse(0);
     await elapse(0);
     const map = latestMap();
@@ -455,7 +480,7 @@ describe('markers and fitting', () => {
   });
 
   it('pans to a selected entry without a dropoff', async () => {
-    await mountDelivery({}, { orders, selectedOrderId: 'b' });
+    mountDelivery({}, { orders, selectedOrderId: 'b' });
     await elapse(0);
     await elapse(0);
     expect(latestMap().pans).toEqual([{ lat: 41.35, lng: 69.3 }]);
@@ -463,7 +488,7 @@ describe('markers and fitting', () => {
   });
 
   it('draws draft points without widening the fitted bounds', async () => {
-    await mountDelivery(
+    mountDelivery(
       {},
       {
         orders: [orders[0] as DeliveryOrder],
@@ -481,7 +506,7 @@ describe('markers and fitting', () => {
   });
 
   it('labels pins and vehicles', async () => {
-    await mountDelivery(
+    mountDelivery(
       {},
       {
         orders: [
@@ -524,7 +549,7 @@ describe('vehicle layer', () => {
   const orders = [order('a')];
 
   it('redraws at most once a frame however many answers arrive in it', async () => {
-    const view = await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    const view = mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
     await elapse(0);
     await elapse(0);
     await elapse(20);
@@ -539,7 +564,7 @@ describe('vehicle layer', () => {
   });
 
   it('keeps one entry per vehicle, rewritten in place as its text changes', async () => {
-    const view = await mountDelivery(
+    const view = mountDelivery(
       {},
       { orders, couriers: [courier('c1', 41.3, 69.2, 500), courier('c2', 41.31, 69.2, 900)] },
     );
@@ -561,7 +586,7 @@ describe('vehicle layer', () => {
   });
 
   it("shows a vehicle's title while the pointer is over it, and none elsewhere", async () => {
-    await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
     await elapse(0);
     await elapse(0);
     await elapse(20);
@@ -578,7 +603,7 @@ describe('vehicle layer', () => {
   });
 
   it('is taken off the map with the map', async () => {
-    const view = await mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
+    const view = mountDelivery({}, { orders, couriers: [courier('c1', 41.3, 69.2, 500)] });
     await elapse(0);
     await elapse(0);
     const map = latestMap();
@@ -610,10 +635,7 @@ describe('taxi markers', () => {
       [],
     ],
   ])('a driver %j reads %j', async (driver, entry, rotations) => {
-    const { default: TaxiOperationsMap } = await freshModule(
-      {},
-      () => import('../taxi/taxi-operations-map'),
-    );
+    const { default: TaxiOperationsMap } = installMaps({}, maps.taxi);
     const trip = { ...order('t'), code: 'TX-1' } as unknown as TaxiTrip;
     render(
       <TaxiOperationsMap
