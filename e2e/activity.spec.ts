@@ -66,7 +66,7 @@ async function openActivity() {
 }
 
 describe('the activity page', () => {
-  it('shows the days, pages on and filters the loaded items', async () => {
+  it('shows the days, pages on and filters the loaded items @clock', async () => {
     await openActivity();
     await page.getByText(`${String(SEEDED_UNREAD)} ta yangi bildirishnoma`).waitFor(WAIT);
     // The newest notification lies on the day the stand-in seeded it; the page names days as it
@@ -187,7 +187,7 @@ describe('the activity page', () => {
     expect(marks.map((entry) => entry.body)).toEqual([{}, {}]);
   });
 
-  it('shows a notification that arrives while the page is open', async () => {
+  it('shows a notification that arrives while the page is open @clock', async () => {
     await openActivity();
     await standIn.newActivity('Kamola Aliyeva sizni guruhga qo‘shdi', '/chat/c-oila');
     await rows().first().filter({ hasText: 'Kamola Aliyeva sizni guruhga qo‘shdi' }).waitFor(WAIT);

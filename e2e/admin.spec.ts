@@ -444,7 +444,7 @@ describe('advertising', () => {
     ).toBe(1);
   });
 
-  it('shows a stale banner theme and saves a banner without media', async () => {
+  it('shows a stale banner theme and saves a banner without media @clock', async () => {
     await openAdmin();
     await openSection('Promo bannerlar', 'Promo bannerlar');
     const stale = page.locator('.admin-ad-card', { hasText: 'Payshanba oshi' });

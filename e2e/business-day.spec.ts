@@ -16,7 +16,7 @@ const card = (page: Page, name: string) =>
   page.getByRole('article', { name: new RegExp(`^${name} · `) });
 
 describe('appointments console', () => {
-  it('moves records through their actions, leaving a card unchanged after a failure', async () => {
+  it('moves records through their actions, leaving a card unchanged after a failure @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     const console_ = page.getByRole('region', { name: 'Qabul va navbat' });
     await console_.getByText('6 / 6 qabul').waitFor();
@@ -55,7 +55,7 @@ describe('appointments console', () => {
     ).toBe(true);
   });
 
-  it('steps through days, filters by status, staff and search, and clears', async () => {
+  it('steps through days, filters by status, staff and search, and clears @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     const console_ = page.getByRole('region', { name: 'Qabul va navbat' });
     await console_.getByText('6 / 6 qabul').waitFor();
@@ -98,7 +98,7 @@ describe('appointments console', () => {
     await console_.getByText('6 / 6 qabul').waitFor();
   });
 
-  it('moves a console left on today to the new day at midnight, and keeps another day', async () => {
+  it('moves a console left on today to the new day at midnight, and keeps another day @clock', async () => {
     const lateEvening = new Date(`${TODAY}T23:59:00+05:00`);
     const page = await openBusinessAt(
       'Chilonzor Barber',
@@ -125,7 +125,7 @@ describe('appointments console', () => {
     expect(await date.inputValue()).toBe('2026-03-04');
   });
 
-  it('books a phoned-in customer into a free slot', async () => {
+  it('books a phoned-in customer into a free slot @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     await page.getByRole('button', { name: 'Yangi qabul' }).click();
     const dialog = page.getByRole('dialog', { name: 'Yangi qabul' });
@@ -178,7 +178,7 @@ describe('appointments console', () => {
     await card(page, 'Kamron Xudoyberdiyev').waitFor();
   });
 
-  it('shows the first 50 records of a crowded day and asks for no further page', async () => {
+  it('shows the first 50 records of a crowded day and asks for no further page @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat', () =>
       standIn.crowdDay(BARBER, '2026-03-04', 60),
     );
@@ -193,7 +193,7 @@ describe('appointments console', () => {
 });
 
 describe('queue', () => {
-  it('calls the next customer, then hears nobody waits, and a walk-in from another desk', async () => {
+  it('calls the next customer, then hears nobody waits, and a walk-in from another desk @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     const bar = page.getByRole('region', { name: 'Jonli navbat boshqaruvi' });
     await bar.getByText('N5').waitFor();
@@ -226,7 +226,7 @@ describe('queue', () => {
     await page.getByText("Kutayotgan mijoz yo'q").waitFor();
   });
 
-  it('closes and opens the queue without a refetch, and gives a ticket only while open', async () => {
+  it('closes and opens the queue without a refetch, and gives a ticket only while open @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     const bar = page.getByRole('region', { name: 'Jonli navbat boshqaruvi' });
     await bar.getByRole('button', { name: 'Qabulni yopish' }).click();
@@ -259,7 +259,7 @@ describe('queue', () => {
   it.each([
     ['Lavash Markaz', true, false],
     ['Shifo Oilaviy Klinikasi', false, true],
-  ])('shows %s only the parts of its booking mode', async (name, queue, appointments) => {
+  ])('shows %s only the parts of its booking mode @clock', async (name, queue, appointments) => {
     const page = await openBusinessAt(name, 'Qabul va navbat');
     await page.getByRole('region', { name: 'Qabul va navbat' }).getByText('0 / 0 qabul').waitFor();
     const count = async (label: string) =>

@@ -17,7 +17,7 @@ const PNG = Buffer.from(
 );
 
 describe('restaurant', () => {
-  it('turns the restaurant console on for a business without one', async () => {
+  it('turns the restaurant console on for a business without one @clock', async () => {
     const page = await openBusinessAt('Lavash Markaz', 'Restoran', () =>
       standIn.removeFoodVenue(CAFE),
     );
@@ -33,7 +33,7 @@ describe('restaurant', () => {
     });
   });
 
-  it('shows the lanes, accepts with 25 minutes and filters the history', async () => {
+  it('shows the lanes, accepts with 25 minutes and filters the history @clock', async () => {
     const page = await openBusinessAt('Lavash Markaz', 'Restoran');
     const board = page.getByRole('region', { name: "Buyurtmalar ro'yxati" });
     const lane = (title: string) => board.getByRole('region', { name: title, exact: true });
@@ -79,7 +79,7 @@ describe('restaurant', () => {
     );
   });
 
-  it('retries a failed pause, switches a dish out of stock and adds a dish', async () => {
+  it('retries a failed pause, switches a dish out of stock and adds a dish @clock', async () => {
     const page = await openBusinessAt('Lavash Markaz', 'Restoran');
     await standIn.script({
       method: 'PUT',
@@ -148,7 +148,7 @@ describe('business cover', () => {
       .setInputFiles({ name, mimeType: 'image/png', buffer: PNG });
   };
 
-  it('uploads a picture and makes it the first of the gallery', async () => {
+  it('uploads a picture and makes it the first of the gallery @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     const cover = page.locator('[data-operation-id="cover"]');
     await cover.getByText('Muqova va media').waitFor();
@@ -162,7 +162,7 @@ describe('business cover', () => {
     expect(patch.mediaIds[1]).toBe('media-barber-cover');
   });
 
-  it('refuses a PDF before uploading anything', async () => {
+  it('refuses a PDF before uploading anything @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     await page.getByLabel('Muqova rasmi').setInputFiles({
       name: 'menyu.pdf',
@@ -173,7 +173,7 @@ describe('business cover', () => {
     expect(await requests('/media/uploads', 'POST')).toHaveLength(0);
   });
 
-  it('cancels a slow upload and saves nothing', async () => {
+  it('cancels a slow upload and saves nothing @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     const cover = page.locator('[data-operation-id="cover"]');
     // Slower than any click: the upload is still running when it is cancelled.
@@ -186,7 +186,7 @@ describe('business cover', () => {
     expect(await requests(`/businesses/${BARBER}`, 'PATCH')).toHaveLength(0);
   });
 
-  it('saves again after a failed save without a second upload', async () => {
+  it('saves again after a failed save without a second upload @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     const cover = page.locator('[data-operation-id="cover"]');
     await standIn.script({
@@ -203,7 +203,7 @@ describe('business cover', () => {
     expect(await requests(`/businesses/${BARBER}`, 'PATCH')).toHaveLength(2);
   });
 
-  it('shows the running upload after leaving the settings and coming back', async () => {
+  it('shows the running upload after leaving the settings and coming back @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Sozlamalar');
     // Held long enough to leave and come back while it runs on a loaded machine.
     const uploadMs = 15_000;

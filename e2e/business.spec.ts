@@ -170,7 +170,7 @@ describe('a business', () => {
     await page.getByText('Restoran rejimi').waitFor();
   });
 
-  it("sums up today's work in the overview, an expired appointment not active", async () => {
+  it("sums up today's work in the overview, an expired appointment not active @clock", async () => {
     const page = await openWorkspace();
     await openBusiness(page, 'Chilonzor Barber');
     await page.getByText('6').first().waitFor();
@@ -191,7 +191,7 @@ describe('a business', () => {
     await page.screenshot({ path: `${screenshots}/overview.png` });
   });
 
-  it('returns to the picker when the open business was removed at the service', async () => {
+  it('returns to the picker when the open business was removed at the service @clock', async () => {
     const page = await openWorkspace({ clock: true });
     await openBusiness(page, 'Chilonzor Barber');
     await standIn.removeBusiness(BARBER);
@@ -242,7 +242,7 @@ describe('business settings', () => {
     );
   });
 
-  it('refuses a short phone, then saves the week with a day switched on', async () => {
+  it('refuses a short phone, then saves the week with a day switched on @clock', async () => {
     const page = await openWorkspace();
     await openBusiness(page, 'Chilonzor Barber');
     await tab(page, 'Sozlamalar').click();

@@ -44,7 +44,7 @@ async function openHistory() {
 }
 
 describe('the call history', () => {
-  it('lists the seeded calls newest first and filters the missed ones', async () => {
+  it('lists the seeded calls newest first and filters the missed ones @clock', async () => {
     await openHistory();
     await expect.poll(() => rows().count(), WAIT).toBe(SEEDED_CALLS);
     const newest = rows().first();
@@ -65,7 +65,7 @@ describe('the call history', () => {
     await page.screenshot({ path: `${screenshots}missed.png` });
   });
 
-  it('loads older calls with the cursor', async () => {
+  it('loads older calls with the cursor @clock', async () => {
     await standIn.addOlderCalls(45);
     await openHistory();
     await expect.poll(() => rows().count(), WAIT).toBe(PAGE_SIZE);

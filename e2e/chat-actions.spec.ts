@@ -32,7 +32,7 @@ describe('the row menu', () => {
     await open();
   });
 
-  it('opens at the pointer and from the keyboard, and gives focus back to the row', async () => {
+  it('opens at the pointer and from the keyboard, and gives focus back to the row @clock', async () => {
     await shell('Gulnora Saidova').click({ button: 'right' });
     await menu().waitFor(WAIT);
     expect(await menu().getByRole('menuitem').allTextContents()).toEqual([

@@ -26,7 +26,7 @@ describe('the list', () => {
     await open();
   });
 
-  it('puts pinned conversations under "Qadalgan", then the rest under "So\'nggi"', async () => {
+  it('puts pinned conversations under "Qadalgan", then the rest under "So\'nggi" @clock', async () => {
     const headings = list().locator('.conversation-section-toggle');
     await expect.poll(() => headings.allTextContents(), WAIT).toEqual(['Qadalgan', "So'nggi"]);
     const first = await list().locator('.conversation-row').first().textContent();
@@ -39,7 +39,7 @@ describe('the list', () => {
     expect(await blockingViolations(page)).toEqual([]);
   });
 
-  it('shows the time of today, "Kecha" and the date of older days', async () => {
+  it('shows the time of today, "Kecha" and the date of older days @clock', async () => {
     // Noon one and three local days back, and now, set after the page was drawn: a midnight may
     // pass before the rows are drawn again, so each row is held to the names of every day since.
     const since = Date.now();
@@ -246,7 +246,7 @@ describe('second lines', () => {
       .toBe(0);
   });
 
-  it('shows a stored draft as "Qoralama:" on every row but the selected one', async () => {
+  it('shows a stored draft as "Qoralama:" on every row but the selected one @clock', async () => {
     const draft = {
       body: '  Ertaga   soat 5 da\n uchrashamiz ',
       format: null,

@@ -19,7 +19,7 @@ import {
 useConsolesPage();
 
 describe('delivery console', () => {
-  it('filters, searches, pages, and closes the inspector of an order a filter drops', async () => {
+  it('filters, searches, pages, and closes the inspector of an order a filter drops @clock', async () => {
     await enter('Yetkazish markazi');
     expect((await dashboardRequests('delivery'))[0]?.query).toEqual({
       filter: 'LIVE',

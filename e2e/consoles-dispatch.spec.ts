@@ -17,7 +17,7 @@ import {
 useConsolesPage();
 
 describe('delivery console', () => {
-  it('assigns the nearest courier, follows a busy one, releases, redispatches and settles an issue', async () => {
+  it('assigns the nearest courier, follows a busy one, releases, redispatches and settles an issue @clock', async () => {
     await enter('Yetkazish markazi');
     await page.locator('.delivery-order-card', { hasText: 'DL-4821' }).click();
     const panel = inspector('Buyurtma tafsilotlari');

@@ -18,7 +18,7 @@ import {
 useConsolesPage();
 
 describe('taxi console', () => {
-  it('drives a trip on, cancels only when confirmed, and shows offers and fare', async () => {
+  it('drives a trip on, cancels only when confirmed, and shows offers and fare @clock', async () => {
     await enter('Taksi dispetcher markazi');
     await mapReady();
     expect((await dashboardRequests('taxi'))[0]?.query).toEqual({ filter: 'LIVE', limit: '50' });

@@ -23,7 +23,7 @@ const { openOila } = useConversationPanes(screenshots, standIn, (opened) => {
 describe('members dialog', () => {
   const dialog = () => page.locator('dialog.members-dialog');
 
-  it('adds a user with one POST for a double click, then shows them as a member', async () => {
+  it('adds a user with one POST for a double click, then shows them as a member @clock', async () => {
     await openOila();
     await page.getByRole('button', { name: '4 ishtirokchi' }).click();
     await page.locator('dialog.inspector-dialog').getByRole('button', { name: 'Barchasi' }).click();

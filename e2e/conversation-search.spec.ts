@@ -101,7 +101,7 @@ describe('the search pane', () => {
     await expect.poll(activeId, WAIT).toBe('conversation-search-trigger');
   });
 
-  it('pages on past a first page without hits, and shows the hits of an older page', async () => {
+  it('pages on past a first page without hits, and shows the hits of an older page @clock', async () => {
     // Two old hits, then more newer messages than one page looks through.
     await steer('POST', '/threads/search-texts', { body: 'Qishki ta’til rejasi', count: 2 });
     await steer('POST', '/threads/search-texts', { body: 'Bugun ishdan kech qaytaman', count: 30 });

@@ -110,7 +110,7 @@ describe('desktop shell', () => {
     expect(await blockingViolations(page)).toEqual([]);
   });
 
-  it("announces another user's message with the in-app toast, and the unread counters move", async () => {
+  it("announces another user's message with the in-app toast, and the unread counters move @clock", async () => {
     await expect.poll(() => badge().textContent(), POLL_WAIT).toBe('2');
     await railItem('Bosh sahifa').click();
     const before = await unreadRequests();

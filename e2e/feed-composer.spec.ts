@@ -226,7 +226,7 @@ describe('polls and comments', () => {
     await voters.getByText('Bu javobni hali hech kim tanlamagan').waitFor(WAIT);
   });
 
-  it('offers a retry when the voters fail, and keeps those shown when the next page fails', async () => {
+  it('offers a retry when the voters fail, and keeps those shown when the next page fails @clock', async () => {
     await openFeed();
     const post = await reveal(postCard('post-poll-taom'));
     const poll = post.getByRole('region', { name: "So'rovnoma" });

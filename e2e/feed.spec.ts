@@ -62,7 +62,7 @@ describe('feed', () => {
     expect(pages.map((entry) => entry.query.cursor ?? null)).toEqual([null, '24', '48']);
   });
 
-  it('shows compact and standard counts and four photo tiles of five', async () => {
+  it('shows compact and standard counts and four photo tiles of five @clock', async () => {
     await openFeed();
     const chorvoq = card('Chorvoqdagi dam olish');
     await chorvoq.waitFor(WAIT);
@@ -151,7 +151,7 @@ describe('feed', () => {
     expect(index).toBeGreaterThanOrEqual(sentBefore);
   });
 
-  it('likes, unlikes and reports a failed like', async () => {
+  it('likes, unlikes and reports a failed like @clock', async () => {
     await openFeed();
     const post = card("Bugun Tavlo'ning yangi");
     await post.getByRole('button', { name: 'Yoqtirish' }).click();
@@ -167,7 +167,7 @@ describe('feed', () => {
     expect(await post.getByRole('button', { name: 'Yoqtirish' }).isEnabled()).toBe(true);
   });
 
-  it('shares with the body copied, and without a body only records it', async () => {
+  it('shares with the body copied, and without a body only records it @clock', async () => {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await openFeed();
     await card("Bugun Tavlo'ning yangi").getByRole('button', { name: 'Ulashish' }).click();
@@ -184,7 +184,7 @@ describe('feed', () => {
     expect(await waitForRequests('/posts/post-reel-chimyon/share', 'POST')).toHaveLength(1);
   });
 
-  it("deletes the author's own post and shows others only the menu's title", async () => {
+  it("deletes the author's own post and shows others only the menu's title @clock", async () => {
     await openFeed();
     const other = card('Chorvoqdagi dam olish');
     await other.getByRole('button', { name: 'Post amallari' }).click();
@@ -204,7 +204,7 @@ describe('feed', () => {
 });
 
 describe('reels', () => {
-  it('opens a cover on its seed, moves by wheel and keys, pages ahead and plays', async () => {
+  it('opens a cover on its seed, moves by wheel and keys, pages ahead and plays @clock', async () => {
     await addFeedPosts(standIn.url, 30, 'VIDEO');
     await openFeed();
     await card('Registon kechasi')
@@ -268,7 +268,7 @@ describe('reels', () => {
     expect(cursors).toEqual([null, '24']);
   });
 
-  it('closes in the Escape order: drawer, caption, viewer', async () => {
+  it('closes in the Escape order: drawer, caption, viewer @clock', async () => {
     await openFeed();
     await card('Registon kechasi')
       .getByRole('button', { name: /Reels'da/ })

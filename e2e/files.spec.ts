@@ -64,7 +64,7 @@ describe('the files page', () => {
     await page.locator('button.conversation-row').first().waitFor(WAIT);
   });
 
-  it('shows the tiles, pages to the end and retries a failed page at its cursor', async () => {
+  it('shows the tiles, pages to the end and retries a failed page at its cursor @clock', async () => {
     await standIn.mediaFault({ file: 'album-2-thumb.jpg', status: 404 });
     await openFilesOf('Oila');
     await expect.poll(() => tiles().count(), WAIT).toBe(PAGE_SIZE);

@@ -32,7 +32,7 @@ async function openHome() {
 }
 
 describe('the home page', () => {
-  it('shows the day, the newest conversations and activity, and leads to each page', async () => {
+  it('shows the day, the newest conversations and activity, and leads to each page @clock', async () => {
     await openHome();
     await page.locator('.home-conversation-row').first().waitFor(WAIT);
     await page.locator('.home-activity-row').first().waitFor(WAIT);

@@ -166,7 +166,7 @@ describe('message row reactions', () => {
 });
 
 describe('message row editing and deleting', () => {
-  it('saves an edit with PATCH, and keeps a refusal in the hint', async () => {
+  it('saves an edit with PATCH, and keeps a refusal in the hint @clock', async () => {
     const sent = await send('Bugun soat 7 da');
     await sent.hover();
     await sent.getByRole('button', { name: 'Tahrirlash' }).click();

@@ -190,7 +190,7 @@ describe('dispatcher order composer', () => {
     await page.getByText('14 ta tarix').waitFor(WAIT);
   }
 
-  it('creates one taxi trip without B although the first answer is lost', async () => {
+  it('creates one taxi trip without B although the first answer is lost @clock', async () => {
     await open('taxi');
     await chooseDilnoza();
     const lookups = await standIn.requests('/operations/dispatcher/callers');
@@ -242,7 +242,7 @@ describe('dispatcher order composer', () => {
     expect(after.trips[1]?.nonce).not.toBe(first?.clientNonce);
   });
 
-  it('saves and deletes a place, and creates one delivery order after a 500', async () => {
+  it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
     await open('delivery');
     await chooseDilnoza();
     const create = page.getByRole('button', { name: 'Buyurtma yaratish' });

@@ -108,7 +108,7 @@ describe('privacy choices', () => {
     expect(state.callPrivacy).toBe('SELECTED');
   });
 
-  it('sends two quick allow-list additions one after the other, each from the list as it stands', async () => {
+  it('sends two quick allow-list additions one after the other, each from the list as it stands @clock', async () => {
     await openSection('Maxfiylik');
     await expect.poll(() => callSelect().isEnabled(), POLL).toBe(true);
     await callSelect().selectOption('SELECTED');
@@ -258,7 +258,7 @@ describe('notifications', () => {
     expect(last?.body).toEqual({ message: false });
   });
 
-  it('asks for a whole time, sends a valid one on Enter and nothing for an unchanged one', async () => {
+  it('asks for a whole time, sends a valid one on Enter and nothing for an unchanged one @clock', async () => {
     await openSection('Bildirishnomalar');
     const start = page.getByLabel('Boshlanishi');
     await box('Tinch soatlar').check();

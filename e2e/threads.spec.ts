@@ -70,7 +70,7 @@ describe('the thread pane', () => {
     expect(await threadPane().locator('.typing-indicator').count()).toBe(0);
   });
 
-  it('shows the root and its replies, pages by the last sequence as text, and closes on Escape', async () => {
+  it('shows the root and its replies, pages by the last sequence as text, and closes on Escape @clock', async () => {
     const rootId = await seedThread({ replies: 60, rootBody: 'Yozgi sayohat rejasi' });
     await openOila();
     const counter = row(rootId).locator('.message-thread-count');
@@ -267,7 +267,7 @@ describe('a dialog opened from a message menu', () => {
 });
 
 describe('the report dialog', () => {
-  it('keeps the reason and the note after a failure, then sends the note trimmed', async () => {
+  it('keeps the reason and the note after a failure, then sends the note trimmed @clock', async () => {
     const id = await addMessage('Arzon telefon sotaman, pulni oldindan yuboring');
     await openOila();
     const menu = await openMenu(await rowAtFoot(id));

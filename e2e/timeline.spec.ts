@@ -86,7 +86,7 @@ async function pageBack(pages: number): Promise<void> {
 }
 
 describe('opening a conversation', () => {
-  it('centres the unread divider, counts the new messages, then offers the latest', async () => {
+  it('centres the unread divider, counts the new messages, then offers the latest @clock', async () => {
     await control.seed('c-oila', 120, 20);
     await openOila();
     const divider = page.locator('.unread-divider');
@@ -132,7 +132,7 @@ describe('opening a conversation', () => {
 });
 
 describe('paging and new messages', () => {
-  it('keeps the message in view when an older page is prepended', async () => {
+  it('keeps the message in view when an older page is prepended @clock', async () => {
     await openOila();
     await pageBack(1);
     // The next older page comes late, so the row at the top is read before it lands.
@@ -156,7 +156,7 @@ describe('paging and new messages', () => {
     expect(after ?? height).toBeLessThan(height);
   });
 
-  it('scrolled up two pages, a new message leaves the top row in place and costs few requests', async () => {
+  it('scrolled up two pages, a new message leaves the top row in place and costs few requests @clock', async () => {
     await openOila();
     await pageBack(2);
     // Away from the top, so that no further page is on its way while the row is measured.
@@ -214,7 +214,7 @@ describe('jumps', () => {
 });
 
 describe('older pages', () => {
-  it('shows a failed older page (4xx) and loads it on retry', async () => {
+  it('shows a failed older page (4xx) and loads it on retry @clock', async () => {
     await openOila();
     await standIn.script({
       method: 'GET',
@@ -240,7 +240,7 @@ describe('older pages', () => {
 });
 
 describe('header states on the page clock', () => {
-  it('follows a group call starting and ending at the 15 s poll', async () => {
+  it('follows a group call starting and ending at the 15 s poll @clock', async () => {
     await page.clock.install();
     await openOila();
     const header = page.locator('#conversation-heading');
@@ -259,7 +259,7 @@ describe('header states on the page clock', () => {
     expect(await join.count()).toBe(0);
   });
 
-  it('follows the DM partner going offline at the 30 s poll', async () => {
+  it('follows the DM partner going offline at the 30 s poll @clock', async () => {
     await page.clock.install();
     await page.locator('button.conversation-row', { hasText: 'Dilnoza' }).first().click();
     const subtitle = page.locator('#conversation-heading .conversation-header-subtitle');

@@ -13,6 +13,9 @@ export default defineConfig({
     exclude: ['e2e/webdriver/**', '**/node_modules/**'],
     environment: 'node',
     fileParallelism: false,
+    // The clock matrix runs only the cases marked as depending on the day or the hour
+    // (tools/clock-matrix.sh); every other run runs every case.
+    testNamePattern: process.env.TAVLO_TEST_NAME_PATTERN || undefined,
     testTimeout: 60_000,
     // Set-ups load harness pages whose modules the test server prepares on first use: slow
     // while other files run beside them.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the test files of e2e/clock-sensitive-specs.txt again at other pinned local times and time
-# zones (e2e/support/test-clock.sh): each (file, time, zone) is one unit in its runner's pool, the
-# Chromium files through e2e/run.sh, the real-window ones through e2e/webdriver/run.sh.
+# Runs the cases of e2e/clock-sensitive-specs.txt's files that depend on the day or the hour (their
+# titles end in "@clock") again at other pinned local times and time zones
+# (e2e/support/test-clock.sh): each (file, time, zone) is one unit in its runner's pool, the
+# Chromium files through e2e/run.sh, the real-window ones through e2e/webdriver/run.sh. The
+# normal runs run every case, marked or not.
 #   tools/clock-matrix.sh [all|e2e|webdriver]
 # With all, the two runners go side by side on more than four cores, else one after the other.
 set -euo pipefail
@@ -29,6 +31,24 @@ units() {
     for combination in "${combinations[@]}"; do echo "$spec@$combination"; done
   done <e2e/clock-sensitive-specs.txt
 }
+
+# Only the marked cases (the runners' Vitest configurations read this).
+export TAVLO_TEST_NAME_PATTERN='@clock'
+
+# A listed file with no marked case would pass here without running anything.
+unmarked() {
+  local spec _ status=0
+  while read -r spec _; do
+    case "$spec" in '' | '#'*) continue ;; esac
+    if ! grep -q "@clock['\"\`]" "$spec"; then
+      echo "clock matrix: $spec is listed in e2e/clock-sensitive-specs.txt but marks no case" \
+        "with \"@clock\" at the end of its title" >&2
+      status=1
+    fi
+  done <e2e/clock-sensitive-specs.txt
+  return "$status"
+}
+unmarked
 
 run_part() {
   local runner=$1 list

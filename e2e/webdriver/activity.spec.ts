@@ -9,7 +9,7 @@ const standIn = useStandIn();
 const tavlo = useTavlo();
 
 describe('activity page', () => {
-  it('lists the notifications, marks them all read and opens a chat one', async () => {
+  it('lists the notifications, marks them all read and opens a chat one @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;

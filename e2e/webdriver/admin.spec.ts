@@ -11,7 +11,7 @@ const tavlo = useTavlo();
 const NAV = 'ul[aria-label="Admin navigatsiyasi"]';
 
 describe('admin workspace', () => {
-  it('opens for a super administrator and dismisses a report', async () => {
+  it('opens for a super administrator and dismisses a report @clock', async () => {
     await setSuperAdmin(standIn().url, true);
     const app = await tavlo.launch(standIn());
     await app.signIn();

@@ -31,7 +31,7 @@ async function showNextDay(page: Page): Promise<void> {
 }
 
 describe('business day', () => {
-  it('confirms a booking and calls the next customer of the queue', async () => {
+  it('confirms a booking and calls the next customer of the queue @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };
@@ -74,7 +74,7 @@ describe('business day', () => {
     await page.screenshot('business-queue');
   });
 
-  it("accepts a new order on the restaurant's board", async () => {
+  it("accepts a new order on the restaurant's board @clock", async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

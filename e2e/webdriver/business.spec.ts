@@ -11,7 +11,7 @@ const TABS = 'nav[aria-label="Biznes boshqaruvi"]';
 const BARBER = 'b-barber';
 
 describe('business workspace', () => {
-  it('opens a business, hides a service and saves its profile', async () => {
+  it('opens a business, hides a service and saves its profile @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

@@ -8,7 +8,7 @@ const standIn = useStandIn();
 const tavlo = useTavlo();
 
 describe('call history page', () => {
-  it('lists the calls, filters the missed ones and opens a conversation', async () => {
+  it('lists the calls, filters the missed ones and opens a conversation @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;

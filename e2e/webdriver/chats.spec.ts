@@ -12,7 +12,7 @@ const QUICK_FILTERS = 'div[aria-label="Tezkor suhbat filtrlari"]';
 const INSPECTOR = 'dialog.inspector-dialog';
 
 describe('chat page', () => {
-  it('filters, searches, opens a conversation and shows its details', async () => {
+  it('filters, searches, opens a conversation and shows its details @clock', async () => {
     const app = await tavlo.launch(standIn());
     await fetch(`${standIn().url}/__control/chats/demo`, { method: 'POST' });
     await app.signIn();

@@ -11,7 +11,7 @@ const tavlo = useTavlo();
 const CONFIRM_TEXT = "Safarni bekor qilib, haydovchini bo'shatasizmi?";
 
 describe('operations consoles', () => {
-  it('opens both consoles from the picker, inspects an order and cancels a trip', async () => {
+  it('opens both consoles from the picker, inspects an order and cancels a trip @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

@@ -8,7 +8,7 @@ const standIn = useStandIn();
 const tavlo = useTavlo();
 
 describe('feed page', () => {
-  it('draws the posts, likes one and opens a reel', async () => {
+  it('draws the posts, likes one and opens a reel @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

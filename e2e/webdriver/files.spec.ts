@@ -12,7 +12,7 @@ const CONTROL = '\uE009';
 const RELEASE = '\uE000';
 
 describe('files page and palette', () => {
-  it('shows the files of "Oila", and Ctrl+K finds a conversation', async () => {
+  it('shows the files of "Oila", and Ctrl+K finds a conversation @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;

@@ -10,7 +10,7 @@ const standIn = useStandIn();
 const tavlo = useTavlo();
 
 describe('malformed service times', () => {
-  it('draws the message in the timeline and the call in the history, each without a time', async () => {
+  it('draws the message in the timeline and the call in the history, each without a time @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

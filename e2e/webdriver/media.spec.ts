@@ -42,7 +42,7 @@ async function findUpward(page: Page, selector: string): Promise<ElementReferenc
 }
 
 describe('media and cards in the timeline', () => {
-  it('draws a picture, the album fallback, a voice player, a document and a shared listing', async () => {
+  it('draws a picture, the album fallback, a voice player, a document and a shared listing @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

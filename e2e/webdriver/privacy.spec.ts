@@ -13,7 +13,7 @@ const CLOSURE_DIALOG = 'dialog.account-closure-dialog';
 const HIDE = 'Hisobni yashirish';
 
 describe('privacy and the account', () => {
-  it('saves a privacy choice, closes another device, and hides the account', async () => {
+  it('saves a privacy choice, closes another device, and hides the account @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

@@ -23,7 +23,7 @@ async function steer<T>(url: string, method: string, path: string, body: unknown
 }
 
 describe('threads and search in a conversation', () => {
-  it('opens a thread in Oila with its replies, then searches and jumps to a hit', async () => {
+  it('opens a thread in Oila with its replies, then searches and jumps to a hit @clock', async () => {
     const url = standIn().url;
     const { rootId } = await steer<{ rootId: string }>(url, 'POST', '/threads', {
       rootBody: 'Dam olish kuni qayerga boramiz?',

@@ -14,7 +14,7 @@ const ROW = `${LIST} [data-message-id]`;
 const MESSAGES_PATH = '/chat/conversations/c-oila/messages';
 
 describe('conversation timeline', () => {
-  it('opens Oila, pages back, shows its members, and edits and reacts in it', async () => {
+  it('opens Oila, pages back, shows its members, and edits and reacts in it @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page, session } = { page: app.page, session: app.page.session };

@@ -8,6 +8,9 @@ export default defineConfig({
     include: ['e2e/webdriver/**/*.spec.ts'],
     environment: 'node',
     fileParallelism: false,
+    // The clock matrix runs only the cases marked as depending on the day or the hour
+    // (tools/clock-matrix.sh); every other run runs every case.
+    testNamePattern: process.env.TAVLO_TEST_NAME_PATTERN || undefined,
     // A start of the real program, sign-in and a few screens on a loaded two-core machine.
     testTimeout: 180_000,
     hookTimeout: 60_000,
