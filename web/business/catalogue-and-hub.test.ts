@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ManagedBusinessSchema, type Business } from '../service/types';
 import { staffServicesText } from './catalogue/business-catalogue';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { UserSummary } from '../service/types';
 import { groupCallRequestStore, personCallRequestStore } from './call-requests';

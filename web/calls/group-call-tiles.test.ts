@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { GroupCall } from '../service/types';
 import { orderTiles, raisedHands, type TileCandidate } from './group-call-tiles';

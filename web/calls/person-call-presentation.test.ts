@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { CallKind } from '../service/types';
 import type { CallPhase } from './call-texts';

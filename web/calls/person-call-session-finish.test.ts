@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one-to-one call session after it ends: the call history refreshed and a decline let finish.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CLOSE_AFTER_END_IN_WINDOW_MS } from './person-call-schedule';

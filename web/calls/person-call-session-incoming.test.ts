@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one-to-one call session taking a call: ringing, answering, and a second call during one.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Call } from '../service/types';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one-to-one call session placing a call: from preparing to active, and its requests.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CallActionWord } from '../service/endpoints/calls';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { CallPhase } from './call-texts';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from './media/call-media-snapshot';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ScreenWakeLock, type WakeLockHandle, type WakeLockPage } from './screen-wake-lock';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { QueryClient, type InfiniteData } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as endpoints from '../service/endpoints';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { parseISO } from 'date-fns';
 import { describe, expect, it } from 'vitest';
 import { formatConversationTime } from './format-conversation-time';

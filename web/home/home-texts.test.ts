@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { formatRelativeTime, homeGreeting, homeToday } from './home-texts';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { UserSummarySchema, type UserSummary } from '../service/types';
 import { userSummaryJson } from '../service/types/fixtures.test-support';

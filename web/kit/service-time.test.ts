@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { parseISO } from 'date-fns';
 import { uz } from 'date-fns/locale';
 import { describe, expect, it } from 'vitest';

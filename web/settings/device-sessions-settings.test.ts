@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 import { DEVICE_SESSION_CHECK_TEXT } from '../service/account-settings';
 import { sessionStore } from '../service/session-store';

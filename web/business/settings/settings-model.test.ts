@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { baseDraft, draftAfterSave, isDirty, reconcileDraft } from './settings-draft';
 import { settingsStatus } from './business-settings';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { CallMediaSnapshot } from './call-media-snapshot';
 import type { CallTrackSource } from './call-room-port';

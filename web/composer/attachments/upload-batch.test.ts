@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { UPLOAD_CANCELLED_TEXT } from '../../service/api-error';
 import type { UploadOptions } from '../../service/http';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { composerHint, maySend, sendButtonEnabled, type SendState } from './composer-rules';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { OutboxItem } from '../drafts/composer-records';

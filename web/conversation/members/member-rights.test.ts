@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MemberSchema, type Member, type MemberRole } from '../../service/types';
 import { userSummaryJson } from '../../service/types/fixtures.test-support';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { installFakeService, envelope } from '../../service/fake-service.test-support';
 import { reportMessage } from '../../service/endpoints';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { FormatBlock, FormatEntity } from '../../service/types/message-format';
 import { layoutMessageBlocks, splitBlockRuns, type RenderBlock } from './layout';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { MessageFormat } from '../../service/types/message-format';
 import { isKeptCharacter, normalizeMessageBody } from './normalize';

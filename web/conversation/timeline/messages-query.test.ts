@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { InfiniteQueryObserver, QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { message } from '../../service/cache-sync/fixtures.test-support';

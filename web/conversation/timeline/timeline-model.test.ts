@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { conversation, message, VIEWER_ID } from '../../service/cache-sync/fixtures.test-support';
 import type { Conversation, Message } from '../../service/types';

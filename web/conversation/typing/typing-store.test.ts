@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { dispatchRealtime } from '../../service/realtime';
 import { typingLabel } from './typing-label';

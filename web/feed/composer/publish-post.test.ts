@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { MediaAsset, Post } from '../../service/types';

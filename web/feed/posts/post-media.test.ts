@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { MediaAsset } from '../../service/types';
 import { isVideoMedia, postMediaLayout } from './post-media';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { QueryClient, type QueryKey } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MessageNewPayload } from '../realtime/payloads';
