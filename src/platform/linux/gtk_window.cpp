@@ -439,13 +439,20 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDec
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       // The engine does not tell the main frame's navigations from a frame's; its answer does.
       auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (webkit_response_policy_decision_is_main_frame_main_resource(answer) == FALSE) {
-        return FALSE;
-      }
       const char* uri =
           webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(answer));
-      if (framework::main_frame_may_show(uri != nullptr ? uri : "")) return FALSE;
-      webkit_policy_decision_ignore(decision);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(answer) != FALSE &&
+          !framework::main_frame_may_show(uri != nullptr ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      // Shown or dropped, in any frame, never saved: the engine's own answer would save an
+      // attachment or a type it cannot show.
+      if (webkit_response_policy_decision_is_mime_type_supported(answer) != FALSE) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
     }
     default:
