@@ -152,10 +152,8 @@ describe('the window always stays the application', () => {
     await removeLink(page, 'plain');
     await expectAppStays(page, screen);
 
-    // location.href to a foreign page: asked for (the engine cannot tell the window from a frame
-    // before the answer), never shown.
+    // location.href to a foreign page: neither asked for nor shown.
     await session.execute(`window.location.href = arguments[0];`, `${foreign}?joy=1`);
-    await standIn().waitForRequests('/begona-sahifa', (request) => request.query.joy === '1');
     await beacon();
 
     // Neither a phone number nor an unknown scheme by script, nor a new window.
@@ -167,10 +165,9 @@ describe('the window always stays the application', () => {
     await session.execute(`window.open('tel:+998901234568');`);
     await beacon();
 
-    // Nothing but the user's clicks reached the system, and the foreign page was never shown.
+    // Nothing but the user's clicks reached the system, and the foreign page was never asked for.
     expect(await recordedLaunches(desktop)).toEqual(expected);
-    const asked = await standIn().requests('/begona-sahifa');
-    expect(asked.map((request) => request.query)).not.toContainEqual({ oyna: '1' });
+    expect(await standIn().requests('/begona-sahifa')).toEqual([]);
     await expectAppStays(page, screen);
     await page.screenshot('navigation-stays');
   });

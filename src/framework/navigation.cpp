@@ -11,9 +11,12 @@ namespace {
 
 // A user's click on one of these goes to the opener; its scope has the last word.
 constexpr std::array<std::string_view, 4> kOpenerSchemes = {"http", "https", "mailto", "tel"};
-// A frame inside the page may load these; the main frame never shows them (main_frame_may_show).
-constexpr std::array<std::string_view, 5> kFrameSchemes = {"http", "https", "about", "data",
-                                                           "blob"};
+// Besides the application's own pages, a frame may show only an empty document of its own (the
+// frames libraries add to the page). The engine does not say whether a navigation is the main
+// frame's or a child's, so anything that would send a request (a web page) or hand bytes to the
+// engine's downloads (data:, blob:) is refused here, before it leaves; the application itself
+// puts no web page in a frame.
+constexpr std::array<std::string_view, 1> kFrameSchemes = {"about"};
 
 // The scheme in lower case; empty when the text has none.
 std::string scheme_of(std::string_view url) {

@@ -32,8 +32,9 @@ enum class NavigationVerdict {
   Refuse,          // the view stays; nothing else happens
 };
 
-// The rule over one navigation. A frame may still load a web page (the map provider's frame, say);
-// the main frame is held to the application's pages by main_frame_may_show when the answer comes.
+// The rule over one navigation, taken before any request leaves. A frame shows the application's
+// pages or an empty document; main_frame_may_show holds the main frame once more when an answer
+// comes, should anything have got past this rule.
 [[nodiscard]] NavigationVerdict judge_navigation(const NavigationRequest& request);
 
 // Whether the main frame may show the page at `url`: the application's own pages only.

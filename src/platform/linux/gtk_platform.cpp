@@ -104,6 +104,23 @@ void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSessio
   g_signal_connect(session, "create-web-view", G_CALLBACK(&on_automation_create_web_view), data);
 }
 
+// No destination, so nothing is written; the download is already cancelled.
+gboolean refuse_destination(WebKitDownload* download, gchar* /*suggested_name*/,
+                            gpointer /*data*/) {
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+// The application offers no file to save, so no download is the user's: a page's download link
+// (blob:, data: or any other URL with a file name) or an answer the engine would save instead of
+// showing is cancelled before a destination is chosen. Without this the engine saves it silently
+// under a name the page chose, in the user's download or home directory.
+void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download,
+                         gpointer /*data*/) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(&refuse_destination), nullptr);
+  webkit_download_cancel(download);
+}
+
 }  // namespace
 
 Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
@@ -133,6 +150,8 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, setup_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup_.scheme.c_str());
+  g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(&on_download_started),
+                   nullptr);
   if (setup_.automation == framework::Automation::On) {
     webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
     g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(&on_automation_started),

@@ -20,6 +20,13 @@ using framework::WindowEvent;
 using framework::WindowEventKind;
 
 constexpr const char* kMessageHandler = "tavlo";
+// Shown when a window's page ended its engine process more often than the budget allows.
+constexpr const char* kPageLostText = "Oyna qayta ochilmadi";
+constexpr const char* kPageLostDetail =
+    "Sahifa bir necha marta to'xtadi. Tavloni keyinroq qayta ishga tushiring.";
+constexpr const char* kPageLostClose = "Yopish";
+// The window the program ends with when it can no longer show its page.
+constexpr std::string_view kMainWindow = "main";
 // Loads of the window's own page after failures before giving up: a page that cannot load at all
 // must not be reloaded for ever.
 constexpr int kMaxRestores = 3;
@@ -126,6 +133,8 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(&GtkWebWindow::on_load_changed), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(&GtkWebWindow::on_load_failed), this);
+  g_signal_connect(web_view_, "web-process-terminated",
+                   G_CALLBACK(&GtkWebWindow::on_web_process_terminated), this);
   if (setup.first_frame) {
     paint_first_frame_beneath(web_view_, *setup.first_frame, setup.first_frame_image);
   }
@@ -439,13 +448,20 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDec
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       // The engine does not tell the main frame's navigations from a frame's; its answer does.
       auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (webkit_response_policy_decision_is_main_frame_main_resource(answer) == FALSE) {
-        return FALSE;
-      }
       const char* uri =
           webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(answer));
-      if (framework::main_frame_may_show(uri != nullptr ? uri : "")) return FALSE;
-      webkit_policy_decision_ignore(decision);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(answer) != FALSE &&
+          !framework::main_frame_may_show(uri != nullptr ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      // Shown or dropped, in any frame, never saved: the engine's own answer would save an
+      // attachment or a type it cannot show.
+      if (webkit_response_policy_decision_is_mime_type_supported(answer) != FALSE) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
     }
     default:
@@ -495,6 +511,57 @@ void GtkWebWindow::show_app_again() {
       webkit_web_view_load_uri(window->web_view_, url.c_str());
     }
   });
+}
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* /*view*/,
+                                             WebKitWebProcessTerminationReason reason,
+                                             gpointer self) {
+  // The program ends a page's process itself only on its way out.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  static_cast<GtkWebWindow*>(self)->bring_page_back();
+}
+
+void GtkWebWindow::bring_page_back() {
+  if (home_url_.empty() || page_lost_) return;
+  if (!restarts_.take(framework::RestartBudget::Clock::now())) {
+    page_lost_ = true;
+    report_page_lost();
+    return;
+  }
+  // The session, drafts and outbox are on disk: the page starts again from them. Not from inside
+  // the engine's signal; the window may be gone by then.
+  platform_.post([&platform = platform_, label = label_, url = home_url_] {
+    auto* window = static_cast<GtkWebWindow*>(platform.window(label));
+    if (window != nullptr && window->alive()) {
+      webkit_web_view_load_uri(window->web_view_, url.c_str());
+    }
+  });
+}
+
+void GtkWebWindow::report_page_lost() {
+  if (window_ == nullptr) return;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_NONE, "%s", kPageLostText);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", kPageLostDetail);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), kPageLostClose, GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(window_));
+  // Whatever ends the message (its button, the window manager's close) closes what is dead: the
+  // main window ends the program as a quit does, any other window only itself.
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* shown, gint /*response*/, gpointer self) {
+                     auto* window = static_cast<GtkWebWindow*>(self);
+                     gtk_widget_destroy(GTK_WIDGET(shown));
+                     const auto& on_terminate = window->platform_.setup().on_terminate;
+                     if (window->label_ == kMainWindow && on_terminate) {
+                       on_terminate();
+                     } else {
+                       (void)window->destroy();
+                     }
+                   }),
+                   this);
+  gtk_widget_show(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 }  // namespace tavlo::platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/config.hpp"
+#include "framework/restart_budget.hpp"
 #include "framework/window.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
@@ -73,8 +74,14 @@ class GtkWebWindow final : public framework::Window {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event,
                                  const char* failing_uri, GError* error, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
   // Loads the window's own page again, a few times at most until one loads whole.
   void show_app_again();
+  // The page's engine process ended: the page comes back in a new one, within the budget.
+  void bring_page_back();
+  // Past the budget: a plain message whose one button closes the window.
+  void report_page_lost();
   Result<void> require_alive() const;
   void record_normal_geometry();
 
@@ -86,6 +93,8 @@ class GtkWebWindow final : public framework::Window {
   bool showing_app_ = false;  // the main frame's last committed page is the application's
   bool load_failed_ = false;  // the current main-frame load failed
   int restores_ = 0;          // loads of home_url_ since a page of the application loaded whole
+  framework::RestartBudget restarts_{framework::kPageRestarts, framework::kPageRestartPeriod};
+  bool page_lost_ = false;  // the budget ran out; the window only waits to be closed
   framework::LogicalSize min_size_;
   GtkWindow* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by window_

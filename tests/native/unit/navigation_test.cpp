@@ -54,16 +54,28 @@ const std::vector<Case>& cases() {
       {"file:///etc/passwd", kFrame, kClick, NavigationVerdict::Refuse},
       {"javascript:alert(1)", kFrame, kClick, NavigationVerdict::Refuse},
       {"tavlo://localhost/index.html", kNewWindow, kClick, NavigationVerdict::Refuse},
-      // Not a click: phone, mail and unknown schemes are refused; a web page only as a frame's
-      // (the main frame is stopped at its answer).
+      // Not a click: phone, mail and unknown schemes are refused.
       {"tel:+998901234567", kFrame, kOther, NavigationVerdict::Refuse},
       {"mailto:a@b.uz", kFrame, kOther, NavigationVerdict::Refuse},
       {"x-unknown:thing", kFrame, kOther, NavigationVerdict::Refuse},
       {"file:///etc/passwd", kFrame, kOther, NavigationVerdict::Refuse},
       {"", kFrame, kOther, NavigationVerdict::Refuse},
       {"no scheme at all", kFrame, kOther, NavigationVerdict::Refuse},
-      {"https://maps.example/embed", kFrame, kOther, NavigationVerdict::Load},
+      // A script, a form, a meta refresh, a child's top.location or a drop sent foreign pages
+      // their requests before the answer was refused: web pages are refused before they leave.
+      {"http://127.0.0.1:8090/begona?joy=1", kFrame, kOther, NavigationVerdict::Refuse},
+      {"https://maps.example/embed", kFrame, kOther, NavigationVerdict::Refuse},
+      {"HTTPS://evil.example/", kFrame, kOther, NavigationVerdict::Refuse},
+      // A script's blob: or data: link with a file name was saved into the home directory.
+      {"blob:tavlo://localhost/0b9d5c1e-2f6a-4d43-9a39-4a5c0c1f8e21", kFrame, kOther,
+       NavigationVerdict::Refuse},
+      {"blob:tavlo://localhost/0b9d5c1e-2f6a-4d43-9a39-4a5c0c1f8e21", kFrame, kClick,
+       NavigationVerdict::Refuse},
+      {"data:text/plain,pwned", kFrame, kOther, NavigationVerdict::Refuse},
+      {"data:text/html,<p>x</p>", kFrame, kClick, NavigationVerdict::Refuse},
+      // The empty documents libraries put in frames.
       {"about:blank", kFrame, kOther, NavigationVerdict::Load},
+      {"about:srcdoc", kFrame, kOther, NavigationVerdict::Load},
       // Pages open no windows: only the framework's own command does.
       {"https://evil.example/", kNewWindow, kOther, NavigationVerdict::Refuse},
       {"tavlo://localhost/index.html", kNewWindow, kOther, NavigationVerdict::Refuse},
