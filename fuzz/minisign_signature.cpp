@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)tavlo::framework::verify_minisign(*key, *signature, message);
   // The same check fed in pieces, as a download is.
   if (auto verifier = tavlo::framework::MinisignVerifier::create(*key, *signature)) {
-    verifier->update(message.first(3));
-    verifier->update(message.subspan(3));
+    (void)verifier->update(message.first(3));
+    (void)verifier->update(message.subspan(3));
     (void)verifier->finish();
   }
   return 0;

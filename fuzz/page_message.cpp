@@ -2,9 +2,10 @@
 // handed to the program's application as the platform hands it over: decoded, then routed through
 // the grants, every plugin and the application's own commands. A line that starts with "call:"
 // comes from the one-to-one call window, every other line from the main window. A line that is a
-// JSON object is sent as the top frame's bridge sends it, with the web view's secret put first;
-// every other line goes as it stands, as from a frame that does not know it. Every answer is
-// printed as the platform prints it for the page.
+// JSON object is sent as the top frame's bridge sends it, with the web view's secret put first,
+// unless it starts with "frame:"; that line, and every line that is no object, goes as it stands,
+// as from a frame that does not know the secret. Every answer is printed as the platform prints it
+// for the page.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace {
 using tavlo::framework::Json;
 
 constexpr std::string_view kCallPrefix = "call:";
+constexpr std::string_view kFramePrefix = "frame:";
 constexpr std::string_view kCallWindow = "person-call";
 constexpr std::string_view kMainWindow = "main";
 const std::string kPageUrl = tavlo::framework::app_url("index.html");
@@ -27,7 +29,9 @@ constexpr std::string_view kSecret = "fuzz-page-secret";
 void send(tavlo::fuzz::ProgramApp& program, std::string_view label, std::string_view body) {
   // As the platform hands over a message posted by the application's own page.
   std::string posted(body);
-  if (body.starts_with('{')) {
+  if (body.starts_with(kFramePrefix)) {
+    posted = body.substr(kFramePrefix.size());
+  } else if (body.starts_with('{')) {
     posted = "{\"secret\":\"" + std::string(kSecret) + "\"," + std::string(body.substr(1));
   }
   tavlo::framework::PostedMessage message{std::string(label), kPageUrl, std::move(posted),

@@ -1,5 +1,6 @@
 #include "config_emitter.hpp"
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -33,6 +34,16 @@ std::string flag(const Json& window, const char* key, bool fallback) {
   if (!it->is_boolean())
     throw std::runtime_error(std::string("window `") + key + "` must be a boolean");
   return it->get<bool>() ? "true" : "false";
+}
+
+// A whole, positive number of bytes, as an unsigned literal.
+std::string byte_count(const Json& object, const char* key, const char* where) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() == 0) {
+    throw std::runtime_error(std::string(where) + " `" + key +
+                             "` must be a whole, positive number of bytes");
+  }
+  return std::to_string(it->get<std::uint64_t>()) + "ULL";
 }
 
 std::string number(const Json& window, const char* key) {
@@ -134,7 +145,8 @@ ConfigSource emit_config(const std::filesystem::path& config_dir) {
   const auto pubkey = text_at(updater, "pubkey", "plugins.updater");
   b += "  config.updater = {" + string_list(updater.at("endpoints"), "updater.endpoints") + ", " +
        quoted(pubkey) + ", " +
-       quoted(text_at(updater.at("windows"), "installMode", "updater.windows")) + "};\n";
+       quoted(text_at(updater.at("windows"), "installMode", "updater.windows")) + ", " +
+       byte_count(updater, "maxDownloadBytes", "plugins.updater") + "};\n";
 
   b += "  context.package = {" + quoted(text_at(package, "name", "package-info.json")) + ", " +
        quoted(text_at(package, "version", "package-info.json")) + ", " +

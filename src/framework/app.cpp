@@ -9,6 +9,7 @@
 #include "framework/capabilities.hpp"
 #include "framework/event_listeners.hpp"
 #include "framework/fatal.hpp"
+#include "framework/http_fetch.hpp"
 #include "framework/opener.hpp"
 #include "framework/page_bridge.hpp"
 #include "framework/page_permissions.hpp"
@@ -24,6 +25,9 @@ constexpr std::string_view kSetupHookFailure = "error encountered during setup h
 // Longer than any key the shell knows; a longer one is refused before it is echoed anywhere.
 constexpr std::size_t kMaxCommandKeyBytes = 256;
 constexpr std::string_view kKeyTooLong = "Command key too long";
+// The fetch's largest request body, in base64, with its largest headers, still fits a message.
+static_assert(kMaxPageMessageBytes >
+              (kMaxFetchRequestBodyBytes + 2) / 3 * 4 + 2 * kMaxFetchRequestHeaderBytes);
 
 struct CommandKey {
   bool plugin_key = false;   // begins with "plugin:": only the grants decide what it reaches
@@ -215,8 +219,18 @@ void App::on_window_event(Window& window, const WindowEvent& event) {
 }
 
 void App::receive(PostedMessage message, const Responder& responder) {
-  if (!message.body) {
+  if (!message.body && !message.oversized) {
     responder.reject(std::string(kMalformedMessageText));
+    return;
+  }
+  if (message.oversized || message.body->size() > kMaxPageMessageBytes) {
+    responder.reject(std::string(kMessageTooLargeText));
+    return;
+  }
+  // Every frame of the page, of whatever origin, posts to the same handler: only the top frame's
+  // bridge knows the secret, and nothing of a body from another sender is read, however large.
+  if (!sent_by_bridge(*message.body, message.page_secret)) {
+    responder.reject(std::string(kForeignSenderText));
     return;
   }
   auto content = decode_page_message(*message.body);
@@ -224,9 +238,8 @@ void App::receive(PostedMessage message, const Responder& responder) {
     responder.reject(content.error());
     return;
   }
-  // A frame inside the page, of whatever origin, posts to the same handler: only the top frame's
-  // bridge knows the secret. (A page not of the application's own is refused by dispatch.)
-  if (is_app_page(message.page_url) && !page_secret_matches(message.page_secret, content->secret)) {
+  // A body that names a second secret after the bridge's is not the bridge's.
+  if (!page_secret_matches(message.page_secret, content->secret)) {
     responder.reject(std::string(kForeignSenderText));
     return;
   }

@@ -76,6 +76,8 @@ struct UpdaterConfig {
   std::vector<std::string> endpoints;
   std::string pubkey;  // base64 text of a minisign public-key file
   std::string windows_install_mode;
+  // The largest program archive a download may bring; a longer one is stopped there and refused.
+  std::uint64_t max_download_bytes = 0;
 };
 
 struct AppConfig {

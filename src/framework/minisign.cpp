@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ constexpr std::string_view kMismatch = "the signature does not match the signed 
 constexpr std::string_view kCommentMismatch =
     "the signature's trusted comment does not match its global signature";
 constexpr std::string_view kCryptoUnavailable = "the signature library could not be initialised";
+
+std::string pure_too_large_text() {
+  return "a signature of the pure form covers at most " + std::to_string(kMaxPureSignedBytes) +
+         " bytes: a larger file must be signed prehashed";
+}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -131,6 +137,7 @@ struct MinisignVerifier::State {
   MinisignSignature signature;
   crypto_generichash_state hash{};
   std::vector<std::uint8_t> message;  // the pure form signs the message itself
+  bool too_large = false;             // a pure-form message grew past its limit
 };
 
 MinisignVerifier::MinisignVerifier(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -151,15 +158,23 @@ Result<MinisignVerifier> MinisignVerifier::create(const MinisignPublicKey& key,
   return MinisignVerifier(std::move(state));
 }
 
-void MinisignVerifier::update(std::span<const std::uint8_t> bytes) {
-  if (state_->signature.algorithm == MinisignAlgorithm::Prehashed) {
-    crypto_generichash_update(&state_->hash, bytes.data(), bytes.size());
-  } else {
-    state_->message.insert(state_->message.end(), bytes.begin(), bytes.end());
+Result<void> MinisignVerifier::update(std::span<const std::uint8_t> bytes) {
+  auto& state = *state_;
+  if (state.signature.algorithm == MinisignAlgorithm::Prehashed) {
+    crypto_generichash_update(&state.hash, bytes.data(), bytes.size());
+    return {};
   }
+  if (state.too_large || bytes.size() > kMaxPureSignedBytes - state.message.size()) {
+    state.too_large = true;
+    std::vector<std::uint8_t>().swap(state.message);
+    return fail(pure_too_large_text());
+  }
+  state.message.insert(state.message.end(), bytes.begin(), bytes.end());
+  return {};
 }
 
 Result<void> MinisignVerifier::finish() {
+  if (state_->too_large) return fail(pure_too_large_text());
   const auto& signature = state_->signature;
   const auto* public_key = state_->key.key.data();
   int verdict = -1;
@@ -187,7 +202,7 @@ Result<void> MinisignVerifier::finish() {
 Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                              std::span<const std::uint8_t> message) {
   auto verifier = TRY(MinisignVerifier::create(key, signature));
-  verifier.update(message);
+  TRY_VOID(verifier.update(message));
   return verifier.finish();
 }
 

@@ -42,8 +42,12 @@ struct MinisignSignature {
 // A signature given as the signature file's text or as that text in base64.
 [[nodiscard]] Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
-// Checks a message fed piece by piece, so a large download is never held whole for the prehashed
-// form.
+// The pure form signs the message itself, so checking it needs the whole message in memory: it is
+// accepted only for messages up to this size. Anything larger must be signed prehashed.
+inline constexpr std::size_t kMaxPureSignedBytes = 1024 * 1024;
+
+// Checks a message fed piece by piece in bounded memory: the prehashed form keeps only the hash,
+// the pure form at most kMaxPureSignedBytes.
 class MinisignVerifier {
  public:
   // Refused when the signature was made with another key.
@@ -53,7 +57,9 @@ class MinisignVerifier {
   MinisignVerifier& operator=(MinisignVerifier&&) noexcept;
   ~MinisignVerifier();
 
-  void update(std::span<const std::uint8_t> bytes);
+  // Refused, and so is finish(), once a message signed in the pure form grows past
+  // kMaxPureSignedBytes: the caller can stop reading there.
+  [[nodiscard]] Result<void> update(std::span<const std::uint8_t> bytes);
   // Whether the signature and the trusted comment's global signature both hold.
   [[nodiscard]] Result<void> finish();
 

@@ -87,6 +87,28 @@ bool mailto_names_an_attachment(std::string_view url) {
   return false;
 }
 
+Result<std::string> with_ascii_host(std::string_view url, const HostNameEncoder* host_names) {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos) return std::string(url);
+  const auto start = separator + 3;
+  const auto end = std::min(url.find_first_of("/?#\\", start), url.size());
+  const auto authority = url.substr(start, end - start);
+  // The host follows any user part and comes before any port (an IPv6 literal is ASCII).
+  const auto at = authority.rfind('@');
+  const auto host_start = at == std::string_view::npos ? 0 : at + 1;
+  const auto port = authority.find(':', host_start);
+  const auto host = authority.substr(
+      host_start, port == std::string_view::npos ? std::string_view::npos : port - host_start);
+  if (std::all_of(host.begin(), host.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(url);
+  }
+  if (host_names == nullptr) return fail("no host name encoder");
+  const auto ascii = TRY(host_names->to_ascii(host));
+  return std::string(url.substr(0, start + host_start)) + ascii +
+         std::string(url.substr(start + host_start + host.size()));
+}
+
 bool opener_scope_allows(const CommandScope& scope, std::string_view url,
                          const std::optional<std::string>& application) {
   const auto allowed = [&](const Json& entry) {
@@ -112,13 +134,17 @@ Result<void> OpenerPlugin::open_url(const Invocation& invocation) {
   const auto url = TRY(required_string(invocation.args, "url", command));
   const auto with = TRY(optional_string(invocation.args, "with", command));
   // A URL the system's handlers could split or the user misread, or a mail link that attaches a
-  // file, never leaves.
-  if (has_unsafe_character(url) || mailto_names_an_attachment(url) ||
-      !opener_scope_allows(invocation.scope, url, with)) {
+  // file, never leaves; a host in another script leaves in the form that shows what it is.
+  if (has_unsafe_character(url) || mailto_names_an_attachment(url)) {
+    return fail(std::string(kOpenUrlRefused) + url);
+  }
+  const auto ascii = with_ascii_host(url, host_names_.get());
+  if (!ascii || has_unsafe_character(*ascii) ||
+      !opener_scope_allows(invocation.scope, *ascii, with)) {
     return fail(std::string(kOpenUrlRefused) + url);
   }
   if (!system_) return fail(std::string(kNoSystemOpener));
-  return system_->open(url, with);
+  return system_->open(*ascii, with);
 }
 
 std::string link_interception_script() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/host_names.hpp"
 #include "framework/invocation.hpp"
 #include "framework/plugin.hpp"
 #include "framework/system_opener.hpp"
@@ -30,6 +31,12 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 // percent-encoded. The mail program would attach a local file to a message the user may send.
 [[nodiscard]] bool mailto_names_an_attachment(std::string_view url);
 
+// `url` with the host of its authority in ASCII, as the web engine spells a link it follows; the
+// same text when the host is ASCII already or the URL has no authority. Refused when the host is
+// not ASCII and `host_names` is null or finds no ASCII form.
+[[nodiscard]] Result<std::string> with_ascii_host(std::string_view url,
+                                                  const HostNameEncoder* host_names);
+
 // Whether the scope admits opening `url` (with the named application, if any): an allowed entry's
 // "url" pattern matches and no denied entry's does. An application must be admitted by the
 // allowed entry's "app" (true for any, or the application's name); entries without one admit only
@@ -39,10 +46,14 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 
 class OpenerPlugin final : public Plugin {
  public:
-  // Without a system opener every open fails; the program passes the operating system's.
+  // Without a system opener every open fails; the program passes the operating system's. Without
+  // a host name encoder a URL whose host is not ASCII is refused.
   explicit OpenerPlugin(LinkInterception interception,
-                        std::shared_ptr<SystemOpener> system = nullptr)
-      : interception_(interception), system_(std::move(system)) {}
+                        std::shared_ptr<SystemOpener> system = nullptr,
+                        std::shared_ptr<HostNameEncoder> host_names = nullptr)
+      : interception_(interception),
+        system_(std::move(system)),
+        host_names_(std::move(host_names)) {}
 
   [[nodiscard]] std::string_view name() const override { return "opener"; }
   [[nodiscard]] std::string init_script() const override {
@@ -55,6 +66,7 @@ class OpenerPlugin final : public Plugin {
 
   LinkInterception interception_;
   std::shared_ptr<SystemOpener> system_;
+  std::shared_ptr<HostNameEncoder> host_names_;
 };
 
 }  // namespace tavlo::framework

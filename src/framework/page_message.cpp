@@ -3,8 +3,22 @@
 #include <utility>
 
 #include "framework/json_input.hpp"
+#include "framework/page_bridge.hpp"
 
 namespace tavlo::framework {
+namespace {
+
+constexpr std::string_view kSecretHead = R"({"secret":)";
+
+}  // namespace
+
+bool sent_by_bridge(std::string_view body, std::string_view page_secret) {
+  if (page_secret.empty() || !body.starts_with(kSecretHead)) return false;
+  body.remove_prefix(kSecretHead.size());
+  const auto quoted = Json(std::string(page_secret)).dump();
+  if (body.size() <= quoted.size() || body[quoted.size()] != ',') return false;
+  return page_secret_matches(quoted, body.substr(0, quoted.size()));
+}
 
 Result<MessageContent> decode_page_message(std::string_view body) {
   auto parsed = parse_json_input(body);

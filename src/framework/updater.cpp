@@ -32,6 +32,10 @@ constexpr std::string_view kRefused = "the update was refused: ";
 constexpr std::string_view kOtherUpdate = "the downloaded update belongs to another update";
 constexpr std::string_view kExpectChannel = "a channel id (a string or an unsigned integer)";
 
+std::string download_too_large_text(std::uint64_t limit) {
+  return "the update download is larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
 bool is_success(long status) {
   return status >= 200 && status < 300;
 }
@@ -333,17 +337,29 @@ Result<ArchiveFile> UpdaterPlugin::fetch_verified(const PendingUpdate& update, c
       return false;
     }
     declared = start.content_length;
+    if (declared && *declared > config_.max_download_bytes) {
+      reason = download_too_large_text(config_.max_download_bytes);
+      return false;
+    }
     Json data = Json::object();
     if (declared) data["contentLength"] = *declared;
     emit({{"event", "Started"}, {"data", std::move(data)}});
     return true;
   };
   receiver.on_data = [&](std::span<const std::uint8_t> bytes) {
+    // A server that announced less, or nothing, is stopped at the limit all the same.
+    if (bytes.size() > config_.max_download_bytes - received) {
+      reason = download_too_large_text(config_.max_download_bytes);
+      return false;
+    }
+    if (auto checked = verifier->update(bytes); !checked) {
+      reason = std::string(kRefused) + checked.error();
+      return false;
+    }
     if (auto stored = archive.append(bytes); !stored) {
       reason = stored.error();
       return false;
     }
-    verifier->update(bytes);
     received += bytes.size();
     unreported += bytes.size();
     if (unreported >= kProgressEventBytes) {

@@ -43,7 +43,8 @@ inline constexpr std::string_view kUpdaterPlatformKey = "linux-x86_64";
 
 // A check without a time-out of its own.
 inline constexpr std::chrono::milliseconds kDefaultCheckTimeout{30'000};
-// A download has no overall limit (archives are large, links slow) but gives up when it stalls.
+// A download has no overall time limit (archives are large, links slow) but gives up when it
+// stalls; its size is bounded by the configuration's max_download_bytes.
 inline constexpr std::chrono::seconds kDownloadStallTimeout{60};
 inline constexpr std::chrono::milliseconds kDownloadConnectTimeout{30'000};
 inline constexpr std::size_t kMaxReleaseRecordBytes = 1024 * 1024;

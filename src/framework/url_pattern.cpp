@@ -1,8 +1,8 @@
 #include "framework/url_pattern.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 #include "framework/utf8.hpp"
@@ -12,30 +12,23 @@ namespace {
 
 constexpr std::string_view kUrlKey = "url";
 
-// Characters a URL never carries as they are (a real one percent-encodes them), inclusive ranges:
-// controls and spaces a handler may split at, and the invisible and bidirectional formatting
-// characters that make a URL read as another one.
-constexpr std::array<std::pair<char32_t, char32_t>, 15> kUnsafeInUrl = {{
-    {0x0000, 0x0020},    // C0 controls, space
-    {0x007F, 0x00A0},    // DEL, C1 controls (U+0085 next line among them), no-break space
-    {0x00AD, 0x00AD},    // soft hyphen
-    {0x061C, 0x061C},    // Arabic letter mark
-    {0x115F, 0x1160},    // Hangul fillers
-    {0x1680, 0x1680},    // Ogham space mark
-    {0x180E, 0x180E},    // Mongolian vowel separator
-    {0x2000, 0x200F},    // spaces, zero-width characters, left-to-right and right-to-left marks
-    {0x2028, 0x202F},    // line and paragraph separators, bidirectional embeddings and overrides
-    {0x205F, 0x206F},    // medium space, word joiner, invisible operators, bidirectional isolates
-    {0x3000, 0x3000},    // ideographic space
-    {0x3164, 0x3164},    // Hangul filler
-    {0xFEFF, 0xFEFF},    // zero-width no-break space (byte order mark)
-    {0xFFF0, 0xFFFB},    // specials, interlinear annotation
-    {0xE0000, 0xE007F},  // tags
-}};
+// Characters a URL never carries as they are (a real one percent-encodes them), as sorted,
+// inclusive ranges: what Unicode draws as nothing or as blank space (default-ignorable code
+// points, white space), controls and formatting characters. A handler may split a URL at them,
+// and a user reads another URL in one that holds them.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodePointRange kUnsafeInUrl[] = {
+#include "framework/invisible_ranges.inc"
+};
 
 bool unsafe_in_url(char32_t c) {
-  return std::any_of(kUnsafeInUrl.begin(), kUnsafeInUrl.end(),
-                     [c](const auto& range) { return c >= range.first && c <= range.second; });
+  const auto* after = std::upper_bound(
+      std::begin(kUnsafeInUrl), std::end(kUnsafeInUrl), c,
+      [](char32_t code, const CodePointRange& range) { return code < range.first; });
+  return after != std::begin(kUnsafeInUrl) && c <= std::prev(after)->last;
 }
 
 char lower(char c) {

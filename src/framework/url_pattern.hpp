@@ -14,10 +14,11 @@ namespace tavlo::framework {
 // itself.
 [[nodiscard]] bool glob_match(std::string_view pattern, std::string_view text);
 
-// Whether `url` holds what no URL may carry as it is: a byte that is not well-formed UTF-8, a C0 or
-// C1 control character, DEL, a space of any kind, a line or paragraph separator, or an invisible
-// or bidirectional formatting character (U+200E, U+202E, U+2066 and their kin). A program handed
-// such a text may read it as more than one URL or argument, and a user may see another URL in it.
+// Whether `url` holds what no URL may carry as it is: a byte that is not well-formed UTF-8, a
+// control or formatting character (bidirectional ones among them), white space of any kind, or a
+// code point Unicode marks default-ignorable (drawn as nothing: joiners, variation selectors,
+// fillers, tags). A program handed such a text may read it as more than one URL or argument, and
+// a user may see another URL in it.
 [[nodiscard]] bool has_unsafe_character(std::string_view url);
 
 // Whether `url` matches the scope pattern `pattern`. A URL with an unsafe character (above)

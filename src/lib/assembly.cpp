@@ -34,8 +34,8 @@ framework::Builder assemble(Assembly& assembly) {
       .plugin(std::make_unique<framework::OsInfoPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(assembly.notifier))
       .plugin(std::make_unique<framework::HttpFetchPlugin>(assembly.fetch_transport))
-      .plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On,
-                                                        assembly.system_opener))
+      .plugin(std::make_unique<framework::OpenerPlugin>(
+          framework::LinkInterception::On, assembly.system_opener, assembly.host_names))
       .plugin(std::make_unique<framework::ProcessPlugin>())
       .plugin(std::make_unique<framework::UpdaterPlugin>(assembly.http_client));
   builder.setup(assembly.setup)

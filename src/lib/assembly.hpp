@@ -15,6 +15,7 @@
 #include "framework/app.hpp"
 #include "framework/context.hpp"
 #include "framework/fetch_transport.hpp"
+#include "framework/host_names.hpp"
 #include "framework/http_client.hpp"
 #include "framework/notifier.hpp"
 #include "framework/platform.hpp"
@@ -52,6 +53,7 @@ struct Assembly {
   std::shared_ptr<framework::HttpClient> http_client;
   std::shared_ptr<framework::FetchTransport> fetch_transport;
   std::shared_ptr<framework::SystemOpener> system_opener;
+  std::shared_ptr<framework::HostNameEncoder> host_names;
   std::shared_ptr<framework::Notifier> notifier;
 };
 

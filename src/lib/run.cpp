@@ -26,6 +26,7 @@ void run() {
   assembly.http_client = framework::create_default_http_client();
   assembly.fetch_transport = framework::create_default_fetch_transport();
   assembly.system_opener = framework::create_default_system_opener();
+  assembly.host_names = framework::create_default_host_name_encoder();
   assembly.notifier = framework::create_default_notifier();
   assembly.on_second_instance = &handle_second_instance;
   assembly.setup = &setup_tray;

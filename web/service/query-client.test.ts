@@ -1,6 +1,6 @@
 import { MutationObserver, QueryObserver, type QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ApiError, NETWORK_UNAVAILABLE } from './api-error';
+import { ApiError, NETWORK_UNAVAILABLE, networkUnavailable } from './api-error';
 import {
   accountEpoch,
   createQueryClient,
@@ -9,6 +9,10 @@ import {
   resetQueryCache,
 } from './query-client';
 import { queryKeys } from './query-keys';
+import { installFakeService, json, pending } from './fake-service.test-support';
+import { apiRequest } from './http';
+import { QUERY_ANSWER_BOUND_MS, REQUEST_TIME_LIMIT_MS, TimeLimitExceeded } from './time-limit';
+import { z } from 'zod';
 
 let client: QueryClient;
 
@@ -52,6 +56,11 @@ describe('query retries', () => {
       attempts: 3,
     },
     {
+      failure: 'a request that ran out of time',
+      error: networkUnavailable(new TimeLimitExceeded(REQUEST_TIME_LIMIT_MS)),
+      attempts: 1,
+    },
+    {
       failure: 'an error of another kind',
       error: new Error('Command read_profile not found'),
       attempts: 3,
@@ -75,6 +84,58 @@ describe('query retries', () => {
     expect(queryFn).toHaveBeenCalledTimes(2);
     await vi.advanceTimersByTimeAsync(1);
     expect(queryFn).toHaveBeenCalledTimes(3);
+  });
+
+  // The conversation's messages held by the service: the error came 93 s after the first request,
+  // as each of three attempts waited out its own 30 s limit.
+  describe('against a service that never answers', () => {
+    afterEach(() => {
+      vi.unstubAllGlobals();
+    });
+
+    function observeMessages() {
+      const observer = new QueryObserver(client, {
+        queryKey: ['messages', 'c1'],
+        queryFn: ({ signal }) =>
+          apiRequest('/conversations/c1/messages', {
+            schema: z.unknown(),
+            signal,
+            anonymous: true,
+          }),
+      });
+      observer.subscribe(() => undefined);
+      return observer;
+    }
+
+    it('shows the error one request limit after it asked, with no retry of its own', async () => {
+      const service = installFakeService(() => pending());
+      const observer = observeMessages();
+      await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS - 1);
+      expect(observer.getCurrentResult().status).toBe('pending');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(observer.getCurrentResult().status).toBe('error');
+      await vi.advanceTimersByTimeAsync(4 * REQUEST_TIME_LIMIT_MS);
+      expect(service.requests).toHaveLength(1);
+      // The user's retry asks once more.
+      void observer.refetch();
+      await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+      expect(service.requests).toHaveLength(2);
+      expect(observer.getCurrentResult().status).toBe('error');
+    });
+
+    it('retries quick failures and still answers within the bound', async () => {
+      let answered = 0;
+      const service = installFakeService(() => {
+        answered += 1;
+        return answered <= 2 ? json(503, { message: 'Texnik ishlar' }) : pending();
+      });
+      const observer = observeMessages();
+      await vi.advanceTimersByTimeAsync(QUERY_ANSWER_BOUND_MS - 1);
+      expect(observer.getCurrentResult().status).toBe('pending');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(observer.getCurrentResult().status).toBe('error');
+      expect(service.requests).toHaveLength(3);
+    });
   });
 
   it('never sends a failed mutation again', async () => {

@@ -2,17 +2,27 @@
 // through its mutations; sign-out empties it.
 import { focusManager, QueryClient } from '@tanstack/react-query';
 import { ApiError } from './api-error';
+import { QUICK_FAILURE_RETRY_DELAYS_MS, ranOutOfTime } from './time-limit';
 
 export const QUERY_FRESH_MS = 20_000;
 /** How long an entry no screen uses is kept. */
 export const QUERY_UNUSED_KEPT_MS = 30 * 60_000;
-/** Retries after the first failed attempt, with the library's doubling delay (1 s, then 2 s). */
-export const QUERY_MAX_RETRIES = 2;
+/** Retries after the first failed attempt (1 s, then 2 s after the failure before). */
+export const QUERY_MAX_RETRIES = QUICK_FAILURE_RETRY_DELAYS_MS.length;
 
-/** A client error (400-499) will fail the same way again; anything else gets two more tries. */
+/**
+ * A client error (400-499) will fail the same way again, and a request that ran out of time has
+ * already kept the screen waiting its whole limit: the user's own retry decides. Anything else
+ * gets two more tries.
+ */
 export function shouldRetryQuery(failureCount: number, error: unknown): boolean {
   if (error instanceof ApiError && error.status >= 400 && error.status <= 499) return false;
+  if (ranOutOfTime(error)) return false;
   return failureCount < QUERY_MAX_RETRIES;
+}
+
+function queryRetryDelay(failureCount: number): number {
+  return QUICK_FAILURE_RETRY_DELAYS_MS[failureCount] ?? 0;
 }
 
 export function createQueryClient(): QueryClient {
@@ -22,6 +32,7 @@ export function createQueryClient(): QueryClient {
         staleTime: QUERY_FRESH_MS,
         gcTime: QUERY_UNUSED_KEPT_MS,
         retry: shouldRetryQuery,
+        retryDelay: queryRetryDelay,
         refetchOnWindowFocus: true,
       },
       // A change may have reached the service before its answer was lost: never send it twice.

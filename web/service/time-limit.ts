@@ -4,6 +4,19 @@
 /** How long one request may take, its whole answer included. */
 export const REQUEST_TIME_LIMIT_MS = 30_000;
 
+/**
+ * The pauses before the retries of a query whose request failed quickly (no route, a refused
+ * connection), in order: a request that ran out of its time limit is never retried by itself.
+ */
+export const QUICK_FAILURE_RETRY_DELAYS_MS: readonly number[] = [1_000, 2_000];
+
+/**
+ * The longest a screen waits for a query before it shows its error and retry: one request limit,
+ * after at most the retries of quick failures.
+ */
+export const QUERY_ANSWER_BOUND_MS =
+  REQUEST_TIME_LIMIT_MS + QUICK_FAILURE_RETRY_DELAYS_MS.reduce((sum, pause) => sum + pause, 0);
+
 /** Added to an upload's limit for each mebibyte it sends: about a 2 Mbit/s line at worst. */
 export const UPLOAD_MS_PER_MEBIBYTE = 4_000;
 
@@ -29,6 +42,15 @@ export class TimeLimitExceeded extends Error {
     super(`no answer within ${String(limitMs)} ms`);
     this.name = 'TimeLimitExceeded';
   }
+}
+
+/** Whether `failure`, or a failure it was caused by, is a request that ran out of its limit. */
+export function ranOutOfTime(failure: unknown): boolean {
+  for (let seen = failure, depth = 0; seen instanceof Error && depth < 8; depth += 1) {
+    if (seen instanceof TimeLimitExceeded) return true;
+    seen = seen.cause;
+  }
+  return false;
 }
 
 /**

@@ -269,7 +269,8 @@ void GtkPlatform::forget_window(GtkWebWindow& window) {
 }
 
 void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply,
-                                  JSCContext* context, std::optional<std::string> body) {
+                                  JSCContext* context, std::optional<std::string> body,
+                                  bool oversized) {
   // The reply is built later, on the loop, in the JavaScript context the message arrived in:
   // creating a context per reply in this process corrupts the engine's heap.
   auto pending = std::make_shared<PendingReply>(
@@ -279,7 +280,7 @@ void GtkPlatform::deliver_message(GtkWebWindow& window, WebKitScriptMessageReply
   });
   // The channel is open to whatever page the view shows: the framework decides what it may do.
   framework::PostedMessage message{window.label(), window.page_url(), std::move(body),
-                                   window.page_secret()};
+                                   window.page_secret(), oversized};
   if (setup_.on_message) setup_.on_message(std::move(message), std::move(responder));
 }
 

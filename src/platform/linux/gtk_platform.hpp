@@ -44,9 +44,9 @@ class GtkPlatform final : public framework::Platform {
   void deliver_window_event(GtkWebWindow& window, const framework::WindowEvent& event);
   void forget_window(GtkWebWindow& window);
   // Hands a posted message to the framework, with the means to answer it. `body` is empty when
-  // the page posted no text.
+  // the page posted no text, or a text too long to copy (`oversized`).
   void deliver_message(GtkWebWindow& window, WebKitScriptMessageReply* reply, JSCContext* context,
-                       std::optional<std::string> body);
+                       std::optional<std::string> body, bool oversized);
   [[nodiscard]] framework::NavigationVerdict decide_navigation(
       const framework::NavigationRequest& request) const;
   [[nodiscard]] framework::PermissionAnswer decide_permission(

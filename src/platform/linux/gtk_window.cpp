@@ -399,11 +399,19 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
                                      WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   std::optional<std::string> body;
+  bool oversized = false;
   if (jsc_value_is_string(value)) {
-    g_autofree char* text = jsc_value_to_string(value);
-    body = text;
+    // Its length in UTF-16 units, never more than its UTF-8 bytes: a text past the limit is not
+    // even copied out of the engine.
+    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+    oversized = jsc_value_to_double(length) > static_cast<double>(framework::kMaxPageMessageBytes);
+    if (!oversized) {
+      g_autofree char* text = jsc_value_to_string(value);
+      body = text;
+    }
   }
-  window->platform_.deliver_message(*window, reply, jsc_value_get_context(value), std::move(body));
+  window->platform_.deliver_message(*window, reply, jsc_value_get_context(value), std::move(body),
+                                    oversized);
 }
 
 gboolean GtkWebWindow::on_permission_request(WebKitWebView* /*view*/,

@@ -11,9 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/page_harness.hpp"
@@ -187,6 +192,71 @@ TEST(BridgeSender, ChildAndForeignFramesAreRefusedEveryCommandAndTheTopFrameIsSt
   const auto version = page.invoke(std::string(kPluginCommand));
   EXPECT_EQ(version.at("ok"), true) << version.dump();
   EXPECT_EQ(reached, std::vector<std::string>{"read_session"});
+}
+
+// The resident and peak memory of this process (the web view's UI process), in bytes.
+std::pair<std::uint64_t, std::uint64_t> resident_and_peak() {
+  std::ifstream status("/proc/self/status");
+  std::uint64_t resident = 0;
+  std::uint64_t peak = 0;
+  for (std::string line; std::getline(status, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t kib = 0;
+    fields >> name >> kib;
+    if (name == "VmRSS:") resident = kib * 1024;
+    if (name == "VmHWM:") peak = kib * 1024;
+  }
+  return {resident, peak};
+}
+
+// A refused child frame posted read_session with a list of millions of numbers: the shell parsed
+// each whole on its main thread before it compared the secret (2 MB refused after 5.7 s, 10 MB
+// after 27 s, 40 MB never within a minute; the UI process grew by hundreds of MB).
+TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
+  std::vector<std::string> reached;
+  PageHarness page({}, record_into(reached), &allow_any_frame);
+  ASSERT_NE(page.main, nullptr);
+  page.run(
+      "const frame = document.createElement('iframe');\n"
+      "document.body.append(frame);\n"
+      "window.flood = async (bytes) => {\n"
+      "  const body = '{\"key\":\"read_session\",\"args\":[' + '1,'.repeat((bytes - 30) / 2)"
+      " + '1]}';\n"
+      "  const handler = frame.contentWindow.webkit.messageHandlers.tavlo;\n"
+      "  const started = performance.now();\n"
+      "  const outcome = await handler.postMessage(body).then(() => 'served',"
+      " (error) => String(error && error.message ? error.message : error));\n"
+      "  window.__TAVLO_SHELL__.invoke('report', { bytes: body.length, outcome,"
+      " ms: performance.now() - started });\n"
+      "};");
+  struct Case {
+    std::size_t bytes;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {{2'000'000, "not allowed from this sender"},
+                                   {10'000'000, "not allowed from this sender"},
+                                   {40'000'000, "command message too large"}};
+  for (const auto& [bytes, outcome] : cases) {
+    PageHarness::pump();
+    const auto [resident_before, peak_before] = resident_and_peak();
+    const auto before = page.reports.size();
+    page.run("window.flood(" + std::to_string(bytes) + ");");
+    ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << bytes;
+    const auto [resident_after, peak_after] = resident_and_peak();
+    const auto& report = page.reports[before];
+    const auto ms = report.at("ms").get<double>();
+    std::cout << bytes << " bytes: " << report.at("outcome").get<std::string>() << " after " << ms
+              << " ms; UI process resident " << resident_before / 1'000'000 << " -> "
+              << resident_after / 1'000'000 << " MB, peak " << peak_before / 1'000'000 << " -> "
+              << peak_after / 1'000'000 << " MB\n";
+    EXPECT_EQ(report.at("outcome"), outcome) << bytes;
+    // Nothing of the body is read: the time and memory are the engine's own for passing the text
+    // over (parsing 2 MB took seconds and 200 MB before).
+    EXPECT_LT(ms, 10'000) << bytes;
+    EXPECT_LT(peak_after - peak_before, 3 * bytes + 64'000'000) << bytes;
+  }
+  EXPECT_EQ(reached, std::vector<std::string>{});
 }
 
 // A frame that can reach the page's globals (the app's own about:blank child) sets traps on

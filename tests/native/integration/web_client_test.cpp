@@ -300,8 +300,9 @@ TEST_F(WebClientTest, APageOfAnotherOriginGetsNeitherTheBridgeNorAnyCommand) {
   const auto results = Json::parse(title.substr(kTitlePrefix.size()));
   EXPECT_EQ(results.at("global"), "undefined");
   if (results.at("channel").get<bool>()) {
-    EXPECT_EQ(results.at("echo"), "refused Command probe_echo not allowed by ACL");
-    EXPECT_EQ(results.at("focus"), "refused Command plugin:window|set_focus not allowed by ACL");
+    // Refused as any sender without the top frame's secret, before its message is read.
+    EXPECT_EQ(results.at("echo"), "refused not allowed from this sender");
+    EXPECT_EQ(results.at("focus"), "refused not allowed from this sender");
   }
   EXPECT_EQ(echoes_["main"], 0) << "an application command ran for a remote page";
 }

@@ -47,19 +47,18 @@ class MinisignKeyPair {
   [[nodiscard]] std::string signature_file(
       std::string_view data, SignatureForm form = SignatureForm::Prehashed,
       std::string_view trusted_comment = "timestamp:1700000000\tfile:tavlo.tar") const {
-    std::string signed_data(data);
-    if (form == SignatureForm::Prehashed) {
-      std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-      crypto_generichash(digest.data(), digest.size(),
-                         reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
-                         0);
-      signed_data = raw(digest);
-    }
-    const auto signature = detached(signed_data);
-    const auto global = detached(signature + std::string(trusted_comment));
-    return "untrusted comment: signature from minisign secret key\n" +
-           base64(raw(form == SignatureForm::Prehashed ? "ED" : "Ed") + raw(key_id_) + signature) +
-           "\ntrusted comment: " + std::string(trusted_comment) + "\n" + base64(global) + "\n";
+    if (form == SignatureForm::Pure) return file_of(form, data, trusted_comment);
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(),
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
+    return file_of(form, raw(digest), trusted_comment);
+  }
+  // The prehashed signature of a message whose BLAKE2b-512 hash the caller made (one too large to
+  // hold).
+  [[nodiscard]] std::string prehashed_signature_file(
+      const std::array<unsigned char, crypto_generichash_BYTES_MAX>& digest) const {
+    return file_of(SignatureForm::Prehashed, raw(digest), "timestamp:1700000000\tfile:tavlo.tar");
   }
   // The release record's form: the signature file in base64.
   [[nodiscard]] std::string signature_config(std::string_view data) const {
@@ -72,6 +71,15 @@ class MinisignKeyPair {
     return {reinterpret_cast<const char*>(bytes.data()), N};
   }
   static std::string raw(std::string_view text) { return std::string(text); }
+
+  [[nodiscard]] std::string file_of(SignatureForm form, std::string_view signed_data,
+                                    std::string_view trusted_comment) const {
+    const auto signature = detached(signed_data);
+    const auto global = detached(signature + std::string(trusted_comment));
+    return "untrusted comment: signature from minisign secret key\n" +
+           base64(raw(form == SignatureForm::Prehashed ? "ED" : "Ed") + raw(key_id_) + signature) +
+           "\ntrusted comment: " + std::string(trusted_comment) + "\n" + base64(global) + "\n";
+  }
 
   [[nodiscard]] std::string detached(std::string_view message) const {
     std::array<unsigned char, crypto_sign_BYTES> signature{};

@@ -107,6 +107,7 @@ class UpdaterTest : public ::testing::Test {
     context.config.version = {0, 3, 1, {}};
     context.config.updater.endpoints = {std::string(kEndpoint)};
     context.config.updater.pubkey = keys_.public_key_config();
+    context.config.updater.max_download_bytes = download_limit_;
     framework::Builder builder([this] {
       auto platform = std::make_unique<testing::FakePlatform>();
       platform_ = platform.get();
@@ -191,6 +192,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   fs::path root_;
+  std::uint64_t download_limit_ = 4 * 1024 * 1024;
   MinisignKeyPair keys_;
   std::shared_ptr<testing::FakeHttpClient> http_ = std::make_shared<testing::FakeHttpClient>();
   testing::FakePlatform* platform_ = nullptr;

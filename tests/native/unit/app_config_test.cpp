@@ -83,6 +83,8 @@ TEST(AppConfig, UpdaterPointsAtTheStableManifestWithAMinisignKey) {
   EXPECT_THAT(updater.endpoints.front(),
               ::testing::MatchesRegex("https://[^/]+/desktop-releases/stable/latest\\.json"));
   EXPECT_EQ(updater.windows_install_mode, "passive");
+  // A program archive is far smaller; a download past this is stopped and refused.
+  EXPECT_EQ(updater.max_download_bytes, 256U * 1024 * 1024);
   ASSERT_EQ(updater.pubkey.size(), 152U);
   // The key text is a whole minisign public-key file: a comment line, then "Ed" + id + key.
   std::string file(updater.pubkey.size(), '\0');

@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "framework/context.hpp"
+#include "support/allocation_meter.hpp"
 #include "support/minisign_key_pair.hpp"
 
 namespace tavlo {
@@ -52,9 +61,115 @@ TEST(MinisignTest, StreamedPiecesVerifyLikeTheWholeMessage) {
         *parse_minisign_signature(keys.signature_file(message, form)));
     ASSERT_TRUE(verifier.ok());
     for (std::size_t at = 0; at < message.size(); at += 4096) {
-      verifier->update(bytes_of(std::string_view(message).substr(at, 4096)));
+      ASSERT_TRUE(verifier->update(bytes_of(std::string_view(message).substr(at, 4096))).ok());
     }
     EXPECT_TRUE(verifier->finish().ok());
+  }
+}
+
+// Signatures the minisign program itself made, one in each form (kept with the fuzz corpus).
+TEST(MinisignTest, TheMinisignProgramsSignaturesVerifyWholeAndInPieces) {
+  constexpr std::string_view kProgramKey =
+      "RWTMpLznNGxQ5MMw3Iy1EkaTCye+NF1U2Xb9S5z63NVvA+eKCqiBl5te";
+  constexpr std::string_view kProgramMessage = "Tavlo update archive\n";
+  const auto corpus = std::filesystem::path(TAVLO_SOURCE_DIR) / "fuzz/corpus/minisign_signature";
+  const auto key = parse_minisign_public_key(kProgramKey);
+  ASSERT_TRUE(key.ok());
+  for (const auto* name : {"prehashed", "pure"}) {
+    std::ifstream in(corpus / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto signature = parse_minisign_signature(text);
+    ASSERT_TRUE(signature.ok()) << name;
+    EXPECT_EQ(signature->algorithm, std::string_view(name) == "pure"
+                                        ? framework::MinisignAlgorithm::Pure
+                                        : framework::MinisignAlgorithm::Prehashed);
+    EXPECT_TRUE(framework::verify_minisign(*key, *signature, bytes_of(kProgramMessage)).ok())
+        << name;
+    auto verifier = framework::MinisignVerifier::create(*key, *signature);
+    ASSERT_TRUE(verifier.ok()) << name;
+    for (const auto piece : {kProgramMessage.substr(0, 5), kProgramMessage.substr(5)}) {
+      ASSERT_TRUE(verifier->update(bytes_of(piece)).ok()) << name;
+    }
+    EXPECT_TRUE(verifier->finish().ok()) << name;
+    EXPECT_FALSE(
+        framework::verify_minisign(*key, *signature, bytes_of("Tavlo update archive")).ok())
+        << name;
+  }
+}
+
+// A release record with a pure-form signature made the verifier keep every downloaded byte: a
+// 512 MiB download cost 513 MiB before it was refused. The pure form is now read only up to a
+// small size, and the prehashed form costs its hash state whatever the size.
+TEST(MinisignTest, TheWholeMessageIsHeldOnlyForASmallPureFormSignature) {
+  const MinisignKeyPair keys;
+  const auto key = *parse_minisign_public_key(keys.public_key_config());
+  constexpr auto kLimit = framework::kMaxPureSignedBytes;
+  struct Case {
+    SignatureForm form;
+    std::size_t bytes;
+    std::size_t piece;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {SignatureForm::Pure, kLimit, kLimit, true},
+      {SignatureForm::Pure, kLimit, 4096, true},
+      {SignatureForm::Pure, kLimit + 1, kLimit + 1, false},
+      {SignatureForm::Pure, kLimit + 1, 4096, false},
+      {SignatureForm::Prehashed, kLimit + 1, 4096, true},
+  };
+  for (const auto& [form, bytes, piece, accepted] : cases) {
+    const std::string message(bytes, 'm');
+    auto verifier = framework::MinisignVerifier::create(
+        key, *parse_minisign_signature(keys.signature_file(message, form)));
+    ASSERT_TRUE(verifier.ok());
+    bool fed = true;
+    for (std::size_t at = 0; at < bytes && fed; at += piece) {
+      fed = verifier->update(bytes_of(std::string_view(message).substr(at, piece))).ok();
+    }
+    EXPECT_EQ(fed, accepted) << bytes;
+    const auto finished = verifier->finish();
+    EXPECT_EQ(finished.ok(), accepted) << bytes;
+    if (!accepted) {
+      EXPECT_EQ(finished.error(),
+                "a signature of the pure form covers at most 1048576 bytes: a larger file must be "
+                "signed prehashed");
+    }
+  }
+}
+
+TEST(MinisignTest, A512MiBDownloadIsVerifiedInConstantMemoryInEitherForm) {
+  constexpr std::size_t kTotal = std::size_t{512} * 1024 * 1024;
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string piece(kPiece, 'a');
+  const MinisignKeyPair keys;
+  const auto key = *parse_minisign_public_key(keys.public_key_config());
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash_state hash{};
+  crypto_generichash_init(&hash, nullptr, 0, digest.size());
+  for (std::size_t at = 0; at < kTotal; at += kPiece) {
+    crypto_generichash_update(&hash, bytes_of(piece).data(), kPiece);
+  }
+  crypto_generichash_final(&hash, digest.data(), digest.size());
+  const std::array<std::string, 2> signatures = {keys.prehashed_signature_file(digest),
+                                                 keys.signature_file(piece, SignatureForm::Pure)};
+  for (const auto& text : signatures) {
+    const auto signature = *parse_minisign_signature(text);
+    const bool prehashed = signature.algorithm == framework::MinisignAlgorithm::Prehashed;
+    const testing::AllocationMeter meter;
+    const auto started = std::chrono::steady_clock::now();
+    auto verifier = framework::MinisignVerifier::create(key, signature);
+    ASSERT_TRUE(verifier.ok());
+    std::size_t fed = 0;
+    // As the updater does: every piece is offered, and reading stops at the first refusal.
+    while (fed < kTotal && verifier->update(bytes_of(piece)).ok()) fed += kPiece;
+    const auto finished = verifier->finish();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << (prehashed ? "prehashed" : "pure") << ": read " << fed << " of " << kTotal
+              << " bytes, peak " << meter.peak_bytes() << " bytes held, " << seconds << " s\n";
+    EXPECT_EQ(finished.ok(), prehashed);
+    EXPECT_EQ(fed, prehashed ? kTotal : framework::kMaxPureSignedBytes);
+    EXPECT_LE(meter.peak_bytes(), prehashed ? 4096 : 2 * framework::kMaxPureSignedBytes + 4096);
   }
 }
 

@@ -29,8 +29,8 @@ class OpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     framework::Builder builder([] { return std::make_unique<testing::FakePlatform>(); });
-    builder.plugin(
-        std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On, system_));
+    builder.plugin(std::make_unique<framework::OpenerPlugin>(
+        framework::LinkInterception::On, system_, framework::create_default_host_name_encoder()));
     auto app = builder.build(build_generated_context(generated_asset_descriptor()));
     ASSERT_TRUE(app.ok()) << app.error();
     app_ = std::move(app.value());
@@ -142,6 +142,21 @@ TEST_F(OpenerTest, UrlsWithControlCharactersOrSpacesAndMailLinksThatAttachAreRef
       "https://x.example/\ufeff",
       "https://x.example/\u3000",
       "https://x.example/\U000e0041",
+      // Default-ignorable code points a hand list missed, and the blank that no property names:
+      // a combining grapheme joiner, variation selectors, a musical formatting character, Hangul
+      // and Braille blanks, a tag, and formatting characters that are not default-ignorable.
+      "https://x.example/a\u034fb",
+      "https://x.example/\ufe0f",
+      "https://x.example/\U0001d173",
+      "https://x.example/\u180b",
+      "https://x.example/\u2800",
+      "https://x.example/\uffa0",
+      "https://x.example/\U000e0001",
+      "https://x.example/\U000e01ef",
+      "https://x.example/\u17b4",
+      "https://x.example/\u0600",
+      "https://x.example/\U0001bca0",
+      "https://x\u200d.example/",
       "tel:+998901234567\u202e",
       "mailto:a@b.uz?subject=\u2067x",
       // Not UTF-8 at all: a lone continuation byte, C1 as one Latin-1 byte, a cut-off sequence.
@@ -175,6 +190,41 @@ TEST_F(OpenerTest, UrlsWithControlCharactersOrSpacesAndMailLinksThatAttachAreRef
     EXPECT_TRUE(reply.ok()) << url << ": " << (reply.ok() ? "" : reply.error());
   }
   EXPECT_EQ(system_->opened.size(), std::size(opened));
+}
+
+// A host in another script reached the system's handler as it stood ("аpple.com" with a Cyrillic
+// "а"); the engine itself follows such a link by its ASCII name.
+TEST_F(OpenerTest, AHostInAnotherScriptLeavesInItsAsciiForm) {
+  struct Case {
+    std::string given;
+    std::string handed;
+  };
+  const std::vector<Case> cases = {
+      {"https://\u0430pple.com/", "https://xn--pple-43d.com/"},
+      {"https://user@\u043f\u0440\u0438\u043c\u0435\u0440.uz:8443/\u0439?q=\u0439#\u0439",
+       "https://user@xn--e1afmkfd.uz:8443/\u0439?q=\u0439#\u0439"},
+      {"http://Stra\u00dfe.DE", "http://xn--strae-oqa.de"},
+      {"https://example.com/\u0441\u0430\u043b\u043e\u043c",
+       "https://example.com/\u0441\u0430\u043b\u043e\u043c"},
+      {"mailto:\u0439@example.com", "mailto:\u0439@example.com"},
+  };
+  for (const auto& [given, handed] : cases) {
+    system_->opened.clear();
+    const auto reply = open({{"url", given}});
+    ASSERT_TRUE(reply.ok()) << given << ": " << reply.error();
+    ASSERT_EQ(system_->opened.size(), 1U) << given;
+    EXPECT_EQ(system_->opened.front().first, handed) << given;
+  }
+  // A host with no ASCII form is refused, and so is any such host without an encoder.
+  system_->opened.clear();
+  const std::string no_form = "https://\u2603-\u2318.com/";
+  const auto reply = open({{"url", no_form}});
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Not allowed to open url " + no_form);
+  EXPECT_FALSE(framework::with_ascii_host("https://\u0430pple.com/", nullptr).ok());
+  EXPECT_EQ(framework::with_ascii_host("https://apple.com/\u0430", nullptr).value(),
+            "https://apple.com/\u0430");
+  EXPECT_TRUE(system_->opened.empty());
 }
 
 TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {

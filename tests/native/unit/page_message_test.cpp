@@ -1,16 +1,19 @@
 // The page-to-shell channel: what a posted body must look like, and the platform's entry into the
-// application, which reads the body before any check of the call it makes.
+// application, which checks the sender and the size before anything of the body is read.
 
 #include "framework/page_message.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/app.hpp"
 #include "framework/page_bridge.hpp"
+#include "support/allocation_meter.hpp"
 #include "support/fake_app.hpp"
 
 namespace tavlo {
@@ -82,12 +85,64 @@ class ReceiveTest : public ::testing::Test {
 
 TEST_F(ReceiveTest, APostThatIsNoTextOrNoCommandIsMalformedWhateverThePage) {
   for (const auto* page_url : {"tavlo://localhost/index.html", "https://evil.example/"}) {
-    for (const auto& body : {std::optional<std::string>(), std::optional<std::string>("[]")}) {
+    for (const auto& body : {std::optional<std::string>(),
+                             std::optional<std::string>(R"({"secret":"top-frame-secret","k":1})"),
+                             std::optional<std::string>(R"({"secret":"top-frame-secret",)")}) {
       const auto reply = post(body, page_url);
       ASSERT_FALSE(reply.ok()) << page_url;
       EXPECT_EQ(reply.error(), "malformed command message") << page_url;
     }
   }
+}
+
+// A refused frame posted read_session with a huge argument list: the shell parsed all of it on
+// the main thread before it looked at the secret (seconds, and hundreds of MB, per message).
+TEST_F(ReceiveTest, ALargeBodyIsRefusedUnreadUnlessTheTopFrameSentItWithinTheLimit) {
+  // {"key":"read_session","args":[1,1,…]} of exactly `bytes`; `piece` fills the list (blanks
+  // keep a body that is read cheap to read).
+  const auto flood = [](const std::string& head, std::size_t bytes, std::string_view piece) {
+    std::string body = head + R"("key":"read_session","args":[1)";
+    body.reserve(bytes);
+    while (body.size() + piece.size() + 2 <= bytes) body += piece;
+    body.append(bytes - body.size() - 2, ' ');
+    return body + "]}";
+  };
+  const std::string without_secret = "{";
+  const std::string with_secret = R"({"secret":"top-frame-secret",)";
+  constexpr auto kLimit = framework::kMaxPageMessageBytes;
+  struct Case {
+    std::string head;
+    std::size_t bytes;
+    std::string_view piece;
+    std::string_view error;
+    bool read;  // whether the body may be parsed at all
+  };
+  const std::vector<Case> cases = {
+      {without_secret, 2'000'000, ",1", "not allowed from this sender", false},
+      {without_secret, 10'000'000, ",1", "not allowed from this sender", false},
+      {without_secret, 40'000'000, ",1", "command message too large", false},
+      {with_secret, kLimit + 1, " ", "command message too large", false},
+      {with_secret, kLimit, " ", "Command read_session not found", true},
+  };
+  for (const auto& [head, bytes, piece, error, read] : cases) {
+    auto body = flood(head, bytes, piece);
+    ASSERT_EQ(body.size(), bytes);
+    const testing::AllocationMeter meter;
+    const auto reply = post(std::move(body));
+    ASSERT_FALSE(reply.ok()) << bytes;
+    EXPECT_EQ(reply.error(), error) << bytes;
+    if (!read) {
+      EXPECT_LT(meter.peak_bytes(), 64U * 1024) << bytes;
+    }
+  }
+  // The platform refuses to copy a longer text out of the engine and says so.
+  std::optional<framework::Reply> reply;
+  fake_.platform->setup.on_message(
+      framework::PostedMessage{"main", "tavlo://localhost/index.html", std::nullopt,
+                               std::string(kSecret), true},
+      framework::Responder([&](framework::Reply r) { reply = std::move(r); }));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->error(), "command message too large");
 }
 
 TEST_F(ReceiveTest, AWellFormedPostIsRoutedAsTheCallItMakes) {
@@ -113,6 +168,13 @@ TEST_F(ReceiveTest, AMessageWithoutTheTopFramesSecretReachesNothing) {
       R"({"secret":["top-frame-secret"],"key":"read_session"})",
       R"({"secret":null,"key":"plugin:app|version"})",
       R"({"secret":"wrong","key":"plugin:app|version"})",
+      // Only the bridge's own form is read: the secret first, exactly as it writes it.
+      R"({"key":"read_session","secret":"top-frame-secret"})",
+      R"({ "secret":"top-frame-secret","key":"read_session"})",
+      R"({"secret":"top-frame-secret"})",
+      R"({"secret":"top-frame-secret","secret":"other","key":"read_session"})",
+      "[]",
+      "",
   };
   for (const auto& body : bodies) {
     const auto reply = post(body);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/minisign.hpp"
 #include "framework/updater.hpp"
 #include "support/fake_http_client.hpp"
 #include "support/minisign_key_pair.hpp"
@@ -33,6 +34,7 @@ using testing::manifest;
 using testing::MinisignKeyPair;
 using testing::program_archive;
 using testing::release_record;
+using testing::SignatureForm;
 using testing::snapshot;
 using testing::TarBuilder;
 using testing::UpdaterTest;
@@ -77,6 +79,39 @@ TEST_F(UpdaterTest, UnknownLengthStartsWithoutOne) {
   EXPECT_EQ(channel_events().front(), (Json{{"event", "Started"}, {"data", Json::object()}}));
 }
 
+TEST_F(UpdaterTest, ASmallArchiveMayBeSignedInThePureForm) {
+  const auto archive = program_archive();
+  ASSERT_LE(archive.size(), framework::kMaxPureSignedBytes);
+  publish("0.4.0", archive, testing::base64(keys_.signature_file(archive, SignatureForm::Pure)));
+  const auto installed = download_and_install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "new program");
+}
+
+// The download had no overall limit: a server that announces nothing was read to its end.
+TEST_F(UpdaterTest, ADownloadOfUnannouncedLengthIsStoppedAtTheLimit) {
+  const auto archive = TarBuilder()
+                           .file("release.json", release_record("0.4.0"))
+                           .file("tavlo", "new program", 0755)
+                           .file("padding", std::string(3 * download_limit_, 'p'))
+                           .finish();
+  publish("0.4.0", archive);
+  FakeHttpResponse response{200, archive};
+  response.declare_length = false;
+  http_->respond(std::string(kArtifactUrl), response);
+  const auto before = snapshot(install_dir());
+  const auto installed = download_and_install();
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error(), "the update download is larger than the limit of 4194304 bytes");
+  std::uint64_t read = 0;
+  for (const auto& event : channel_events()) {
+    if (event["event"] == "Progress") read += event["data"]["chunkLength"].get<std::uint64_t>();
+  }
+  EXPECT_LE(read, download_limit_);
+  EXPECT_EQ(snapshot(install_dir()), before);
+  EXPECT_EQ(siblings(), std::vector<std::string>{"tavlo"});
+}
+
 TEST_F(UpdaterTest, RefusedUpdatesChangeNothing) {
   const auto archive = program_archive();
   const MinisignKeyPair stranger;
@@ -110,6 +145,17 @@ TEST_F(UpdaterTest, RefusedUpdatesChangeNothing) {
                           .finish();
   const auto no_program =
       TarBuilder().file("release.json", release_record("0.4.0")).file("other", "x").finish();
+  // Signed as they should be, but longer than the configured limit, or than the pure form's.
+  const auto padded = [](std::size_t bytes) {
+    return TarBuilder()
+        .file("release.json", release_record("0.4.0"))
+        .file("tavlo", "new program", 0755)
+        .file("padding", std::string(bytes, 'p'))
+        .finish();
+  };
+  const auto oversized = padded(download_limit_);
+  const auto large = padded(2 * framework::kMaxPureSignedBytes);
+  ASSERT_LT(large.size(), download_limit_);
 
   const Case cases[] = {
       {"signed with another key",
@@ -164,6 +210,16 @@ TEST_F(UpdaterTest, RefusedUpdatesChangeNothing) {
        keys_.signature_config(no_program),
        {200, no_program},
        "the update archive has no program file tavlo"},
+      {"archive past the download limit",
+       "0.4.0",
+       keys_.signature_config(oversized),
+       {200, oversized},
+       "the update download is larger than the limit of 4194304 bytes"},
+      {"large archive signed in the pure form",
+       "0.4.0",
+       testing::base64(keys_.signature_file(large, SignatureForm::Pure)),
+       {200, large},
+       "a signature of the pure form covers at most 1048576 bytes"},
   };
   const auto before = snapshot(install_dir());
   for (const auto& c : cases) {
