@@ -16,7 +16,7 @@ export { EmptyState, type EmptyStateProps } from './empty-state';
 export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
 export { IconButton, type IconButtonProps, type IconButtonSize } from './icon-button';
 export { isolatedText } from './isolated-text';
-export { phoneHref } from './phone-href';
+export { phoneHref, uzPhoneDigits } from './phone-href';
 export { joinClassNames, type ClassNamePart } from './join-class-names';
 export { nameInitials } from './name-initials';
 export { PageHeader, type PageHeaderProps } from './page-header';

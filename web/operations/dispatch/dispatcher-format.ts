@@ -1,14 +1,11 @@
 // Texts of the dispatcher's panel: phone numbers, statuses and times.
 import type { DispatchStatus } from '../../service/types';
-import { formatServiceTimeBy } from '../../kit';
-
-const UZ_PHONE_DIGITS = 12;
-const UZ_COUNTRY_CODE = '998';
+import { formatServiceTimeBy, uzPhoneDigits } from '../../kit';
 
 /** "+998 90 123 45 67" for a twelve-digit Uzbek number in any notation; other text unchanged. */
 export function formatUzPhone(text: string): string {
-  const digits = text.replace(/\D/g, '');
-  if (digits.length !== UZ_PHONE_DIGITS || !digits.startsWith(UZ_COUNTRY_CODE)) return text;
+  const digits = uzPhoneDigits(text);
+  if (digits === null) return text;
   return `+998 ${digits.slice(3, 5)} ${digits.slice(5, 8)} ${digits.slice(8, 10)} ${digits.slice(10, 12)}`;
 }
 
