@@ -229,7 +229,7 @@ describe('a post published again after a failure', () => {
       createPost: vi
         .fn()
         .mockRejectedValueOnce(failure)
-        .mockResolvedValueOnce({ id: 'post-1' } as Post),
+        .mockResolvedValueOnce({ id: 'post-1' }),
     });
     const first = input({ body: 'Bahor', files, post });
     await expect(publishPost(first, service)).rejects.toBe(failure);
