@@ -233,6 +233,13 @@ describe('campaign and banner forms', () => {
     expect(themeGradient('sunset')).toBe(themeGradient('violet'));
     expect(themeGradient('teal')).toContain('#114e55');
   });
+
+  it.each(['constructor', 'toString', '__proto__'])(
+    'gives a theme named like a built-in, %s, the violet placeholder',
+    (theme) => {
+      expect(themeGradient(theme)).toBe(themeGradient('violet'));
+    },
+  );
 });
 
 describe('schedule', () => {

@@ -19,6 +19,7 @@ export { isolatedText } from './isolated-text';
 export { phoneHref, uzPhoneDigits } from './phone-href';
 export { joinClassNames, type ClassNamePart } from './join-class-names';
 export { nameInitials } from './name-initials';
+export { ownEntry } from './own-entry';
 export { PageHeader, type PageHeaderProps } from './page-header';
 export { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './service-time';
 export { StandaloneWindowChrome } from './standalone-window-chrome';
