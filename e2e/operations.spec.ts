@@ -250,10 +250,11 @@ describe('dispatcher order composer', () => {
       .first()
       .getByRole('button', { name: 'A' })
       .click();
-    // The service stores Dilnoza's trip, and its answer never arrives.
-    await control('POST', '/dispatch/lose-answers', { mode: 'drop' });
+    // The service stores Dilnoza's trip and its answer is lost (a dropped connection would be
+    // sent again by the browser itself, so the loss is an error answer after the commit).
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
     await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
-    await page.getByRole('button', { name: 'Buyurtma yaratish', disabled: false }).waitFor(WAIT);
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
     const stored = await control<Records>('GET', '/dispatch/records');
     expect(stored.trips).toHaveLength(1);
 
