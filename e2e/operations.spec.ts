@@ -242,7 +242,42 @@ describe('dispatcher order composer', () => {
     expect(after.trips[1]?.nonce).not.toBe(first?.clientNonce);
   });
 
-  it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
+  it("gives another caller's order its own nonce after a timed-out attempt for Dilnoza", async () => {
+    await open('taxi');
+    await chooseDilnoza();
+    await page
+      .locator('.dispatcher-location-suggestions li')
+      .first()
+      .getByRole('button', { name: 'A' })
+      .click();
+    // The service stores Dilnoza's trip and its answer is lost (a dropped connection would be
+    // sent again by the browser itself, so the loss is an error answer after the commit).
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
+    const stored = await control<Records>('GET', '/dispatch/records');
+    expect(stored.trips).toHaveLength(1);
+
+    // Closed, opened again with the draft's pickup, and created for Sardor instead.
+    await page.getByRole('button', { name: 'Yopish' }).click();
+    await open('taxi');
+    const phone = page.getByPlaceholder('+998 90 123 45 67');
+    await phone.fill('998935554433');
+    await page.getByRole('button', { name: /Sardor Rashidov/ }).click();
+    await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
+    await page.getByText(/buyurtmasi yaratildi/).waitFor(WAIT);
+
+    const records = await control<Records>('GET', '/dispatch/records');
+    expect(records.trips.map((trip) => trip.body.callerPhone)).toEqual([
+      '998901234567',
+      '998935554433',
+    ]);
+    expect(records.trips[1]?.nonce).not.toBe(records.trips[0]?.nonce);
+    // Sardor is told of his own trip, not of Dilnoza's.
+    await page.getByText(`${records.trips[1]?.code ?? '?'} buyurtmasi yaratildi`).waitFor(WAIT);
+  });
+
+    it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
     await open('delivery');
     await chooseDilnoza();
     const create = page.getByRole('button', { name: 'Buyurtma yaratish' });

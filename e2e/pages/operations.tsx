@@ -7,10 +7,11 @@ import { lazy, Suspense, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Toaster } from 'sonner';
 import { DispatcherOrderComposer } from '../../web/operations/dispatch/dispatcher-order-composer';
-import type {
-  DispatchKind,
-  DraftPoints,
-  PointKind,
+import {
+  CreationNonce,
+  type DispatchKind,
+  type DraftPoints,
+  type PointKind,
 } from '../../web/operations/dispatch/order-composer-model';
 import { queryClient } from '../../web/service/query-client';
 import { storeSession } from '../../web/service/session-bridge';
@@ -78,8 +79,9 @@ function OperationsHarness() {
     created: [],
   });
   const [points, setPoints] = useState<DraftPoints>({});
-  // As the consoles keep it: one nonce per drafted order, renewed once an order was made.
-  const [clientNonce, setClientNonce] = useState(() => crypto.randomUUID());
+  // As the consoles keep it: kept with the draft for a retry of the same order, renewed for
+  // another order and once an order was made.
+  const [creationNonce] = useState(() => new CreationNonce());
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
   operationsHarness.setHost = (change) => {
     setHost((current) => ({ ...current, ...change }));
@@ -119,7 +121,7 @@ function OperationsHarness() {
       {host.composing ? (
         <DispatcherOrderComposer
           kind={host.kind}
-          clientNonce={clientNonce}
+          nonceFor={(order) => creationNonce.for(order)}
           points={points}
           pickMode={pickMode}
           resolvingPoint={null}
@@ -131,7 +133,7 @@ function OperationsHarness() {
             setHost((current) => ({ ...current, composing: false }));
           }}
           onCreated={(id) => {
-            setClientNonce(crypto.randomUUID());
+            creationNonce.renew();
             setHost((current) => ({
               ...current,
               composing: false,

@@ -1,6 +1,7 @@
 // The advertising editors' forms, their checks and the media upload behind them.
 
 import { toast } from 'sonner';
+import { ownEntry } from '../kit';
 import {
   fileTooLargeText,
   isVideoFile,
@@ -68,7 +69,8 @@ export const BANNER_CTA_TEXT = 'CTA matni va manzilini kiriting';
 
 /** The theme's placeholder gradient; an unknown theme gets the default one. */
 export function themeGradient(theme: string): string {
-  const [from, to] = BANNER_THEMES[theme] ?? BANNER_THEMES[DEFAULT_THEME] ?? ['#5741a7', '#138994'];
+  const [from, to] = ownEntry(BANNER_THEMES, theme) ??
+    BANNER_THEMES[DEFAULT_THEME] ?? ['#5741a7', '#138994'];
   return `linear-gradient(135deg, ${from}, ${to})`;
 }
 

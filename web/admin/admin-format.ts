@@ -56,8 +56,13 @@ function wallTimeOf(time: number): WallTime {
   };
 }
 
-const utcOf = (wall: WallTime) =>
-  Date.UTC(wall.year, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second);
+function utcOf(wall: WallTime): number {
+  const at = new Date(
+    Date.UTC(2000, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second),
+  );
+  // Set apart: Date.UTC reads the years 0 to 99 as 1900 to 1999.
+  return at.setUTCFullYear(wall.year, wall.month - 1, wall.day);
+}
 
 /** How far the admin zone's clock is ahead of UTC at a moment. */
 function zoneOffsetMs(time: number): number {
@@ -76,20 +81,25 @@ export function adminWallTimeText(iso: string | null): string {
   return `${String(wall.year).padStart(4, '0')}-${pad(wall.month)}-${pad(wall.day)}T${pad(wall.hour)}:${pad(wall.minute)}`;
 }
 
-const WALL_TIME_PATTERN = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/;
+// A date-time field gives its seconds too when the value it was set to had them.
+const WALL_TIME_PATTERN = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,3})?)?$/;
 
-/** The ISO moment a "YYYY-MM-DDTHH:mm" text names on the admin zone's clock; null when unreadable. */
+/**
+ * The ISO moment a "YYYY-MM-DDTHH:mm" text (seconds allowed) names on the admin zone's clock;
+ * null when unreadable.
+ */
 export function adminWallTimeIso(text: string): string | null {
   const match = WALL_TIME_PATTERN.exec(text);
   if (match === null) return null;
-  const [year, month, day, hour, minute] = match.slice(1).map(Number);
+  // A field without seconds leaves their group undefined: the default fills it.
+  const [, year = '', month = '', day = '', hour = '', minute = '', second = '0'] = match;
   const asUtc = utcOf({
-    year: year ?? 0,
-    month: month ?? 1,
-    day: day ?? 1,
-    hour: hour ?? 0,
-    minute: minute ?? 0,
-    second: 0,
+    year: Number(year),
+    month: Number(month),
+    day: Number(day),
+    hour: Number(hour),
+    minute: Number(minute),
+    second: Number(second),
   });
   if (Number.isNaN(asUtc)) return null;
   // The offset is read again at the found moment, in case the zone changed its clock in between.

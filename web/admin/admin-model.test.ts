@@ -233,6 +233,13 @@ describe('campaign and banner forms', () => {
     expect(themeGradient('sunset')).toBe(themeGradient('violet'));
     expect(themeGradient('teal')).toContain('#114e55');
   });
+
+  it.each(['constructor', 'toString', '__proto__'])(
+    'gives a theme named like a built-in, %s, the violet placeholder',
+    (theme) => {
+      expect(themeGradient(theme)).toBe(themeGradient('violet'));
+    },
+  );
 });
 
 describe('schedule', () => {
@@ -285,6 +292,27 @@ describe('schedule', () => {
     expect(iso).not.toBeNull();
     expect(toLocalInputValue(iso)).toBe('2026-03-01T09:05');
     expect(toLocalInputValue(null)).toBe('');
+  });
+
+  it.each([
+    ['a time with seconds', '2026-03-01T09:05:30', '2026-03-01T04:05:30.000Z', '2026-03-01T09:05'],
+    [
+      'a time with milliseconds',
+      '2026-03-01T09:05:30.250',
+      '2026-03-01T04:05:30.000Z',
+      '2026-03-01T09:05',
+    ],
+    ['a leap day', '2028-02-29T12:00', '2028-02-29T07:00:00.000Z', '2028-02-29T12:00'],
+  ])('reads %s as that moment, not as no schedule', (_case, text, iso, shown) => {
+    expect(toIsoOrNull(text)).toBe(iso);
+    expect(toLocalInputValue(iso)).toBe(shown);
+  });
+
+  // Years below 100 are years of their own, not 19xx (the zone's old local mean time aside).
+  it.each(['0050-03-01T09:05', '0099-12-31T23:59'])('keeps the year of %s', (text) => {
+    const iso = toIsoOrNull(text);
+    expect(iso?.slice(0, 10)).toBe(text.slice(0, 10));
+    expect(toLocalInputValue(iso)).toBe(text);
   });
 });
 

@@ -102,6 +102,8 @@ describe('the day', () => {
     ['NO_SHOW', 'Kelmadi'],
     ['EXPIRED', "Muddati o'tgan"],
     ['ON_HOLD', 'ON_HOLD'],
+    // Named like a built-in of every object: shown as received, like any unknown status.
+    ...['constructor', 'toString', '__proto__'].map((name) => [name, name]),
   ])('status %s reads %s', (status, label) => {
     expect(statusLabel(status)).toBe(label);
   });
@@ -113,6 +115,7 @@ describe('action rows', () => {
     ['no_show', 'Kelmadi'],
     ['ready', 'Tayyor'],
     ['refund', 'refund'],
+    ...['constructor', 'toString', '__proto__'].map((name) => [name, name]),
   ])('%s is labelled %s', (word, label) => {
     expect(actionLabel(word)).toBe(label);
   });

@@ -10,6 +10,7 @@ import {
 import { ManagedBusinessSchema } from '../service/types';
 import { installDialogSupport } from '../kit/dialog.test-support';
 import AppointmentsConsole from './appointments/appointments-console';
+import { BookingDialog } from './appointments/booking-dialog';
 import { appointmentJson, managedBusinessJson } from './shared/business.test-support';
 import BusinessWorkspace from './business-workspace';
 
@@ -97,6 +98,33 @@ describe('the appointments console left open past midnight', () => {
     expect(date.value).toBe('2026-03-01');
     fireEvent.click(screen.getByRole('button', { name: 'Bugun' }));
     expect(date.value).toBe('2026-03-03');
+  });
+});
+
+describe('the booking dialog left open past midnight', () => {
+  const business = ManagedBusinessSchema.parse(managedBusinessJson());
+
+  it.each([
+    ["opened on the evening's day moves on to the new day", '2026-03-02', '2026-03-03'],
+    ['opened on a later day keeps it', '2026-03-05', '2026-03-05'],
+  ])('%s', (_case, opened, shown) => {
+    installFakeService(() => envelope({ date: opened, slots: [] }));
+    render(
+      <BookingDialog
+        business={business}
+        mode="scheduled"
+        date={opened}
+        queueWaiting={0}
+        queueOpen
+        onClose={() => undefined}
+      />,
+      { wrapper },
+    );
+    const date = () => document.querySelector<HTMLInputElement>('input[name="date"]');
+    expect(date()?.value).toBe(opened);
+    passMidnight();
+    expect(date()?.value).toBe(shown);
+    expect(date()?.min).toBe('2026-03-03');
   });
 });
 

@@ -4,7 +4,7 @@ import { DEVICE_SESSION_CHECK_TEXT } from '../service/account-settings';
 import { sessionStore } from '../service/session-store';
 import { BootstrapSchema, type DeviceSession } from '../service/types';
 import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
-import { assertClosable } from './device-sessions-settings';
+import { assertClosable, lastActivity } from './device-sessions-settings';
 
 function session(isCurrent: boolean): DeviceSession {
   return {
@@ -39,5 +39,21 @@ describe('closing a device session', () => {
     };
     if (refused) expect(close).toThrow(DEVICE_SESSION_CHECK_TEXT);
     else expect(close).not.toThrow();
+  });
+});
+
+describe('the last activity of a device session', () => {
+  const USED = '2026-12-10T09:15:00.000Z';
+  const BEGAN = '2026-12-01T08:00:00.000Z';
+  const shown = (iso: string) => new Date(iso).toLocaleString('uz-UZ');
+  it.each<[string, string | null, string, string]>([
+    ['used', USED, BEGAN, shown(USED)],
+    ['never used', null, BEGAN, shown(BEGAN)],
+    ['a last use that is not a time', 'kecha', BEGAN, shown(BEGAN)],
+    ['no time at all', 'kecha', '', '—'],
+  ])('%s', (_case, lastUsedAt, createdAt, expected) => {
+    const text = lastActivity({ lastUsedAt, createdAt });
+    expect(text).toBe(expected);
+    expect(text).not.toContain('Invalid');
   });
 });

@@ -11,7 +11,7 @@ import {
 import { listDeviceSessions, revokeDeviceSession } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';
 import type { DeviceSession } from '../service/types';
-import { Button } from '../kit';
+import { Button, parseServiceTime } from '../kit';
 import { SettingsCard } from './settings-blocks';
 import { isDesktopSession } from './settings-status';
 
@@ -25,8 +25,10 @@ export interface SessionCloseChange {
   readonly viewerId: string;
 }
 
-function lastActivity(session: DeviceSession): string {
-  return new Date(session.lastUsedAt ?? session.createdAt).toLocaleString('uz-UZ');
+/** When the session was last used, else when it began; a dash when neither is a time. */
+export function lastActivity(session: Pick<DeviceSession, 'lastUsedAt' | 'createdAt'>): string {
+  const at = parseServiceTime(session.lastUsedAt ?? '') ?? parseServiceTime(session.createdAt);
+  return at === null ? '—' : at.toLocaleString('uz-UZ');
 }
 
 /** Refused without a request: another viewer now, or this very session. */

@@ -2,7 +2,7 @@
 // filter over a day's records, the day's figures and the staff filter's options.
 import type { QueryClient } from '@tanstack/react-query';
 import type { Appointment, ManagedBusiness, Page } from '../../service/types';
-import { formatServiceTimeBy } from '../../kit';
+import { formatServiceTimeBy, ownEntry } from '../../kit';
 
 export const STATUS_LABELS: Readonly<Record<string, string>> = {
   PENDING: 'Kutilmoqda',
@@ -32,11 +32,11 @@ export const ACTION_LABELS: Readonly<Record<string, string>> = {
 export const DANGEROUS_ACTIONS: ReadonlySet<string> = new Set(['cancel', 'no_show']);
 
 export function statusLabel(status: string): string {
-  return STATUS_LABELS[status] ?? status;
+  return ownEntry(STATUS_LABELS, status) ?? status;
 }
 
 export function actionLabel(word: string): string {
-  return ACTION_LABELS[word] ?? word;
+  return ownEntry(ACTION_LABELS, word) ?? word;
 }
 
 export const ALL_STATUSES = 'all';

@@ -185,6 +185,13 @@ export function BookingDialog({
     startsAt: '',
     note: '',
   }));
+  // Left open past midnight, a date that became a past day moves on to the new today (with no
+  // slot of that past day kept), as the console beside it does.
+  const [shownToday, setShownToday] = useState(today);
+  if (shownToday !== today) {
+    setShownToday(today);
+    if (fields.date < today) setFields({ ...fields, date: today, startsAt: '' });
+  }
   const scheduled = mode === 'scheduled';
 
   const save = useMutation({

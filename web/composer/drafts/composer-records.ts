@@ -8,9 +8,16 @@ import {
   utcTime,
 } from '../../service/schema/notation';
 import { MediaAssetSchema, MessageFormatSchema } from '../../service/types';
+import { messageFormatSchema } from '../../service/types/message-format';
 
 /** Text units a body may hold (JavaScript string length, as the service counts). */
 export const COMPOSER_BODY_MAX = 4096;
+/**
+ * Text units a stored draft may hold. The send limit is the service's; a draft keeps whatever the
+ * user wrote (the counter and the disabled send say why it cannot go), so this bound only keeps a
+ * runaway paste from filling the store file: a million units is far beyond any text a person writes.
+ */
+export const DRAFT_BODY_MAX = 1_000_000;
 /** Attachments one message may carry. */
 export const COMPOSER_MEDIA_MAX = 10;
 export const OUTBOX_NEEDS_CONTENT = 'An outbox item needs text or media';
@@ -18,16 +25,25 @@ export const OUTBOX_NEEDS_CONTENT = 'An outbox item needs text or media';
 const THREAD_SCOPE_SEPARATOR = ':thread:';
 
 // Counted in UTF-16 units like the format's offsets; the library's own limit counts code points.
-const body = z.string().refine((text) => text.length <= COMPOSER_BODY_MAX, {
-  error: `A body holds at most ${String(COMPOSER_BODY_MAX)} units`,
-});
+const boundedBody = (max: number) =>
+  z.string().refine((text) => text.length <= max, {
+    error: `A body holds at most ${String(max)} units`,
+  });
+const body = boundedBody(COMPOSER_BODY_MAX);
 const media = emptyByDefault(MediaAssetSchema).pipe(
   z.array(MediaAssetSchema).max(COMPOSER_MEDIA_MAX),
 );
 
+// A draft's format is bounded like its body: a long formatted paste is kept whole.
+const DraftFormatSchema = messageFormatSchema({
+  range: DRAFT_BODY_MAX,
+  blocks: DRAFT_BODY_MAX,
+  entities: DRAFT_BODY_MAX,
+}).format;
+
 export const DraftSchema = closedObject({
-  body,
-  format: nullByDefault(MessageFormatSchema),
+  body: boundedBody(DRAFT_BODY_MAX),
+  format: nullByDefault(DraftFormatSchema),
   replyToId: z.string().nullable(),
   updatedAt: utcTime,
   media,

@@ -3,6 +3,7 @@ import { installFakeShell, type FakeShell } from '../../service/native/fake-shel
 import { createMemoryStore, type KeyValueStore } from '../../service/native/store';
 import {
   composerScope,
+  DRAFT_BODY_MAX,
   OUTBOX_NEEDS_CONTENT,
   type Draft,
   type OutboxItem,
@@ -117,8 +118,11 @@ async function drain(store: SlowStore): Promise<void> {
 describe('the records a composer store accepts', () => {
   const emoji = '😀'; // two text units
   it.each([
-    ['a body of 4,096 units', draft({ body: 'a'.repeat(4094) + emoji }), true],
-    ['a body of 4,097 units', draft({ body: 'a'.repeat(4095) + emoji }), false],
+    // A draft keeps what the user wrote: the send limit stops the send, not the draft.
+    ['a body of 4,097 units', draft({ body: 'a'.repeat(4095) + emoji }), true],
+    ['a pasted body of 5,000 units', draft({ body: 'Salom '.repeat(833) + 'aa' }), true],
+    ['a body at the draft bound', draft({ body: 'a'.repeat(DRAFT_BODY_MAX) }), true],
+    ['a body past the draft bound', draft({ body: 'a'.repeat(DRAFT_BODY_MAX - 1) + emoji }), false],
     ['an empty draft', draft({ body: '' }), true],
     [
       '10 media',
@@ -141,14 +145,23 @@ describe('the records a composer store accepts', () => {
       true,
     ],
     [
-      '61 blocks',
+      'a long formatted paste: 300 quote lines, 300 bold words, offsets past 4,096',
       draft({
+        body: 'Salom dunyo\n'.repeat(300),
         format: {
-          blocks: Array.from({ length: 61 }, () => ({ type: 'quote', offset: 0, length: 1 })),
-          entities: [],
+          blocks: Array.from({ length: 300 }, (_, i) => ({
+            type: 'quote',
+            offset: i * 12,
+            length: 11,
+          })),
+          entities: Array.from({ length: 300 }, (_, i) => ({
+            type: 'bold',
+            offset: i * 12,
+            length: 5,
+          })),
         },
       }),
-      false,
+      true,
     ],
     ['a time that is not UTC', draft({ updatedAt: 'yesterday' }), false],
   ])('a draft with %s', async (_name, value, accepted) => {
@@ -162,6 +175,7 @@ describe('the records a composer store accepts', () => {
   it.each([
     ['an empty body and no media', outboxItem({ body: '' }), OUTBOX_NEEDS_CONTENT],
     ['an empty body and one photo', outboxItem({ body: '', media: [PHOTO] }), null],
+    ['a body of 4,097 units', outboxItem({ body: 'a'.repeat(4097) }), 'at most 4096'],
     ['a nonce that is not a UUID', outboxItem({ clientNonce: 'n-1' }), 'UUID'],
   ])('an outbox item with %s', async (_name, item, refusal) => {
     const store = new ComposerStore('u-1', memoryFile);
@@ -274,7 +288,7 @@ describe('the order of operations', () => {
 
   it('goes on after a failed operation of the scope', async () => {
     const store = new ComposerStore('u-1', memoryFile);
-    const refused = store.saveDraft('c-oila', draft({ body: 'x'.repeat(5000) }));
+    const refused = store.saveDraft('c-oila', draft({ updatedAt: 'yesterday' }));
     const next = store.saveDraft('c-oila', draft({ body: 'keyingi' }));
     await expect(refused).rejects.toThrow();
     await expect(next).resolves.toMatchObject({ body: 'keyingi' });

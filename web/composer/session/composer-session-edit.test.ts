@@ -2,7 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { OutboxItem } from '../drafts/composer-records';
-import { EDIT_OPEN_FAILED_TEXT } from './composer-rules';
+import { DRAFT_WRITE_DELAY_MS, EDIT_OPEN_FAILED_TEXT } from './composer-rules';
+import type { ComposerSession } from './composer-session';
 import { LANDED_LOOKUP_WAIT_MS } from './scope-outbox';
 import {
   held,
@@ -76,6 +77,68 @@ describe('ComposerSession: "Tahrirlash"', () => {
     session.send(null, false);
     await until(() => w.posted().length === 1);
     expect(w.posted()[0]?.clientNonce).toBe(item.clientNonce);
+  });
+
+  // The look-up cannot tell (no answer): the first attempt may still land later. The nonce
+  // stays only while the editor holds the message that was sent; a changed message is a new one,
+  // else a late first attempt would make the service keep the first text and drop the edit.
+  it.each<[string, 'kept' | 'new', (session: ComposerSession) => void]>([
+    ['sent as it came back', 'kept', () => undefined],
+    [
+      'sent as it came back, with blanks at the ends',
+      'kept',
+      (session) => {
+        session.change({ body: '  Yuborilmagan xabar \n', format: null });
+      },
+    ],
+    [
+      'sent with its text changed',
+      'new',
+      (session) => {
+        session.change({ body: "Yuborilmagan xabar, to'g'rilangan", format: null });
+      },
+    ],
+    [
+      'sent with its text made bold',
+      'new',
+      (session) => {
+        session.change({
+          body: 'Yuborilmagan xabar',
+          format: {
+            blocks: [{ type: 'paragraph', offset: 0, length: 18 }],
+            entities: [{ type: 'bold', offset: 0, length: 12 }],
+          },
+        });
+      },
+    ],
+    [
+      'emptied and written again',
+      'new',
+      (session) => {
+        session.change({ body: '', format: null });
+        session.change({ body: 'Yuborilmagan xabar', format: null });
+      },
+    ],
+  ])('a message taken back and %s has a %s nonce', async (_case, expected, act) => {
+    const w = world();
+    const item = await leftUnsent(w);
+    w.ports.listMessages.mockReturnValue(new Promise(() => undefined));
+    const { session, state } = await w.open();
+    const edit = session.edit();
+    await vi.advanceTimersByTimeAsync(LANDED_LOOKUP_WAIT_MS);
+    await edit;
+    await until(() => state().ready && state().outboxItem === null);
+    act(session);
+    // The draft written meanwhile carries the nonce only while it would send the same message,
+    // so a restart in between keeps the rule.
+    await vi.advanceTimersByTimeAsync(DRAFT_WRITE_DELAY_MS);
+    await until(() => !state().storageError);
+    const stored = await w.store.loadDraft(w.scope);
+    expect(stored?.clientNonce).toBe(expected === 'kept' ? item.clientNonce : undefined);
+    session.send(null, false);
+    await until(() => w.posted().length === 1);
+    const sent = w.posted()[0]?.clientNonce;
+    expect(sent === item.clientNonce ? 'kept' : 'new').toBe(expected);
   });
 
   it('gives a message the service refused a new nonce, without a look-up', async () => {

@@ -71,8 +71,11 @@ interface Local {
   readonly restoreCount: number;
   readonly givenReplyId: string | null;
   readonly restoredReplyId: string | null;
-  // The nonce of an unsent message taken back into the editor, until it is sent or emptied away.
+  // The nonce of an unsent message taken back into the editor, while the editor holds that very
+  // message: a changed text is a new message, which must not be answered with the first one.
   readonly carriedNonce: string | null;
+  // What the carried nonce was sent with (see `sentContent`).
+  readonly carriedContent: string | null;
   readonly storageError: string | null;
 }
 
@@ -117,6 +120,7 @@ export class ComposerSession {
       givenReplyId: replyToId,
       restoredReplyId: null,
       carriedNonce: null,
+      carriedContent: null,
       storageError: null,
     };
     this.outboxState = ports.outbox.state;
@@ -164,13 +168,7 @@ export class ComposerSession {
   // ---- the editor ----
 
   change(content: FormattedBody): void {
-    // An emptied editor holds a new message from here on.
-    const emptied = content.body.trim() === '' && this.local.media.length === 0;
-    this.update({
-      body: content.body,
-      format: content.format,
-      ...(emptied ? { carriedNonce: null } : {}),
-    });
+    this.update({ body: content.body, format: content.format });
     const now = this.ports.now();
     if (content.body !== '' && now - this.lastTyping >= TYPING_REPORT_INTERVAL_MS) {
       this.lastTyping = now;
@@ -230,8 +228,10 @@ export class ComposerSession {
       uploading,
     });
     if (!allowed) return false;
+    const { carriedNonce, carriedContent } = this.local;
+    const resent = carriedContent === this.sentContent({ ...normalized, media: state.media });
     const item: OutboxItem = {
-      clientNonce: this.local.carriedNonce ?? this.ports.newNonce(),
+      clientNonce: carriedNonce !== null && resent ? carriedNonce : this.ports.newNonce(),
       conversationId: this.where.conversationId,
       scopeKey: this.where.scope,
       threadRootId: this.where.threadRootId,
@@ -333,6 +333,7 @@ export class ComposerSession {
         this.update({
           restoredReplyId: item?.replyToId ?? draft?.replyToId ?? null,
           carriedNonce: draft?.clientNonce ?? null,
+          carriedContent: draft?.clientNonce === undefined ? null : this.sentContent(draft),
           body: item?.body || draft?.body || '',
           format: item?.format ?? draft?.format ?? null,
           media: item !== null && item.media.length > 0 ? item.media : (draft?.media ?? []),
@@ -421,8 +422,24 @@ export class ComposerSession {
   }
 
   private update(change: Partial<Local>): void {
-    this.local = { ...this.local, ...change };
+    const next = { ...this.local, ...change };
+    // Any change of the message taken back makes it a new one, with a nonce of its own.
+    const carried =
+      next.carriedNonce === null || next.carriedContent === this.sentContent(next)
+        ? next
+        : { ...next, carriedNonce: null, carriedContent: null };
+    this.local = carried;
     this.publish();
+  }
+
+  /** The message a content would send, as one comparable text. */
+  private sentContent(content: {
+    readonly body: string;
+    readonly format: MessageFormat | null;
+    readonly media: readonly MediaAsset[];
+  }): string {
+    const { body, format } = this.ports.normalize({ body: content.body, format: content.format });
+    return JSON.stringify([body, format, content.media.map((asset) => asset.id)]);
   }
 
   /**

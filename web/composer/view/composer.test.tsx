@@ -175,7 +175,7 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
   it.each([
     ['the look-up finds it not landed', () => Promise.resolve(messagePage([message('m-9')], '9'))],
     ['the look-up cannot be made (offline)', () => Promise.reject(networkUnavailable())],
-  ])('takes the text back when %s, and the next send keeps its nonce', async (_case, lookUp) => {
+  ])('takes the text back when %s; sent as it was, it keeps its nonce', async (_case, lookUp) => {
     const item = outboxItem(nextConversation());
     vi.mocked(listMessages).mockImplementation(lookUp);
     await showRestored(item);
@@ -184,11 +184,24 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
     expect(screen.queryByRole('alert')).toBeNull();
 
     vi.mocked(sendMessage).mockResolvedValue(message('m-10', item.clientNonce));
-    fireEvent.change(editor(), { target: { value: 'Yuborilmagan xabar, tuzatilgan' } });
     fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
     await waitFor(() => {
       expect(sentNonces()).toEqual([item.clientNonce]);
     });
+  });
+
+  it('gives a message taken back and then corrected a new nonce', async () => {
+    const item = outboxItem(nextConversation());
+    vi.mocked(listMessages).mockRejectedValue(networkUnavailable());
+    await showRestored(item);
+    await takeBack();
+    vi.mocked(sendMessage).mockResolvedValue(message('m-10'));
+    fireEvent.change(editor(), { target: { value: 'Yuborilmagan xabar, tuzatilgan' } });
+    fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+    await waitFor(() => {
+      expect(sentNonces()).toHaveLength(1);
+    });
+    expect(sentNonces()[0]).not.toBe(item.clientNonce);
   });
 
   it('gives a message taken back and emptied away a new nonce', async () => {

@@ -163,3 +163,21 @@ describe('messageFromEditorDoc', () => {
     expect(messageFromEditorDoc(given)).toEqual({ body, format });
   });
 });
+
+describe('entity and mark types named like a built-in of every object', () => {
+  it.each(['constructor', 'toString', '__proto__'])(
+    '%s is handed over and read as received',
+    (type) => {
+      const format = {
+        blocks: [{ type: 'paragraph', offset: 0, length: 5 }],
+        entities: [{ type, offset: 0, length: 5 }],
+      };
+      expect(editorDocFromMessage('Salom', format)).toEqual(doc(paragraph(text('Salom', type))));
+      // A mark the editor does not know makes no entity.
+      expect(messageFromEditorDoc(doc(paragraph(text('Salom', type))))).toEqual({
+        body: 'Salom',
+        format: null,
+      });
+    },
+  );
+});

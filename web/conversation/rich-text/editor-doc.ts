@@ -1,6 +1,7 @@
 // The two conversions between a message (body and format) and the rich-text editor's JSON
 // document. Only the editor's paragraphs, headings, list items, quotes, code blocks, hard breaks
 // and five marks carry over; anything else leaves its text and nothing more.
+import { ownEntry } from '../../kit';
 import type { FormatBlock, FormatEntity, MessageFormat } from '../../service/types/message-format';
 import { IMAGE_BLOCK_TYPE, layoutMessageBlocks, splitBlockRuns } from './layout';
 import type { FormattedBody } from './normalize';
@@ -90,7 +91,7 @@ export function messageFromEditorDoc(doc: EditorNode): FormattedBody {
       if (text.length > 0) {
         for (const mark of node.marks ?? []) {
           const entityType =
-            mark.type === undefined ? undefined : EDITOR_MARK_ENTITY_TYPES[mark.type];
+            mark.type === undefined ? undefined : ownEntry(EDITOR_MARK_ENTITY_TYPES, mark.type);
           if (entityType !== undefined) {
             entities.push({ type: entityType, offset: body.length, length: text.length });
           }
@@ -159,7 +160,7 @@ export function editorDocFromMessage(body: string, format: MessageFormat | null)
     const content = splitBlockRuns(block, entities).flatMap((run) =>
       inlineContent(
         run.text,
-        run.types.map((type) => ({ type: ENTITY_EDITOR_MARK_TYPES[type] ?? type })),
+        run.types.map((type) => ({ type: ownEntry(ENTITY_EDITOR_MARK_TYPES, type) ?? type })),
         !isCode,
       ),
     );

@@ -37,7 +37,7 @@ import {
   AT_BOTTOM_THRESHOLD_PX,
   continuesGroup,
   findUnreadAnchor,
-  sameLocalDay,
+  startsNewDay,
   TIMELINE_FIRST_INDEX_BASE,
   type UnreadAnchor,
 } from './timeline-model';
@@ -349,7 +349,7 @@ export function ConversationTimeline({
     const position = index - firstItemIndex;
     const previous = items[position - 1];
     const next = items[position + 1];
-    const newDay = previous === undefined || !sameLocalDay(previous.createdAt, message.createdAt);
+    const newDay = startsNewDay(items, position);
     return (
       <TimelineRow
         message={message}

@@ -8,6 +8,7 @@ import {
   findUnreadAnchor,
   isNewerSeq,
   MESSAGE_GROUP_WINDOW_MS,
+  startsNewDay,
 } from './timeline-model';
 
 function withViewer(unreadCount: number, lastReadSeq: string): Conversation {
@@ -149,5 +150,28 @@ describe('findLastOwnMessageId', () => {
     { name: 'none of the viewer', pages: [{ items: [from('u2', '1')] }], expected: null },
   ])('$name', ({ pages, expected }) => {
     expect(findLastOwnMessageId(pages, VIEWER_ID)).toBe(expected);
+  });
+});
+
+describe('startsNewDay', () => {
+  // Half an hour apart is one day in every zone; a day apart is two.
+  const MORNING = '2026-03-02T12:00:00.000Z';
+  const LATER = '2026-03-02T12:30:00.000Z';
+  const NEXT_DAY = '2026-03-03T12:30:00.000Z';
+  const BROKEN = 'kecha';
+  it.each<[string, string[], boolean[]]>([
+    ['one day', [MORNING, LATER], [true, false]],
+    ['two days', [MORNING, NEXT_DAY], [true, true]],
+    // A malformed time neither starts a day nor makes the next message start the same day again.
+    ['a malformed time inside a day', [MORNING, BROKEN, LATER], [true, false, false]],
+    [
+      'two malformed times before the next day',
+      [MORNING, BROKEN, '', NEXT_DAY],
+      [true, false, false, true],
+    ],
+    ['a malformed time first', [BROKEN, MORNING, LATER], [true, true, false]],
+  ])('%s', (_case, times, expected) => {
+    const items = times.map((createdAt) => ({ createdAt }));
+    expect(times.map((_time, position) => startsNewDay(items, position))).toEqual(expected);
   });
 });

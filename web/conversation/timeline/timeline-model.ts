@@ -31,6 +31,27 @@ export function sameLocalDay(a: string, b: string): boolean {
   return localDayKey(a) === localDayKey(b);
 }
 
+/**
+ * Whether the message at `position` starts a new local day (and draws a day divider): its day
+ * differs from that of the nearest earlier message with a readable time. A message without one
+ * stays in the day before it, and does not make the next message start that day again.
+ */
+export function startsNewDay(
+  items: readonly Pick<Message, 'createdAt'>[],
+  position: number,
+): boolean {
+  const item = items[position];
+  if (item === undefined) return false;
+  if (position === 0) return true;
+  const day = localDayKey(item.createdAt);
+  if (day === '') return false;
+  for (let earlier = position - 1; earlier >= 0; earlier -= 1) {
+    const earlierDay = localDayKey(items[earlier]?.createdAt ?? '');
+    if (earlierDay !== '') return earlierDay !== day;
+  }
+  return true;
+}
+
 type GroupedMessage = Pick<Message, 'type' | 'sender' | 'createdAt'>;
 
 /** Whether `next` continues the group `previous` belongs to. */

@@ -14,7 +14,6 @@ import { toast } from 'sonner';
 import { isVideoFile } from '../../composer';
 import { errorMessage } from '../../service/api-error';
 import type { PostVisibility } from '../../service/endpoints';
-import { randomUuid } from '../../service/installation';
 import { useSessionStore } from '../../service/session-store';
 import { Avatar } from '../../kit/avatars';
 import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, IconButton, useModalDialog } from '../../kit';
@@ -31,7 +30,7 @@ import {
   type ComposerMode,
   type DurationChoice,
 } from './composer-rules';
-import { publishPost } from './publish-post';
+import { ComposedPost, publishPost } from './publish-post';
 
 export const COMPOSER_TEXTS = {
   eyebrow: 'YANGI NASHR',
@@ -113,8 +112,8 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
   const [anonymous, setAnonymous] = useState(true);
   const [duration, setDuration] = useState<DurationChoice['value']>('');
   const [publishing, setPublishing] = useState(false);
-  // One post is being composed until the dialog closes: every attempt carries its nonce.
-  const [clientNonce] = useState(randomUuid);
+  // The post being composed until the dialog closes: its nonce and its kept uploads.
+  const [post] = useState(() => new ComposedPost());
   const fileInput = useRef<HTMLInputElement>(null);
   const previews = usePreviewUrls(files);
   const ids = {
@@ -158,7 +157,7 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
         allowsMultipleAnswers: multiple,
         isAnonymous: anonymous,
         durationSeconds: duration === '' ? null : Number(duration),
-        clientNonce,
+        post,
       });
     } catch (failure) {
       toast.error(errorMessage(failure));

@@ -2,7 +2,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { MediaAsset, Post } from '../../service/types';
-import { publishPost, type PublishDependencies, type PublishInput } from './publish-post';
+import {
+  ComposedPost,
+  publishPost,
+  type PublishDependencies,
+  type PublishInput,
+} from './publish-post';
 
 const asset = (id: string, kind = 'IMAGE'): MediaAsset => ({
   id,
@@ -53,7 +58,7 @@ const input = (change: Partial<PublishInput>): PublishInput => ({
   allowsMultipleAnswers: false,
   isAnonymous: true,
   durationSeconds: null,
-  clientNonce: 'post-nonce',
+  post: new ComposedPost(() => 'post-nonce'),
   ...change,
 });
 
@@ -175,3 +180,81 @@ describe('publishPost', () => {
     await expect(publishPost(input({ files: [photo('a.jpg')] }), service)).rejects.toBe(answered);
   });
 });
+
+describe('a post published again after a failure', () => {
+  const lost = networkUnavailable();
+  const refused = new ApiError('Server xatosi', 500);
+  const twoPhotos = [photo('a.jpg'), photo('b.jpg')];
+
+  // The first attempt fails as given; the second is made with the content `again` gives.
+  it.each<[string, Error, PublishInput['files'], (first: PublishInput) => PublishInput, Expected]>([
+    [
+      'a lost answer, the same photos',
+      lost,
+      twoPhotos,
+      (first) => first,
+      { nonce: 'same', uploads: 2, media: ['media-1', 'media-2'], deleted: [] },
+    ],
+    [
+      'a lost answer, the same video',
+      lost,
+      [clip],
+      (first) => first,
+      { nonce: 'same', uploads: 1, media: ['video-1'], deleted: [] },
+    ],
+    [
+      'a lost answer, then the text changed',
+      lost,
+      twoPhotos,
+      (first) => ({ ...first, body: 'Bahor keldi' }),
+      { nonce: 'new', uploads: 4, media: ['media-3', 'media-4'], deleted: [] },
+    ],
+    [
+      'a lost answer, then a photo removed',
+      lost,
+      twoPhotos,
+      (first) => ({ ...first, files: first.files.slice(0, 1) }),
+      { nonce: 'new', uploads: 3, media: ['media-3'], deleted: [] },
+    ],
+    [
+      'an answered refusal, the same photos',
+      refused,
+      twoPhotos,
+      (first) => first,
+      { nonce: 'same', uploads: 4, media: ['media-3', 'media-4'], deleted: ['media-1', 'media-2'] },
+    ],
+  ])('after %s', async (_name, failure, files, again, expected) => {
+    let nonces = 0;
+    const post = new ComposedPost(() => `post-nonce-${String(++nonces)}`);
+    const service = fakeService({
+      createPost: vi
+        .fn()
+        .mockRejectedValueOnce(failure)
+        .mockResolvedValueOnce({ id: 'post-1' }),
+    });
+    const first = input({ body: 'Bahor', files, post });
+    await expect(publishPost(first, service)).rejects.toBe(failure);
+    await publishPost(again(first), service);
+
+    const uploads =
+      vi.mocked(service.uploadMedia).mock.calls.length +
+      vi.mocked(service.createVideoUpload).mock.calls.length;
+    const [[, firstNonce] = [], [sent, secondNonce] = []] = vi.mocked(service.createPost).mock
+      .calls;
+    expect({
+      nonce: secondNonce === firstNonce ? 'same' : 'new',
+      uploads,
+      media: (sent as { media?: MediaAsset[] } | undefined)?.media?.map((asset) => asset.id),
+      deleted: deleted(service),
+    }).toEqual(expected);
+  });
+});
+
+interface Expected {
+  readonly nonce: 'same' | 'new';
+  /** Uploads over both attempts (a video counts its ticket). */
+  readonly uploads: number;
+  /** The media the second attempt's post carries. */
+  readonly media: string[];
+  readonly deleted: string[];
+}

@@ -1,5 +1,6 @@
 // Publishing a post: the uploads in order (or the three video steps), then the post itself. Media
-// of a failed publish are given back to the service so no orphan stays behind.
+// of a failed publish are given back to the service so no orphan stays behind; media a post may
+// hold after a lost answer are kept and reused by the retry.
 import { isVideoFile, prepareVideoUpload } from '../../composer';
 import { ApiError } from '../../service/api-error';
 import {
@@ -25,11 +26,75 @@ export interface PublishInput {
   readonly isAnonymous: boolean;
   /** Null for a poll without a time limit. */
   readonly durationSeconds: number | null;
-  /**
-   * The post's idempotency key: one per post being composed, the same for every attempt, so a
-   * retry after a lost answer gets the post that was made instead of a second one.
-   */
-  readonly clientNonce: string;
+  /** The post being composed, across its attempts. */
+  readonly post: ComposedPost;
+}
+
+type PublishContent = Omit<PublishInput, 'post'>;
+
+/**
+ * One post being composed, across its publish attempts. Its nonce belongs to one content: a retry
+ * of the same post keeps it, so an attempt whose answer was lost gets the post that was made
+ * instead of a second one, while a changed post gets a new nonce (the service would answer it
+ * with the earlier post). The uploads of an attempt whose post went unanswered are kept for the
+ * retry of that same post, which reuses them rather than sending the user's files again.
+ */
+export class ComposedPost {
+  private nonce: string;
+  // The content last sent with the nonce; null while it was never sent.
+  private sentWith: string | null = null;
+  private readonly fileKeys = new WeakMap<File, number>();
+  private filesSeen = 0;
+  private readonly kept = new Map<File, MediaAsset>();
+
+  constructor(private readonly newNonce: () => string = randomUuid) {
+    this.nonce = newNonce();
+  }
+
+  /** The nonce of an attempt with this content. */
+  nonceFor(content: PublishContent): string {
+    const sent = JSON.stringify([
+      content.mode,
+      content.body,
+      content.visibility,
+      content.options,
+      content.allowsMultipleAnswers,
+      content.isAnonymous,
+      content.durationSeconds,
+      content.files.map((file) => this.fileKey(file)),
+    ]);
+    if (this.sentWith !== null && this.sentWith !== sent) {
+      this.nonce = this.newNonce();
+      // Another post: what the earlier one may hold stays with it.
+      this.kept.clear();
+    }
+    this.sentWith = sent;
+    return this.nonce;
+  }
+
+  /** The upload of this file that the post may already hold. */
+  uploaded(file: File): MediaAsset | undefined {
+    return this.kept.get(file);
+  }
+
+  keep(uploads: ReadonlyMap<File, MediaAsset>): void {
+    for (const [file, asset] of uploads) this.kept.set(file, asset);
+  }
+
+  /** The kept uploads were given back to the service. */
+  forget(): void {
+    this.kept.clear();
+  }
+
+  private fileKey(file: File): number {
+    let key = this.fileKeys.get(file);
+    if (key === undefined) {
+      this.filesSeen += 1;
+      key = this.filesSeen;
+      this.fileKeys.set(file, key);
+    }
+    return key;
+  }
 }
 
 export interface PublishDependencies {
@@ -68,10 +133,17 @@ function serviceRefused(failure: unknown): boolean {
 async function uploadAll(
   input: PublishInput,
   service: PublishDependencies,
+  uploads: Map<File, MediaAsset>,
   remember: (id: string) => void,
 ): Promise<MediaAsset[]> {
   const [first] = input.files;
   if (input.files.length === 1 && first !== undefined && isVideoFile(first)) {
+    const reused = input.post.uploaded(first);
+    if (reused !== undefined) {
+      remember(reused.id);
+      uploads.set(first, reused);
+      return [reused];
+    }
     const prepared = await service.prepareVideoUpload(first);
     const ticket = await service.createVideoUpload({
       clientNonce: service.newNonce(),
@@ -85,12 +157,14 @@ async function uploadAll(
     await service.putVideoUpload(ticket, first, {});
     const asset = await service.completeVideoUpload(ticket.assetId, prepared.poster, prepared);
     remember(asset.id);
+    uploads.set(first, asset);
     return [asset];
   }
   const uploaded: MediaAsset[] = [];
   for (const file of input.files) {
-    const asset = await service.uploadMedia(file);
+    const asset = input.post.uploaded(file) ?? (await service.uploadMedia(file));
     remember(asset.id);
+    uploads.set(file, asset);
     uploaded.push(asset);
   }
   return uploaded;
@@ -99,12 +173,13 @@ async function uploadAll(
 /**
  * Publishes what the composer holds under the post's nonce. When the post request
  * itself fails without an answer (a lost connection, a time-out) the post may exist after all,
- * so its media are kept; they are deleted after any answered failure.
+ * so its media are kept for the retry; they are deleted after any answered failure.
  */
 export async function publishPost(
   input: PublishInput,
   service: PublishDependencies = SERVICE,
 ): Promise<Post> {
+  const clientNonce = input.post.nonceFor(input);
   if (input.mode === 'poll') {
     return service.createPost(
       {
@@ -117,18 +192,21 @@ export async function publishPost(
           durationSeconds: input.durationSeconds,
         },
       },
-      input.clientNonce,
+      clientNonce,
     );
   }
+  const uploads = new Map<File, MediaAsset>();
   const mediaIds = new Set<string>();
   const remember = (id: string) => {
     mediaIds.add(id);
   };
-  const cleanUp = () =>
-    Promise.all([...mediaIds].map((id) => service.deleteMedia(id).catch(() => undefined)));
+  const cleanUp = async () => {
+    input.post.forget();
+    await Promise.all([...mediaIds].map((id) => service.deleteMedia(id).catch(() => undefined)));
+  };
   let media: MediaAsset[];
   try {
-    media = await uploadAll(input, service, remember);
+    media = await uploadAll(input, service, uploads, remember);
   } catch (failure) {
     await cleanUp();
     throw failure;
@@ -136,10 +214,11 @@ export async function publishPost(
   try {
     return await service.createPost(
       { body: input.body, media, visibility: input.visibility },
-      input.clientNonce,
+      clientNonce,
     );
   } catch (failure) {
     if (serviceRefused(failure)) await cleanUp();
+    else input.post.keep(uploads);
     throw failure;
   }
 }

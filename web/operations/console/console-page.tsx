@@ -135,7 +135,7 @@ export function ConsolePage<
     panel = (
       <DispatcherOrderComposer
         kind={kind.dispatchKind}
-        clientNonce={draft.clientNonce}
+        nonceFor={draft.nonceFor}
         points={draft.points}
         pickMode={draft.pickMode}
         resolvingPoint={draft.resolvingPoint}

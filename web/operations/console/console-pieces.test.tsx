@@ -39,7 +39,8 @@ describe('PhoneLink', () => {
       'icon only',
       { phone: '998901234567', label: "Buyurtmachi bilan bog'lanish", iconOnly: true },
       {
-        href: 'tel:998901234567',
+        // The service's digits carry the country code: the link dials it as such.
+        href: 'tel:+998901234567',
         className: 'phone-icon-link',
         name: "Buyurtmachi bilan bog'lanish: 998901234567",
         text: '',

@@ -1,6 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
+import {
+  dispatcherStatusLabel,
+  formatOperationsTime,
+  formatUzPhone,
+  statusLabel,
+} from './dispatcher-format';
 import { formatDistance } from '../maps/maps-bootstrap';
 
 describe('formatUzPhone', () => {
@@ -43,6 +48,12 @@ describe('dispatcherStatusLabel', () => {
     ['REFUNDED', 'REFUNDED'],
   ])('%s shows %j', (status, label) => {
     expect(dispatcherStatusLabel(status)).toBe(label);
+  });
+
+  // Named like a built-in of every object: shown as received, like any unknown status.
+  it.each(['constructor', 'toString', '__proto__'])('%s shows as received', (status) => {
+    expect(dispatcherStatusLabel(status)).toBe(status);
+    expect(statusLabel({ SEARCHING: 'Izlanmoqda' }, status)).toBe(status);
   });
 });
 

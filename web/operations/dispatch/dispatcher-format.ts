@@ -1,14 +1,11 @@
 // Texts of the dispatcher's panel: phone numbers, statuses and times.
 import type { DispatchStatus } from '../../service/types';
-import { formatServiceTimeBy } from '../../kit';
-
-const UZ_PHONE_DIGITS = 12;
-const UZ_COUNTRY_CODE = '998';
+import { formatServiceTimeBy, ownEntry, uzPhoneDigits } from '../../kit';
 
 /** "+998 90 123 45 67" for a twelve-digit Uzbek number in any notation; other text unchanged. */
 export function formatUzPhone(text: string): string {
-  const digits = text.replace(/\D/g, '');
-  if (digits.length !== UZ_PHONE_DIGITS || !digits.startsWith(UZ_COUNTRY_CODE)) return text;
+  const digits = uzPhoneDigits(text);
+  if (digits === null) return text;
   return `+998 ${digits.slice(3, 5)} ${digits.slice(5, 8)} ${digits.slice(8, 10)} ${digits.slice(10, 12)}`;
 }
 
@@ -25,7 +22,7 @@ export const DISPATCHER_STATUS_LABELS: Readonly<Record<DispatchStatus, string>> 
 
 /** The label of a status; one the client does not know shows its own text. */
 export function dispatcherStatusLabel(status: string): string {
-  return (DISPATCHER_STATUS_LABELS as Readonly<Record<string, string>>)[status] ?? status;
+  return statusLabel(DISPATCHER_STATUS_LABELS, status);
 }
 
 const operationsTime = new Intl.DateTimeFormat('uz-UZ', {
@@ -41,7 +38,7 @@ export function formatOperationsTime(iso: string): string {
 
 /** A status label from `labels`; one the client does not know shows its own text. */
 export function statusLabel(labels: Readonly<Record<string, string>>, status: string): string {
-  return labels[status] ?? status;
+  return ownEntry(labels, status) ?? status;
 }
 
 /** Whole minutes of a route, at least one. */

@@ -8,6 +8,7 @@ import { useDispatchDraft } from './use-dispatch-draft';
 import { DispatcherOrderComposer } from './dispatcher-order-composer';
 import {
   composerReady,
+  CreationNonce,
   type DispatchKind,
   type DraftPoint,
   type DraftPoints,
@@ -66,10 +67,11 @@ function callerJson(overrides: Partial<Caller> = {}): Caller {
 function Host({ kind, initial }: { kind: DispatchKind; initial: DraftPoints }) {
   const [points, setPoints] = useState<DraftPoints>(initial);
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
+  const [nonce] = useState(() => new CreationNonce());
   return (
     <DispatcherOrderComposer
       kind={kind}
-      clientNonce="7d0f4c1e-5b2a-4c3d-9e8f-0a1b2c3d4e5f"
+      nonceFor={(order) => nonce.for(order)}
       points={points}
       pickMode={pickMode}
       resolvingPoint={null}
@@ -100,7 +102,13 @@ beforeEach(() => {
   for (const mock of Object.values(api)) mock.mockReset();
   api.listDispatcherPlaces.mockResolvedValue([]);
   api.listDispatcherCallers.mockImplementation((digits: string) =>
-    Promise.resolve(digits === '998901234567' || digits === '99890' ? [callerJson()] : []),
+    Promise.resolve(
+      digits === '998901234567' || digits === '99890'
+        ? [callerJson()]
+        : digits === '998935554433'
+          ? [callerJson({ id: 'u-olim', displayName: 'Olim Karimov', phone: '998935554433' })]
+          : [],
+    ),
   );
 });
 
@@ -263,7 +271,7 @@ function ConsoleHost() {
   return draft.composing ? (
     <DispatcherOrderComposer
       kind="taxi"
-      clientNonce={draft.clientNonce}
+      nonceFor={draft.nonceFor}
       points={draft.points}
       pickMode={draft.pickMode}
       resolvingPoint={draft.resolvingPoint}
@@ -285,15 +293,75 @@ function ConsoleHost() {
       >
         A nuqta
       </button>
+      <button
+        type="button"
+        onClick={() => {
+          draft.setPoint('pickup', VOKZAL);
+        }}
+      >
+        Boshqa A nuqta
+      </button>
     </>
   );
 }
 
 describe('the nonce of a drafted order', TYPING_CASE, () => {
-  it('survives closing the composer with the draft, and is new once an order was made', async () => {
-    api.createTaxiTrip
-      .mockRejectedValueOnce(new Error('Ichki xatolik'))
-      .mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+  const DILNOZA = { phone: '998901234567', name: /Dilnoza Yusupova/ };
+  const OLIM = { phone: '998935554433', name: /Olim Karimov/ };
+  type User = ReturnType<typeof userEvent.setup>;
+
+  async function attempt(user: User, caller = DILNOZA) {
+    await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
+    await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), caller.phone);
+    await user.click(await screen.findByRole('button', { name: caller.name }));
+    await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
+  }
+
+  // The first attempt for Dilnoza from Chorsu times out (the service may have stored it); the
+  // composer is closed, and the second attempt is made as given.
+  it.each<[string, 'same' | 'new', (user: User) => Promise<void>]>([
+    ['the same order again', 'same', (user) => attempt(user)],
+    ['the order for another caller', 'new', (user) => attempt(user, OLIM)],
+    [
+      'the order from another pickup',
+      'new',
+      async (user) => {
+        await user.click(screen.getByRole('button', { name: 'Boshqa A nuqta' }));
+        await attempt(user);
+      },
+    ],
+  ])(
+    'after a timed-out attempt and a reopening, %s has a %s nonce',
+    async (_case, expected, second) => {
+      api.createTaxiTrip
+        .mockRejectedValueOnce(new Error("So'rov vaqti tugadi"))
+        .mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+      const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+      const user = userEvent.setup();
+      render(
+        <QueryClientProvider client={client}>
+          <ConsoleHost />
+        </QueryClientProvider>,
+      );
+      await user.click(screen.getByRole('button', { name: 'A nuqta' }));
+      await attempt(user);
+      await waitFor(() => {
+        expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+      });
+      await user.click(await screen.findByRole('button', { name: 'Yopish' }));
+      await second(user);
+      await waitFor(() => {
+        expect(api.createTaxiTrip).toHaveBeenCalledTimes(2);
+      });
+      const [first, again] = api.createTaxiTrip.mock.calls.map(
+        ([trip]) => trip as Record<string, unknown>,
+      );
+      expect(again?.clientNonce === first?.clientNonce ? 'same' : 'new').toBe(expected);
+    },
+  );
+
+  it('is new once an order was made, for the same order again', async () => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     const user = userEvent.setup();
     render(
@@ -301,31 +369,19 @@ describe('the nonce of a drafted order', TYPING_CASE, () => {
         <ConsoleHost />
       </QueryClientProvider>,
     );
-    const attempt = async () => {
-      await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
-      await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), '998901234567');
-      await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
-      await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
-    };
     await user.click(screen.getByRole('button', { name: 'A nuqta' }));
-    await attempt();
+    await attempt(user);
     await waitFor(() => {
       expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
     });
-    await user.click(await screen.findByRole('button', { name: 'Yopish' }));
-    await attempt();
+    await user.click(await screen.findByRole('button', { name: 'A nuqta' }));
+    await attempt(user);
     await waitFor(() => {
       expect(api.createTaxiTrip).toHaveBeenCalledTimes(2);
     });
-    await user.click(await screen.findByRole('button', { name: 'A nuqta' }));
-    await attempt();
-    await waitFor(() => {
-      expect(api.createTaxiTrip).toHaveBeenCalledTimes(3);
-    });
-    const nonces = api.createTaxiTrip.mock.calls.map(
-      ([trip]) => (trip as Record<string, unknown>).clientNonce,
+    const [first, again] = api.createTaxiTrip.mock.calls.map(
+      ([trip]) => trip as Record<string, unknown>,
     );
-    expect(nonces[1]).toBe(nonces[0]);
-    expect(nonces[2]).not.toBe(nonces[0]);
+    expect(again?.clientNonce).not.toBe(first?.clientNonce);
   });
 });

@@ -40,8 +40,8 @@ import {
 
 export interface DispatcherOrderComposerProps {
   readonly kind: DispatchKind;
-  /** Sent with every creation attempt; kept with the draft, not with this opening. */
-  readonly clientNonce: string;
+  /** The creation nonce for an order; kept with the draft, not with this opening. */
+  readonly nonceFor: (order: object) => string;
   readonly points: DraftPoints;
   readonly pickMode: PointKind | null;
   readonly resolvingPoint: PointKind | null;
@@ -53,7 +53,7 @@ export interface DispatcherOrderComposerProps {
 
 export function DispatcherOrderComposer({
   kind,
-  clientNonce,
+  nonceFor,
   points,
   pickMode,
   resolvingPoint,
@@ -89,7 +89,7 @@ export function DispatcherOrderComposer({
       const pickup = points.pickup;
       if (!pickup) throw new Error(CREATE_FAILED_TEXT);
       if (kind === 'taxi') {
-        const trip: NewTaxiTrip = {
+        const trip: Omit<NewTaxiTrip, 'clientNonce'> = {
           callerPhone: current.phone,
           pickup,
           ...(points.dropoff ? { dropoff: points.dropoff } : {}),
@@ -98,14 +98,13 @@ export function DispatcherOrderComposer({
           ...(passengers.trim() !== '' ? { passengerCount: Number(passengers) } : {}),
           contactPhone: current.phone,
           allowOffers: true,
-          clientNonce,
         };
-        return createTaxiTrip(trip);
+        return createTaxiTrip({ ...trip, clientNonce: nonceFor(trip) });
       }
       const dropoff = points.dropoff;
       if (!dropoff) throw new Error(CREATE_FAILED_TEXT);
       const description = parcelDescription.trim();
-      const order: NewDeliveryOrder = {
+      const order: Omit<NewDeliveryOrder, 'clientNonce'> = {
         callerPhone: current.phone,
         pickup,
         dropoff,
@@ -116,9 +115,8 @@ export function DispatcherOrderComposer({
         recipientName: recipientName.trim(),
         recipientPhone: recipientPhone.trim(),
         allowOffers: true,
-        clientNonce,
       };
-      return createDeliveryOrder(order);
+      return createDeliveryOrder({ ...order, clientNonce: nonceFor(order) });
     },
     onSuccess: async (record) => {
       toast.success(`${record.code} buyurtmasi yaratildi`);

@@ -43,7 +43,6 @@ export const CREATE_FAILED_TEXT = "Buyurtmani yaratib bo'lmadi";
 
 export const digitsOf = (text: string) => text.replace(/\D/g, '');
 
-/** One per drafted order, sent with each creation attempt of that draft. */
 export function newClientNonce(): string {
   if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   const bytes = crypto.getRandomValues(new Uint8Array(16));
@@ -51,6 +50,32 @@ export function newClientNonce(): string {
   bytes[8] = ((bytes[8] ?? 0) & 0x3f) | 0x80;
   const hex = Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+/**
+ * The creation nonce of a drafted order. A nonce belongs to the one order it was sent with: a retry
+ * of that very order keeps it, so an attempt that reached the service gets its order back rather
+ * than a second one; any other order (another caller, point or field) gets a new nonce, since the
+ * service would answer it with the earlier order.
+ */
+export class CreationNonce {
+  private nonce = newClientNonce();
+  // The order last sent with the nonce, as JSON; null while it was never sent.
+  private sentWith: string | null = null;
+
+  /** The nonce to send with this order. */
+  for(order: object): string {
+    const sent = JSON.stringify(order);
+    if (this.sentWith !== null && this.sentWith !== sent) this.nonce = newClientNonce();
+    this.sentWith = sent;
+    return this.nonce;
+  }
+
+  /** An order was made: the next one starts anew. */
+  renew(): void {
+    this.nonce = newClientNonce();
+    this.sentWith = null;
+  }
 }
 
 export interface Readiness {

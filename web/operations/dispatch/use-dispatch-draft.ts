@@ -2,11 +2,12 @@
 // looked up and the route points. A map pick shows its coordinates at once and its address when
 // the geocoder answers; a later pick of the same point wins over an earlier answer. The creation
 // nonce lives with the points: an attempt that reached the service, then closing, reopening and
-// creating again, must not make a second order.
+// creating the same order again, must not make a second order, while a different order gets a
+// nonce of its own.
 import { useCallback, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import {
-  newClientNonce,
+  CreationNonce,
   type DraftPoint,
   type DraftPoints,
   type PointKind,
@@ -29,8 +30,8 @@ export interface DispatchDraft {
   readonly pickMode: PointKind | null;
   readonly resolvingPoint: PointKind | null;
   readonly points: DraftPoints;
-  /** The creation nonce of this draft; a new one only once the draft is emptied. */
-  readonly clientNonce: string;
+  /** The nonce to send with this order: kept for a retry of the same order, else new. */
+  readonly nonceFor: (order: object) => string;
   readonly open: () => void;
   readonly close: () => void;
   /** Ends composing and empties the draft, with a new nonce, after a creation. */
@@ -45,7 +46,7 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
   const [resolvingPoint, setResolvingPoint] = useState<PointKind | null>(null);
   const [points, setPoints] = useState<DraftPoints>({});
-  const [clientNonce, setClientNonce] = useState(newClientNonce);
+  const [creationNonce] = useState(() => new CreationNonce());
   // The latest pick per point; an answer for an older one is dropped.
   const latestPick = useRef<Record<PointKind, number>>({ pickup: 0, dropoff: 0 });
 
@@ -101,15 +102,16 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
     setComposing(false);
     setPickMode(null);
     setPoints({});
-    setClientNonce(newClientNonce());
-  }, []);
+    creationNonce.renew();
+  }, [creationNonce]);
+  const nonceFor = useCallback((order: object) => creationNonce.for(order), [creationNonce]);
 
   return {
     composing,
     pickMode,
     resolvingPoint,
     points,
-    clientNonce,
+    nonceFor,
     open,
     close,
     finish,

@@ -424,4 +424,21 @@ export const BUSINESS_ENDPOINT_CASES: readonly EndpointCase[] = [
     path: '/food/orders/o1/preparing',
     body: {},
   },
+  // Words named like a built-in of every object go as they stand.
+  ...(['constructor', 'toString', '__proto__'] as const).flatMap((word) => [
+    {
+      name: 'sendAppointmentAction' as const,
+      call: () => e.sendAppointmentAction('ap1', word),
+      method: 'POST' as const,
+      path: `/appointments/ap1/${word}`,
+      body: {},
+    },
+    {
+      name: 'sendFoodOrderAction' as const,
+      call: () => e.sendFoodOrderAction('o1', word),
+      method: 'POST' as const,
+      path: `/food/orders/o1/${word}`,
+      body: {},
+    },
+  ]),
 ];

@@ -270,7 +270,11 @@ export async function sendAppointmentAction(
   appointmentId: string,
   action: string,
 ): Promise<Appointment> {
-  const word = APPOINTMENT_ACTION_PATHS[action] ?? action;
+  // Own keys only: an action named like a built-in ("constructor") is sent as it stands.
+  const word =
+    (Object.hasOwn(APPOINTMENT_ACTION_PATHS, action)
+      ? APPOINTMENT_ACTION_PATHS[action]
+      : undefined) ?? action;
   return apiRequest(apiPath`/appointments/${appointmentId}/${word}`, {
     method: 'POST',
     body: {},

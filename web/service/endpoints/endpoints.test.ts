@@ -136,7 +136,7 @@ describe('endpoint catalogue', () => {
       .filter(([, value]) => typeof value === 'function')
       .map(([name]) => name)
       .filter((name) => !elsewhere.includes(name));
-    expect(CASES.map((endpoint) => endpoint.name).sort()).toEqual(functions.sort());
+    expect([...new Set(CASES.map((endpoint) => endpoint.name))].sort()).toEqual(functions.sort());
   });
 });
 

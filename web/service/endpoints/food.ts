@@ -132,7 +132,11 @@ export async function sendFoodOrderAction(
   action: string,
   details: FoodOrderActionDetails = {},
 ): Promise<FoodOrder> {
-  const word = FOOD_ORDER_ACTION_PATHS[action] ?? action;
+  // Own keys only: an action named like a built-in ("constructor") is sent as it stands.
+  const word =
+    (Object.hasOwn(FOOD_ORDER_ACTION_PATHS, action)
+      ? FOOD_ORDER_ACTION_PATHS[action]
+      : undefined) ?? action;
   return apiRequest(apiPath`/food/orders/${orderId}/${word}`, {
     method: 'POST',
     body: foodOrderActionBody(action, details),
