@@ -2,7 +2,6 @@
 // open conversation and the main dialogs of the built client, the two operations consoles and
 // the one-to-one call window, each in the light and the dark theme. Any serious or critical
 // violation fails; the table of every state's violations by impact is printed at the end.
-import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callDilnoza, PersonCallUsers, WAIT as CALL_WAIT } from './person-call-users';

@@ -48,7 +48,7 @@ export async function axeSummary(page: Page): Promise<AxeSummary> {
   const blocking: string[] = [];
   const lesser: string[] = [];
   for (const violation of results.violations) {
-    const impact = (violation.impact ?? 'minor') as AxeImpact;
+    const impact = violation.impact ?? 'minor';
     counts[impact] += 1;
     if (BLOCKING_IMPACTS.has(impact)) {
       blocking.push(
