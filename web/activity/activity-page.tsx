@@ -172,7 +172,7 @@ export default function ActivityPage() {
 
   const loaded = activity.data !== undefined;
   return (
-    <section
+    <main
       ref={setScroller}
       className="section-page feed-page activity-page"
       aria-labelledby="activity-title"
@@ -276,6 +276,6 @@ export default function ActivityPage() {
           </div>
         ) : null}
       </div>
-    </section>
+    </main>
   );
 }

@@ -268,7 +268,7 @@ export default function FilesPage() {
   const conversationId = useWorkspaceStore((state) => state.conversationId);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   return (
-    <section
+    <main
       ref={setScroller}
       className="section-page feed-page files-page"
       aria-labelledby={HEADING_ID}
@@ -297,6 +297,6 @@ export default function FilesPage() {
           <FilesBody key={conversationId} conversationId={conversationId} scroller={scroller} />
         )}
       </div>
-    </section>
+    </main>
   );
 }

@@ -147,7 +147,11 @@ function ConversationRow({ conversation }: { readonly conversation: Conversation
             <span>{formatRelativeTime(conversation.lastMessage.at)}</span>
           )}
           {unread > 0 ? (
-            <span className="home-row-count" aria-label={`${String(unread)}${HOME_TEXTS.unreadIn}`}>
+            <span
+              className="home-row-count"
+              role="img"
+              aria-label={`${String(unread)}${HOME_TEXTS.unreadIn}`}
+            >
               {unread}
             </span>
           ) : null}
@@ -228,7 +232,7 @@ export default function HomePage() {
   const recentActivity = activity.data?.pages[0]?.items.slice(0, PANEL_ROWS) ?? [];
 
   return (
-    <section className="section-page home-page" aria-label={homeGreeting(displayName)}>
+    <main className="section-page home-page" aria-label={homeGreeting(displayName)}>
       <div className="page-body page-body-wide">
         <PageHeader
           title={homeGreeting(displayName)}
@@ -356,6 +360,6 @@ export default function HomePage() {
           </div>
         </section>
       </div>
-    </section>
+    </main>
   );
 }

@@ -116,3 +116,47 @@ describe('design tokens', () => {
     expect(panel.get('--chat-canvas')).toBe('rgb(var(--surface))');
   });
 });
+
+function relativeLuminance(triplet: string): number {
+  const [red = 0, green = 0, blue = 0] = triplet.split(' ').map((part) => {
+    const channel = Number(part) / 255;
+    return channel <= 0.03928 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+}
+
+function contrast(a: string, b: string): number {
+  const [light, dark] = [relativeLuminance(a), relativeLuminance(b)].sort((x, y) => y - x);
+  return ((light ?? 0) + 0.05) / ((dark ?? 0) + 0.05);
+}
+
+// Text token, the fill it is drawn on, and the ratio it needs: small text 4.5, a control's own
+// outline against its surroundings 3.
+const readablePairs: [text: string, fill: string, needed: number][] = [
+  ['--on-primary', '--primary', 4.5],
+  ['--on-danger', '--danger', 4.5],
+  ['--on-accent', '--count-badge', 4.5],
+  ['--call-foreground', '--call-accept', 4.5],
+  ['--call-foreground', '--call-decline', 4.5],
+  ['--call-accept', '--call-background', 3],
+  ['--foreground', '--background', 4.5],
+  ['--muted', '--surface', 4.5],
+  ['--call-muted', '--call-background', 4.5],
+];
+
+describe('token contrast', () => {
+  const root = themes(':root');
+  const shell = themes('.desktop-shell');
+  it.each(
+    (['light', 'dark'] as const).flatMap((theme) =>
+      readablePairs.map(([text, fill, needed]) => [theme, text, fill, needed] as const),
+    ),
+  )('in the %s theme %s on %s reaches %s:1', (theme, text, fill, needed) => {
+    const value = (name: string) => {
+      const found = shell[theme].get(name) ?? root[theme].get(name);
+      if (found === undefined) throw new Error(`no ${theme} value for ${name}`);
+      return found;
+    };
+    expect(contrast(value(text), value(fill))).toBeGreaterThanOrEqual(needed);
+  });
+});

@@ -18,7 +18,13 @@ export function BusinessLoadError({
   id = 'load-error',
 }: BusinessLoadErrorProps) {
   return (
-    <div className="business-load-error" data-operation-id={id} tabIndex={-1} aria-label={message}>
+    <div
+      className="business-load-error"
+      data-operation-id={id}
+      tabIndex={-1}
+      role="group"
+      aria-label={message}
+    >
       <p role="alert">{message}</p>
       <Button variant="secondary" data-operation-action="retry" disabled={pending} onClick={retry}>
         {pending ? LOADING_TEXT : RETRY_TEXT}

@@ -103,9 +103,9 @@ export function VoicePlayer({
         {playing ? <Pause aria-hidden="true" /> : <Play aria-hidden="true" />}
       </button>
       <div className="voice-player-body">
-        <h4 className="voice-player-heading">
+        <h3 className="voice-player-heading">
           {VOICE_TEXTS.name} <span>{positionText(elapsed, duration)}</span>
-        </h4>
+        </h3>
         <div className="voice-player-track">
           {bars.length > 0 && (
             <div className="voice-player-bars" aria-hidden="true">

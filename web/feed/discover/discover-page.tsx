@@ -120,18 +120,19 @@ function BusinessCardContent({ business }: { business: Business }) {
       <Cover url={coverUrl(business)} Icon={Building2} badge={businessBadge(business)} />
       <div className="discover-card-body">
         <p className="discover-card-category">{business.category.nameUz}</p>
-        <h3 className="discover-card-title">
+        <h2 className="discover-card-title">
           {business.name}
           {business.isVerified ? (
             <span
               className="discover-card-verified"
+              role="img"
               title={VERIFIED_TEXT}
               aria-label={VERIFIED_TEXT}
             >
               ✓
             </span>
           ) : null}
-        </h3>
+        </h2>
         <p className="discover-card-meta">
           <MapPin aria-hidden="true" />
           {/* The whole address on hover: the card shows one line of it. */}
@@ -152,7 +153,7 @@ function MarketCardContent({ listing }: { listing: MarketListing }) {
       <Cover url={coverUrl(listing)} Icon={ShoppingBag} badge={marketBadge(listing)} />
       <div className="discover-card-body">
         <p className="discover-card-category">{listing.category.nameUz}</p>
-        <h3 className="discover-card-title">{listing.title}</h3>
+        <h2 className="discover-card-title">{listing.title}</h2>
         <p className="discover-card-price">{marketPrice(listing)}</p>
         <p className="discover-card-seller">
           <Avatar src={listing.seller.avatarUrl} name={listing.seller.displayName} size="xs" />
@@ -172,7 +173,7 @@ function RentalCardContent({ listing }: { listing: RentalListing }) {
       <Cover url={coverUrl(listing)} Icon={PackageOpen} badge={listing.family} />
       <div className="discover-card-body">
         <p className="discover-card-category">{listing.category.nameUz}</p>
-        <h3 className="discover-card-title">{listing.title}</h3>
+        <h2 className="discover-card-title">{listing.title}</h2>
         <p className="discover-card-price">{rentalPrice(listing)}</p>
         <RatingLine rating={listing.stats.rating} />
       </div>

@@ -176,6 +176,7 @@ function FeedPostCardContent({ post, onOpenReels }: FeedPostCardProps) {
             {author.isVerified ? (
               <span
                 className="feed-verified"
+                role="img"
                 title={POST_CARD_TEXTS.verified}
                 aria-label={POST_CARD_TEXTS.verified}
               >

@@ -16,7 +16,12 @@ export function ReelAuthor({ post }: { readonly post: Post }) {
         <p className="reels-author-name">
           {post.author.displayName}
           {post.author.isVerified ? (
-            <span className="feed-verified" title="Tasdiqlangan" aria-label="Tasdiqlangan">
+            <span
+              className="feed-verified"
+              title="Tasdiqlangan"
+              role="img"
+              aria-label="Tasdiqlangan"
+            >
               ✓
             </span>
           ) : null}

@@ -2,7 +2,7 @@
 // entries and the right panel. The pages fill it with their own texts, cards and inspectors.
 import './consoles.css';
 import { ArrowLeft, Loader2, Plus, RefreshCw, Search, X } from 'lucide-react';
-import { Suspense, type ReactNode } from 'react';
+import { Suspense, useEffect, useState, type ReactNode } from 'react';
 import { joinClassNames } from '../../kit';
 import { OperationsListState, RETRY_TEXT } from './console-pieces';
 
@@ -120,10 +120,44 @@ export interface ConsoleFilterBarProps<F extends string> {
   readonly onStatus: (status: string) => void;
 }
 
+type RowOverflow = 'start' | 'end' | 'both' | null;
+
+function rowOverflow(row: HTMLElement): RowOverflow {
+  const before = row.scrollLeft > 1;
+  const after = row.scrollLeft + row.clientWidth < row.scrollWidth - 1;
+  if (before && after) return 'both';
+  if (before) return 'start';
+  if (after) return 'end';
+  return null;
+}
+
+/** Which sides of a scrolling row hide some of it, kept up as it scrolls or is resized. */
+function useRowOverflow(): [(row: HTMLElement | null) => void, RowOverflow] {
+  const [row, setRow] = useState<HTMLElement | null>(null);
+  const [overflow, setOverflow] = useState<RowOverflow>(null);
+  useEffect(() => {
+    if (row === null) return;
+    const update = () => {
+      setOverflow(rowOverflow(row));
+    };
+    update();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
+    observer?.observe(row);
+    for (const child of row.children) observer?.observe(child);
+    row.addEventListener('scroll', update, { passive: true });
+    return () => {
+      observer?.disconnect();
+      row.removeEventListener('scroll', update);
+    };
+  }, [row]);
+  return [setRow, overflow];
+}
+
 function ConsoleFilterBar<F extends string>(props: ConsoleFilterBarProps<F>) {
+  const [rowRef, overflow] = useRowOverflow();
   return (
     <div className="delivery-filter-bar">
-      <nav aria-label={props.navLabel}>
+      <nav ref={rowRef} aria-label={props.navLabel} data-overflow={overflow ?? undefined}>
         {props.filters.map((each) => (
           <button
             key={each.id}
@@ -290,7 +324,7 @@ export interface ConsoleShellProps<F extends string> {
 
 export function ConsoleShell<F extends string>(props: ConsoleShellProps<F>) {
   return (
-    <div className={props.pageClass}>
+    <main className={props.pageClass}>
       <div className="operations-console-map">
         <Suspense
           fallback={
@@ -309,6 +343,6 @@ export function ConsoleShell<F extends string>(props: ConsoleShellProps<F>) {
       <div className={props.composing ? 'operations-composer-place' : 'operations-panel-place'}>
         {props.panel}
       </div>
-    </div>
+    </main>
   );
 }

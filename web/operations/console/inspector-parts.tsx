@@ -174,7 +174,7 @@ export function ReviewsSection({ reviews }: { readonly reviews: readonly Dispatc
       <ul className="operations-reviews">
         {reviews.map((review) => (
           <li key={review.id}>
-            <span className="operations-stars" aria-label={`${review.stars} / 5`}>
+            <span className="operations-stars" role="img" aria-label={`${review.stars} / 5`}>
               {'★'.repeat(review.stars)}
             </span>
             <p>{review.comment ?? 'Izohsiz baho'}</p>
