@@ -8,7 +8,7 @@ import { keepFirstPages } from '../../service/page-window';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
-import { IconButton } from '../../kit';
+import { IconButton, RenderTiming } from '../../kit';
 import { MessageCards } from '../cards';
 import { MessageItem } from '../message-item';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';
@@ -107,30 +107,32 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
     list = <p className="conversation-thread-empty">{THREAD_EMPTY_TEXT}</p>;
   } else {
     list = (
-      <Virtuoso
-        className="conversation-thread-virtuoso"
-        data={replies}
-        computeItemKey={(_, message) => message.id}
-        endReached={fetchNext}
-        rangeChanged={dropPagesPastView}
-        itemContent={(_, message) => (
-          <div className="timeline-item">
-            <MessageItem
-              message={message}
-              own={
-                message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)
-              }
-              compact={false}
-              endsGroup
-              read={isRead(message.seq)}
-              onReply={() => {
-                setReplyTo(message);
-              }}
-              onThread={() => undefined}
-            />
-          </div>
-        )}
-      />
+      <RenderTiming id="thread">
+        <Virtuoso
+          className="conversation-thread-virtuoso"
+          data={replies}
+          computeItemKey={(_, message) => message.id}
+          endReached={fetchNext}
+          rangeChanged={dropPagesPastView}
+          itemContent={(_, message) => (
+            <div className="timeline-item">
+              <MessageItem
+                message={message}
+                own={
+                  message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)
+                }
+                compact={false}
+                endsGroup
+                read={isRead(message.seq)}
+                onReply={() => {
+                  setReplyTo(message);
+                }}
+                onThread={() => undefined}
+              />
+            </div>
+          )}
+        />
+      </RenderTiming>
     );
   }
 

@@ -16,7 +16,7 @@ import { keepFirstPages } from '../../service/page-window';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
-import { useNarrowLayout, useReducedMotion } from '../../kit';
+import { RenderTiming, useNarrowLayout, useReducedMotion } from '../../kit';
 import { useFocusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore } from '../../kit/workspace-store';
 import { MessageItem, type MessageItemProps } from '../message-item';
@@ -417,33 +417,35 @@ export function ConversationTimeline({
       ) : !ready ? (
         <TimelineSkeleton />
       ) : (
-        <Virtuoso<Message, TimelineHistoryContext>
-          key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
-          ref={listRef}
-          className="message-virtuoso"
-          data={items}
-          context={history}
-          firstItemIndex={firstItemIndex}
-          initialTopMostItemIndex={initialTopMostItemIndex}
-          alignToBottom
-          atBottomThreshold={AT_BOTTOM_THRESHOLD_PX}
-          followOutput={jumpMode ? false : reducedMotion ? 'auto' : 'smooth'}
-          computeItemKey={(_, message) => message.id}
-          itemContent={renderItem}
-          components={{ Header: TimelineHistoryHeader }}
-          startReached={() => {
-            if (!jumpMode && hasOlder && !messages.isFetchingNextPage && !history.failed) {
-              loadOlder();
-            }
-          }}
-          atBottomStateChange={(bottom) => {
-            atBottomRef.current = bottom;
-            setAtBottom(bottom);
-            if (bottom && positioned.current && showsLast.current) setBottomReached(true);
-            if (bottom && !jumpMode) dropPagesFarAbove();
-          }}
-          rangeChanged={onRangeChanged}
-        />
+        <RenderTiming id="timeline">
+          <Virtuoso<Message, TimelineHistoryContext>
+            key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
+            ref={listRef}
+            className="message-virtuoso"
+            data={items}
+            context={history}
+            firstItemIndex={firstItemIndex}
+            initialTopMostItemIndex={initialTopMostItemIndex}
+            alignToBottom
+            atBottomThreshold={AT_BOTTOM_THRESHOLD_PX}
+            followOutput={jumpMode ? false : reducedMotion ? 'auto' : 'smooth'}
+            computeItemKey={(_, message) => message.id}
+            itemContent={renderItem}
+            components={{ Header: TimelineHistoryHeader }}
+            startReached={() => {
+              if (!jumpMode && hasOlder && !messages.isFetchingNextPage && !history.failed) {
+                loadOlder();
+              }
+            }}
+            atBottomStateChange={(bottom) => {
+              atBottomRef.current = bottom;
+              setAtBottom(bottom);
+              if (bottom && positioned.current && showsLast.current) setBottomReached(true);
+              if (bottom && !jumpMode) dropPagesFarAbove();
+            }}
+            rangeChanged={onRangeChanged}
+          />
+        </RenderTiming>
       )}
       {!atBottom && !jumpMode && ready && (
         <button
