@@ -122,6 +122,9 @@ const TimelineRow = memo(function TimelineRow({
   );
 });
 
+const messageKey = (_index: number, message: Message) => message.id;
+const TIMELINE_COMPONENTS = { Header: TimelineHistoryHeader };
+
 export function ConversationTimeline({
   active = true,
   conversationId,
@@ -268,13 +271,20 @@ export function ConversationTimeline({
     });
   }, [fetchOlder]);
 
-  const history: TimelineHistoryContext = {
-    contextMode: jumpMode,
-    loading: messages.isFetchingNextPage,
-    hasMore: hasOlder,
-    failed: olderFailed || messages.isFetchNextPageError,
-    load: loadOlder,
-  };
+  // The list's props keep their identity while nothing in them changed, so a render of the
+  // timeline does not make the list pass new ones to every row.
+  const historyLoading = messages.isFetchingNextPage;
+  const historyFailed = olderFailed || messages.isFetchNextPageError;
+  const history = useMemo<TimelineHistoryContext>(
+    () => ({
+      contextMode: jumpMode,
+      loading: historyLoading,
+      hasMore: hasOlder,
+      failed: historyFailed,
+      load: loadOlder,
+    }),
+    [jumpMode, historyLoading, hasOlder, historyFailed, loadOlder],
+  );
 
   // The list reports the bottom while it mounts, before it has moved to the unread anchor: the
   // bottom only counts as reached once the anchor has been in view.
@@ -345,27 +355,43 @@ export function ConversationTimeline({
       ? { index: anchorIndex, align: 'center' as const }
       : { index: Math.max(0, items.length - 1), align: 'end' as const };
 
-  const renderItem = (index: number, message: Message) => {
-    const position = index - firstItemIndex;
-    const previous = items[position - 1];
-    const next = items[position + 1];
-    const newDay = previous === undefined || !sameLocalDay(previous.createdAt, message.createdAt);
-    return (
-      <TimelineRow
-        message={message}
-        newDay={newDay}
-        unreadDivider={!jumpMode && anchor?.messageId === message.id}
-        own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
-        compact={!newDay && continuesGroup(previous, message)}
-        endsGroup={!continuesGroup(message, next)}
-        read={isRead(message.seq)}
-        highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
-        onHighlightReady={onHighlightReady}
-        onReply={replyTo}
-        onThread={openThread}
-      />
-    );
-  };
+  const anchorMessageId = anchor?.messageId ?? null;
+  const renderItem = useCallback(
+    (index: number, message: Message) => {
+      const position = index - firstItemIndex;
+      const previous = items[position - 1];
+      const next = items[position + 1];
+      const newDay = previous === undefined || !sameLocalDay(previous.createdAt, message.createdAt);
+      return (
+        <TimelineRow
+          message={message}
+          newDay={newDay}
+          unreadDivider={!jumpMode && anchorMessageId === message.id}
+          own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
+          compact={!newDay && continuesGroup(previous, message)}
+          endsGroup={!continuesGroup(message, next)}
+          read={isRead(message.seq)}
+          highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
+          onHighlightReady={onHighlightReady}
+          onReply={replyTo}
+          onThread={openThread}
+        />
+      );
+    },
+    [
+      anchorMessageId,
+      firstItemIndex,
+      highlightTarget,
+      isRead,
+      items,
+      jumpMessageId,
+      jumpMode,
+      onHighlightReady,
+      openThread,
+      replyTo,
+      viewerId,
+    ],
+  );
 
   const contextText = context.isPending
     ? CONTEXT_LOADING_TEXT
@@ -429,9 +455,9 @@ export function ConversationTimeline({
             alignToBottom
             atBottomThreshold={AT_BOTTOM_THRESHOLD_PX}
             followOutput={jumpMode ? false : reducedMotion ? 'auto' : 'smooth'}
-            computeItemKey={(_, message) => message.id}
+            computeItemKey={messageKey}
             itemContent={renderItem}
-            components={{ Header: TimelineHistoryHeader }}
+            components={TIMELINE_COMPONENTS}
             startReached={() => {
               if (!jumpMode && hasOlder && !messages.isFetchingNextPage && !history.failed) {
                 loadOlder();
