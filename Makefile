@@ -23,7 +23,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
 
 .PHONY: run run-headless test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
-        native-integration e2e fuzz webdriver bench bench-window-quick clean format format-check tidy \
+        native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver \
         vitest-file e2e-spec webdriver-spec native-test
 
@@ -199,10 +199,16 @@ native-test:
 # as `make bench-window-quick` does on its own. The lists' long tasks are taken on two cores
 # (LISTS_CORES, 0,1 by default).
 LISTS_CORES ?= 0,1
+# The lists' own render and commit time is counted by a build with React's profiling build
+# (web/kit/render-timing.tsx); RENDER_TIMING=0 measures the plain build, without that column.
+RENDER_TIMING ?= 1
 BENCH_WINDOW = tools/bench-window/run.sh --program $(BUILD)/tavlo \
   --bare-view $(BUILD)/tavlo_bare_view --lists-cores $(LISTS_CORES)
 
-bench: deps web native
+bench-web:
+	TAVLO_RENDER_TIMING=$(RENDER_TIMING) npm run build
+
+bench: deps bench-web native
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
 	$(BUILD)/tavlo_benchmarks
 	$(BENCH_WINDOW) $(if $(QUICK),--quick)
@@ -220,7 +226,7 @@ bench: deps web native
 	node --import tsx e2e/bench/group-call.bench.ts
 	node --import tsx e2e/bench/threads.bench.ts
 
-bench-window-quick: deps web native
+bench-window-quick: deps bench-web native
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
 	$(BENCH_WINDOW) --quick
 

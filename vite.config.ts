@@ -128,11 +128,15 @@ export default defineConfig(({ mode }) => ({
   resolve: {
     alias: {
       '@tavlo/call-room': callRoomModule(loadEnv(mode, repoRoot, 'API_BASE_URL')),
+      // The bench's build: React's profiling build, whose profilers report in production.
+      ...(loadEnv(mode, repoRoot, 'TAVLO_RENDER_TIMING').TAVLO_RENDER_TIMING === '1'
+        ? { 'react-dom/client': 'react-dom/profiling' }
+        : {}),
     },
   },
   envDir: repoRoot,
   // Only these build-time settings reach the client; nothing else from the environment.
-  envPrefix: ['API_BASE_URL', 'SOCKET_ORIGIN', 'GOOGLE_MAPS_API_KEY'],
+  envPrefix: ['API_BASE_URL', 'SOCKET_ORIGIN', 'GOOGLE_MAPS_API_KEY', 'TAVLO_RENDER_TIMING'],
   plugins: [react(), tailwindcss(), brandMarkAtRoot()],
   build: {
     outDir: '../dist',

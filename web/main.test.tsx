@@ -20,6 +20,8 @@ describe('entry script', { timeout: 120_000 }, () => {
     vi.unstubAllGlobals();
     vi.unstubAllEnvs();
     vi.doUnmock('./app/root/render-app');
+    vi.doUnmock('./service/session-bridge');
+    window.localStorage.clear();
   });
 
   function addRoot(): HTMLElement {
@@ -83,6 +85,28 @@ describe('entry script', { timeout: 120_000 }, () => {
       },
       { timeout: 60_000 },
     );
+  });
+
+  it('fetches the interface while the vault is read when the last start-up found a session', async () => {
+    addRoot();
+    const loaded = vi.fn();
+    vi.doMock('./app/root/render-app', () => {
+      loaded();
+      return { renderApp: () => undefined };
+    });
+    // A vault that never answers.
+    vi.doMock('./service/session-bridge', async (original) => ({
+      ...(await original<typeof import('./service/session-bridge')>()),
+      readStoredSession: () => pending(),
+    }));
+    const { noteVaultRead } = await import('./service/session-hint');
+    noteVaultRead('stored');
+
+    await import('./main');
+
+    await waitFor(() => {
+      expect(loaded).toHaveBeenCalled();
+    });
   });
 
   it('asks for the first pairing ticket before the interface has drawn', async () => {

@@ -2,6 +2,7 @@
 import './service/config';
 import { applyStartupOutcome, startSession, startupVault } from './service/bootstrap';
 import { primeDeviceContext } from './service/device-context';
+import { sessionLikelyStored } from './service/session-hint';
 import { sessionStore } from './service/session-store';
 import { startPairingEarly } from './app/pairing/early-pairing';
 import { closeDialogsOnEscape } from './kit/dialog-escape';
@@ -25,14 +26,20 @@ void startSession().then((outcome) => {
   applyStartupOutcome(outcome);
 });
 
-// A window with a session fetches the interface while its bootstrap travels; one without pairs
-// first, and fetches it only once signed in.
+// A window with a session fetches the interface while its vault is read and its bootstrap
+// travels (the last start-up's hint says so before the vault answers); one without pairs first,
+// and fetches it only once signed in.
+const loadInterface = () => import('./app/root/render-app');
+const interfaceEarly = sessionLikelyStored() ? loadInterface() : null;
+// A failed early load is tried again below, where its failure is reported.
+interfaceEarly?.catch(() => undefined);
+
 async function showWindow(root: HTMLElement): Promise<void> {
   if ((await startupVault()) === 'empty') {
     const { pairBeforeInterface } = await import('./app/pairing/pair-before-interface');
     await pairBeforeInterface(root);
   }
-  const { renderApp } = await import('./app/root/render-app');
+  const { renderApp } = await (interfaceEarly ?? loadInterface()).catch(loadInterface);
   renderApp(root);
 }
 

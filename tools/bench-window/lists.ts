@@ -46,6 +46,8 @@ const LIST_WAIT_MS = 120_000;
 export interface Scroll {
   readonly screens: number;
   readonly perScreenMs: number;
+  /** The client's React render and commit a screen, ms; null when the build does not count it. */
+  readonly clientPerScreenMs: number | null;
   readonly longestGapMs: number;
   readonly longTasks: number;
 }
@@ -99,9 +101,11 @@ async function scrollBothWays(
     (await scrollToEnd(app.session, list, first)) +
     (await scrollToEnd(app.session, list, first === 'up' ? 'down' : 'up'));
   const time = await clock.stop();
+  const perScreen = (ms: number) => ms / Math.max(1, screens);
   return {
     screens,
-    perScreenMs: time.busyMs / Math.max(1, screens),
+    perScreenMs: perScreen(time.busyMs),
+    clientPerScreenMs: time.clientMs === null ? null : perScreen(time.clientMs),
     longestGapMs: time.longestGapMs,
     longTasks: time.longTasks,
   };

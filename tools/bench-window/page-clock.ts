@@ -24,6 +24,23 @@ export interface MainThread {
   readonly longTasks: number;
   /** Time measured, ms. */
   readonly spanMs: number;
+  /**
+   * The client's own React render and commit of the lists, ms; null when the build does not
+   * count it (built without TAVLO_RENDER_TIMING=1).
+   */
+  readonly clientMs: number | null;
+}
+
+// The lists' render and commit time so far, as the client sums it (web/kit/render-timing.tsx).
+const CLIENT_MS = `
+const all = window.__tavloRenderTiming;
+if (all === undefined) return null;
+return Object.values(all).reduce((sum, totals) => sum + totals.renderMs + totals.commitMs, 0);
+`;
+
+async function clientMs(session: WebDriverSession): Promise<number | null> {
+  const value = await session.execute(CLIENT_MS);
+  return typeof value === 'number' ? value : null;
 }
 
 const INSTALL = `
@@ -62,6 +79,7 @@ export async function startClock(session: WebDriverSession, pid: number): Promis
   const pages = webProcesses(treeOf(pid));
   if (pages.length === 0) throw new Error('the program has no web process');
   await session.execute(`${INSTALL}; window.__benchFrames.start();`);
+  const clientSince = (await clientMs(session)) ?? 0;
   const since = performance.now();
   const runSince = mainThreadRunNs(pages);
   return {
@@ -73,10 +91,14 @@ export async function startClock(session: WebDriverSession, pid: number): Promis
         longestGapMs: number;
         longTasks: number;
       };
+      const busyMs = (mainThreadRunNs(pages) - runSince) / 1e6;
+      const spanMs = performance.now() - since;
+      const clientNow = await clientMs(session);
       return {
-        busyMs: (mainThreadRunNs(pages) - runSince) / 1e6,
+        busyMs,
         ...frames,
-        spanMs: performance.now() - since,
+        spanMs,
+        clientMs: clientNow === null ? null : clientNow - clientSince,
       };
     },
   };

@@ -132,6 +132,22 @@ function scrollRows(what: string, scroll: Scroll): Row[] {
       ms(scroll.perScreenMs),
       perScreen(scroll),
     ),
+    // The client's share apart from the rest: the engine's style, layout and paint, with the
+    // scripts that are not React's rendering (the list's scroll handling, garbage collection).
+    ...(scroll.clientPerScreenMs === null
+      ? []
+      : [
+          programRow(
+            `${what}: client's render + commit a screen`,
+            ms(scroll.clientPerScreenMs),
+            null,
+          ),
+          programRow(
+            `${what}: the rest a screen (engine style/layout/paint, other script)`,
+            ms(Math.max(0, scroll.perScreenMs - scroll.clientPerScreenMs)),
+            null,
+          ),
+        ]),
     programRow(
       `${what}: longest frame gap (${String(scroll.longTasks)} long)`,
       ms(scroll.longestGapMs),

@@ -2,7 +2,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Virtuoso, type ContextProp, type ItemProps, type VirtuosoHandle } from 'react-virtuoso';
 import type { Conversation, ConversationFilter } from '../service/types';
-import { Button } from '../kit';
+import { Button, RenderTiming } from '../kit';
 import { useWorkspaceStore, workspaceStore } from '../kit/workspace-store';
 import {
   conversationSections,
@@ -265,17 +265,19 @@ export function ConversationList({ onMenu }: { readonly onMenu: (request: MenuRe
         </div>
       )}
       {rows.length > 0 && (
-        <Virtuoso
-          ref={virtuoso}
-          className="conversation-list-virtuoso"
-          data={rows}
-          computeItemKey={rowKey}
-          components={LIST_COMPONENTS}
-          context={listContext}
-          itemContent={renderRow}
-          endReached={endReached}
-          rangeChanged={rangeChanged}
-        />
+        <RenderTiming id="chat-list">
+          <Virtuoso
+            ref={virtuoso}
+            className="conversation-list-virtuoso"
+            data={rows}
+            computeItemKey={rowKey}
+            components={LIST_COMPONENTS}
+            context={listContext}
+            itemContent={renderRow}
+            endReached={endReached}
+            rangeChanged={rangeChanged}
+          />
+        </RenderTiming>
       )}
       {query.hasNextPage && settled && !query.isError && (
         <div className="inbox-pagination">

@@ -3,10 +3,12 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Conversation } from '../service/types';
 import { LIGHT_THEME } from '../app/root/themes';
+import { forgetLoadedPictures } from '../kit/avatars/flat-avatar';
 import { ConversationRow } from './conversation-row';
 import { chat, user } from './fixtures.test-support';
 
 const PICTURE = 'https://cdn.example/a.jpg';
+const THIRD_PICTURE = 'https://cdn.example/c.jpg';
 const OTHER_PICTURE = 'https://cdn.example/b.jpg';
 
 function dm(avatarUrl: string | null, profileStyle?: string): Conversation {
@@ -46,7 +48,10 @@ function picture(): HTMLImageElement | null {
   return document.querySelector<HTMLImageElement>('.flat-avatar-image');
 }
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  forgetLoadedPictures();
+});
 
 describe('ConversationRow avatar', () => {
   it('draws the initials in the colour slot of the title, with no picture to wait for', () => {
@@ -85,9 +90,21 @@ describe('ConversationRow avatar', () => {
 
     const second = picture();
     if (second !== null) fireEvent.error(second);
-    view.rerender(dm(PICTURE));
+    view.rerender(dm(THIRD_PICTURE));
     expect(avatar().dataset.image).toBe('loading');
-    expect(picture()?.getAttribute('src')).toBe(PICTURE);
+    expect(picture()?.getAttribute('src')).toBe(THIRD_PICTURE);
+  });
+
+  it('draws a picture that loaded before at once, in a row mounted again', () => {
+    renderRow(dm(PICTURE));
+    const first = picture();
+    if (first !== null) fireEvent.load(first);
+    cleanup();
+
+    renderRow(dm(PICTURE));
+    expect(avatar().dataset.image).toBe('loaded');
+    expect(picture()?.hidden).toBe(false);
+    expect(picture()?.getAttribute('decoding')).toBe('async');
   });
 
   it('puts the profile style at the corner and names it', () => {

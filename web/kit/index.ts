@@ -40,5 +40,6 @@ export {
 } from './use-modal-dialog';
 export { NARROW_LAYOUT_QUERY, useNarrowLayout } from './use-narrow-layout';
 export { REDUCED_MOTION_QUERY, useReducedMotion } from './use-reduced-motion';
+export { RenderTiming } from './render-timing';
 export { WINDOW_CONTROL_FAILED_TEXT } from './window-actions';
 export { WindowControls } from './window-controls';

@@ -6,6 +6,7 @@ import type { StoreApi } from 'zustand/vanilla';
 import { ApiError } from './api-error';
 import { getDesktopBootstrap } from './endpoints/identity';
 import { clearStoredSession, CorruptSessionError, readStoredSession } from './session-bridge';
+import { noteVaultRead } from './session-hint';
 import { sessionStore, type SessionState, type SessionStatus } from './session-store';
 import type { Bootstrap } from './types';
 
@@ -65,6 +66,7 @@ export async function runStartup({
   onVaultRead,
 }: StartupOptions = {}): Promise<StartupOutcome> {
   const vault = await readVault();
+  noteVaultRead(vault);
   onVaultRead?.(vault);
   if (vault !== 'stored') return withoutSession(vault);
   try {

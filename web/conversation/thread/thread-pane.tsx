@@ -2,15 +2,15 @@
 // own at the foot.
 import { useInfiniteQuery, useQueryClient } from '@tanstack/react-query';
 import { X } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type ListRange } from 'react-virtuoso';
 import { keepFirstPages } from '../../service/page-window';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
-import { IconButton } from '../../kit';
+import { IconButton, RenderTiming } from '../../kit';
 import { MessageCards } from '../cards';
-import { MessageItem } from '../message-item';
+import { MessageItem, type MessageItemProps } from '../message-item';
 import { loadedMembers, membersQueryOptions } from '../members/members-query';
 import { createReadPredicate } from '../read-receipts';
 import { MessageRichText } from '../rich-text';
@@ -50,6 +50,36 @@ export interface ThreadPaneProps {
   readonly composer?: (props: ThreadComposerProps) => ReactNode;
 }
 
+interface ThreadRowProps extends Pick<MessageItemProps, 'message' | 'own' | 'read'> {
+  readonly onReply: (message: Message) => void;
+}
+
+const noThread = () => undefined;
+
+/**
+ * One reply. Memoised: the list renders every mounted row again on each scroll step, and only
+ * the rows whose message or read mark changed need to.
+ */
+const ThreadRow = memo(function ThreadRow({ message, own, read, onReply }: ThreadRowProps) {
+  return (
+    <div className="timeline-item">
+      <MessageItem
+        message={message}
+        own={own}
+        compact={false}
+        endsGroup
+        read={read}
+        onReply={() => {
+          onReply(message);
+        }}
+        onThread={noThread}
+      />
+    </div>
+  );
+});
+
+const replyKey = (_index: number, message: Message) => message.id;
+
 export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPaneProps) {
   const viewerId = useSessionStore((state) => state.viewer?.id ?? null);
   const thread = useInfiniteQuery(threadQueryOptions(openedWith.id));
@@ -57,7 +87,7 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
   const [replyTo, setReplyTo] = useState<Message | null>(null);
   const headingRef = useRef<HTMLButtonElement>(null);
   const root = thread.data?.pages[0]?.root ?? openedWith;
-  const replies = threadReplies(thread.data);
+  const replies = useMemo(() => threadReplies(thread.data), [thread.data]);
   const isRead = useMemo(
     () => createReadPredicate(loadedMembers(members.data), viewerId),
     [members.data, viewerId],
@@ -86,6 +116,18 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
     if (thread.hasNextPage && !thread.isFetchingNextPage) void thread.fetchNextPage();
   };
 
+  const renderReply = useCallback(
+    (_index: number, message: Message) => (
+      <ThreadRow
+        message={message}
+        own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
+        read={isRead(message.seq)}
+        onReply={setReplyTo}
+      />
+    ),
+    [isRead, viewerId],
+  );
+
   let list: ReactNode;
   if (thread.isPending) {
     list = <TimelineSkeleton />;
@@ -107,30 +149,16 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
     list = <p className="conversation-thread-empty">{THREAD_EMPTY_TEXT}</p>;
   } else {
     list = (
-      <Virtuoso
-        className="conversation-thread-virtuoso"
-        data={replies}
-        computeItemKey={(_, message) => message.id}
-        endReached={fetchNext}
-        rangeChanged={dropPagesPastView}
-        itemContent={(_, message) => (
-          <div className="timeline-item">
-            <MessageItem
-              message={message}
-              own={
-                message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)
-              }
-              compact={false}
-              endsGroup
-              read={isRead(message.seq)}
-              onReply={() => {
-                setReplyTo(message);
-              }}
-              onThread={() => undefined}
-            />
-          </div>
-        )}
-      />
+      <RenderTiming id="thread">
+        <Virtuoso
+          className="conversation-thread-virtuoso"
+          data={replies}
+          computeItemKey={replyKey}
+          endReached={fetchNext}
+          rangeChanged={dropPagesPastView}
+          itemContent={renderReply}
+        />
+      </RenderTiming>
     );
   }
 

@@ -16,7 +16,7 @@ import { keepFirstPages } from '../../service/page-window';
 import { queryKeys } from '../../service/query-keys';
 import { useSessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
-import { useNarrowLayout, useReducedMotion } from '../../kit';
+import { RenderTiming, useNarrowLayout, useReducedMotion } from '../../kit';
 import { useFocusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore } from '../../kit/workspace-store';
 import { MessageItem, type MessageItemProps } from '../message-item';
@@ -121,6 +121,9 @@ const TimelineRow = memo(function TimelineRow({
     </div>
   );
 });
+
+const messageKey = (_index: number, message: Message) => message.id;
+const TIMELINE_COMPONENTS = { Header: TimelineHistoryHeader };
 
 export function ConversationTimeline({
   active = true,
@@ -268,13 +271,20 @@ export function ConversationTimeline({
     });
   }, [fetchOlder]);
 
-  const history: TimelineHistoryContext = {
-    contextMode: jumpMode,
-    loading: messages.isFetchingNextPage,
-    hasMore: hasOlder,
-    failed: olderFailed || messages.isFetchNextPageError,
-    load: loadOlder,
-  };
+  // The list's props keep their identity while nothing in them changed, so a render of the
+  // timeline does not make the list pass new ones to every row.
+  const historyLoading = messages.isFetchingNextPage;
+  const historyFailed = olderFailed || messages.isFetchNextPageError;
+  const history = useMemo<TimelineHistoryContext>(
+    () => ({
+      contextMode: jumpMode,
+      loading: historyLoading,
+      hasMore: hasOlder,
+      failed: historyFailed,
+      load: loadOlder,
+    }),
+    [jumpMode, historyLoading, hasOlder, historyFailed, loadOlder],
+  );
 
   // The list reports the bottom while it mounts, before it has moved to the unread anchor: the
   // bottom only counts as reached once the anchor has been in view.
@@ -345,27 +355,43 @@ export function ConversationTimeline({
       ? { index: anchorIndex, align: 'center' as const }
       : { index: Math.max(0, items.length - 1), align: 'end' as const };
 
-  const renderItem = (index: number, message: Message) => {
-    const position = index - firstItemIndex;
-    const previous = items[position - 1];
-    const next = items[position + 1];
-    const newDay = startsNewDay(items, position);
-    return (
-      <TimelineRow
-        message={message}
-        newDay={newDay}
-        unreadDivider={!jumpMode && anchor?.messageId === message.id}
-        own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
-        compact={!newDay && continuesGroup(previous, message)}
-        endsGroup={!continuesGroup(message, next)}
-        read={isRead(message.seq)}
-        highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
-        onHighlightReady={onHighlightReady}
-        onReply={replyTo}
-        onThread={openThread}
-      />
-    );
-  };
+  const anchorMessageId = anchor?.messageId ?? null;
+  const renderItem = useCallback(
+    (index: number, message: Message) => {
+      const position = index - firstItemIndex;
+      const previous = items[position - 1];
+      const next = items[position + 1];
+      const newDay = startsNewDay(items, position);
+      return (
+        <TimelineRow
+          message={message}
+          newDay={newDay}
+          unreadDivider={!jumpMode && anchorMessageId === message.id}
+          own={message.viewer.isAuthor || (viewerId !== null && message.sender?.id === viewerId)}
+          compact={!newDay && continuesGroup(previous, message)}
+          endsGroup={!continuesGroup(message, next)}
+          read={isRead(message.seq)}
+          highlighted={highlightTarget === message.id || (jumpMode && jumpMessageId === message.id)}
+          onHighlightReady={onHighlightReady}
+          onReply={replyTo}
+          onThread={openThread}
+        />
+      );
+    },
+    [
+      anchorMessageId,
+      firstItemIndex,
+      highlightTarget,
+      isRead,
+      items,
+      jumpMessageId,
+      jumpMode,
+      onHighlightReady,
+      openThread,
+      replyTo,
+      viewerId,
+    ],
+  );
 
   const contextText = context.isPending
     ? CONTEXT_LOADING_TEXT
@@ -417,33 +443,35 @@ export function ConversationTimeline({
       ) : !ready ? (
         <TimelineSkeleton />
       ) : (
-        <Virtuoso<Message, TimelineHistoryContext>
-          key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
-          ref={listRef}
-          className="message-virtuoso"
-          data={items}
-          context={history}
-          firstItemIndex={firstItemIndex}
-          initialTopMostItemIndex={initialTopMostItemIndex}
-          alignToBottom
-          atBottomThreshold={AT_BOTTOM_THRESHOLD_PX}
-          followOutput={jumpMode ? false : reducedMotion ? 'auto' : 'smooth'}
-          computeItemKey={(_, message) => message.id}
-          itemContent={renderItem}
-          components={{ Header: TimelineHistoryHeader }}
-          startReached={() => {
-            if (!jumpMode && hasOlder && !messages.isFetchingNextPage && !history.failed) {
-              loadOlder();
-            }
-          }}
-          atBottomStateChange={(bottom) => {
-            atBottomRef.current = bottom;
-            setAtBottom(bottom);
-            if (bottom && positioned.current && showsLast.current) setBottomReached(true);
-            if (bottom && !jumpMode) dropPagesFarAbove();
-          }}
-          rangeChanged={onRangeChanged}
-        />
+        <RenderTiming id="timeline">
+          <Virtuoso<Message, TimelineHistoryContext>
+            key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
+            ref={listRef}
+            className="message-virtuoso"
+            data={items}
+            context={history}
+            firstItemIndex={firstItemIndex}
+            initialTopMostItemIndex={initialTopMostItemIndex}
+            alignToBottom
+            atBottomThreshold={AT_BOTTOM_THRESHOLD_PX}
+            followOutput={jumpMode ? false : reducedMotion ? 'auto' : 'smooth'}
+            computeItemKey={messageKey}
+            itemContent={renderItem}
+            components={TIMELINE_COMPONENTS}
+            startReached={() => {
+              if (!jumpMode && hasOlder && !messages.isFetchingNextPage && !history.failed) {
+                loadOlder();
+              }
+            }}
+            atBottomStateChange={(bottom) => {
+              atBottomRef.current = bottom;
+              setAtBottom(bottom);
+              if (bottom && positioned.current && showsLast.current) setBottomReached(true);
+              if (bottom && !jumpMode) dropPagesFarAbove();
+            }}
+            rangeChanged={onRangeChanged}
+          />
+        </RenderTiming>
       )}
       {!atBottom && !jumpMode && ready && (
         <button

@@ -5,6 +5,26 @@ import { profileArtLabel, profileArtUrl } from './profile-art';
 
 type ImageState = { readonly src: string; readonly loaded: boolean } | null;
 
+// Pictures that have loaded in this page: a row scrolled back into view draws its picture at
+// once, without hiding it for a frame and drawing the row a second time when it loads again.
+// Forgotten all at once past a bound, so a long session does not keep every address it met.
+const LOADED_LIMIT = 4_000;
+const loadedSources = new Set<string>();
+
+function noteLoaded(src: string): void {
+  if (loadedSources.size >= LOADED_LIMIT) loadedSources.clear();
+  loadedSources.add(src);
+}
+
+/** Forgets the pictures seen loading, as a new page would (tests start each case so). */
+export function forgetLoadedPictures(): void {
+  loadedSources.clear();
+}
+
+function knownState(src: string | null): ImageState {
+  return src !== null && loadedSources.has(src) ? { src, loaded: true } : null;
+}
+
 export interface FlatAvatarProps {
   readonly src: string | null;
   readonly name: string;
@@ -20,8 +40,8 @@ export interface FlatAvatarProps {
  * timer: the initials wait for a loading picture in CSS.
  */
 export function FlatAvatar({ src, name, profileStyle, className }: FlatAvatarProps) {
-  const [image, setImage] = useState<ImageState>(null);
-  const settled = image?.src === src ? image : null;
+  const [image, setImage] = useState<ImageState>(() => knownState(src));
+  const settled = image?.src === src ? image : knownState(src);
   const failed = settled?.loaded === false;
   const loaded = settled?.loaded === true;
   const art = profileArtUrl(profileStyle);
@@ -42,9 +62,13 @@ export function FlatAvatar({ src, name, profileStyle, className }: FlatAvatarPro
           className="flat-avatar-image"
           src={src ?? undefined}
           alt=""
+          // Decoded off the main thread: a screenful of new rows brings a screenful of pictures.
+          decoding="async"
           hidden={!loaded}
           onLoad={() => {
-            if (src !== null) setImage({ src, loaded: true });
+            if (src === null) return;
+            noteLoaded(src);
+            if (!loaded) setImage({ src, loaded: true });
           }}
           onError={() => {
             if (src !== null) setImage({ src, loaded: false });

@@ -92,12 +92,26 @@ describe('event updates', () => {
     },
   );
 
-  it('announces a valid new message after invalidating, whoever sent it (the announcement decides)', () => {
+  it('announces a valid new message after invalidating its own conversation, whoever sent it (the announcement decides)', () => {
     const payload = messageNew();
     run('message.new', payload);
 
-    expect(invalidated).toEqual([...MESSAGE_KEYS, ['conversation-media', payload.conversationId]]);
+    expect(invalidated).toEqual([
+      ['conversations'],
+      ['group-call', 'c1'],
+      ['messages', 'c1'],
+      ['pins', 'c1'],
+      ['message-context'],
+      ['message-search', 'c1'],
+      ['conversation-media', 'c1'],
+    ]);
+    expect(refreshes).toBe(1);
     expect(announced).toEqual([payload]);
+  });
+
+  it('invalidates the thread of a reply', () => {
+    run('message.new', messageNew({ threadRootId: 'm1' }));
+    expect(invalidated).toContainEqual(['thread', 'm1']);
   });
 
   it('announces nothing for a message whose payload names another conversation', () => {

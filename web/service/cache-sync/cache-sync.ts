@@ -11,6 +11,7 @@ import {
   type MessageNewPayload,
 } from '../realtime/payloads';
 import { sessionStore } from '../session-store';
+import { newMessageScope } from './message-scope';
 import { applyViewerReadChange } from './read-state';
 import { createMergedUnreadRefresh, type MergedUnreadRefresh } from './unread-refresh';
 
@@ -95,12 +96,19 @@ export function applyEventUpdates(
       return;
     }
     case 'message.new': {
-      invalidate(client, MESSAGE_KEYS);
-      context.requestUnreadRefresh();
       const message = MessageNewPayloadSchema.safeParse(payload);
-      if (!message.success) return;
-      // The files page promises to update itself when a file arrives.
-      invalidate(client, [queryKeys.conversationMedia.of(message.data.conversationId)]);
+      if (!message.success) {
+        // Without a conversation to go by, anything may hold it.
+        invalidate(client, MESSAGE_KEYS);
+        context.requestUnreadRefresh();
+        return;
+      }
+      // Only what holds the message's conversation; the files page among them, which promises
+      // to update itself when a file arrives.
+      for (const filters of newMessageScope(client, message.data, viewerId)) {
+        void client.invalidateQueries(filters);
+      }
+      context.requestUnreadRefresh();
       if (viewerId !== null) context.announce(message.data, viewerId);
       return;
     }
