@@ -27,7 +27,8 @@ const FEATURES = [
   'files',
   'palette',
 ];
-// What the features take from the foundation: its index, its parts' indexes and its stores.
+// What the features take from the foundation: its index, its parts' indexes, its stores and the
+// snapshot store their controllers keep their state in.
 const KIT_PUBLIC = [
   'announcements',
   'avatars',
@@ -37,6 +38,7 @@ const KIT_PUBLIC = [
   'workspace-actions',
   'preferences',
   'color-mode-store',
+  'snapshot-store',
 ];
 const MAX_BOUNDARY_DEPTH = 6;
 const TEST_FILES = ['web/**/*.test.{ts,tsx}', 'web/**/*.test-support.{ts,tsx}'];
