@@ -20,14 +20,19 @@ export class SnapshotStore<T extends object> {
     };
   };
 
-  /** Replaces the snapshot and tells the watchers; a watcher added or removed meanwhile waits. */
-  set(next: T): void {
+  /**
+   * Replaces the snapshot and tells the watchers (those of the moment: one added or removed by a
+   * watcher waits for the next change). `beforeTelling` runs in between, for a controller whose
+   * timers and tones follow the state before any view reads it.
+   */
+  set(next: T, beforeTelling?: () => void): void {
     this.snapshot = next;
+    beforeTelling?.();
     for (const watcher of [...this.watchers]) watcher();
   }
 
   /** Sets a copy of the snapshot with `change` laid over it. */
-  update(change: Partial<T>): void {
-    this.set({ ...this.snapshot, ...change });
+  update(change: Partial<T>, beforeTelling?: () => void): void {
+    this.set({ ...this.snapshot, ...change }, beforeTelling);
   }
 }

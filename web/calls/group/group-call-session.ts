@@ -2,6 +2,7 @@
 // hands, leaving and ending for everyone. Everything outside itself comes in through
 // `GroupCallPorts`, so tests drive it with fakes and a fake clock.
 import type { GroupCallActionWord } from '../../service/endpoints/calls';
+import { SnapshotStore } from '../../kit/snapshot-store';
 import type { CallKind, GroupCall, GroupCallWithMedia } from '../../service/types';
 import type { GroupCallRequest } from '../shared/call-requests';
 import type { CueKind } from '../shared/call-tones';
@@ -72,8 +73,7 @@ function ignore(): undefined {
 }
 
 export class GroupCallSession {
-  private state: GroupCallState;
-  private readonly watchers = new Set<() => void>();
+  private readonly store: SnapshotStore<GroupCallState>;
   private room: PersonCallRoom | null = null;
   private generation = 0;
   private finished = false;
@@ -86,7 +86,7 @@ export class GroupCallSession {
     private readonly ports: GroupCallPorts,
     private readonly initialMedia: CallMediaSnapshot,
   ) {
-    this.state = initialGroupCallState(initialMedia);
+    this.store = new SnapshotStore(initialGroupCallState(initialMedia));
     this.finishAction = ports.onFinished;
   }
 
@@ -95,14 +95,13 @@ export class GroupCallSession {
     this.finishAction = action;
   }
 
-  snapshot = (): GroupCallState => this.state;
+  readonly snapshot = (): GroupCallState => this.store.current;
 
-  subscribe = (watcher: () => void): (() => void) => {
-    this.watchers.add(watcher);
-    return () => {
-      this.watchers.delete(watcher);
-    };
-  };
+  readonly subscribe = (watcher: () => void): (() => void) => this.store.subscribe(watcher);
+
+  private get state(): GroupCallState {
+    return this.store.current;
+  }
 
   /** Opens the lobby with the request when nothing else runs; otherwise drops it. */
   takeRequest(request: GroupCallRequest): void {
@@ -356,7 +355,6 @@ export class GroupCallSession {
   }
 
   private update(change: Partial<GroupCallState>): void {
-    this.state = { ...this.state, ...change };
-    for (const watcher of this.watchers) watcher();
+    this.store.update(change);
   }
 }

@@ -3,6 +3,7 @@
 // ending, failing and going back to idle, and what follows the state (timers, sounds, the call
 // window's presentation, the screen's wake lock). The session's actions drive it.
 import type { Call, CallKind, MediaGrant } from '../../service/types';
+import { SnapshotStore } from '../../kit/snapshot-store';
 import { callEndText } from '../shared/call-texts';
 import { settleWithin } from '../shared/call-window';
 import type { PersonCallPorts } from './person-call-ports';
@@ -35,8 +36,7 @@ export interface PersonCallMachineHooks {
 }
 
 export class PersonCallMachine {
-  private snapshot: PersonCallState = INITIAL_PERSON_CALL_STATE;
-  private readonly watchers = new Set<() => void>();
+  private readonly store = new SnapshotStore<PersonCallState>(INITIAL_PERSON_CALL_STATE);
   private currentGeneration = 0;
   private isDisposed = false;
   private wasActive = false;
@@ -66,7 +66,7 @@ export class PersonCallMachine {
   }
 
   get state(): PersonCallState {
-    return this.snapshot;
+    return this.store.current;
   }
 
   get generation(): number {
@@ -85,12 +85,7 @@ export class PersonCallMachine {
     return this.presentation.mode;
   }
 
-  subscribe = (watcher: () => void): (() => void) => {
-    this.watchers.add(watcher);
-    return () => {
-      this.watchers.delete(watcher);
-    };
-  };
+  readonly subscribe = this.store.subscribe;
 
   /** On unmount: nothing of the call outlives the view. */
   dispose(): void {
@@ -153,7 +148,7 @@ export class PersonCallMachine {
       phase: 'error',
       hasRoom: false,
     });
-    const call = this.snapshot.call;
+    const call = this.state.call;
     const sent =
       call !== null && call.status !== 'ENDED'
         ? this.ports
@@ -225,11 +220,11 @@ export class PersonCallMachine {
 
   dropRoom(): void {
     this.rooms.drop();
-    if (this.snapshot.hasRoom) this.set({ hasRoom: false });
+    if (this.state.hasRoom) this.set({ hasRoom: false });
   }
 
   private async onMediaLost(): Promise<void> {
-    const { phase, call } = this.snapshot;
+    const { phase, call } = this.state;
     if (phase === 'ended' || phase === 'error' || call === null) return;
     const generation = this.generation;
     const latest = await this.ports.getCall(call.id).catch(() => null);
@@ -239,12 +234,12 @@ export class PersonCallMachine {
   }
 
   private async onPeerAbsent(): Promise<void> {
-    const call = this.snapshot.call;
-    if (call === null || !callRunsHere(this.snapshot.phase)) return;
+    const call = this.state.call;
+    if (call === null || !callRunsHere(this.state.phase)) return;
     const generation = this.generation;
     const latest = await this.ports.getCall(call.id).catch(() => null);
     if (generation !== this.generation) return;
-    if (this.snapshot.media.peerPresent) return;
+    if (this.state.media.peerPresent) return;
     if (latest?.status === 'ENDED') this.end(latest);
     else this.fail(new Error(PERSON_CALL_TEXTS.peerGone));
   }
@@ -260,15 +255,15 @@ export class PersonCallMachine {
 
   set(change: Partial<PersonCallState>): void {
     if (this.isDisposed) return;
-    this.snapshot = { ...this.snapshot, ...change };
-    this.sync();
-    for (const watcher of this.watchers) watcher();
+    this.store.update(change, () => {
+      this.sync();
+    });
   }
 
   // ---- what follows the state: timers, tones, the ringtone and the presentation ----
 
   private sync(): void {
-    const { phase, call, media } = this.snapshot;
+    const { phase, call, media } = this.state;
     // The phase an active call's media gives.
     if (call?.status === 'ACTIVE') {
       const next = phaseFromMedia(phase, media, this.wasActive);
@@ -288,7 +283,7 @@ export class PersonCallMachine {
         this.end(null, PERSON_CALL_TEXTS.unanswered);
       },
     );
-    if (this.nativeWindow) this.ringer.followRingtone(ringing, this.snapshot.ringtoneSilenced);
+    if (this.nativeWindow) this.ringer.followRingtone(ringing, this.state.ringtoneSilenced);
     this.syncActive();
     this.schedule.followAbsent(
       call?.status === 'ACTIVE' &&
@@ -301,19 +296,19 @@ export class PersonCallMachine {
       if (!this.ports.isRealtimeConnected()) this.hooks.refresh();
     });
     this.ringer.followRingback(phase);
-    this.presentation.follow(phase, this.snapshot.kind);
+    this.presentation.follow(phase, this.state.kind);
     if (!this.disposed) this.ports.wakeLock.want(wantsScreenAwake(phase, call));
   }
 
   private syncActive(): void {
-    const { call, phase } = this.snapshot;
+    const { call, phase } = this.state;
     // A call that ended or failed here is over for this screen, whatever the service last said:
     // no heartbeat keeps it alive and no clock runs.
     const key = call?.status === 'ACTIVE' && callRunsHere(phase) ? call.id : null;
     if (!this.schedule.activeChanged(key)) return;
     this.schedule.stopActive();
     if (key === null || call === null) {
-      if (this.snapshot.elapsedSeconds !== 0) this.set({ elapsedSeconds: 0 });
+      if (this.state.elapsedSeconds !== 0) this.set({ elapsedSeconds: 0 });
       return;
     }
     const answered = call.answeredAt === null ? Number.NaN : Date.parse(call.answeredAt);
@@ -322,7 +317,7 @@ export class PersonCallMachine {
     };
     const tick = () => {
       const elapsed = this.schedule.elapsedSeconds();
-      if (elapsed !== this.snapshot.elapsedSeconds) this.set({ elapsedSeconds: elapsed });
+      if (elapsed !== this.state.elapsedSeconds) this.set({ elapsedSeconds: elapsed });
     };
     this.schedule.startActive(
       key,
