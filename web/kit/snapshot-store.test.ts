@@ -19,7 +19,7 @@ describe('SnapshotStore', () => {
   it('lets a watcher unsubscribe another during a change without skipping or repeating it', () => {
     const store = new SnapshotStore({ n: 0 });
     const calls: string[] = [];
-    let stopSecond = () => undefined as void;
+    let stopSecond: () => void = () => undefined;
     store.subscribe(() => {
       calls.push('first');
       stopSecond();
