@@ -157,7 +157,7 @@ export default defineConfig(({ mode }) => ({
   test: {
     root: repoRoot,
     environment: 'jsdom',
-    include: ['web/**/*.test.{ts,tsx}'],
+    include: ['web/**/*.test.{ts,tsx}', 'tools/**/*.test.js'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['web/test-setup.ts'],
     // Generous for a loaded two-core machine, where the web checks run beside the native builds.

@@ -11,7 +11,7 @@ import {
   type LoopingToneKind,
   type ToneAudioContext,
   type ToneTimers,
-} from '../../web/calls/call-tones';
+} from '../../web/calls/shared/call-tones';
 import { CallDevicePanel } from '../../web/calls/media/call-device-panel';
 import { prepareCallDevices } from '../../web/calls/media/call-devices';
 import { CallMediaElement } from '../../web/calls/media/call-media-element';

@@ -5,7 +5,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { GroupCallWindowLauncher, groupCallRequestStore } from '../../web/calls';
 // Loaded with the page, so the launcher's in-page call does not wait for the dev server later.
-import '../../web/calls/group-call-controller';
+import '../../web/calls/group/group-call-controller';
 import '../../web/styles/index.css';
 import { getDesktopBootstrap } from '../../web/service/endpoints';
 import { queryClient } from '../../web/service/query-client';

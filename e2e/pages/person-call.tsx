@@ -3,11 +3,11 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { personCallRequestStore } from '../../web/calls';
-import { CallWindowDock } from '../../web/calls/call-window-dock';
-import { callTones, type LoopingToneKind } from '../../web/calls/call-tones';
-import { PersonCallController } from '../../web/calls/person-call-controller';
-import { CALL_WINDOW_DOCK_TEXTS } from '../../web/calls/person-call-window-manager';
-import type { CallWindowDockState } from '../../web/calls/person-call-window-driver';
+import { CallWindowDock } from '../../web/calls/shared/call-window-dock';
+import { callTones, type LoopingToneKind } from '../../web/calls/shared/call-tones';
+import { PersonCallController } from '../../web/calls/person/person-call-controller';
+import { CALL_WINDOW_DOCK_TEXTS } from '../../web/calls/person/person-call-window-manager';
+import type { CallWindowDockState } from '../../web/calls/shared/call-window-dock-model';
 import '../../web/styles/index.css';
 import { getDesktopBootstrap } from '../../web/service/endpoints';
 import { queryClient } from '../../web/service/query-client';

@@ -3,7 +3,7 @@
 
 import { failure, ok, type Reply } from './reply';
 import type { ApiContext, Route } from './route';
-import { BUSINESS_DAY_ROUTES, galleryOf } from './business-day';
+import { BUSINESS_DAY_ROUTES, galleryOf } from './business-day-routes';
 import type { DayHours, OperationsRole } from '../../web/service/types';
 import { BusinessBook, service, staffMember, type BusinessRecord } from './business';
 import { now } from './world';

@@ -14,7 +14,7 @@ import { ACTIVITY_CONTROL_ROUTES } from './activity';
 import { FILES_CONTROL_ROUTES } from './files';
 import { CALL_HISTORY_CONTROL_ROUTES } from './call-history';
 import { CALL_ROOM_CONTROL_ROUTES } from './call-room-control';
-import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day';
+import { BUSINESS_DAY_CONTROL_PATHS, businessDayControl } from './business-day-routes';
 import type { MediaFault } from './media-host';
 import { MALFORMED_TIME_CONTROL_ROUTES } from './malformed-times';
 import { MESSAGE_ROW_CONTROL_ROUTES } from './message-row';

@@ -6,14 +6,8 @@ import { formatAdminTime, safeMediaUrl } from './admin-format';
 import { AdminFact, AdminHead, AdminNote } from './admin-head';
 import { countText, usePagedList } from './admin-lists';
 import { adminKeys } from './admin-query-keys';
-import {
-  AdminConfirmDialog,
-  AdminListState,
-  AdminMoreButton,
-  AdminSearch,
-  useAdminAction,
-  useAdminSearch,
-} from './admin-shared';
+import { AdminSplit } from './admin-split';
+import { AdminConfirmDialog, AdminSearch, useAdminAction, useAdminSearch } from './admin-shared';
 import type { DriverApplication } from './admin-types';
 
 export const DRIVER_STATUS_FILTERS = ['PENDING', 'APPROVED', 'REJECTED', 'UNSUBMITTED', 'ALL'];
@@ -169,64 +163,32 @@ export function DriverApplicationsScreen() {
           }}
         />
       </div>
-      <div className="admin-split">
-        <div className="admin-list">
-          <AdminListState
-            loading={list.loading}
-            error={list.error}
-            empty={list.items.length === 0}
-            onRetry={list.retry}
-          >
-            <ul>
-              {list.items.map((application) => (
-                <li key={application.id}>
-                  <button
-                    type="button"
-                    className={joinClassNames(
-                      'admin-row',
-                      application.id === selected && 'is-selected',
-                    )}
-                    aria-current={application.id === selected ? 'true' : undefined}
-                    onClick={() => {
-                      setSelected(application.id);
-                    }}
-                  >
-                    <span className="admin-row-title">
-                      {application.applicant.displayName}
-                      <span className="admin-tag">{application.verification.status}</span>
-                    </span>
-                    <span>
-                      {application.vehicle.plateNumber ?? 'Raqamsiz'} ·{' '}
-                      {application.vehicle.make ?? application.vehicle.class}
-                    </span>
-                    <span className="admin-row-meta">
-                      {application.applicant.phone} ·{' '}
-                      {formatAdminTime(application.verification.submittedAt)}
-                    </span>
-                  </button>
-                </li>
-              ))}
-            </ul>
-            <AdminMoreButton hasMore={list.hasMore} busy={list.loadingMore} onMore={list.more} />
-          </AdminListState>
-        </div>
-        <div className="admin-detail">
-          {selected === null ? (
-            <p className="admin-placeholder">Arizani tanlang.</p>
-          ) : (
-            <AdminListState
-              loading={detail.isPending}
-              error={detail.isError}
-              empty={false}
-              onRetry={() => void detail.refetch()}
-            >
-              {detail.data === undefined ? null : (
-                <DriverDetailBody application={detail.data} onDecide={setDeciding} />
-              )}
-            </AdminListState>
-          )}
-        </div>
-      </div>
+      <AdminSplit
+        list={list}
+        selected={selected}
+        onSelect={setSelected}
+        placeholder="Arizani tanlang."
+        detail={detail}
+        renderDetail={(application) => (
+          <DriverDetailBody application={application} onDecide={setDeciding} />
+        )}
+        row={(application) => (
+          <>
+            <span className="admin-row-title">
+              {application.applicant.displayName}
+              <span className="admin-tag">{application.verification.status}</span>
+            </span>
+            <span>
+              {application.vehicle.plateNumber ?? 'Raqamsiz'} ·{' '}
+              {application.vehicle.make ?? application.vehicle.class}
+            </span>
+            <span className="admin-row-meta">
+              {application.applicant.phone} ·{' '}
+              {formatAdminTime(application.verification.submittedAt)}
+            </span>
+          </>
+        )}
+      />
       {deciding === null ? null : (
         <AdminConfirmDialog
           key={String(deciding)}

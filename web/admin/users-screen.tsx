@@ -1,15 +1,14 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button, joinClassNames } from '../kit';
+import { Button } from '../kit';
 import { adminApi } from './admin-api';
 import { formatAdminTime } from './admin-format';
 import { AdminFact, AdminHead, AdminNote } from './admin-head';
 import { countText, usePagedList } from './admin-lists';
 import { adminKeys } from './admin-query-keys';
+import { AdminSplit } from './admin-split';
 import {
   AdminConfirmDialog,
-  AdminListState,
-  AdminMoreButton,
   AdminSearch,
   CANCEL_TEXT,
   useAdminAction,
@@ -228,67 +227,37 @@ export function UsersScreen() {
           setSelected(null);
         }}
       />
-      <div className="admin-split">
-        <div className="admin-list">
-          <AdminListState
-            loading={list.loading}
-            error={list.error}
-            empty={list.items.length === 0}
-            onRetry={list.retry}
-          >
-            <ul>
-              {list.items.map((account) => (
-                <li key={account.id}>
-                  <button
-                    type="button"
-                    className={joinClassNames(
-                      'admin-row',
-                      account.id === selected && 'is-selected',
-                    )}
-                    aria-current={account.id === selected ? 'true' : undefined}
-                    onClick={() => {
-                      setSelected(account.id);
-                      setPostId('');
-                    }}
-                  >
-                    <span className="admin-row-title">
-                      {account.displayName}
-                      <AccountTag account={account} />
-                    </span>
-                    <span>{contactLine(account)}</span>
-                    <span className="admin-row-meta">
-                      {account.reportCount} shikoyat · {account.actionCount} amal
-                    </span>
-                  </button>
-                </li>
-              ))}
-            </ul>
-            <AdminMoreButton hasMore={list.hasMore} busy={list.loadingMore} onMore={list.more} />
-          </AdminListState>
-        </div>
-        <div className="admin-detail">
-          {selected === null ? (
-            <p className="admin-placeholder">Hisob tafsilotlari uchun foydalanuvchini tanlang.</p>
-          ) : (
-            <AdminListState
-              loading={detail.isPending}
-              error={detail.isError}
-              empty={false}
-              onRetry={() => void detail.refetch()}
-            >
-              {detail.data === undefined ? null : (
-                <AccountDetailBody
-                  key={selected}
-                  detail={detail.data}
-                  onAction={setPending}
-                  postId={postId}
-                  setPostId={setPostId}
-                />
-              )}
-            </AdminListState>
-          )}
-        </div>
-      </div>
+      <AdminSplit
+        list={list}
+        selected={selected}
+        onSelect={(id) => {
+          setSelected(id);
+          setPostId('');
+        }}
+        placeholder="Hisob tafsilotlari uchun foydalanuvchini tanlang."
+        detail={detail}
+        renderDetail={(account) => (
+          <AccountDetailBody
+            key={selected}
+            detail={account}
+            onAction={setPending}
+            postId={postId}
+            setPostId={setPostId}
+          />
+        )}
+        row={(account) => (
+          <>
+            <span className="admin-row-title">
+              {account.displayName}
+              <AccountTag account={account} />
+            </span>
+            <span>{contactLine(account)}</span>
+            <span className="admin-row-meta">
+              {account.reportCount} shikoyat · {account.actionCount} amal
+            </span>
+          </>
+        )}
+      />
       {pending === null ? null : (
         <AdminConfirmDialog
           key={pending}

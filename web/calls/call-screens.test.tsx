@@ -5,18 +5,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createQueryClient } from '../service/query-client';
 import { sessionStore } from '../service/session-store';
 import type { Call, GroupCall, UserSummary, Viewer } from '../service/types';
-import { groupCallRequestStore, personCallRequestStore } from './call-requests';
-import { GroupCallController } from './group-call-controller';
+import { groupCallRequestStore, personCallRequestStore } from './shared/call-requests';
+import { GroupCallController } from './group/group-call-controller';
 import type { CallMediaSnapshot } from './media/call-media-snapshot';
-import { PersonCallController } from './person-call-controller';
-import { personCallOf } from './person-call-fixture.test-support';
+import { PersonCallController } from './person/person-call-controller';
+import { personCallOf } from './person/person-call-fixture.test-support';
 
 const fake = vi.hoisted(() => ({
   prepareFailure: null as Error | null,
   roomSnapshot: {},
 }));
 
-vi.mock('./load-call-media', async () => {
+vi.mock('./shared/load-call-media', async () => {
   const snapshot = await import('./media/call-media-snapshot');
   return {
     loadCallMedia: () =>

@@ -9,7 +9,7 @@ import {
 } from '../../service/fake-service.test-support';
 import { createQueryClient } from '../../service/query-client';
 import { workspaceStore } from '../../kit/workspace-store';
-import { personCallRequestStore } from '../call-requests';
+import { personCallRequestStore } from '../shared/call-requests';
 import CallHistoryPage, { CALL_HISTORY_TEXTS } from './call-history-page';
 
 type Status = 'RINGING' | 'ACTIVE' | 'ENDED';

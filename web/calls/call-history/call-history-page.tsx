@@ -15,8 +15,8 @@ import type { Call, Page } from '../../service/types';
 import { Avatar } from '../../kit/avatars';
 import { Button, EmptyState, joinClassNames, PageHeader } from '../../kit';
 import { selectConversation, setRail } from '../../kit/workspace-store';
-import { personCallRequestStore } from '../call-requests';
-import { callHistoryStatusText, isMissedCall } from '../call-texts';
+import { personCallRequestStore } from '../shared/call-requests';
+import { callHistoryStatusText, isMissedCall } from '../shared/call-texts';
 import { formatCallHistoryDuration, formatCallHistoryTime } from './call-history-format';
 import './call-history.css';
 

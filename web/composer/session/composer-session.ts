@@ -3,6 +3,7 @@
 // Everything it reaches outside itself comes in through `ComposerPorts`, so tests drive it with
 // fakes and a fake clock; the view reads its state through `subscribe` and `getSnapshot`.
 import type { FormattedBody } from '../../conversation';
+import { SnapshotStore } from '../../kit/snapshot-store';
 import type { MediaAsset } from '../../service/types';
 import type { MessageFormat } from '../../service/types/message-format';
 import type { Draft, OutboxItem } from '../drafts/composer-records';
@@ -90,8 +91,7 @@ export class ComposerSession {
   private outboxState: OutboxState;
   // What the last snapshot was built from.
   private published: { readonly local: Local; readonly outbox: OutboxState };
-  private snapshot: ComposerState;
-  private readonly watchers = new Set<() => void>();
+  private readonly store: SnapshotStore<ComposerState>;
   private attached = false;
   private stopOutbox: () => void = () => undefined;
   // The outbox item the last restore found (null: none); undefined before the first restore.
@@ -125,17 +125,16 @@ export class ComposerSession {
     };
     this.outboxState = ports.outbox.state;
     this.published = { local: this.local, outbox: this.outboxState };
-    this.snapshot = this.build();
+    this.store = new SnapshotStore(this.build());
   }
 
-  subscribe = (watcher: () => void): (() => void) => {
-    this.watchers.add(watcher);
-    return () => {
-      this.watchers.delete(watcher);
-    };
-  };
+  readonly subscribe = (watcher: () => void): (() => void) => this.store.subscribe(watcher);
 
-  getSnapshot = (): ComposerState => this.snapshot;
+  readonly getSnapshot = (): ComposerState => this.store.current;
+
+  private get snapshot(): ComposerState {
+    return this.store.current;
+  }
 
   /** The view is mounted: follow the outbox and restore. */
   attach(): void {
@@ -451,7 +450,6 @@ export class ComposerSession {
     this.published = { local: this.local, outbox: this.outboxState };
     const previous = this.snapshot;
     const next = this.build();
-    this.snapshot = next;
     const restoreDue =
       attaching ||
       next.outboxItem !== previous.outboxItem ||
@@ -467,7 +465,7 @@ export class ComposerSession {
       next.ready !== previous.ready ||
       next.outboxItem !== previous.outboxItem ||
       next.sending !== previous.sending;
-    for (const watcher of [...this.watchers]) watcher();
+    this.store.set(next);
     if (restoreDue) this.followRestore();
     if (draftDue) this.followDraft();
   }

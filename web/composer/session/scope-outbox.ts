@@ -4,6 +4,7 @@
 // outlives them: a send goes on after its composer is gone, and the next composer of the scope
 // sees it still running.
 import { ApiError } from '../../service/api-error';
+import { SnapshotStore } from '../../kit/snapshot-store';
 import type { OutgoingMessage } from '../../service/endpoints/messages';
 import { shouldRetryQuery } from '../../service/query-client';
 import { withTimeLimit } from '../../service/time-limit';
@@ -90,25 +91,21 @@ export class ScopeOutbox {
     readonly nonce: string;
     readonly failure: OutboxState['failure'];
   } | null = null;
-  private snapshot: OutboxState;
-  private readonly watchers = new Set<() => void>();
+  private readonly store: SnapshotStore<OutboxState>;
 
   constructor(
     readonly scope: string,
     private readonly ports: ScopeOutboxPorts,
   ) {
-    this.snapshot = this.build();
+    this.store = new SnapshotStore(this.build());
   }
 
   get state(): OutboxState {
-    return this.snapshot;
+    return this.store.current;
   }
 
   subscribe(watcher: () => void): () => void {
-    this.watchers.add(watcher);
-    return () => {
-      this.watchers.delete(watcher);
-    };
+    return this.store.subscribe(watcher);
   }
 
   /** Reads the stored item unless it is known or being read. */
@@ -243,7 +240,7 @@ export class ScopeOutbox {
 
   private changed(): void {
     const next = this.build();
-    const previous = this.snapshot;
+    const previous = this.store.current;
     if (
       next.item === previous.item &&
       next.read === previous.read &&
@@ -252,7 +249,6 @@ export class ScopeOutbox {
     ) {
       return;
     }
-    this.snapshot = next;
-    for (const watcher of [...this.watchers]) watcher();
+    this.store.set(next);
   }
 }

@@ -15,7 +15,7 @@ import { loadedMembers, membersQueryOptions } from '../members/members-query';
 import { createReadPredicate } from '../read-receipts';
 import { MessageRichText } from '../rich-text';
 import { paneSenderName } from '../search/search-query';
-import { TimelineSkeleton } from '../timeline/timeline-parts';
+import { TimelineSkeleton } from '../message-item/message-skeleton';
 import {
   THREAD_PAGES_KEPT_CLOSED,
   THREAD_PAGES_KEPT_PAST_VIEW,

@@ -44,10 +44,10 @@ import {
 import {
   DayDivider,
   TimelineHistoryHeader,
-  TimelineSkeleton,
   UnreadDivider,
   type TimelineHistoryContext,
 } from './timeline-parts';
+import { TimelineSkeleton } from '../message-item/message-skeleton';
 import { useLastOwnMessageEdit } from './use-last-own-message-edit';
 import { useReadMarking } from './use-read-marking';
 

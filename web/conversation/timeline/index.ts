@@ -35,6 +35,5 @@ export {
   ConversationBeginning,
   formatDayDivider,
   TimelineHistoryHeader,
-  TimelineSkeleton,
   type TimelineHistoryContext,
 } from './timeline-parts';

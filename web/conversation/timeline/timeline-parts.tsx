@@ -1,5 +1,4 @@
-// The pieces around the list: its header (older pages or the beginning), the skeleton and the
-// dividers.
+// The pieces around the list: its header (older pages or the beginning) and the dividers.
 import { uz } from 'date-fns/locale';
 import { LoaderCircle } from 'lucide-react';
 import { formatServiceTime } from '../../kit';
@@ -9,7 +8,6 @@ export const HISTORY_FAILED_TEXT = 'Eski xabarlar yuklanmadi.';
 export const HISTORY_RETRY_TEXT = 'Qayta urinish';
 export const HISTORY_LOAD_TEXT = 'Oldingi xabarlarni yuklash';
 export const UNREAD_DIVIDER_TEXT = 'Yangi xabarlar';
-const SKELETON_ROWS = 7;
 
 export interface TimelineHistoryContext {
   readonly contextMode: boolean;
@@ -51,22 +49,6 @@ export function ConversationBeginning() {
       </span>
       <strong>Suhbat shu yerdan boshlangan</strong>
       <span>Yaxshi suhbatlar kichik salomdan boshlanadi.</span>
-    </div>
-  );
-}
-
-export function TimelineSkeleton() {
-  return (
-    <div className="timeline-skeleton" aria-hidden="true">
-      {Array.from({ length: SKELETON_ROWS }, (_, index) => (
-        <div key={index} className="timeline-skeleton-row">
-          <span className="timeline-skeleton-square" />
-          <span className="timeline-skeleton-bars">
-            <span className="timeline-skeleton-bar" />
-            <span className="timeline-skeleton-bar timeline-skeleton-bar-short" />
-          </span>
-        </div>
-      ))}
     </div>
   );
 }

@@ -1,0 +1,151 @@
+// @vitest-environment node
+// The one-to-one call session placing a call: from preparing to active, and its requests.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { CallActionWord } from '../../service/endpoints/calls';
+import type { Call, CallWithMedia } from '../../service/types';
+import { PERSON_CALL_TEXTS } from './person-call-state';
+import {
+  call,
+  disposeSessions,
+  harness,
+  PEER,
+  REQUEST,
+  session,
+  withMedia,
+} from './person-call-session.test-support';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  disposeSessions();
+  vi.useRealTimers();
+});
+
+describe('PersonCallSession, outgoing', () => {
+  it('goes preparing, outgoing with the ringback, then connecting and active', async () => {
+    const h = harness();
+    const s = session(h);
+    const start = s.startOutgoing(REQUEST);
+    expect(s.state.phase).toBe('preparing');
+    await start;
+    expect(s.state.phase).toBe('outgoing');
+    expect(h.tones).toContain('start:ringback');
+    expect(h.startCall).toHaveBeenCalledWith({
+      calleeId: PEER.id,
+      kind: 'AUDIO',
+      idempotencyKey: 'key-1',
+    });
+    s.onRinging('key-1');
+    expect(s.state.serverRinging).toBe(true);
+    s.onAccepted(
+      call({ id: 'key-1', status: 'ACTIVE', viewer: { role: 'CALLER', actions: ['HANGUP'] } }),
+    );
+    expect(s.state.phase).toBe('connecting');
+    h.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+    expect(s.state.phase).toBe('active');
+    expect(h.tones.at(-1)).toBe('stop');
+  });
+
+  it('a refused microphone places no call; the retry uses a new key', async () => {
+    const h = harness();
+    h.prepare.mockRejectedValueOnce(new Error('Mikrofonga ruxsat berilmadi'));
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    expect(s.state.phase).toBe('error');
+    expect(s.state.failure).toBe('Mikrofonga ruxsat berilmadi');
+    expect(h.startCall).not.toHaveBeenCalled();
+    s.retry('key-2');
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('outgoing');
+    });
+    expect(h.startCall).toHaveBeenCalledWith(expect.objectContaining({ idempotencyKey: 'key-2' }));
+  });
+
+  it('an early "call.accepted" goes straight to connecting and plays no ringback', async () => {
+    const h = harness();
+    let answer: (value: CallWithMedia) => void = () => undefined;
+    h.startCall.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const s = session(h);
+    const start = s.startOutgoing(REQUEST);
+    await vi.waitFor(() => {
+      expect(h.startCall).toHaveBeenCalled();
+    });
+    const accepted = call({
+      id: 'key-1',
+      status: 'ACTIVE',
+      viewer: { role: 'CALLER', actions: ['HANGUP'] },
+    });
+    s.onAccepted(accepted);
+    answer(withMedia(call({ id: 'key-1', viewer: { role: 'CALLER', actions: ['CANCEL'] } })));
+    await start;
+    expect(s.state.phase).toBe('connecting');
+    expect(h.tones).not.toContain('start:ringback');
+  });
+
+  it('a missed "call.accepted" is caught up by the re-read', async () => {
+    const h = harness();
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    h.ports.getCall = (id) =>
+      Promise.resolve(
+        call({ id, status: 'ACTIVE', viewer: { role: 'CALLER', actions: ['HANGUP'] } }),
+      );
+    await s.refresh();
+    expect(s.state.call?.status).toBe('ACTIVE');
+    expect(s.state.phase).toBe('connecting');
+    expect(h.tones.at(-1)).toBe('stop');
+  });
+
+  it('a start overtaken by a hang-up cancels the call it created', async () => {
+    const h = harness();
+    let answer: (value: CallWithMedia) => void = () => undefined;
+    h.startCall.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const s = session(h);
+    const start = s.startOutgoing(REQUEST);
+    await vi.waitFor(() => {
+      expect(h.startCall).toHaveBeenCalled();
+    });
+    await s.hangUp();
+    answer(withMedia(call({ id: 'key-1' })));
+    await start;
+    expect(h.actions).toEqual([['key-1', 'cancel']]);
+    expect(s.state.phase).toBe('ended');
+  });
+
+  it.each<[string, Call['viewer']['actions'], CallActionWord]>([
+    ['still ringing', ['CANCEL'], 'cancel'],
+    ['answered', ['HANGUP'], 'hangup'],
+  ])('the end control while %s sends %s', async (_, actions, action) => {
+    const h = harness();
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    s.onAccepted(call({ id: 'key-1', status: 'ACTIVE', viewer: { role: 'CALLER', actions } }));
+    await s.hangUp();
+    expect(h.actions.filter(([, word]) => word !== 'heartbeat')).toEqual([['key-1', action]]);
+    expect(s.state.endText).toBe(PERSON_CALL_TEXTS.ended);
+  });
+});
+
+describe('PersonCallSession, requests', () => {
+  it('a request while the lobby is shown replaces the lobby', () => {
+    const h = harness();
+    const s = session(h);
+    s.takeRequest(REQUEST, true);
+    const video = { ...REQUEST, kind: 'VIDEO' as const, token: 'key-2' };
+    s.takeRequest(video, true);
+    expect(s.state).toMatchObject({ phase: 'idle', lobby: video, lobbyCamera: true });
+  });
+
+  it('a request while a call is under way is dropped', async () => {
+    const h = harness();
+    const s = session(h);
+    s.takeIncoming(call());
+    s.takeRequest(REQUEST, true);
+    s.takeRequest(REQUEST, false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.state).toMatchObject({ phase: 'incoming', lobby: null });
+    expect(h.startCall).not.toHaveBeenCalled();
+  });
+});

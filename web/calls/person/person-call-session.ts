@@ -1,0 +1,510 @@
+// Past 500 lines on purpose: every step of the call shares the same fields; its parts live apart.
+// The one-to-one call's phase machine, without its view: placing, ringing, accepting, declining,
+// joining the media room, keeping the call alive and ending it. Everything it reaches outside
+// itself comes in through `PersonCallPorts`, so tests drive it with fakes and a fake clock. Its
+// timers, its sounds, the call window's presentation and the media room are parts of their own.
+import type { CallActionWord } from '../../service/endpoints/calls';
+import type { Call } from '../../service/types';
+import type { PersonCallRequest } from '../shared/call-requests';
+import { settleWithin } from '../shared/call-window';
+import { PersonCallMachine, Superseded } from './person-call-machine';
+import type { PersonCallPorts } from './person-call-ports';
+import type { PersonCallRoom } from '../shared/session-media';
+import type { PresentationMode } from './person-call-presentation';
+import {
+  PERSON_CALL_TEXTS,
+  ringsForViewer,
+  waitingCallNotice,
+  type PersonCallState,
+} from './person-call-state';
+
+function ignore(): undefined {
+  return undefined;
+}
+
+export class PersonCallSession {
+  private readonly machine: PersonCallMachine;
+  private deviceId: string | null = null;
+  /** What the service said of a call before its start answer came. */
+  private early: { ringing: Set<string>; accepted: Call | null; ended: Call | null } = {
+    ringing: new Set(),
+    accepted: null,
+    ended: null,
+  };
+  private lobbyChoices: { microphoneEnabled: boolean; cameraEnabled: boolean } | null = null;
+  private refreshing = false;
+  /** A call that came while this screen's call was under way. */
+  private waitingCall: { readonly id: string; readonly notice: string } | null = null;
+  private expectIncoming: boolean;
+
+  constructor(
+    private readonly ports: PersonCallPorts,
+    options: { readonly expectIncoming?: boolean } = {},
+  ) {
+    this.expectIncoming = options.expectIncoming === true;
+    this.machine = new PersonCallMachine(ports, {
+      refresh: () => void this.refresh(),
+      afterReset: () => {
+        this.early = { ringing: new Set(), accepted: null, ended: null };
+        // In a page the screen stays: a call that waited and still rings is taken now. (A window
+        // finishes; the main window looks for it once the window is gone.)
+        if (this.waitingCall !== null && !this.nativeWindow) {
+          this.waitingCall = null;
+          void this.refresh();
+        }
+      },
+    });
+  }
+
+  get state(): PersonCallState {
+    return this.machine.state;
+  }
+
+  get presentationMode(): PresentationMode {
+    return this.machine.presentationMode;
+  }
+
+  get nativeWindow(): boolean {
+    return this.machine.nativeWindow;
+  }
+
+  subscribe = (watcher: () => void): (() => void) => this.machine.subscribe(watcher);
+
+  getSnapshot = (): PersonCallState => this.machine.state;
+
+  /** On unmount: nothing of the call outlives the view. */
+  dispose(): void {
+    this.machine.dispose();
+  }
+
+  // ---- requests and the lobby ----
+
+  /** A request from the request store: acted on only while idle (a lobby shown is replaced). */
+  takeRequest(request: PersonCallRequest, prejoin: boolean): void {
+    if (this.state.phase !== 'idle') return;
+    if (prejoin) {
+      this.machine.set({
+        lobby: request,
+        lobbyMicrophone: true,
+        lobbyCamera: request.kind === 'VIDEO',
+        notice: null,
+      });
+      return;
+    }
+    void this.startOutgoing(request);
+  }
+
+  setLobbyMicrophone(on: boolean): void {
+    this.machine.set({ lobbyMicrophone: on });
+  }
+
+  setLobbyCamera(on: boolean): void {
+    this.machine.set({ lobbyCamera: on });
+  }
+
+  setNotice(notice: string | null): void {
+    this.machine.set({ notice });
+  }
+
+  /** The lobby's "Bekor qilish". */
+  cancelLobby(): void {
+    this.machine.set({ lobby: null, notice: null });
+    this.machine.finish();
+  }
+
+  /** The lobby's "Qo'ng'iroq qilish". */
+  callFromLobby(): void {
+    const { lobby, lobbyMicrophone, lobbyCamera } = this.state;
+    if (lobby === null) return;
+    this.lobbyChoices = { microphoneEnabled: lobbyMicrophone, cameraEnabled: lobbyCamera };
+    this.machine.set({ lobby: null });
+    void this.startOutgoing(lobby);
+  }
+
+  // ---- outgoing ----
+
+  async startOutgoing(request: PersonCallRequest): Promise<void> {
+    const generation = this.machine.advance();
+    this.machine.beginCall();
+    this.ports.tones.stop();
+    this.early = { ringing: new Set(), accepted: null, ended: null };
+    this.machine.set({
+      phase: 'preparing',
+      call: null,
+      peer: request.peer,
+      kind: request.kind,
+      failure: null,
+      notice: null,
+      endText: null,
+      serverRinging: false,
+      devicesOpen: false,
+      minimized: false,
+    });
+    const choices = this.lobbyChoices;
+    this.lobbyChoices = null;
+    try {
+      const media = await this.machine.loadMedia(generation);
+      const prepared = await media.prepareCallDevices(
+        choices?.cameraEnabled === false ? 'AUDIO' : request.kind,
+        choices?.microphoneEnabled ?? true,
+      );
+      this.machine.check(generation);
+      this.machine.set({ notice: prepared.notice });
+      const started = await this.ports.startCall({
+        calleeId: request.calleeId,
+        kind: request.kind,
+        idempotencyKey: request.token,
+      });
+      if (generation !== this.machine.generation) {
+        this.ports.sendCallAction(started.call.id, 'cancel').catch(ignore);
+        return;
+      }
+      const call = started.call;
+      const early = this.early;
+      if (early.ended?.id === call.id) {
+        this.machine.set({ call });
+        this.machine.end(early.ended);
+        return;
+      }
+      // Accepted before the answer came: straight to connecting, without a ringback at all.
+      const accepted = early.accepted?.id === call.id ? early.accepted : null;
+      this.machine.set({
+        call: accepted ?? call,
+        phase: accepted === null ? 'outgoing' : 'connecting',
+        serverRinging: early.ringing.has(call.id),
+      });
+      await this.machine.joinRoom(generation, started.media, call.kind, prepared.cameraAvailable, {
+        microphoneEnabled: choices?.microphoneEnabled ?? true,
+        cameraEnabled: choices?.cameraEnabled ?? true,
+      });
+    } catch (failure) {
+      if (failure instanceof Superseded || generation !== this.machine.generation) return;
+      this.machine.fail(failure);
+    }
+  }
+
+  /** "Qayta urinish": the same peer and kind, under a new key. */
+  retry(newToken: string): void {
+    const { peer, kind } = this.state;
+    if (this.state.phase !== 'error' || peer === null) return;
+    this.machine.reset(false);
+    void this.startOutgoing({ calleeId: peer.id, peer, kind, token: newToken });
+  }
+
+  // ---- incoming ----
+
+  /** A call announced by "call.incoming" or found by a re-read. */
+  takeIncoming(call: Call): void {
+    if (this.state.phase !== 'idle' || this.state.call?.id === call.id) return;
+    this.machine.beginCall();
+    this.machine.set({
+      lobby: null,
+      call,
+      peer: call.peer,
+      kind: call.kind,
+      failure: null,
+      notice: null,
+      endText: null,
+      serverRinging: true,
+      minimized: false,
+      ringtoneSilenced: false,
+      phase: 'incoming',
+    });
+    if (!this.nativeWindow) this.ports.tones.start('incoming');
+    this.ports.emitRingAck(call.id);
+    this.ports.installationId().then((id) => {
+      this.deviceId = id;
+    }, ignore);
+    const port = this.ports.window;
+    if (port !== null) {
+      void (async () => {
+        await port.show().catch(ignore);
+        await port.unminimize().catch(ignore);
+        const body =
+          call.kind === 'VIDEO'
+            ? PERSON_CALL_TEXTS.incomingVideoBody
+            : PERSON_CALL_TEXTS.incomingAudioBody;
+        await port.notify(call.peer.displayName, body).catch(ignore);
+      })();
+    }
+  }
+
+  async accept(): Promise<void> {
+    const { phase, call, busy } = this.state;
+    if (phase !== 'incoming' || call === null || busy) return;
+    const generation = this.machine.advance();
+    this.ports.tones.stop();
+    this.machine.set({ busy: true, failure: null, phase: 'connecting' });
+    try {
+      const [media, id] = await Promise.all([
+        this.machine.loadMedia(generation),
+        this.ports.installationId(),
+      ]);
+      const prepared = await media.prepareCallDevices(call.kind, true);
+      this.machine.check(generation);
+      this.deviceId = id;
+      this.machine.set({ notice: prepared.notice });
+      const accepted = await this.ports.acceptCall(call.id);
+      if (generation !== this.machine.generation) {
+        this.ports.sendCallAction(call.id, 'hangup').catch(ignore);
+        return;
+      }
+      this.machine.set({ call: accepted.call });
+      await this.machine.joinRoom(
+        generation,
+        accepted.media,
+        accepted.call.kind,
+        prepared.cameraAvailable,
+        {
+          microphoneEnabled: true,
+          cameraEnabled: true,
+        },
+      );
+    } catch (failure) {
+      if (failure instanceof Superseded || generation !== this.machine.generation) return;
+      if (this.state.call?.status === 'RINGING') {
+        this.machine.dropRoom();
+        this.machine.set({ failure: this.ports.errorMessage(failure), phase: 'incoming' });
+        if (!this.nativeWindow) this.ports.tones.start('incoming');
+      } else {
+        this.machine.fail(failure);
+      }
+    } finally {
+      if (generation === this.machine.generation) this.machine.set({ busy: false });
+    }
+  }
+
+  /** "Rad etish"; the window's close request passes the busy guard. Settles with the request. */
+  decline(fromClose = false): Promise<unknown> {
+    const { call, busy } = this.state;
+    if ((busy && !fromClose) || call === null) return Promise.resolve();
+    this.machine.set({ busy: true });
+    const request = this.ports.sendCallAction(call.id, 'decline').catch(ignore);
+    this.machine.end(null, PERSON_CALL_TEXTS.declined, request);
+    return request;
+  }
+
+  /** The end control ("Bekor qilish" / "Yakunlash"). Settles with the request. */
+  hangUp(fromClose = false): Promise<unknown> {
+    const { call, busy } = this.state;
+    if ((busy && !fromClose) || call === null) {
+      if (call === null && this.state.phase === 'preparing')
+        this.machine.end(null, PERSON_CALL_TEXTS.ended);
+      return Promise.resolve();
+    }
+    const action: CallActionWord = call.viewer.actions.includes('CANCEL') ? 'cancel' : 'hangup';
+    this.machine.set({ busy: true });
+    const request = this.ports.sendCallAction(call.id, action).catch(ignore);
+    this.machine.end(null, PERSON_CALL_TEXTS.ended, request);
+    return request;
+  }
+
+  /** "Jiringlashni o'chirish" / "Jiringlashni yoqish". */
+  toggleRingtoneSilenced(): void {
+    const silenced = !this.state.ringtoneSilenced;
+    this.machine.set({ ringtoneSilenced: silenced });
+    if (!this.nativeWindow && this.state.phase === 'incoming') {
+      if (silenced) this.ports.tones.stop();
+      else this.ports.tones.start('incoming');
+    }
+  }
+
+  /** "Yopish" in phase "error". */
+  close(): void {
+    this.machine.reset(true);
+  }
+
+  // ---- the window's close request ----
+
+  /**
+   * The window's close request: returns false when the close goes ahead at once; true when the
+   * controller holds it, ends the call and then finishes itself.
+   */
+  handleCloseRequest(): boolean {
+    const { phase } = this.state;
+    if (this.machine.closeHandled || phase === 'idle' || phase === 'error' || phase === 'ended') {
+      return false;
+    }
+    this.machine.closeHandled = true;
+    const request = phase === 'incoming' ? this.decline(true) : this.hangUp(true);
+    void settleWithin(request).then(() => {
+      this.machine.finish();
+    });
+    return true;
+  }
+
+  // ---- presentation ----
+
+  /** Escape: windowed at any time. */
+  async leaveFullscreen(): Promise<void> {
+    await this.machine.presentation.apply('windowed', true);
+  }
+
+  /** The top bar's fullscreen button. */
+  async toggleFullscreen(): Promise<void> {
+    const port = this.ports.window;
+    if (port === null) return;
+    this.machine.set({ devicesOpen: false });
+    try {
+      const entering = !(await port.isFullscreen());
+      await port.setFullscreen(entering);
+      this.machine.set({ fullscreen: entering });
+      await this.machine.presentation.apply(entering ? 'immersive' : 'windowed', true);
+    } catch (failure) {
+      this.machine.set({ notice: this.ports.errorMessage(failure) });
+    }
+  }
+
+  setFullscreenKnown(fullscreen: boolean): void {
+    if (fullscreen !== this.state.fullscreen) this.machine.set({ fullscreen });
+  }
+
+  /**
+   * Follows the window's fullscreen state from its resize events, so the size button's label stays
+   * true when the window manager or the user's keys change it. Returns the function that stops.
+   */
+  followFullscreen(): () => void {
+    return this.machine.presentation.followFullscreen((fullscreen) => {
+      if (!this.machine.disposed) this.setFullscreenKnown(fullscreen);
+    });
+  }
+
+  setDevicesOpen(open: boolean): void {
+    this.machine.set({ devicesOpen: open });
+  }
+
+  setMinimized(minimized: boolean): void {
+    this.machine.set({ minimized });
+  }
+
+  // ---- media controls ----
+
+  async mediaControl(
+    action: (room: PersonCallRoom) => Promise<void>,
+    guarded = true,
+  ): Promise<void> {
+    const room = this.machine.rooms.current;
+    if (room === null || (guarded && this.state.busy)) return;
+    if (guarded) this.machine.set({ busy: true });
+    try {
+      await action(room);
+    } catch (failure) {
+      const silent = failure instanceof Error && failure.name === 'NotAllowedError';
+      if (!silent) this.machine.set({ notice: this.ports.errorMessage(failure) });
+    } finally {
+      if (guarded) this.machine.set({ busy: false });
+    }
+  }
+
+  // ---- refresh and real-time ----
+
+  async refresh(): Promise<void> {
+    if (this.refreshing || this.machine.disposed) return;
+    this.refreshing = true;
+    try {
+      const current = this.state.call;
+      if (current !== null) {
+        const call = await this.ports.getCall(current.id);
+        if (this.state.call?.id !== call.id) return;
+        if (call.status === 'ENDED') {
+          if (this.state.phase === 'error') this.machine.set({ call });
+          else if (this.state.phase !== 'ended') this.machine.end(call);
+        } else {
+          this.storeCall(call);
+        }
+        return;
+      }
+      if (this.state.phase !== 'idle') return;
+      const page = await this.ports.listCalls();
+      // The answer may come after the phase moved on.
+      if (!this.stillIdleWithoutCall()) return;
+      const ringing = page.items.find(ringsForViewer);
+      if (ringing !== undefined) {
+        this.expectIncoming = false;
+        this.takeIncoming(ringing);
+      } else if (this.expectIncoming) {
+        this.expectIncoming = false;
+        this.ports.setIncomingRingtone(false).catch(ignore);
+        this.machine.finish();
+      }
+    } catch {
+      // The next re-read tries again.
+    } finally {
+      this.refreshing = false;
+    }
+  }
+
+  /**
+   * "call.incoming": only a ringing call in which the viewer is the callee. A call the viewer
+   * placed from another device comes as "call.incoming" too and must not offer to answer it.
+   */
+  onIncoming(call: Call): void {
+    if (!ringsForViewer(call)) return;
+    const { phase, call: current } = this.state;
+    // A second call does not ring over this one: no tone, no acknowledgement, only the notice.
+    if (phase !== 'idle' && current?.id !== call.id) {
+      const notice = waitingCallNotice(call.peer.displayName);
+      this.waitingCall = { id: call.id, notice };
+      this.machine.set({ notice });
+      return;
+    }
+    this.takeIncoming(call);
+  }
+
+  onRinging(callId: string): void {
+    const { call, phase } = this.state;
+    if (call?.id !== callId) {
+      if (phase === 'preparing') this.early.ringing.add(callId);
+      return;
+    }
+    this.machine.set({ serverRinging: true });
+    if (phase === 'outgoing') this.ports.tones.start('ringback');
+  }
+
+  onAccepted(accepted: Call): void {
+    const { call, phase } = this.state;
+    if (call === null) {
+      if (phase === 'preparing') this.early.accepted = accepted;
+      return;
+    }
+    if (call.id !== accepted.id) return;
+    this.ports.tones.stop();
+    this.machine.set({ call: accepted, phase: 'connecting' });
+  }
+
+  onEnded(ended: Call): void {
+    if (ended.id === this.waitingCall?.id) this.forgetWaitingCall();
+    const { call, phase } = this.state;
+    if (call === null) {
+      if (phase === 'preparing') this.early.ended = ended;
+      return;
+    }
+    if (call.id !== ended.id) return;
+    if (phase === 'error') this.machine.set({ call: ended });
+    else if (phase !== 'ended') this.machine.end(ended);
+  }
+
+  onClaimed(callId: string, acceptedDeviceId: string | null): void {
+    if (callId === this.waitingCall?.id) this.forgetWaitingCall();
+    const { call, phase } = this.state;
+    if (call?.id !== callId || phase !== 'incoming') return;
+    if (acceptedDeviceId !== null && acceptedDeviceId === this.deviceId) return;
+    this.machine.end(null, PERSON_CALL_TEXTS.claimed);
+  }
+
+  /** The waiting call ended or was answered elsewhere: its notice goes. */
+  private forgetWaitingCall(): void {
+    const notice = this.waitingCall?.notice;
+    this.waitingCall = null;
+    if (notice !== undefined && this.state.notice === notice) this.machine.set({ notice: null });
+  }
+
+  private storeCall(call: Call): void {
+    if (call.status === 'ACTIVE' && this.state.phase === 'outgoing') this.ports.tones.stop();
+    this.machine.set({ call });
+  }
+
+  private stillIdleWithoutCall(): boolean {
+    return this.state.phase === 'idle' && this.state.call === null && !this.machine.disposed;
+  }
+}
