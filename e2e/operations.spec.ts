@@ -277,7 +277,7 @@ describe('dispatcher order composer', () => {
     await page.getByText(`${records.trips[1]?.code ?? '?'} buyurtmasi yaratildi`).waitFor(WAIT);
   });
 
-    it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
+  it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
     await open('delivery');
     await chooseDilnoza();
     const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
