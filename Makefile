@@ -6,10 +6,20 @@ SHELL := /bin/bash
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+# The two native configurations (CMakeLists.txt): the plain build, whose program `make run` starts,
+# and one sanitizer build (clang, ASan + UBSan) that the unit tests, the integration tests and the
+# fuzz targets share. Both compile through ccache when it is installed; paths count from the
+# clone, so a second clone on the machine finds the first one's objects.
+export CCACHE_BASEDIR ?= $(CURDIR)
+CONFIGURE_PLAIN = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CONFIGURE_SANITIZE = cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++ -DTAVLO_SANITIZE=ON -DTAVLO_PROGRAM=$(abspath $(BUILD))/tavlo
+SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Debian packages the build, the program and the tests need.
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
@@ -18,18 +28,18 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   libarchive-dev libidn2-dev unicode-data \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils x11-apps xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
-  pulseaudio pulseaudio-utils clang libclang-rt-14-dev \
+  pulseaudio pulseaudio-utils clang libclang-rt-14-dev ccache \
   chromium fonts-dejavu-core fonts-noto-color-emoji minisign curl ca-certificates webkit2gtk-driver \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
 
-.PHONY: run run-headless test deps apt-deps npm-deps web native asan web-check native-unit native-asan \
+.PHONY: run run-headless test deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver \
         vitest-file e2e-spec webdriver-spec native-test
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
 # runs on the client's default address with demo data and approves pairings by itself.
-run: deps web native
+run: deps web program
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "No display found. Run the program in a virtual session instead: make run-headless"; \
 	  exit 1; \
@@ -47,7 +57,7 @@ run: deps web native
 # the vault never waits on an unlock prompt no one can see. The program starts once the demo
 # stand-in answers, so its first pairing code does not fail with no one there to retry. Ends with
 # Ctrl+C.
-run-headless: deps web native
+run-headless: deps web program
 	@tools/run-isolated.sh bash -c ' \
 	  if [ -z "$${API_BASE_URL:-}" ]; then \
 	    bash e2e/stand-in/demo.sh & demo=$$!; trap "kill $$demo 2>/dev/null" EXIT; \
@@ -107,7 +117,7 @@ format:
 # compile commands; findings in our own headers count, those in system headers do not. Files
 # whose clean result is cached for the same inputs are skipped (tools/tidy.sh).
 tidy:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE_PLAIN) >/dev/null
 	CLANG_TIDY=$(CLANG_TIDY) tools/tidy.sh $(BUILD) $(JOBS)
 
 # The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build,
@@ -117,33 +127,37 @@ web-check:
 	node --import tsx tools/initial-js-budget.ts
 	node --import tsx tools/admin-chunk-check.ts
 
-native:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+# The program alone (what `make run` needs); the plain build's tests and benchmarks build only
+# when named.
+program:
+	$(CONFIGURE_PLAIN)
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo
 
+native: program
+
+# The sanitizer build: unit tests, integration tests and fuzz targets.
 asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tavlo_unit_tests
+	$(CONFIGURE_SANITIZE)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The unit tests run once, under the sanitizers.
 native-unit:
-	ctest --test-dir $(BUILD) -L unit --output-on-failure -j $(JOBS)
+	$(SANITIZER_OPTIONS) ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
-native-asan:
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+native-asan: native-unit
 
-# Every fuzz target (clang + libFuzzer, a build of its own) runs FUZZ_SECONDS on a scratch copy of
+# Every fuzz target (the sanitizer build's, with libFuzzer) runs FUZZ_SECONDS on a scratch copy of
 # its corpus; any crash, leak or hang fails.
-fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DTAVLO_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+fuzz: asan
+	fuzz/run.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 # The real program under Xvfb, in a private D-Bus session with an unlocked keyring and its own
-# home, so tests never touch the user's files or secrets.
+# home, so tests never touch the user's files or secrets. The tests themselves run under the
+# sanitizers; the libraries of the desktop they drive hold memory to the end, so leaks are not
+# counted here (the unit tests count them).
 native-integration:
-	tools/run-isolated.sh ctest --test-dir $(BUILD) -L integration --output-on-failure
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  tools/run-isolated.sh ctest --test-dir $(ASAN_BUILD) -L integration --output-on-failure
 
 e2e:
 	@if [ -f e2e/run.sh ]; then bash e2e/run.sh; else \
@@ -182,14 +196,14 @@ e2e-spec:
 webdriver-spec:
 	@[ -n "$(SPEC)" ] || { echo "usage: make webdriver-spec SPEC=e2e/webdriver/NAME.spec.ts"; exit 2; }
 	npm run build
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE_PLAIN) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo
 	bash e2e/webdriver/run.sh "$(SPEC)"
 
 native-test:
 	@[ -n "$(TEST)" ] || { echo "usage: make native-test TEST='SuiteName.*'"; exit 2; }
 	@[ -f dist/index.html ] || npm run build
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE_PLAIN) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_unit_tests
 	$(BUILD)/tavlo_unit_tests --gtest_filter="$(TEST)"
 
@@ -208,8 +222,8 @@ BENCH_WINDOW = tools/bench-window/run.sh --program $(BUILD)/tavlo \
 bench-web:
 	TAVLO_RENDER_TIMING=$(RENDER_TIMING) npm run build
 
-bench: deps bench-web native
-	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
+bench: deps bench-web program
+	cmake --build $(BUILD) -j $(JOBS) --target tavlo_benchmarks tavlo_bare_view
 	$(BUILD)/tavlo_benchmarks
 	$(BENCH_WINDOW) $(if $(QUICK),--quick)
 	node --import tsx e2e/bench/rich-text.bench.ts
@@ -226,9 +240,9 @@ bench: deps bench-web native
 	node --import tsx e2e/bench/group-call.bench.ts
 	node --import tsx e2e/bench/threads.bench.ts
 
-bench-window-quick: deps bench-web native
+bench-window-quick: deps bench-web program
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view
 	$(BENCH_WINDOW) --quick
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) dist

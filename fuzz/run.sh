@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target at once for a bounded time, each on a scratch copy of its corpus (the
 # repository is never written), and fails when any of them finds a crash, a leak or a hang.
-# Usage: fuzz/run.sh BUILD_DIR [SECONDS]   (BUILD_DIR configured with -DTAVLO_FUZZ=ON)
+# Usage: fuzz/run.sh BUILD_DIR [SECONDS]   (BUILD_DIR: the sanitizer build, -DTAVLO_SANITIZE=ON)
 # With TAVLO_TEST_COUNTS set, the targets passed and failed are added to that file as "P F".
 set -euo pipefail
 

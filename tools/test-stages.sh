@@ -27,12 +27,13 @@ stage_table=(
   # web checks' long single chain must not be left to the end.
   "native|web||build|none"
   "web-check|web||build|vitest"
+  # The sanitizer build: the unit tests, the integration tests and the fuzz targets.
   "asan|web||build|none"
-  "fuzz|web||build|file"
+  "fuzz|asan||build|file"
   "tidy|native||build|none"
-  "native-unit|native||light|ctest"
-  "native-asan|asan||light|ctest"
-  "native-integration|native||light|ctest"
+  "native-unit|asan||light|ctest"
+  # The sanitized tests start the plain build's program.
+  "native-integration|native asan||light|ctest"
   "webdriver|native||window|file"
   "clock-matrix-webdriver|native||window|file"
   "e2e|web||browser|file"
@@ -204,7 +205,7 @@ stage_counts() {
 }
 
 print_table() {
-  local name wall user sys passed failed cpu
+  local name wall user sys passed failed cpu total_cpu=0
   printf '\n%-24s %-8s %7s %7s %7s %7s %8s\n' stage result wall cpu start end tests
   for name in "${order[@]}"; do
     if [ "${state[$name]}" = skipped ]; then continue; fi
@@ -213,6 +214,7 @@ print_table() {
       read -r wall user sys < <(tail -n 1 "$logs/$name.time")
       wall=$(printf '%.0f' "$wall")
       cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
+      total_cpu=$((total_cpu + cpu))
     fi
     local tests=''
     if [ "${state[$name]}" = passed ] || [ "${state[$name]}" = failed ]; then
@@ -224,8 +226,10 @@ print_table() {
     printf '%-24s %-8s %7s %7s %7s %7s %8s\n' "$name" "${state[$name]}" "$wall" "$cpu" \
       "${started[$name]:--}" "${ended[$name]:--}" "$tests"
   done
-  echo "(seconds: wall and CPU time (user+sys) of each stage, its start and end in the run;" \
-    "tests passed/failed; $cores cores; logs in $logs/)"
+  printf '%-24s %-8s %7s %7s %7s %7s %8s\n' total '' "$(now)" "$total_cpu" 0 "$(now)" \
+    "$total_passed/$total_failed"
+  echo "(seconds: wall and CPU time (user+sys) of each stage, its start and end in the run, and" \
+    "of the whole run; tests passed/failed; $cores cores; logs in $logs/)"
 }
 
 echo "test stages: $cores cores; each stage's log in $logs/, printed whole when it ends"

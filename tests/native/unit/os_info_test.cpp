@@ -57,7 +57,7 @@ TEST(SystemLocale, FollowsTheCLibrarysOrderOfVariables) {
       {{}, std::nullopt},
   };
   for (const auto& [env, expected] : cases) {
-    const auto lookup = [&env](const char* name) -> const char* {
+    const auto lookup = [&env = env](const char* name) -> const char* {
       const auto found = env.find(name);
       return found == env.end() ? nullptr : found->second.c_str();
     };
