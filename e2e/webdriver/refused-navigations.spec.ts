@@ -1,6 +1,14 @@
-// A navigation the window refuses is refused before its request leaves: each of these once
-// reached the foreign server (a form's fields included) and was only kept from the window when
-// the answer came. Counted at the foreign listener, which must see none of them.
+// A navigation the window refuses is refused before its request leaves: a script's location
+// change or form, the user's form, a meta refresh and a child frame's top.location once reached
+// the foreign server (a form's fields included) and were only kept from the window when the
+// answer came. A URL dragged from another program and dropped on the window is tried as well
+// (here the engine made no request for it even then). Counted at the foreign listener, which must
+// see none of them.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtemp } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { WebDriverSession } from './client';
 import { waitUntil, type Page } from './page';
@@ -17,8 +25,8 @@ const MARKER = '__stillTheSamePage';
 
 interface Attempt {
   readonly name: string;
-  /** Starts the navigation to `url` in `page`. */
-  readonly start: (page: Page, url: string) => Promise<void>;
+  /** Starts the navigation to `url` in the window of the program `pid`. */
+  readonly start: (page: Page, url: string, pid: number) => Promise<void>;
 }
 
 async function run(page: Page, script: string, url: string): Promise<void> {
@@ -106,7 +114,102 @@ const ATTEMPTS: readonly Attempt[] = [
         url,
       ),
   },
+  {
+    name: 'drop',
+    start: async (page, url, pid) => {
+      // The page only watches (it prevents nothing), so the drop is the engine's to handle; it
+      // sees no drop event then, but the drag's arrival shows the drop was made.
+      await page.session.execute(
+        `window.__dropped = [];
+         for (const type of ['dragenter', 'drop']) {
+           window.addEventListener(type, () => window.__dropped.push(type), true);
+         }`,
+      );
+      await dropUrl(pid, url);
+      await waitUntil('the URL dropped on the window', async () => {
+        const seen = await page.session.execute('return window.__dropped;');
+        return Array.isArray(seen) && seen.includes('dragenter');
+      });
+    },
+  },
 ];
+
+const DRAG_SOURCE = fileURLToPath(new URL('./drag-source.c', import.meta.url));
+
+/** Builds the small drag source program; answers its path. */
+async function buildDragSource(): Promise<string> {
+  const binary = join(await mkdtemp(join(tmpdir(), 'tavlo-drag-source.')), 'drag-source');
+  const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' });
+  if (flags.status !== 0) throw new Error(`pkg-config: ${flags.stderr}`);
+  const built = spawnSync('cc', ['-o', binary, DRAG_SOURCE, ...flags.stdout.trim().split(/\s+/)], {
+    encoding: 'utf8',
+  });
+  if (built.status !== 0) throw new Error(`drag-source: ${built.stderr}`);
+  return binary;
+}
+
+/** The centre of the program's main window on the display. */
+function windowCentre(pid: number): [number, number] {
+  const found = spawnSync(
+    'xdotool',
+    ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Tavlo$'],
+    { encoding: 'utf8' },
+  );
+  const [window] = found.stdout.split('\n').filter((id) => id !== '');
+  if (window === undefined) throw new Error('the main window is not shown');
+  const geometry = spawnSync('xdotool', ['getwindowgeometry', '--shell', window], {
+    encoding: 'utf8',
+  }).stdout;
+  const value = (key: string): number =>
+    Number(new RegExp(`^${key}=(\\d+)$`, 'm').exec(geometry)?.[1]);
+  return [
+    value('X') + Math.round(value('WIDTH') / 2),
+    value('Y') + Math.round(value('HEIGHT') / 2),
+  ];
+}
+
+/** Drags `url` from another program's window and drops it on the program's window. */
+async function dropUrl(pid: number, url: string): Promise<void> {
+  const source = spawn(await buildDragSource(), [url], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    await new Promise<void>((mapped, failed) => {
+      source.stdout.on('data', (chunk: Buffer) => {
+        if (chunk.toString().includes('mapped')) mapped();
+      });
+      source.once('exit', (code) => {
+        failed(new Error(`drag-source ended (${String(code)})`));
+      });
+    });
+    const [x, y] = windowCentre(pid);
+    // The pointer moves in steps, as a hand does: the toolkit starts a drag only after motion.
+    // The pointer moves as a hand does, in small steps with the button held: the toolkit starts a
+    // drag only after motion, and follows it only through many motion events.
+    const pointer = (...args: string[]): void => {
+      const moved = spawnSync('xdotool', args, { encoding: 'utf8' });
+      if (moved.status !== 0) throw new Error(`xdotool ${args.join(' ')}: ${moved.stderr}`);
+    };
+    const pace = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 50));
+    const [fromX, fromY] = [80, 80];
+    pointer('mousemove', String(fromX), String(fromY));
+    await pace();
+    pointer('mousedown', '1');
+    await pace();
+    const STEPS = 30;
+    for (let step = 1; step <= STEPS; step += 1) {
+      pointer(
+        'mousemove',
+        String(Math.round(fromX + ((x - fromX) * step) / STEPS)),
+        String(Math.round(fromY + ((y - fromY) * step) / STEPS)),
+      );
+      await pace();
+    }
+    pointer('mousemove', String(x + 5), String(y + 5));
+    await pace();
+    pointer('mouseup', '1');
+  } finally {
+    source.kill();
+  }
+}
 
 describe('refused navigations', () => {
   it('send no request for any navigation the window refuses', async () => {
@@ -122,7 +225,7 @@ describe('refused navigations', () => {
     const beacons: string[] = [];
 
     for (const attempt of ATTEMPTS) {
-      await attempt.start(page, `${foreign}?usul=${attempt.name}`);
+      await attempt.start(page, `${foreign}?usul=${attempt.name}`, app.pid);
       const beacon = `mailto:${attempt.name}@tavlo.uz`;
       await clickAdded(
         page,
