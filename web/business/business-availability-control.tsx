@@ -1,3 +1,4 @@
+// The switch in the hub's top line that opens or closes the business now.
 import { useQueryClient } from '@tanstack/react-query';
 import { setBusinessOpen } from '../service/endpoints';
 import { useSessionStore } from '../service/session-store';

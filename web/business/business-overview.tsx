@@ -1,3 +1,4 @@
+// The business's overview section: today's appointments, readiness checks and the ways onward.
 import { CalendarPlus, ListPlus, Scissors, Users } from 'lucide-react';
 import type { Appointment, ManagedBusiness } from '../service/types';
 import { Button, formatServiceTimeBy } from '../kit';

@@ -1,3 +1,5 @@
+// The first page of the business rail: the viewer's businesses to search and open, and the
+// operations consoles the viewer's role opens.
 import { BadgeCheck, Bike, CarTaxiFront, Plus, Search, Store } from 'lucide-react';
 import { useId, useState } from 'react';
 import type { Business, OperationsRole } from '../service/types';

@@ -1,3 +1,4 @@
+// The dialog that creates a business: its form, the category choices and what it sends.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2, X } from 'lucide-react';
 import { useRef, useState, type SubmitEvent, type KeyboardEvent } from 'react';

@@ -1,3 +1,4 @@
+// One booking or queue ticket of the day as a card, with the actions the service offers for it.
 import { Loader2, Phone } from 'lucide-react';
 import { openLinkExternally } from '../../service/native/opener';
 import type { Appointment } from '../../service/types';

@@ -1,3 +1,4 @@
+// The appointments section: one day's bookings and queue tickets, their actions and the live queue.
 import '../shared/business-day.css';
 import { useMutation, useMutationState, useQuery, useQueryClient } from '@tanstack/react-query';
 import {

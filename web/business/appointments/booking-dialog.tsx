@@ -1,3 +1,4 @@
+// The dialog that books a time or gives a queue ticket at the desk, with its checks and input.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { useId, useState, type SubmitEvent } from 'react';

@@ -1,3 +1,4 @@
+// The live queue's bar: who is served, how many wait, open or close, and call the next.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { toast } from 'sonner';

@@ -1,3 +1,4 @@
+// The services and team sections of a business: the lists, their status lines and dialogs.
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useSessionStore } from '../../service/session-store';

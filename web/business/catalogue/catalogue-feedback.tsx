@@ -1,3 +1,4 @@
+// The status line of one catalogue record while its change is saved, failed or retried.
 import { Button } from '../../kit';
 import { RETRY_TEXT } from '../shared/business-load-error';
 import type { CatalogueChangeInput, CatalogueOutcome } from './catalogue-changes';

@@ -1,3 +1,4 @@
+// The confirmation that removes a service or a team member from the catalogue.
 import { useId, useRef, useState } from 'react';
 import type { Business } from '../../service/types';
 import { Button, DIALOG_AUTOFOCUS_ATTRIBUTE, useModalDialog } from '../../kit';

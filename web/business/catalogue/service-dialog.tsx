@@ -1,3 +1,4 @@
+// The dialog that adds or changes a service: its fields, checks and what a submit sends.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';

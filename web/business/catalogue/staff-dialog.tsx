@@ -1,3 +1,4 @@
+// The dialog that adds or changes a team member: fields, the services they give, what is sent.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useId, useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';

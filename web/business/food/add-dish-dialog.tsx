@@ -1,3 +1,4 @@
+// The dialog that adds a dish to the restaurant's menu.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { useState, type SubmitEvent } from 'react';

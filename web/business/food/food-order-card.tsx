@@ -1,3 +1,4 @@
+// One food order as the kitchen sees it, with at most two of its next steps.
 import { Bike, Loader2, Phone, Store } from 'lucide-react';
 import { motion, type Transition } from 'motion/react';
 import { openLinkExternally } from '../../service/native/opener';

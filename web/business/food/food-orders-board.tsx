@@ -1,3 +1,4 @@
+// The kitchen's board: live orders by lane, and finished or cancelled ones by filter.
 import { useMutation, useMutationState, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2, UtensilsCrossed } from 'lucide-react';
 import { LayoutGroup } from 'motion/react';

@@ -1,3 +1,4 @@
+// The restaurant section: order taking, the kitchen's board and the menu.
 import '../shared/business-day.css';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { ChefHat, Loader2, Plus } from 'lucide-react';

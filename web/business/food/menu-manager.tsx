@@ -1,3 +1,4 @@
+// The venue's menu by section, with a stock switch per dish.
 import { useQuery } from '@tanstack/react-query';
 import { ImageOff, Loader2 } from 'lucide-react';
 import { getFoodVenueMenu } from '../../service/endpoints';

@@ -1,3 +1,4 @@
+// The restaurant's tracked switches: order taking and each dish's stock, saved one at a time.
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo } from 'react';
 import { setFoodMenuItemStock, setFoodVenueAccepting } from '../../service/endpoints';

@@ -1,3 +1,4 @@
+// The settings card that changes the business's cover picture, with its upload's progress.
 import '../shared/business-day.css';
 import { CheckCircle2 } from 'lucide-react';
 import { useId, useRef, useState, type ChangeEvent } from 'react';

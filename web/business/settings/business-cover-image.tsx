@@ -1,3 +1,4 @@
+// The business's cover in a 16:9 frame, the last picture kept beneath a new one until it loads.
 import { ImageOff, Loader2 } from 'lucide-react';
 import { useState } from 'react';
 import { useImageSource } from '../../conversation';

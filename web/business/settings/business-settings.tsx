@@ -1,3 +1,4 @@
+// The settings section of a business: profile, weekly hours and the cover.
 import { BusinessCoverCard } from './business-cover-card';
 import { Loader2 } from 'lucide-react';
 import { useId, useRef, useState, type SubmitEvent } from 'react';

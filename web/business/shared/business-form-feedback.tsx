@@ -1,3 +1,4 @@
+// The status line of a business dialog's footer: saving, or why it failed.
 import { useLayoutEffect, useRef } from 'react';
 
 export const SAVING_TEXT = 'Saqlanmoqda…';

@@ -1,3 +1,4 @@
+// A failed load in the business hub, with its retry.
 import { Button } from '../../kit';
 
 export const RETRY_TEXT = 'Qayta urinish';

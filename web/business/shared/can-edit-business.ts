@@ -1,3 +1,4 @@
+// Who may edit a business: its owner and its administrators.
 import type { Business } from '../../service/types';
 
 export const ADMIN_STAFF_ROLE = 'ADMIN';

@@ -1,3 +1,4 @@
+// The frame of the catalogue's dialogs: a native modal with its heading and close button.
 import { Loader2, X } from 'lucide-react';
 import type { KeyboardEvent, ReactNode, RefObject } from 'react';
 import { Button, IconButton } from '../../kit';

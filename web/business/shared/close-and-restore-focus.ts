@@ -1,3 +1,4 @@
+// Closes a dialog of the hub and puts the focus back on the record it acted on, or the region.
 import { OPERATION_ID_ATTRIBUTE } from './operation-focus';
 
 function restore(region: HTMLElement | null, recordId: string | null): void {

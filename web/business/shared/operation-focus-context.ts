@@ -1,3 +1,4 @@
+// The hub's focus keeper handed to controls deep inside its main region.
 import { createContext, useContext } from 'react';
 import type { OperationFocus } from './operation-focus';
 
