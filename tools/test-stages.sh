@@ -32,8 +32,9 @@ stage_table=(
   "fuzz|asan||build|file"
   "tidy|native||build|none"
   "native-unit|asan||light|ctest"
-  # The sanitized tests start the plain build's program.
-  "native-integration|native asan||light|ctest"
+  # The sanitized tests start the plain build's program; their pages answer within deadlines, so
+  # they too run with cores to spare.
+  "native-integration|native asan||window|ctest"
   "webdriver|native||window|file"
   "clock-matrix-webdriver|native||window|file"
   "e2e|web||browser|file"
