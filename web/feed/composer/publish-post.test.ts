@@ -227,10 +227,7 @@ describe('a post published again after a failure', () => {
     let nonces = 0;
     const post = new ComposedPost(() => `post-nonce-${String(++nonces)}`);
     const service = fakeService({
-      createPost: vi
-        .fn()
-        .mockRejectedValueOnce(failure)
-        .mockResolvedValueOnce({ id: 'post-1' }),
+      createPost: vi.fn().mockRejectedValueOnce(failure).mockResolvedValueOnce({ id: 'post-1' }),
     });
     const first = input({ body: 'Bahor', files, post });
     await expect(publishPost(first, service)).rejects.toBe(failure);
