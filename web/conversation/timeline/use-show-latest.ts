@@ -10,6 +10,8 @@ import type { Message } from '../../service/types';
 const SETTLE_MAX_FRAMES = 180;
 /** Frames with an unchanged position that count as resting. */
 const RESTING_FRAMES = 2;
+/** An upward move at least this long is the reader's, not the list's. */
+const READER_MOVE_PX = 40;
 /** How far from the end still counts as there (sub-pixel rounding). */
 const END_TOLERANCE_PX = 1;
 
@@ -48,6 +50,8 @@ export function useShowLatest(listRef: RefObject<VirtuosoHandle | null>) {
         if (element === null || run !== watch.current || frames >= SETTLE_MAX_FRAMES) return;
         frames += 1;
         const top = element.scrollTop;
+        // The move only goes down: a view taken up is the reader's own scrolling, left alone.
+        if (top < lastTop - READER_MOVE_PX) return;
         resting = top === lastTop ? resting + 1 : 0;
         lastTop = top;
         if (resting >= RESTING_FRAMES) {
