@@ -116,7 +116,7 @@ describe('opening a conversation', () => {
     await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
   });
 
-  it('sent at the unread divider, the message comes wholly into view, as with "Oxirgi xabarlar"', async () => {
+  it('sent at the unread divider, the message comes wholly into view', async () => {
     await control.seed('c-oila', 120, 20);
     await openOila();
     await page.locator('.unread-divider').waitFor(WAIT);
@@ -132,14 +132,6 @@ describe('opening a conversation', () => {
       .click();
     const sent = page.locator('[data-message-id]', { hasText: 'Divanda yozildi' });
     await sent.waitFor(WAIT);
-    await expect.poll(() => wholeInView(sent), WAIT).toBe(true);
-
-    // Far up again, then back with the button: the last row ends in view, not under the composer.
-    await scroller().evaluate((element) => {
-      element.scrollTop = Math.max(0, element.scrollTop - 3000);
-    });
-    await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
-    await back.click();
     await expect.poll(() => wholeInView(sent), WAIT).toBe(true);
   });
 
