@@ -62,13 +62,6 @@ async function offsetOf(id: string): Promise<number | null> {
   }, id);
 }
 
-/** Whether the row lies wholly inside the list's view, its bottom above the composer. */
-async function wholeInView(row: ReturnType<Page['locator']>): Promise<boolean> {
-  const [box, rowBox] = await Promise.all([list().boundingBox(), row.boundingBox()]);
-  if (box === null || rowBox === null) return false;
-  return rowBox.y >= box.y - 0.5 && rowBox.y + rowBox.height <= box.y + box.height + 0.5;
-}
-
 async function olderPageRequests(): Promise<number> {
   const asked = await standIn.requests(MESSAGES_PATH);
   return asked.filter((request) => request.method === 'GET' && 'beforeSeq' in request.query).length;
@@ -114,25 +107,6 @@ describe('opening a conversation', () => {
       element.scrollTop = Math.max(0, element.scrollTop - 1500);
     });
     await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
-  });
-
-  it('sent at the unread divider, the message comes wholly into view', async () => {
-    await control.seed('c-oila', 120, 20);
-    await openOila();
-    await page.locator('.unread-divider').waitFor(WAIT);
-    const back = page.locator('button.chat-back-to-latest');
-    await expect.poll(() => back.textContent(), WAIT).toBe('20 ta yangi xabar');
-
-    const editor = page.locator('.conversation-panel > .composer-wrap [contenteditable="true"]');
-    await editor.click();
-    await page.keyboard.type('Divanda yozildi');
-    await page
-      .locator('.conversation-panel > .composer-wrap')
-      .getByRole('button', { name: 'Yuborish' })
-      .click();
-    const sent = page.locator('[data-message-id]', { hasText: 'Divanda yozildi' });
-    await sent.waitFor(WAIT);
-    await expect.poll(() => wholeInView(sent), WAIT).toBe(true);
   });
 
   it('marks the last visible message read with one POST per mark', async () => {

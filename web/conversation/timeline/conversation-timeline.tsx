@@ -49,7 +49,6 @@ import {
 } from './timeline-parts';
 import { TimelineSkeleton } from '../message-item/message-skeleton';
 import { useLastOwnMessageEdit } from './use-last-own-message-edit';
-import { useShowLatest, useShowOwnSend } from './use-show-latest';
 import { useReadMarking } from './use-read-marking';
 
 export const TIMELINE_FAILED_TEXT = "Xabarlarni yuklab bo'lmadi.";
@@ -153,7 +152,6 @@ export function ConversationTimeline({
   const regionRef = useRef<HTMLDivElement>(null);
   const bannerRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<VirtuosoHandle>(null);
-  const { scrollerRef, showLatest } = useShowLatest(listRef);
   const [atBottom, setAtBottom] = useState(true);
   const [bottomReached, setBottomReached] = useState(false);
   const [anchor, setAnchor] = useState<UnreadAnchor | null>(null);
@@ -329,7 +327,11 @@ export function ConversationTimeline({
   );
 
   const backToLatest = (fromKeyboard: boolean) => {
-    showLatest(reducedMotion || fromKeyboard ? 'auto' : 'smooth');
+    listRef.current?.scrollToIndex({
+      index: 'LAST',
+      align: 'end',
+      behavior: reducedMotion || fromKeyboard ? 'auto' : 'smooth',
+    });
   };
   const pointerActivation = useRef(false);
 
@@ -340,10 +342,6 @@ export function ConversationTimeline({
   };
 
   const ready = jumpMode ? context.data !== undefined : firstPageKnown && anchor !== null;
-  const showSent = useCallback(() => {
-    showLatest(reducedMotion ? 'auto' : 'smooth');
-  }, [reducedMotion, showLatest]);
-  useShowOwnSend(items[items.length - 1], viewerId, ready && !jumpMode, showSent);
   const failedWithoutData = jumpMode
     ? context.isError && context.data === undefined
     : messages.isError && messages.data === undefined;
@@ -449,7 +447,6 @@ export function ConversationTimeline({
           <Virtuoso<Message, TimelineHistoryContext>
             key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
             ref={listRef}
-            scrollerRef={scrollerRef}
             className="message-virtuoso"
             data={items}
             context={history}
