@@ -1,6 +1,6 @@
 #pragma once
 
-// What the current thread holds through operator new while a meter lives: the most it held at
+// What the current thread holds on the heap while a meter lives: the most it held at
 // once above what it held when the meter started. Containers, strings and the JSON reader all
 // allocate through it, so a meter shows whether a call kept a large input in memory.
 
