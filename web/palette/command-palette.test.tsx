@@ -31,8 +31,6 @@ let service: FakeService | undefined;
 
 beforeAll(() => {
   installDialogSupport();
-  // cmdk measures its list and scrolls the selected item; jsdom has neither.
-  stubResizeObserver();
   Object.defineProperty(Element.prototype, 'scrollIntoView', {
     value: vi.fn(),
     configurable: true,
@@ -40,6 +38,8 @@ beforeAll(() => {
 });
 
 beforeEach(() => {
+  // cmdk measures its list; jsdom has no observer. Stubbed globals go after every case.
+  stubResizeObserver();
   workspaceStore.getState().resetAccountState();
 });
 

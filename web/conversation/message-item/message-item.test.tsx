@@ -190,7 +190,8 @@ describe("MessageItem: the sender's avatar", () => {
     { event: 'load', image: 'loaded', shown: true },
     { event: 'error', image: undefined, shown: false },
   ] as const)('a picture that fires $event', ({ event, image, shown }) => {
-    const { row } = draw(sender({ avatarUrl: PICTURE }), {}, false);
+    // A picture of its own: one that loaded before is drawn at once, with no wait to watch.
+    const { row } = draw(sender({ avatarUrl: `https://cdn.example/${event}.jpg` }), {}, false);
     const loading = picture(row);
     expect(avatar(row)?.dataset.image).toBe('loading');
     expect(loading?.hidden).toBe(true);
