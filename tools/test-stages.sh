@@ -78,15 +78,15 @@ count_of_kind() {
 # after them. Up to four cores, at most two builds run together: each already uses every core
 # (JOBS), and more would only crowd out the browser suite that runs beside them.
 # The real program gives up on a window not shown in time (its own rule, which the tests keep), so
-# a window suite never runs beside a build, nor beside another window suite; on more than four
-# cores one Chromium suite may go beside it, on fewer it runs alone. Nothing heavy starts while it
-# runs.
+# a window suite runs alone: never beside a build, a Chromium suite or another window suite (a
+# Chromium suite beside it was enough, on a loaded machine, for a call window to miss its time).
+# Nothing heavy starts while it runs.
 browser_room() {
   local browsers windows
   browsers=$(count_of_kind browser running)
   windows=$(count_of_kind window running)
   if [ "$windows" -gt 0 ]; then
-    [ "$cores" -gt 4 ] && [ "$browsers" -lt 1 ]
+    false
   elif [ "$(count_of_kind build running)" -gt 0 ]; then
     [ "$browsers" -lt 1 ]
   else
@@ -98,7 +98,7 @@ window_room() {
   local browsers
   browsers=$(count_of_kind browser running)
   [ "$(count_of_kind build running)" -eq 0 ] && [ "$(count_of_kind window running)" -eq 0 ] &&
-    { [ "$browsers" -eq 0 ] || { [ "$cores" -gt 4 ] && [ "$browsers" -le 1 ]; }; }
+    [ "$browsers" -eq 0 ]
 }
 
 build_room() {
