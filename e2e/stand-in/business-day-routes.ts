@@ -3,6 +3,7 @@
 
 import { failure, ok, type Reply } from './reply';
 import type { ApiContext, Route } from './route';
+import { now } from './world';
 import type { BusinessBook } from './business';
 import { dayOf, type Business } from './business-day';
 import {
@@ -294,7 +295,7 @@ export const BUSINESS_DAY_ROUTES: readonly Route[] = [
       const inStock = bodyOf(context).inStock === true;
       item.isOrderable = inStock && item.isAvailable;
       item.outOfStockUntil = null;
-      item.updatedAt = new Date().toISOString();
+      item.updatedAt = now();
       return ok(item);
     },
   },
@@ -333,7 +334,7 @@ export const BUSINESS_DAY_ROUTES: readonly Route[] = [
           return CONFLICT;
         entry.status = result;
         entry.viewer = { ...entry.viewer, actions: [...(ORDER_ACTIONS[result] ?? [])] };
-        entry.updatedAt = new Date().toISOString();
+        entry.updatedAt = now();
         return ok(entry);
       }
       return NOT_FOUND;
