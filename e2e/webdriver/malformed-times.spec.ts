@@ -26,10 +26,13 @@ describe('malformed service times', () => {
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
     const row = `.message-virtuoso article[data-message-id="${data.messageId}"]`;
-    await page.waitFor(row);
-    expect(
-      await session.execute(`return document.querySelector(arguments[0]).textContent;`, row),
-    ).toContain('Vaqti buzilgan xabar');
+    // One read finds the row and its text: the list may draw its rows anew while it settles.
+    await page.waitForValue(
+      'the message without a time in the timeline',
+      `const message = document.querySelector(${JSON.stringify(row)});
+       return message !== null && message.textContent.includes('Vaqti buzilgan xabar');`,
+      true,
+    );
     await page.screenshot('malformed-time-timeline');
 
     await page.clickButton("Qo'ng'iroqlar", RAIL);

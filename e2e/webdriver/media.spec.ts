@@ -4,7 +4,6 @@
 // pictures on the stand-in's http host end in the reload fallback, while the inline one is drawn.
 import { describe, expect, it } from 'vitest';
 import { timelineControl } from '../support/timeline-control';
-import type { ElementReference } from './client';
 import { waitUntil, type Page } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 
@@ -19,33 +18,39 @@ const INLINE_PICTURE =
 const STEP_UP_PX = 250;
 
 /**
- * Finds `selector` in the list, stepping up from the newest rows until it is mounted, and brings
- * it to the middle of the view. At the top it starts again from the newest: on a busy machine a
- * row's content may be drawn only after the steps went past it.
+ * Finds `selector` in the list, stepping up from the newest rows until it is mounted, brings it to
+ * the middle of the view and returns `read` of it (a script expression over `element`), all in one
+ * script: the list may draw a row anew between two calls, which leaves a held reference stale. At
+ * the top it starts again from the newest: on a busy machine a row's content may be drawn only
+ * after the steps went past it.
  */
-async function findUpward(page: Page, selector: string): Promise<ElementReference> {
-  const found = await waitUntil(`${selector} in the timeline`, async () => {
-    const element = await page.session.find(`${LIST} ${selector}`);
-    if (element !== null) return element;
-    await page.session.execute(
-      `const scroller = document.querySelector(arguments[0]);
-       if (scroller === null) return;
-       scroller.scrollTop =
-         scroller.scrollTop === 0 ? scroller.scrollHeight : Math.max(0, scroller.scrollTop - arguments[1]);`,
+function findUpward(page: Page, selector: string, read = 'element'): Promise<unknown> {
+  return waitUntil(`${selector} in the timeline`, async () => {
+    const value: unknown = await page.session.execute(
+      `const element = document.querySelector(arguments[0] + ' ' + arguments[1]);
+       if (element !== null) {
+         element.scrollIntoView({ block: 'center' });
+         return { found: ${read} };
+       }
+       const scroller = document.querySelector(arguments[0]);
+       if (scroller !== null) {
+         scroller.scrollTop =
+           scroller.scrollTop === 0 ? scroller.scrollHeight : Math.max(0, scroller.scrollTop - arguments[2]);
+       }
+       return null;`,
       LIST,
+      selector,
       STEP_UP_PX,
     );
-    return null;
+    return value === null ? null : (value as { found: unknown }).found;
   });
-  await page.session.execute(`arguments[0].scrollIntoView({ block: 'center' });`, found);
-  return found;
 }
 
 describe('media and cards in the timeline', () => {
   it('draws a picture, the album fallback, a voice player, a document and a shared listing @clock', async () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
-    const { page, session } = { page: app.page, session: app.page.session };
+    const page = app.page;
     await timelineControl(standIn().url).cardMessage(
       'c-oila',
       {
@@ -71,25 +76,24 @@ describe('media and cards in the timeline', () => {
 
     // The inline picture, newest in the list, drawn from its bytes.
     await findUpward(page, 'img[src^="data:image/png"]');
-    const picture = await page.waitFor(`${LIST} img.is-loaded[src^="data:image/png"]`);
-    expect(
-      await session.execute(
-        'return arguments[0].naturalWidth > 0 && arguments[0].complete;',
-        picture,
-      ),
-    ).toBe(true);
+    await page.waitForValue(
+      'the inline picture loaded and decoded',
+      `const picture = document.querySelector(
+         '${LIST} img.is-loaded[src^="data:image/png"]');
+       return picture !== null && picture.naturalWidth > 0 && picture.complete;`,
+      true,
+    );
 
     // The shared listing with its title and price.
-    const listing = await findUpward(page, '.listing-message-card');
-    expect(await session.execute('return arguments[0].textContent;', listing)).toContain(
+    expect(await findUpward(page, '.listing-message-card', 'element.textContent')).toContain(
       'Bolalar velosipedi',
     );
 
     // The document, a link to its file.
-    const document = await findUpward(page, 'a.document-attachment');
-    const documentLink = await session.execute(
-      'return [arguments[0].textContent, arguments[0].getAttribute("href")];',
-      document,
+    const documentLink = await findUpward(
+      page,
+      'a.document-attachment',
+      '[element.textContent, element.getAttribute("href")]',
     );
     expect(documentLink).toEqual([
       expect.stringContaining('Biriktirilgan fayl'),
@@ -97,23 +101,25 @@ describe('media and cards in the timeline', () => {
     ]);
 
     // The voice player with its waveform; its http recording is refused, so it offers a reload.
-    const voice = await findUpward(page, 'article.voice-player');
-    expect(await session.execute('return arguments[0].getAttribute("aria-label");', voice)).toBe(
-      'Ovozli xabar',
-    );
     expect(
-      await session.execute(
-        'return arguments[0].querySelectorAll(".voice-player-bars span").length;',
-        voice,
+      await findUpward(
+        page,
+        'article.voice-player',
+        '[element.getAttribute("aria-label"), element.querySelectorAll(".voice-player-bars span").length]',
       ),
-    ).toBe(48);
-    await page.waitFor(`${LIST} article.voice-player .voice-player-retry`);
+    ).toEqual(['Ovozli xabar', 48]);
+    await findUpward(page, 'article.voice-player .voice-player-retry');
 
     // The album of five: four tiles, "+1", each ending in the reload fallback.
-    await findUpward(page, '.message-image-grid[aria-label="5 ta rasm"]');
-    await page.waitForText(`${LIST} .message-image-more`, '+1');
+    const album = '.message-image-grid[aria-label="5 ta rasm"]';
+    expect(await findUpward(page, `${album} .message-image-more`, 'element.textContent')).toBe(
+      '+1',
+    );
     for (const place of ['1/5', '2/5', '3/5', '4/5']) {
-      await page.waitFor(`${LIST} button.message-image-tile`, `Rasmni qayta yuklash ${place}`);
+      await findUpward(
+        page,
+        `${album} button.message-image-tile[aria-label="Rasmni qayta yuklash ${place}"]`,
+      );
     }
     await page.screenshot('media-in-timeline');
   });

@@ -36,15 +36,19 @@ describe('threads and search in a conversation', () => {
 
     await page.clickWithText('button.conversation-row', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
-    const counter = await waitUntil('the reply counter of the new message', async () => {
-      await session.execute(
+    // Found and clicked in one script: the list may draw its rows anew between two calls.
+    await waitUntil('the reply counter of the new message', async () => {
+      const clicked = await session.execute(
         `const scroller = document.querySelector(arguments[0]);
-         if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;`,
+         if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;
+         const counter = document.querySelector(arguments[1]);
+         counter?.click();
+         return counter !== null;`,
         LIST,
+        `${LIST} [data-message-id="${rootId}"] .message-thread-count`,
       );
-      return session.find(`${LIST} [data-message-id="${rootId}"] .message-thread-count`);
+      return clicked === true;
     });
-    await session.execute('arguments[0].click();', counter);
     await page.waitFor(THREAD);
     await page.waitForText(`${THREAD} .conversation-thread-heading h2`, 'Javoblar 4 ta javob');
     await page.waitFor(`${THREAD} article[data-message-id]`);

@@ -61,19 +61,25 @@ describe('conversation timeline', () => {
     const sent = await timelineControl(standIn().url).message('c-oila', 'Bugun soat 7 da');
     const row = `${LIST} [data-message-id="${sent.id}"]`;
     // Back down to the newest messages, where it arrives.
-    const ownRow = await waitUntil('the new message in the list', async () => {
-      await session.execute(
+    // Found, brought to the middle and its edit pressed in one script: the list may draw its
+    // rows anew between two calls. The script's click stands in for the pointer's hover and click.
+    await waitUntil('the new message in the list', async () => {
+      const pressed = await session.execute(
         `const scroller = document.querySelector(arguments[0]);
-         if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;`,
+         const row = document.querySelector(arguments[1]);
+         if (row === null) {
+           if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;
+           return false;
+         }
+         row.scrollIntoView({ block: 'center' });
+         const edit = row.querySelector('[data-edit-trigger]');
+         edit?.click();
+         return edit !== null;`,
         LIST,
+        row,
       );
-      return session.find(row);
+      return pressed === true;
     });
-    await session.execute(`arguments[0].scrollIntoView({ block: 'center' });`, ownRow);
-    const edit = await page.byName('button', 'Tahrirlash', ownRow);
-    if (edit === null) throw new Error('no edit button on the own message');
-    // The row's toolbar shows on hover; the script's click stands in for the pointer.
-    await session.execute('arguments[0].click();', edit);
     const editor = await page.waitFor(`${row} [contenteditable="true"]`);
     await session.execute(
       `const editor = arguments[0];
@@ -90,7 +96,7 @@ describe('conversation timeline', () => {
     });
     await page.waitFor(`${row} .message-edited`);
 
-    const thumbs = await page.byName('button', '👍 reaksiyasi', ownRow);
+    const thumbs = await page.byName(`${row} button`, '👍 reaksiyasi');
     if (thumbs === null) throw new Error('no quick reaction on the message');
     await session.execute('arguments[0].click();', thumbs);
     await waitUntil('the reaction to reach the service', async () => {
