@@ -5,9 +5,11 @@
 // and none reaches a handler, while the top frame is still served.
 
 #include <arpa/inet.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -70,9 +72,43 @@ void allow_any_frame(framework::Context& context) {
   context.config.security_policy.directives.clear();
 }
 
+// The script of the frame of another origin: it finds the top frame's bridge out of its reach,
+// posts every command through its own handler and hands its lines up by postMessage.
+std::string foreign_frame_script() {
+  return post_all_script("window.webkit.messageHandlers.tavlo") +
+         "let bridge;\n"
+         "try { bridge = typeof parent.__TAVLO_SHELL__.invoke; } catch (error) { bridge = 'out of"
+         " reach'; }\n"
+         "Promise.all(keys.map(post)).then((lines) => parent.postMessage({ lines, bridge }, '*'),"
+         " (error) => parent.postMessage({ lines: [String(error)], bridge }, '*'));";
+}
+
+// The policy's source for an inline script: "'sha256-…'" of its text.
+std::string script_hash_source(const std::string& script) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()),
+                    static_cast<gssize>(script.size()));
+  std::array<guint8, 32> digest{};
+  gsize length = digest.size();
+  g_checksum_get_digest(checksum, digest.data(), &length);
+  g_checksum_free(checksum);
+  gchar* encoded = g_base64_encode(digest.data(), length);
+  std::string source = "'sha256-" + std::string(encoded) + "'";
+  g_free(encoded);
+  return source;
+}
+
+// Frames of any origin allowed in, as the map provider's is, and the foreign frame's script
+// admitted: a sandboxed document inherits the page's policy, which admits no other inline script.
+void allow_any_frame_and_its_script(framework::Context& context) {
+  allow_any_frame(context);
+  context.config.security_policy.directives.push_back(
+      {"script-src", {script_hash_source(foreign_frame_script())}});
+}
+
 TEST(BridgeSender, ChildAndForeignFramesAreRefusedEveryCommandAndTheTopFrameIsStillServed) {
   std::vector<std::string> reached;
-  PageHarness page({}, record_into(reached), &allow_any_frame);
+  PageHarness page({}, record_into(reached), &allow_any_frame_and_its_script);
   ASSERT_NE(page.main, nullptr);
 
   // The child frame of the app's own origin, posting through its own handler.
@@ -87,17 +123,6 @@ TEST(BridgeSender, ChildAndForeignFramesAreRefusedEveryCommandAndTheTopFrameIsSt
       "    (error) => window.__TAVLO_SHELL__.invoke('report', { from: 'child', lines: "
       "[String(error)] }));\n"
       "})();");
-  // The foreign frame runs its own script, finds the top frame's bridge out of its reach, and
-  // hands its lines up by postMessage. It is a sandboxed document of its own (an opaque origin):
-  // the shell refuses to load another site's page into a frame at all.
-  const std::string foreign_page =
-      "<script>" + post_all_script("window.webkit.messageHandlers.tavlo") +
-      "let bridge;\n"
-      "try { bridge = typeof parent.__TAVLO_SHELL__.invoke; } catch (error) { bridge = 'out of"
-      " reach'; }\n"
-      "Promise.all(keys.map(post)).then((lines) => parent.postMessage({ lines, bridge }, '*'),"
-      " (error) => parent.postMessage({ lines: [String(error)], bridge }, '*'));"
-      "</script>";
   page.run(
       "window.addEventListener('message', (event) => {\n"
       "  if (!event.data || !Array.isArray(event.data.lines)) return;\n"
@@ -106,21 +131,25 @@ TEST(BridgeSender, ChildAndForeignFramesAreRefusedEveryCommandAndTheTopFrameIsSt
       "});\n"
       "const foreign = document.createElement('iframe');\n"
       "foreign.sandbox = 'allow-scripts';\n"
+      // A sandboxed document of its own (an opaque origin): the shell refuses to load another
+      // site's page into a frame at all.
       "foreign.srcdoc = " +
-      Json(foreign_page).dump() +
+      Json("<script>" + foreign_frame_script() + "</script>").dump() +
       ";\n"
       "document.body.append(foreign);");
-  // The child always reports. The sandboxed frame's own script may be stopped by the policy it
-  // inherits from the page; whatever it did post was refused like the child's (checked below).
-  ASSERT_TRUE(page.await_reports(1, std::chrono::seconds(30)))
+  ASSERT_TRUE(page.await_reports(2, std::chrono::seconds(30)))
       << "the frames never reported: " << Json(page.reports).dump();
 
+  std::vector<std::string> senders;
   for (const auto& report : page.reports) {
+    senders.push_back(report.at("from").get<std::string>());
     EXPECT_EQ(report.at("lines").get<std::vector<std::string>>(), all_refused()) << report.dump();
     if (report.at("from") == "foreign") {
       EXPECT_EQ(report.at("bridge"), "out of reach");
     }
   }
+  std::sort(senders.begin(), senders.end());
+  EXPECT_EQ(senders, (std::vector<std::string>{"child", "foreign"}));
   EXPECT_EQ(reached, std::vector<std::string>{});
 
   // The top frame is served as before, application and plugin commands alike.
