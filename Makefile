@@ -15,7 +15,10 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 # fuzz targets share. Both compile through ccache when it is installed; paths count from the
 # clone, so a second clone on the machine finds the first one's objects.
 export CCACHE_BASEDIR ?= $(CURDIR)
-CONFIGURE_PLAIN = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The plain build keeps line tables only (-g1): enough for a backtrace with files and lines, while
+# gcc's full debug information took some 40 % of the build's compile time.
+CONFIGURE_PLAIN = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 CONFIGURE_SANITIZE = cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DTAVLO_SANITIZE=ON -DTAVLO_PROGRAM=$(abspath $(BUILD))/tavlo
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
