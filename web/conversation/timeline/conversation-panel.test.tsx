@@ -91,7 +91,11 @@ describe('the find shortcut of the conversation panel', { timeout: 30_000 }, () 
   });
 });
 
-describe('the conversation view', { timeout: 30_000 }, () => {
+// The view's code is compiled on its first import in the case: on a loaded two-core machine that
+// took longer than the usual wait.
+const CODE_ARRIVES_MS = 60_000;
+
+describe('the conversation view', { timeout: 2 * CODE_ARRIVES_MS }, () => {
   it('is reported once drawn, after its code has come, and again for each conversation', async () => {
     const shown = vi.fn();
     renderPanel({}, shown);
@@ -99,9 +103,12 @@ describe('the conversation view', { timeout: 30_000 }, () => {
     const timeline = () => document.querySelector('.conversation-main [role="region"]');
     expect(document.querySelector('.conversation-panel')?.childElementCount).toBe(0);
     expect(shown).not.toHaveBeenCalled();
-    await waitFor(() => {
-      expect(shown).toHaveBeenCalledTimes(1);
-    });
+    await waitFor(
+      () => {
+        expect(shown).toHaveBeenCalledTimes(1);
+      },
+      { timeout: CODE_ARRIVES_MS },
+    );
     expect(timeline()).not.toBeNull();
 
     act(() => {
