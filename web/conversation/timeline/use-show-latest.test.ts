@@ -145,6 +145,15 @@ describe('holding the end after a move to the latest', () => {
       true,
     ],
     [
+      'a whole pixel short is not the end',
+      [
+        [{ kind: 'show', view: view(0) }, false],
+        [{ kind: 'scrolled', view: view(599) }, false],
+        [{ kind: 'scrolling', scrolling: false, view: view(599) }, true],
+      ],
+      true,
+    ],
+    [
       'the reader scrolling up lets the end go: it is not taken back',
       [
         [{ kind: 'show', view: view(600) }, false],

@@ -11,7 +11,11 @@ import { isNewerSeq } from './timeline-model';
 
 export type LatestBehavior = 'auto' | 'smooth';
 
-/** How far from the end still counts as there: the rows' heights are fractional. */
+/**
+ * Less than this short of the end still counts as there (the rows' heights are fractional, the
+ * scroll position and sizes are read in whole pixels); a whole pixel short leaves a sliver of the
+ * last row under the composer.
+ */
 const END_SLACK_PX = 1;
 
 /** The scroller's position and sizes, as read at one moment. */
@@ -44,7 +48,7 @@ const READER_EVENTS = ['wheel', 'keydown', 'pointerdown', 'touchmove'] as const;
 export const FREE: HoldState = { holding: false, scrolling: false, last: null };
 
 export function atEnd(view: ListView): boolean {
-  return view.height - view.viewport - view.top <= END_SLACK_PX;
+  return view.height - view.viewport - view.top < END_SLACK_PX;
 }
 
 function sameSize(a: ListView, b: ListView): boolean {
