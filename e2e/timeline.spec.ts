@@ -1,4 +1,5 @@
 // Reading a conversation in the built client against the stand-in: opening with unread messages,
+// the newest message brought wholly into view by a send and by the back-to-latest button,
 // paging back without moving the rows in view, a new message while scrolled up, read marks,
 // jumps, the header's polled states, and an accessibility scan of the panel. The members dialog
 // is in conversation-members.spec.ts.
@@ -62,6 +63,95 @@ async function offsetOf(id: string): Promise<number | null> {
   }, id);
 }
 
+interface LastRow {
+  readonly text: string;
+  readonly whole: boolean;
+  readonly bottom: number;
+}
+
+/** The last row drawn in the list: its text, and whether it lies wholly inside the list's box. */
+async function lastRow(): Promise<LastRow> {
+  return scroller().evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const rows = element.querySelectorAll<HTMLElement>('[data-message-id]');
+    const row = rows[rows.length - 1];
+    if (row === undefined) return { text: '', whole: false, bottom: 0 };
+    const rowBox = row.getBoundingClientRect();
+    return {
+      text: row.textContent,
+      // A pixel of slack: the rows' heights are fractional, the scroll position is not.
+      whole: rowBox.top >= box.top - 1 && rowBox.bottom <= box.bottom + 1,
+      bottom: box.bottom - rowBox.bottom,
+    };
+  });
+}
+
+/**
+ * Waits until the newest message, containing `text`, is drawn wholly inside the list, then until
+ * reads a few frames apart agree three times, and checks it is still whole: rows measured after
+ * a move may push the end down again.
+ */
+async function expectLatestWhole(text: string): Promise<void> {
+  await expect
+    .poll(async () => {
+      const row = await lastRow();
+      return row.text.includes(text) && row.whole;
+    }, WAIT)
+    .toBe(true);
+  let last = await lastRow();
+  let agreed = 0;
+  await expect
+    .poll(async () => {
+      await scroller().evaluate(
+        () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+      );
+      const next = await lastRow();
+      agreed =
+        next.text === last.text && Math.abs(next.bottom - last.bottom) < 0.5 ? agreed + 1 : 0;
+      last = next;
+      return agreed;
+    }, WAIT)
+    .toBeGreaterThanOrEqual(3);
+  expect(last.text).toContain(text);
+  expect(last.whole).toBe(true);
+}
+
+/** A message of Malika's as the service gives it once its link preview is made. */
+function linkedMessage(message: { id: string; seq: string }, body: string) {
+  return {
+    id: message.id,
+    conversationId: 'c-oila',
+    seq: message.seq,
+    type: 'TEXT',
+    body,
+    sender: null,
+    senderBusiness: null,
+    attachments: [],
+    replyTo: null,
+    threadRootId: null,
+    reactions: [],
+    stats: { reactions: 0, replies: 0, attachments: 0 },
+    isEdited: false,
+    isDeleted: false,
+    isPinned: false,
+    viewer: { isAuthor: false, canDelete: false },
+    clientNonce: null,
+    createdAt: new Date().toISOString(),
+    editedAt: null,
+    linkPreviewState: 'ready',
+    linkPreviews: [
+      {
+        url: 'https://tavlo.uz/yangi',
+        kind: 'web',
+        title: 'Tavlo yangi',
+        description: "Yangi bo'limlar va imkoniyatlar haqida",
+        image: null,
+        siteName: 'tavlo.uz',
+      },
+    ],
+  };
+}
+
 async function olderPageRequests(): Promise<number> {
   const asked = await standIn.requests(MESSAGES_PATH);
   return asked.filter((request) => request.method === 'GET' && 'beforeSeq' in request.query).length;
@@ -107,6 +197,65 @@ describe('opening a conversation', () => {
       element.scrollTop = Math.max(0, element.scrollTop - 1500);
     });
     await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
+  });
+
+  it('sent at the unread divider, the message comes wholly into view and stays there', async () => {
+    await control.seed('c-oila', 120, 20);
+    await openOila();
+    await page.locator('.unread-divider').waitFor(WAIT);
+    const back = page.locator('button.chat-back-to-latest');
+    await expect.poll(() => back.textContent(), WAIT).toBe('20 ta yangi xabar');
+
+    const composer = page.locator('.conversation-panel > .composer-wrap');
+    await composer.locator('[contenteditable="true"]').click();
+    await page.keyboard.type('Divanda yozildi');
+    await composer.getByRole('button', { name: 'Yuborish' }).click();
+    await expectLatestWhole('Divanda yozildi');
+    await expect.poll(() => back.count(), WAIT).toBe(0);
+  });
+
+  it('"21 ta yangi xabar" and "Oxirgi xabarlar" keep the last message wholly above the composer, as its link preview arrives', async () => {
+    await control.seed('c-oila', 120, 20);
+    const body = 'Yangi sahifa: https://tavlo.uz/yangi';
+    const linked = await control.cardMessage(
+      'c-oila',
+      { linkPreviewState: 'pending', linkPreviews: [] },
+      { body, userId: 'u-malika' },
+    );
+    await openOila();
+    await page.locator('.unread-divider').waitFor(WAIT);
+    const back = page.locator('button.chat-back-to-latest');
+    await expect.poll(() => back.textContent(), WAIT).toBe('21 ta yangi xabar');
+
+    // The preview is asked for once the row is drawn, and comes late: the row grows after the
+    // move has ended.
+    await standIn.script({
+      method: 'GET',
+      path: MESSAGES_PATH,
+      status: 200,
+      delayMs: 2000,
+      body: {
+        data: {
+          items: [linkedMessage(linked, body)],
+          hasMore: true,
+          nextBeforeSeq: linked.seq,
+          latestSeq: linked.seq,
+        },
+      },
+    });
+    // By pointer: the smooth move.
+    await back.click();
+    await page.getByRole('link', { name: 'Tavlo yangi havolasini ochish' }).waitFor(WAIT);
+    await expectLatestWhole('Tavlo yangi');
+
+    // Far up, then back from the keyboard: the instant move.
+    await scroller().evaluate((element) => {
+      element.scrollTop = Math.max(0, element.scrollTop - 3000);
+    });
+    await expect.poll(() => back.textContent(), WAIT).toBe('Oxirgi xabarlar');
+    await back.focus();
+    await page.keyboard.press('Enter');
+    await expectLatestWhole('Tavlo yangi');
   });
 
   it('marks the last visible message read with one POST per mark', async () => {

@@ -50,6 +50,7 @@ import {
 import { TimelineSkeleton } from '../message-item/message-skeleton';
 import { useLastOwnMessageEdit } from './use-last-own-message-edit';
 import { useReadMarking } from './use-read-marking';
+import { useShowLatest, useShowOwnSend } from './use-show-latest';
 
 export const TIMELINE_FAILED_TEXT = "Xabarlarni yuklab bo'lmadi.";
 export const CONTEXT_FAILED_TEXT = 'Tanlangan xabar ochilmadi.';
@@ -152,6 +153,7 @@ export function ConversationTimeline({
   const regionRef = useRef<HTMLDivElement>(null);
   const bannerRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<VirtuosoHandle>(null);
+  const { scrollerRef, onScrolling, onHeightChanged, showLatest } = useShowLatest(listRef);
   const [atBottom, setAtBottom] = useState(true);
   const [bottomReached, setBottomReached] = useState(false);
   const [anchor, setAnchor] = useState<UnreadAnchor | null>(null);
@@ -327,11 +329,7 @@ export function ConversationTimeline({
   );
 
   const backToLatest = (fromKeyboard: boolean) => {
-    listRef.current?.scrollToIndex({
-      index: 'LAST',
-      align: 'end',
-      behavior: reducedMotion || fromKeyboard ? 'auto' : 'smooth',
-    });
+    showLatest(reducedMotion || fromKeyboard ? 'auto' : 'smooth');
   };
   const pointerActivation = useRef(false);
 
@@ -342,6 +340,10 @@ export function ConversationTimeline({
   };
 
   const ready = jumpMode ? context.data !== undefined : firstPageKnown && anchor !== null;
+  const showSent = useCallback(() => {
+    showLatest(reducedMotion ? 'auto' : 'smooth');
+  }, [reducedMotion, showLatest]);
+  useShowOwnSend(items, viewerId, ready && !jumpMode, showSent);
   const failedWithoutData = jumpMode
     ? context.isError && context.data === undefined
     : messages.isError && messages.data === undefined;
@@ -447,6 +449,7 @@ export function ConversationTimeline({
           <Virtuoso<Message, TimelineHistoryContext>
             key={jumpMode ? `${String(jumpRequestId)}:${jumpMessageId}` : 'latest'}
             ref={listRef}
+            scrollerRef={scrollerRef}
             className="message-virtuoso"
             data={items}
             context={history}
@@ -470,6 +473,8 @@ export function ConversationTimeline({
               if (bottom && !jumpMode) dropPagesFarAbove();
             }}
             rangeChanged={onRangeChanged}
+            isScrolling={onScrolling}
+            totalListHeightChanged={onHeightChanged}
           />
         </RenderTiming>
       )}
