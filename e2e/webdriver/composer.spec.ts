@@ -28,8 +28,8 @@ describe('composer', () => {
     await session.sendKeys(editor, 'Kechqurun uyda bo‘lamiz');
     await page.waitForValue('the typed text', EDITOR_TEXT, 'Kechqurun uyda bo‘lamiz');
     await page.clickButton('Yuborish', '.conversation-panel > .composer-wrap');
-    // The list opens at the unread messages and follows new ones only from its bottom: the
-    // sent message may lie below the rows drawn, so the list is taken down until it shows.
+    // Here only the message's arrival counts (timeline-latest.spec.ts checks that the list brings
+    // it into view): the list is taken down until the row is drawn.
     await page.waitForValue(
       'the sent message in the timeline',
       `const shown = [...document.querySelectorAll('.timeline-wrap [data-message-id]')]
