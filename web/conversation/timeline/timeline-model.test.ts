@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { conversation, message, VIEWER_ID } from '../../service/cache-sync/fixtures.test-support';
-import type { Conversation, Message } from '../../service/types';
+import { conversation, VIEWER_ID } from '../../service/cache-sync/fixtures.test-support';
+import type { Conversation } from '../../service/types';
 import {
   continuesGroup,
   findLastOwnMessageId,
@@ -10,27 +10,11 @@ import {
   MESSAGE_GROUP_WINDOW_MS,
   startsNewDay,
 } from './timeline-model';
+import { from } from './timeline-messages.test-support';
 
 function withViewer(unreadCount: number, lastReadSeq: string): Conversation {
   const base = conversation({ unreadCount });
   return { ...base, viewer: { ...base.viewer, lastReadSeq } };
-}
-
-function from(senderId: string, seq: string, change: Record<string, unknown> = {}): Message {
-  return message({
-    id: `m${seq}`,
-    seq,
-    sender: {
-      id: senderId,
-      username: null,
-      displayName: senderId,
-      avatarUrl: null,
-      isVerified: false,
-      isSelf: senderId === VIEWER_ID,
-    },
-    viewer: { isAuthor: senderId === VIEWER_ID, canDelete: senderId === VIEWER_ID },
-    ...change,
-  });
 }
 
 describe('isNewerSeq', () => {

@@ -1,25 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { message, VIEWER_ID } from '../../service/cache-sync/fixtures.test-support';
+import { VIEWER_ID } from '../../service/cache-sync/fixtures.test-support';
 import type { Message } from '../../service/types';
 import { FREE, holdStep, ownArrival, type HoldEvent, type ListView } from './use-show-latest';
-
-function from(senderId: string, seq: string, change: Record<string, unknown> = {}): Message {
-  return message({
-    id: `m${seq}`,
-    seq,
-    sender: {
-      id: senderId,
-      username: null,
-      displayName: senderId,
-      avatarUrl: null,
-      isVerified: false,
-      isSelf: senderId === VIEWER_ID,
-    },
-    viewer: { isAuthor: senderId === VIEWER_ID, canDelete: senderId === VIEWER_ID },
-    ...change,
-  });
-}
+import { from } from './timeline-messages.test-support';
 
 const read = [from('u-other', '10'), from('u-other', '11')];
 const newest = { id: 'm11', seq: '11' };
