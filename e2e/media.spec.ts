@@ -6,6 +6,7 @@ import type { MediaOnPage } from './pages/media';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
+import { messageJson } from './support/message-json';
 import { serveTestPages, type TestPages } from './support/pages';
 
 const standIn = standInFromEnvironment();
@@ -58,31 +59,6 @@ async function show(conversationId: string): Promise<void> {
 // Each test's own URLs: the page stays loaded, and the browser keeps pictures it has seen.
 let fresh = 0;
 const mediaUrl = (file: string) => `${standIn.url}/media/${file}?t=${fresh}`;
-
-function messageJson(id: string, fields: Record<string, unknown>): Record<string, unknown> {
-  return {
-    id,
-    conversationId: 'c-oila',
-    seq: '1',
-    type: 'TEXT',
-    body: null,
-    sender: null,
-    senderBusiness: null,
-    attachments: [],
-    replyTo: null,
-    threadRootId: null,
-    reactions: [],
-    stats: { reactions: 0, replies: 0, attachments: 0 },
-    isEdited: false,
-    isDeleted: false,
-    isPinned: false,
-    viewer: { isAuthor: false, canDelete: false },
-    clientNonce: null,
-    createdAt: '2025-01-15T10:00:00Z',
-    editedAt: null,
-    ...fields,
-  };
-}
 
 const picture = (n: number) => ({
   id: `p${n}`,

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { useConversationPanes, WAIT } from './support/conversation-panes';
+import { messageJson } from './support/message-json';
 import { timelineControl } from './support/timeline-control';
 
 const standIn = standInFromEnvironment();
@@ -117,27 +118,11 @@ async function expectLatestWhole(text: string): Promise<void> {
 }
 
 /** A message of Malika's as the service gives it once its link preview is made. */
-function linkedMessage(message: { id: string; seq: string }, body: string) {
-  return {
-    id: message.id,
-    conversationId: 'c-oila',
+function linkedMessage(message: { id: string; seq: string; createdAt: string }, body: string) {
+  return messageJson(message.id, {
     seq: message.seq,
-    type: 'TEXT',
     body,
-    sender: null,
-    senderBusiness: null,
-    attachments: [],
-    replyTo: null,
-    threadRootId: null,
-    reactions: [],
-    stats: { reactions: 0, replies: 0, attachments: 0 },
-    isEdited: false,
-    isDeleted: false,
-    isPinned: false,
-    viewer: { isAuthor: false, canDelete: false },
-    clientNonce: null,
-    createdAt: new Date().toISOString(),
-    editedAt: null,
+    createdAt: message.createdAt,
     linkPreviewState: 'ready',
     linkPreviews: [
       {
@@ -149,7 +134,7 @@ function linkedMessage(message: { id: string; seq: string }, body: string) {
         siteName: 'tavlo.uz',
       },
     ],
-  };
+  });
 }
 
 async function olderPageRequests(): Promise<number> {

@@ -417,7 +417,7 @@ export const TIMELINE_CONTROL_ROUTES = [
       );
       message.cards = cards;
       announceMessage(stand, conversation.memberIds, message);
-      return ok({ id: message.id, seq: String(message.seq) });
+      return ok({ id: message.id, seq: String(message.seq), createdAt: message.createdAt });
     },
   },
   {

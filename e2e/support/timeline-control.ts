@@ -29,7 +29,7 @@ export function timelineControl(standInUrl: string) {
       cards: Record<string, unknown>,
       options: { body?: string; userId?: string } = {},
     ) =>
-      call<{ id: string; seq: string }>(standInUrl, 'card-message', {
+      call<{ id: string; seq: string; createdAt: string }>(standInUrl, 'card-message', {
         conversationId,
         cards,
         ...options,
