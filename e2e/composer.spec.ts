@@ -15,6 +15,7 @@ import {
   WRITE_FAILURE_KEY,
 } from './support/composer-page';
 import { commandsSent, setVaultSession } from './support/fake-shell';
+import { pressOnHover } from './support/hover-toolbar';
 
 const standIn = standInFromEnvironment();
 const screenshots = fileURLToPath(new URL('../test-results/composer/', import.meta.url));
@@ -277,8 +278,7 @@ describe('limits and keys', () => {
   it('answers a message through the reply context', async () => {
     await open('Oila');
     const row = page.locator('.timeline-wrap [data-message-id]').last();
-    await row.hover();
-    await row.getByRole('button', { name: 'Javob', exact: true }).click();
+    await pressOnHover(row, row.getByRole('button', { name: 'Javob', exact: true }));
     await composer().locator('.composer-reply').waitFor(WAIT);
     await page.keyboard.insertText('Javobim');
     await sendWithKeys();

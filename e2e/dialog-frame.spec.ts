@@ -9,6 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
+import { pressOnHover } from './support/hover-toolbar';
 import { WINDOW_SIZES } from './support/layout-boxes';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import {
@@ -77,8 +78,7 @@ async function openInspector(page: Page, title: string): Promise<Locator> {
 /** Opens the menu of the conversation's last message and picks `item`. */
 async function lastMessageAction(page: Page, item: string): Promise<void> {
   const message = page.locator('.message-virtuoso article.message-row').last();
-  await message.hover();
-  await message.getByRole('button', { name: 'Xabar amallari' }).click();
+  await pressOnHover(message, message.getByRole('button', { name: 'Xabar amallari' }));
   await page.getByRole('menu').getByRole('menuitem', { name: item }).click();
 }
 
@@ -362,8 +362,7 @@ const DIALOGS: readonly DialogCase[] = [
     open: async (page) => {
       await openConversation(page, 'Dilnoza Yusupova');
       const own = page.locator('.message-virtuoso article.message-row-own').last();
-      await own.hover();
-      await own.getByRole('button', { name: "O'chirish" }).click();
+      await pressOnHover(own, own.getByRole('button', { name: "O'chirish" }));
       return byName(page, "Xabarni o'chirish");
     },
   },

@@ -7,6 +7,7 @@ import type { MessageRowsOnPage } from './pages/message-row';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
+import { pressOnHover } from './support/hover-toolbar';
 import { serveTestPages, type TestPages } from './support/pages';
 
 const standIn = standInFromEnvironment();
@@ -78,8 +79,7 @@ async function send(body: string, conversationId = 'c-oila'): Promise<Locator> {
 }
 
 async function openMenu(target: Locator): Promise<Locator> {
-  await target.hover();
-  await target.getByRole('button', { name: 'Xabar amallari' }).click();
+  await pressOnHover(target, target.getByRole('button', { name: 'Xabar amallari' }));
   const menu = page.getByRole('menu');
   await menu.waitFor(WAIT);
   return menu;
@@ -95,11 +95,9 @@ async function reactionRequests(): Promise<string[]> {
 describe('message row reactions', () => {
   it('adds a quick reaction with POST and removes it with DELETE of the encoded emoji', async () => {
     const palov = row('Men palov olib kelaman.');
-    await palov.hover();
-    await palov.getByRole('button', { name: '👍 reaksiyasi', exact: true }).click();
+    await pressOnHover(palov, palov.getByRole('button', { name: '👍 reaksiyasi', exact: true }));
     await palov.getByRole('button', { name: '👍 reaksiyasi, 1 kishi' }).waitFor(WAIT);
-    await palov.hover();
-    await palov.getByRole('button', { name: '👍 reaksiyasi', exact: true }).click();
+    await pressOnHover(palov, palov.getByRole('button', { name: '👍 reaksiyasi', exact: true }));
     await palov
       .getByRole('button', { name: '👍 reaksiyasi, 1 kishi' })
       .waitFor({ state: 'detached', ...WAIT });
@@ -112,8 +110,7 @@ describe('message row reactions', () => {
   it('disables every reaction control while one is pending', async () => {
     await standIn.script({ method: 'POST', path: '/chat/messages/*/reactions', delayMs: 3000 });
     const palov = row('Men palov olib kelaman.');
-    await palov.hover();
-    await palov.getByRole('button', { name: '🎉 reaksiyasi', exact: true }).click();
+    await pressOnHover(palov, palov.getByRole('button', { name: '🎉 reaksiyasi', exact: true }));
     const controls = palov.locator(
       '.reaction-row button, .message-quick-reaction, .message-hover-actions [aria-label="Reaksiya qo\'shish"]',
     );
@@ -135,8 +132,7 @@ describe('message row reactions', () => {
       body: { message: 'Reaksiyalar vaqtincha yopilgan', code: 'CONFLICT' },
     });
     const palov = row('Men palov olib kelaman.');
-    await palov.hover();
-    await palov.getByRole('button', { name: '🎉 reaksiyasi', exact: true }).click();
+    await pressOnHover(palov, palov.getByRole('button', { name: '🎉 reaksiyasi', exact: true }));
     const alert = palov.locator('.message-reaction-error');
     await alert.waitFor(WAIT);
     expect(await alert.textContent()).toContain(
@@ -149,11 +145,10 @@ describe('message row reactions', () => {
 
   it('picks a reaction from the popover, searched by its label', async () => {
     const palov = row('Men palov olib kelaman.');
-    await palov.hover();
-    await palov
-      .locator('.message-hover-actions')
-      .getByRole('button', { name: "Reaksiya qo'shish" })
-      .click();
+    await pressOnHover(
+      palov,
+      palov.locator('.message-hover-actions').getByRole('button', { name: "Reaksiya qo'shish" }),
+    );
     const picker = page.getByRole('dialog', { name: 'Reaksiya tanlash' });
     await picker.waitFor(WAIT);
     await picker.getByRole('searchbox', { name: 'Emoji qidirish' }).fill('OLOV');
@@ -168,8 +163,7 @@ describe('message row reactions', () => {
 describe('message row editing and deleting', () => {
   it('saves an edit with PATCH, and keeps a refusal in the hint @clock', async () => {
     const sent = await send('Bugun soat 7 da');
-    await sent.hover();
-    await sent.getByRole('button', { name: 'Tahrirlash' }).click();
+    await pressOnHover(sent, sent.getByRole('button', { name: 'Tahrirlash' }));
     const editor = sent.getByRole('textbox', { name: 'Xabarni tahrirlash' });
     // The editor is loaded on first use, which has the test server prepare its modules.
     await editor.waitFor(LOAD);
@@ -203,8 +197,7 @@ describe('message row editing and deleting', () => {
     // Saved holds only the viewer's notes, so the scan sees the row's own parts.
     await show('c-saved', 'Eslatma: hujjatlarni yuborish');
     const sent = await send("Bu xabar o'chiriladi", 'c-saved');
-    await sent.hover();
-    await sent.getByRole('button', { name: "O'chirish" }).click();
+    await pressOnHover(sent, sent.getByRole('button', { name: "O'chirish" }));
     const dialog = page.getByRole('dialog', { name: "Xabarni o'chirish" });
     await dialog.waitFor(WAIT);
     expect(await dialog.textContent()).toContain(

@@ -5,6 +5,7 @@ import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterEach, beforeEach, expect } from 'vitest';
 import type { StandInControl } from '../stand-in/control';
 import { signedInBuiltClientContext } from './built-client';
+import { pressOnHover } from './hover-toolbar';
 import { useSuiteBrowser } from './suite-browser';
 
 export const WAIT = { timeout: 15_000 };
@@ -116,8 +117,7 @@ export function useConversationPanes(
   }
 
   async function openThreadFromToolbar(target: Locator): Promise<void> {
-    await target.hover();
-    await target.getByRole('button', { name: 'Tarmoqda javob berish' }).click();
+    await pressOnHover(target, target.getByRole('button', { name: 'Tarmoqda javob berish' }));
     await threadPane().waitFor(WAIT);
   }
 
@@ -127,8 +127,7 @@ export function useConversationPanes(
   }
 
   async function openMenu(target: Locator): Promise<Locator> {
-    await target.hover();
-    await target.getByRole('button', { name: 'Xabar amallari' }).click();
+    await pressOnHover(target, target.getByRole('button', { name: 'Xabar amallari' }));
     const menu = page().getByRole('menu');
     await menu.waitFor(WAIT);
     return menu;
