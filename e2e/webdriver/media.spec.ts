@@ -22,7 +22,7 @@ const STEP_UP_PX = 250;
  * the middle of the view and returns `read` of it (a script expression over `element`), all in one
  * script: the list may draw a row anew between two calls, which leaves a held reference stale. At
  * the top it starts again from the newest: on a busy machine a row's content may be drawn only
- * after the steps went past it.
+ * after the steps went past it. A `read` of null looks again.
  */
 function findUpward(page: Page, selector: string, read = 'element'): Promise<unknown> {
   return waitUntil(`${selector} in the timeline`, async () => {
@@ -74,14 +74,14 @@ describe('media and cards in the timeline', () => {
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
 
-    // The inline picture, newest in the list, drawn from its bytes.
-    await findUpward(page, 'img[src^="data:image/png"]');
-    await page.waitForValue(
-      'the inline picture loaded and decoded',
-      `const picture = document.querySelector(
-         '${LIST} img.is-loaded[src^="data:image/png"]');
-       return picture !== null && picture.naturalWidth > 0 && picture.complete;`,
-      true,
+    // The inline picture, newest in the list, drawn from its bytes. It loads only once in view
+    // (lazily), and the list may still take itself to where it opens after the first look, so it
+    // is brought into view on every look until it has loaded.
+    await findUpward(
+      page,
+      'img[src^="data:image/png"]',
+      `(element.classList.contains('is-loaded') && element.complete && element.naturalWidth > 0) ||
+       null`,
     );
 
     // The shared listing with its title and price.
