@@ -1,5 +1,6 @@
 // The call history in the real window: the seeded week with Dilnoza, the missed filter, and a
 // row's button opening its conversation on the chat page.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { describe, expect, it } from 'vitest';
 import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';

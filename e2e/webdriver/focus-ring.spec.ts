@@ -1,6 +1,7 @@
 // The keyboard's place is seen in the real window: walking with Tab onto the chat list, the
 // timeline and the composer shows a ring on each. Also keeps a light and a dark picture of the
 // chat list and of the incoming call window.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ElementReference } from './client';
 import { type Page, waitUntil } from './page';

@@ -2,6 +2,7 @@
 // main window opens the `group-call` window with its title and size, the viewer starts the call
 // there with the engine's stand-in microphone, and closing the window from the main window leaves
 // the call at the service before the window goes.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';

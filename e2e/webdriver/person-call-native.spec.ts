@@ -4,6 +4,7 @@
 // (_NET_WM_STATE), and the program's ringtone stream plays on the null sink. Closing the window
 // with the window manager's close (as its title-bar button does) declines the call at the service
 // and ends the stream.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { waitUntil } from './page';

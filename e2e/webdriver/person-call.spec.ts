@@ -4,6 +4,7 @@
 // the call goes active, and hanging up ends it at the service and ends the window. Where the
 // driver cannot reach the call window, closing it from the main window declines the call through
 // the window's own page instead.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';

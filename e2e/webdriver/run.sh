@@ -8,6 +8,9 @@
 #   e2e/webdriver/run.sh [SPEC...]    every spec file when none is given; SPEC@CLOCK@ZONE runs
 #                                     one at that pinned local time and zone
 #   WEBDRIVER_JOBS=N                  files at once (default: half the cores, at least two)
+# A file whose header says "@runs-alone" runs with no other file beside it: the program gives up
+# on a call window its page has not shown within a few seconds (its own rule), which a second
+# program starting beside it on a small machine was enough to make it miss.
 #   TAVLO_TEST_COUNTS=FILE            tests passed and failed are added to FILE as "P F"
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -107,11 +110,18 @@ finish_one() {
   cat "${log_of[$pid]}"
 }
 
+runs_alone() { head -n 20 "${1%%@*}" | grep -q '@runs-alone'; }
+
 for index in "${!specs[@]}"; do
-  while [ "${#running[@]}" -ge "$jobs" ]; do finish_one; done
+  alone=false
+  if runs_alone "${specs[$index]}"; then alone=true; fi
+  while [ "${#running[@]}" -ge "$jobs" ] || { $alone && [ "${#running[@]}" -gt 0 ]; }; do
+    finish_one
+  done
   run_spec "${specs[$index]}" >"$logs/$index.log" 2>&1 &
   running[$!]=${specs[$index]}
   log_of[$!]=$logs/$index.log
+  if $alone; then finish_one; fi
 done
 while [ "${#running[@]}" -gt 0 ]; do finish_one; done
 
