@@ -68,15 +68,23 @@ describe('a web process that ends', () => {
     expect(killed.length).toBeGreaterThan(0);
     for (const pid of killed) process.kill(pid, 'SIGKILL');
 
+    // What was last seen, so that a failure says which step did not come.
+    let seen = {};
     await waitUntil(
       'the signed-in application in a new page process',
       async () => {
         const now = webProcesses(app.pid);
+        seen = { killed, processes: now };
         if (now.length === 0 || now.some((pid) => killed.includes(pid))) return false;
         const started = await signedInStarts(before);
+        seen = { ...seen, ...started };
         return started.bootstrap && started.chats;
       },
-      { timeout: BACK_TIMEOUT_MS, stop: () => (app.alive() ? null : 'the program has ended') },
+      {
+        timeout: BACK_TIMEOUT_MS,
+        stop: () => (app.alive() ? null : 'the program has ended'),
+        seen: () => JSON.stringify(seen),
+      },
     );
     expect(app.alive()).toBe(true);
     expect(mainWindowShown(app.pid)).toBe(true);
