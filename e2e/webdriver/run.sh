@@ -8,10 +8,10 @@
 #   e2e/webdriver/run.sh [SPEC...]    every spec file when none is given; SPEC@CLOCK@ZONE runs
 #                                     one at that pinned local time and zone
 #   WEBDRIVER_JOBS=N                  files at once (default: half the cores, at least two)
-# A file whose header says "@runs-alone" runs with no other file beside it: the program gives up
+#   TAVLO_TEST_COUNTS=FILE            tests passed and failed are added to FILE as "P F"
+# A file that says "@runs-alone" runs with no other file beside it: the program gives up
 # on a call window its page has not shown within a few seconds (its own rule), which a second
 # program starting beside it on a small machine was enough to make it miss.
-#   TAVLO_TEST_COUNTS=FILE            tests passed and failed are added to FILE as "P F"
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/test-counts.sh
@@ -110,7 +110,7 @@ finish_one() {
   cat "${log_of[$pid]}"
 }
 
-runs_alone() { head -n 20 "${1%%@*}" | grep -q '@runs-alone'; }
+runs_alone() { grep -q '@runs-alone' "${1%%@*}"; }
 
 for index in "${!specs[@]}"; do
   alone=false
