@@ -242,7 +242,10 @@ describe('density', () => {
         .toBe(entry.density);
       const header = await openOila();
       const row = (text: string) => page().locator('.message-row', { hasText: text }).last();
-      await row('Ikkinchi xabar').waitFor(WAIT);
+      // Sizes are laid out while the list still hides its rows, until it has taken itself to the
+      // unread ones; on a loaded machine that once took longer than the wait, and no size here
+      // depends on it.
+      await row('Ikkinchi xabar').waitFor({ ...WAIT, state: 'attached' });
       await shot(`density-${entry.density}`);
 
       const height = (locator: Locator) =>
