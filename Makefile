@@ -225,23 +225,14 @@ BENCH_WINDOW = tools/bench-window/run.sh --program $(BUILD)/tavlo \
 bench-web:
 	TAVLO_RENDER_TIMING=$(RENDER_TIMING) npm run build
 
+# Every benchmark runs to its end, one over its limit included, and a summary ends the run.
+BENCH_SCRIPTS = rich-text discover feed menu activity-files blocked composer-drafts chat-list \
+  admin-reports consoles timeline group-call threads
+
 bench: deps bench-web program
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_benchmarks tavlo_bare_view
-	$(BUILD)/tavlo_benchmarks
-	$(BENCH_WINDOW) $(if $(QUICK),--quick)
-	node --import tsx e2e/bench/rich-text.bench.ts
-	node --import tsx e2e/bench/discover.bench.ts
-	node --import tsx e2e/bench/feed.bench.ts
-	node --import tsx e2e/bench/menu.bench.ts
-	node --import tsx e2e/bench/activity-files.bench.ts
-	node --import tsx e2e/bench/blocked.bench.ts
-	node --import tsx e2e/bench/composer-drafts.bench.ts
-	node --import tsx e2e/bench/chat-list.bench.ts
-	node --import tsx e2e/bench/admin-reports.bench.ts
-	node --import tsx e2e/bench/consoles.bench.ts
-	node --import tsx e2e/bench/timeline.bench.ts
-	node --import tsx e2e/bench/group-call.bench.ts
-	node --import tsx e2e/bench/threads.bench.ts
+	tools/run-benches.sh '$(BUILD)/tavlo_benchmarks' '$(BENCH_WINDOW) $(if $(QUICK),--quick)' \
+	  $(foreach name,$(BENCH_SCRIPTS),'node --import tsx e2e/bench/$(name).bench.ts')
 
 bench-window-quick: deps bench-web program
 	cmake --build $(BUILD) -j $(JOBS) --target tavlo_bare_view

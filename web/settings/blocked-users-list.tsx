@@ -32,6 +32,24 @@ interface BlockedRowProps {
   readonly onUnblock: (user: AudienceUser) => void;
 }
 
+/**
+ * A row draws again only when what it shows changed: a refetch after an unblock brings every
+ * account as a new object, and the pages shift by one, so identity alone would draw every row.
+ */
+function sameRow(previous: BlockedRowProps, next: BlockedRowProps): boolean {
+  const before = previous.user;
+  const after = next.user;
+  return (
+    previous.running === next.running &&
+    previous.failed === next.failed &&
+    previous.onUnblock === next.onUnblock &&
+    before.id === after.id &&
+    before.displayName === after.displayName &&
+    before.username === after.username &&
+    before.avatarUrl === after.avatarUrl
+  );
+}
+
 const BlockedRow = memo(function BlockedRow({
   user,
   running,
@@ -64,7 +82,7 @@ const BlockedRow = memo(function BlockedRow({
       </Button>
     </li>
   );
-});
+}, sameRow);
 
 /** The blocked accounts by pages of 30, each with its unblock button. */
 // Memoised: the page around it re-renders on every change it reports, which leaves the list alone.
