@@ -5,11 +5,10 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { envelope, installFakeService, json } from '../service/fake-service.test-support';
 import { createQueryClient } from '../service/query-client';
-import { clearStoredSession, storeSession } from '../service/session-bridge';
-import { sessionStore } from '../service/session-store';
-import { BootstrapSchema, type AudienceUser } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { clearStoredSession } from '../service/session-bridge';
+import type { AudienceUser } from '../service/types';
 import { BlockedUsersList } from './blocked-users-list';
+import { signInWithSession } from './signed-in.test-support';
 
 // Each row draws one avatar: what the avatar is asked to draw is what the rows drew.
 const drawn = vi.hoisted(() => [] as string[]);
@@ -40,15 +39,7 @@ const account = (id: string, displayName: string): AudienceUser => ({
 beforeEach(async () => {
   client = createQueryClient();
   drawn.length = 0;
-  const bootstrap = bootstrapJson();
-  bootstrap.viewer = { ...viewerJson(), id: 'u1' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
-  await storeSession({
-    accessToken: 'access',
-    refreshToken: 'refresh',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  await signInWithSession('u1');
 });
 
 afterEach(async () => {

@@ -2,9 +2,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { DEVICE_SESSION_CHECK_TEXT } from '../service/account-settings';
 import { sessionStore } from '../service/session-store';
-import { BootstrapSchema, type DeviceSession } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import type { DeviceSession } from '../service/types';
 import { assertClosable, lastActivity } from './device-sessions-settings';
+import { signInAs } from './signed-in.test-support';
 
 function session(isCurrent: boolean): DeviceSession {
   return {
@@ -31,9 +31,7 @@ describe('closing a device session', () => {
     ['a session after another viewer signed in', false, 'u2', true],
     ['another session of the viewer', false, 'u1', false],
   ])('%s, refused before any request: %s', (_name, isCurrent, viewerId, refused) => {
-    const bootstrap = bootstrapJson();
-    bootstrap.viewer = { ...viewerJson(), id: 'u1' };
-    sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
+    signInAs('u1');
     const close = () => {
       assertClosable({ session: session(isCurrent), viewerId });
     };

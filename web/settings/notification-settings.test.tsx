@@ -10,11 +10,9 @@ import {
   type FakeService,
 } from '../service/fake-service.test-support';
 import { createQueryClient } from '../service/query-client';
-import { clearStoredSession, storeSession } from '../service/session-bridge';
-import { sessionStore } from '../service/session-store';
-import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { clearStoredSession } from '../service/session-bridge';
 import { NotificationSettings } from './notification-settings';
+import { signInWithSession } from './signed-in.test-support';
 
 const stored = {
   pushEnabled: true,
@@ -53,15 +51,7 @@ const puts = (service: FakeService) =>
 beforeEach(async () => {
   refusing = false;
   client = createQueryClient();
-  const bootstrap = bootstrapJson();
-  bootstrap.viewer = { ...viewerJson(), id: 'u1' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
-  await storeSession({
-    accessToken: 'access',
-    refreshToken: 'refresh',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  await signInWithSession('u1');
 });
 
 afterEach(async () => {

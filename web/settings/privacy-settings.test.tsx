@@ -12,11 +12,10 @@ import {
   type SentRequest,
 } from '../service/fake-service.test-support';
 import { createQueryClient } from '../service/query-client';
-import { clearStoredSession, storeSession } from '../service/session-bridge';
-import { sessionStore } from '../service/session-store';
-import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { clearStoredSession } from '../service/session-bridge';
+import { viewerJson } from '../service/types/fixtures.test-support';
 import { PrivacySettings } from './privacy-settings';
+import { signInWithSession } from './signed-in.test-support';
 
 const malika = { id: 'u-malika', displayName: 'Malika', username: 'malika', avatarUrl: null };
 const jasur = { id: 'u-jasur', displayName: 'Jasur', username: null, avatarUrl: null };
@@ -65,15 +64,7 @@ function editorOf(title: string): HTMLElement {
 
 beforeEach(async () => {
   client = createQueryClient();
-  const bootstrap = bootstrapJson();
-  bootstrap.viewer = { ...viewerJson(), id: 'u1' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
-  await storeSession({
-    accessToken: 'access',
-    refreshToken: 'refresh',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  await signInWithSession('u1');
 });
 
 afterEach(async () => {

@@ -14,12 +14,12 @@ import {
 } from '../service/fake-service.test-support';
 import { createQueryClient } from '../service/query-client';
 import { sessionStore } from '../service/session-store';
-import { storeSession, clearStoredSession } from '../service/session-bridge';
-import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+import { clearStoredSession } from '../service/session-bridge';
+import { viewerJson } from '../service/types/fixtures.test-support';
 import { AppearanceSettings } from './appearance-settings';
 import { useProfilePicture, useProfileSave } from './profile-changes';
 import { ProfileSettings } from './profile-settings';
+import { signInAs, signInWithSession } from './signed-in.test-support';
 
 const profile = {
   ...viewerJson(),
@@ -42,12 +42,6 @@ const asset = {
   height: null,
   durationMs: null,
 };
-
-function signInAs(id: string): void {
-  const bootstrap = bootstrapJson();
-  bootstrap.viewer = { ...viewerJson(), id };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(bootstrap));
-}
 
 /** Answers the reads at once; PATCH answers wait until `release` is called. */
 function accountService(): { service: FakeService; release: (reply?: FakeReply) => void } {
@@ -86,13 +80,7 @@ const patches = (service: FakeService) =>
 
 beforeEach(async () => {
   client = createQueryClient();
-  signInAs('u1');
-  await storeSession({
-    accessToken: 'access',
-    refreshToken: 'refresh',
-    expiresIn: 900,
-    refreshExpiresAt: null,
-  });
+  await signInWithSession('u1');
   vi.spyOn(toast, 'success');
   vi.spyOn(toast, 'error');
 });
