@@ -49,8 +49,6 @@ file_limit=${E2E_FILE_TIMEOUT:-1200}
 time_limit=(timeout --kill-after=30 "$file_limit")
 if [ -s "$scratch/stand-in-url" ]; then
   export TAVLO_STAND_IN_URL=$(cat "$scratch/stand-in-url")
-  # Each file prepares its own test pages' dependencies: Vite servers sharing one cache race.
-  export TAVLO_E2E_CACHE_KEY=$name
   if grep -qE "from ['\"]vitest['\"]" "$spec"; then
     "${time_limit[@]}" npx vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
     status=$?
