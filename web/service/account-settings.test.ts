@@ -11,14 +11,7 @@ import {
   type SettingsChangeKind,
 } from './account-settings';
 import { sessionStore } from './session-store';
-import { BootstrapSchema } from './types';
-import { bootstrapJson, viewerJson } from './types/fixtures.test-support';
-
-function signInAs(id: string): void {
-  const json = bootstrapJson();
-  json.viewer = { ...viewerJson(), id };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(json));
-}
+import { signInAs } from './signed-in.test-support';
 
 let client: QueryClient;
 

@@ -8,7 +8,7 @@ import { createQueryClient } from '../service/query-client';
 import { clearStoredSession } from '../service/session-bridge';
 import type { AudienceUser } from '../service/types';
 import { BlockedUsersList } from './blocked-users-list';
-import { signInWithSession } from './signed-in.test-support';
+import { signInWithSession } from '../service/signed-in.test-support';
 
 // Each row draws one avatar: what the avatar is asked to draw is what the rows drew.
 const drawn = vi.hoisted(() => [] as string[]);

@@ -4,7 +4,7 @@ import { DEVICE_SESSION_CHECK_TEXT } from '../service/account-settings';
 import { sessionStore } from '../service/session-store';
 import type { DeviceSession } from '../service/types';
 import { assertClosable, lastActivity } from './device-sessions-settings';
-import { signInAs } from './signed-in.test-support';
+import { signInAs } from '../service/signed-in.test-support';
 
 function session(isCurrent: boolean): DeviceSession {
   return {

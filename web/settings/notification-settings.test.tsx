@@ -12,7 +12,7 @@ import {
 import { createQueryClient } from '../service/query-client';
 import { clearStoredSession } from '../service/session-bridge';
 import { NotificationSettings } from './notification-settings';
-import { signInWithSession } from './signed-in.test-support';
+import { signInWithSession } from '../service/signed-in.test-support';
 
 const stored = {
   pushEnabled: true,

@@ -15,7 +15,7 @@ import { createQueryClient } from '../service/query-client';
 import { clearStoredSession } from '../service/session-bridge';
 import { viewerJson } from '../service/types/fixtures.test-support';
 import { PrivacySettings } from './privacy-settings';
-import { signInWithSession } from './signed-in.test-support';
+import { signInWithSession } from '../service/signed-in.test-support';
 
 const malika = { id: 'u-malika', displayName: 'Malika', username: 'malika', avatarUrl: null };
 const jasur = { id: 'u-jasur', displayName: 'Jasur', username: null, avatarUrl: null };

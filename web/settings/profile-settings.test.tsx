@@ -19,7 +19,7 @@ import { viewerJson } from '../service/types/fixtures.test-support';
 import { AppearanceSettings } from './appearance-settings';
 import { useProfilePicture, useProfileSave } from './profile-changes';
 import { ProfileSettings } from './profile-settings';
-import { signInAs, signInWithSession } from './signed-in.test-support';
+import { signInAs, signInWithSession } from '../service/signed-in.test-support';
 
 const profile = {
   ...viewerJson(),

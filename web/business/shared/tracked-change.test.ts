@@ -1,16 +1,8 @@
 // @vitest-environment node
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { sessionStore } from '../../service/session-store';
-import { BootstrapSchema } from '../../service/types';
-import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
+import { signInAs } from '../../service/signed-in.test-support';
 import { isTrackedPending, startTrackedChange, type TrackedMember } from './tracked-change';
-
-function signInAs(id: string): void {
-  const json = bootstrapJson();
-  json.viewer = { ...viewerJson(), id };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(json));
-}
 
 interface Input {
   readonly id: string;

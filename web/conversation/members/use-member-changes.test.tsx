@@ -3,13 +3,9 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { envelope, installFakeService } from '../../service/fake-service.test-support';
-import { sessionStore } from '../../service/session-store';
-import { BootstrapSchema, type UserSummary } from '../../service/types';
-import {
-  bootstrapJson,
-  userSummaryJson,
-  viewerJson,
-} from '../../service/types/fixtures.test-support';
+import { signInAs } from '../../service/signed-in.test-support';
+import type { UserSummary } from '../../service/types';
+import { userSummaryJson } from '../../service/types/fixtures.test-support';
 import {
   ADD_SKIPPED_TEXT,
   memberChangesKey,
@@ -18,12 +14,6 @@ import {
 } from './use-member-changes';
 
 const user = { ...userSummaryJson(), id: 'u-vali', displayName: 'Vali Alimov' } as UserSummary;
-
-function signInAs(id: string): void {
-  const json = bootstrapJson();
-  json.viewer = { ...viewerJson(), id };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(json));
-}
 
 function renderChanges(client: QueryClient) {
   const wrapper = ({ children }: { readonly children: ReactNode }) => (

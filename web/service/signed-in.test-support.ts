@@ -1,8 +1,8 @@
-// The start of a settings test: a viewer signed in, and a stored session for the requests.
-import { storeSession } from '../service/session-bridge';
-import { sessionStore } from '../service/session-store';
-import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
+// The start of a signed-in test: a viewer signed in, and a stored session for the requests.
+import { storeSession } from './session-bridge';
+import { sessionStore } from './session-store';
+import { BootstrapSchema } from './types';
+import { bootstrapJson, viewerJson } from './types/fixtures.test-support';
 
 export function signInAs(id: string): void {
   const bootstrap = bootstrapJson();
