@@ -174,6 +174,33 @@ describe('post composer', () => {
     expect(nonces[2]).not.toBe(nonces[0]);
   });
 
+  it('keeps the picture of a post whose answer was lost when the retry is refused', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer('Rasm / video');
+    const dialog = composer();
+    await dialog.locator(FILE_INPUT).setInputFiles(image(1));
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+
+    await standIn.script({ method: 'POST', path: '/posts', status: 503 });
+    await publish.click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(2);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+
+    await publish.click();
+    await toast("Post e'lon qilindi").waitFor(WAIT);
+    const [post, ...others] = await publishedPosts(standIn.url);
+    expect(others).toEqual([]);
+    const [pictureId] = post?.mediaIds ?? [];
+    const picture = await fetch(`${standIn.url}/files/${String(pictureId)}`);
+    expect(picture.status).toBe(200);
+    expect(
+      (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE'),
+    ).toEqual([]);
+  });
+
   it('puts the video as video/mp4 without Authorization, and deletes the asset when the put fails', async () => {
     await openComposer('Rasm / video');
     const dialog = composer();

@@ -112,7 +112,7 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
   const [anonymous, setAnonymous] = useState(true);
   const [duration, setDuration] = useState<DurationChoice['value']>('');
   const [publishing, setPublishing] = useState(false);
-  // The post being composed until the dialog closes: its nonce and its kept uploads.
+  // The post being composed until the dialog closes: its nonces and the uploads they carried.
   const [post] = useState(() => new ComposedPost());
   const fileInput = useRef<HTMLInputElement>(null);
   const previews = usePreviewUrls(files);

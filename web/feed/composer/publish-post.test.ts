@@ -181,77 +181,142 @@ describe('publishPost', () => {
   });
 });
 
-describe('a post published again after a failure', () => {
+describe('a post published again after failures', () => {
   const lost = networkUnavailable();
-  const refused = new ApiError('Server xatosi', 500);
-  const twoPhotos = [photo('a.jpg'), photo('b.jpg')];
+  const refused = new ApiError('Xizmat vaqtincha ishlamayapti', 503);
+  const twoPhotos = { files: [photo('a.jpg'), photo('b.jpg')] };
+  const same = (first: PublishInput) => first;
+  const otherText = (first: PublishInput) => ({ ...first, body: 'Bahor keldi' });
 
-  // The first attempt fails as given; the second is made with the content `again` gives.
-  it.each<[string, Error, PublishInput['files'], (first: PublishInput) => PublishInput, Expected]>([
+  // Each attempt is made with the content its change makes of the first one and answered as
+  // given; the nonces are lettered in the order they first appear.
+  it.each<[string, Partial<PublishInput>, Attempt[], Expected]>([
     [
       'a lost answer, the same photos',
-      lost,
       twoPhotos,
-      (first) => first,
-      { nonce: 'same', uploads: 2, media: ['media-1', 'media-2'], deleted: [] },
+      [
+        [lost, same],
+        ['published', same],
+      ],
+      { nonces: 'AA', uploads: 2, media: ['media-1', 'media-2'], deleted: [] },
     ],
     [
       'a lost answer, the same video',
-      lost,
-      [clip],
-      (first) => first,
-      { nonce: 'same', uploads: 1, media: ['video-1'], deleted: [] },
+      { files: [clip] },
+      [
+        [lost, same],
+        ['published', same],
+      ],
+      { nonces: 'AA', uploads: 1, media: ['video-1'], deleted: [] },
     ],
     [
       'a lost answer, then the text changed',
-      lost,
       twoPhotos,
-      (first) => ({ ...first, body: 'Bahor keldi' }),
-      { nonce: 'new', uploads: 4, media: ['media-3', 'media-4'], deleted: [] },
+      [
+        [lost, same],
+        ['published', otherText],
+      ],
+      { nonces: 'AB', uploads: 4, media: ['media-3', 'media-4'], deleted: [] },
     ],
     [
       'a lost answer, then a photo removed',
-      lost,
       twoPhotos,
-      (first) => ({ ...first, files: first.files.slice(0, 1) }),
-      { nonce: 'new', uploads: 3, media: ['media-3'], deleted: [] },
+      [
+        [lost, same],
+        ['published', (first) => ({ ...first, files: first.files.slice(0, 1) })],
+      ],
+      { nonces: 'AB', uploads: 3, media: ['media-3'], deleted: [] },
     ],
     [
       'an answered refusal, the same photos',
-      refused,
       twoPhotos,
-      (first) => first,
-      { nonce: 'same', uploads: 4, media: ['media-3', 'media-4'], deleted: ['media-1', 'media-2'] },
+      [
+        [refused, same],
+        ['published', same],
+      ],
+      { nonces: 'AA', uploads: 4, media: ['media-3', 'media-4'], deleted: ['media-1', 'media-2'] },
     ],
-  ])('after %s', async (_name, failure, files, again, expected) => {
+    [
+      'a lost answer, then a refused retry of the same photos',
+      twoPhotos,
+      [
+        [lost, same],
+        [refused, same],
+        ['published', same],
+      ],
+      { nonces: 'AAA', uploads: 2, media: ['media-1', 'media-2'], deleted: [] },
+    ],
+    [
+      'a lost answer, then a refused retry of the same video',
+      { files: [clip] },
+      [
+        [lost, same],
+        [refused, same],
+        ['published', same],
+      ],
+      { nonces: 'AAA', uploads: 1, media: ['video-1'], deleted: [] },
+    ],
+    [
+      'a lost answer, other text refused, then the first text again',
+      twoPhotos,
+      [
+        [lost, same],
+        [refused, otherText],
+        ['published', same],
+      ],
+      { nonces: 'ABA', uploads: 4, media: ['media-1', 'media-2'], deleted: ['media-3', 'media-4'] },
+    ],
+    [
+      'a lost poll, another question, then the first question again',
+      { mode: 'poll', body: 'Qaysi taom?', options: ['Osh', 'Somsa'] },
+      [
+        [lost, same],
+        ['published', (first) => ({ ...first, body: 'Qaysi shahar?' })],
+        ['published', same],
+      ],
+      { nonces: 'ABA', uploads: 0, media: undefined, deleted: [] },
+    ],
+  ])('after %s', async (_name, start, attempts, expected) => {
     let nonces = 0;
     const post = new ComposedPost(() => `post-nonce-${String(++nonces)}`);
-    const service = fakeService({
-      createPost: vi.fn().mockRejectedValueOnce(failure).mockResolvedValueOnce({ id: 'post-1' }),
-    });
-    const first = input({ body: 'Bahor', files, post });
-    await expect(publishPost(first, service)).rejects.toBe(failure);
-    await publishPost(again(first), service);
+    const createPost = vi.fn();
+    for (const [answer] of attempts) {
+      if (answer === 'published') createPost.mockResolvedValueOnce({ id: 'post-1' });
+      else createPost.mockRejectedValueOnce(answer);
+    }
+    const service = fakeService({ createPost });
+    const first = input({ body: 'Bahor', ...start, post });
+    for (const [answer, change] of attempts) {
+      const publishing = publishPost(change(first), service);
+      if (answer === 'published') await publishing;
+      else await expect(publishing).rejects.toBe(answer);
+    }
 
     const uploads =
       vi.mocked(service.uploadMedia).mock.calls.length +
       vi.mocked(service.createVideoUpload).mock.calls.length;
-    const [[, firstNonce] = [], [sent, secondNonce] = []] = vi.mocked(service.createPost).mock
-      .calls;
+    const sentNonces = vi.mocked(service.createPost).mock.calls.map(([, nonce]) => nonce);
+    const distinct = [...new Set(sentNonces)];
+    const last = vi.mocked(service.createPost).mock.calls.at(-1)?.[0] as
+      { media?: MediaAsset[] } | undefined;
     expect({
-      nonce: secondNonce === firstNonce ? 'same' : 'new',
+      nonces: sentNonces.map((nonce) => 'ABC'.charAt(distinct.indexOf(nonce))).join(''),
       uploads,
-      media: (sent as { media?: MediaAsset[] } | undefined)?.media?.map((asset) => asset.id),
+      media: last?.media?.map((asset) => asset.id),
       deleted: deleted(service),
     }).toEqual(expected);
   });
 });
 
+/** How one attempt is answered, and the content it is made with. */
+type Attempt = readonly [Error | 'published', (first: PublishInput) => PublishInput];
+
 interface Expected {
-  readonly nonce: 'same' | 'new';
-  /** Uploads over both attempts (a video counts its ticket). */
+  /** The nonce of each attempt, lettered in the order the nonces first appear. */
+  readonly nonces: string;
+  /** Uploads over all attempts (a video counts its ticket). */
   readonly uploads: number;
-  /** The media the second attempt's post carries. */
-  readonly media: string[];
+  /** The media the last attempt's post carries. */
+  readonly media: string[] | undefined;
   readonly deleted: string[];
 }

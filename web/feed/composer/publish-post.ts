@@ -1,6 +1,6 @@
-// Publishing a post: the uploads in order (or the three video steps), then the post itself. Media
-// of a failed publish are given back to the service so no orphan stays behind; media a post may
-// hold after a lost answer are kept and reused by the retry.
+// Publishing a post: the uploads in order (or the three video steps), then the post itself. What
+// a failed attempt uploaded itself is given back to the service so no orphan stays behind; media a
+// post may hold after a lost answer are never deleted, and its retries reuse them.
 import { isVideoFile, prepareVideoUpload } from '../../composer';
 import { ApiError } from '../../service/api-error';
 import {
@@ -32,28 +32,35 @@ export interface PublishInput {
 
 type PublishContent = Omit<PublishInput, 'post'>;
 
+/** One content of the post as it was sent: its nonce and what its attempts may have put in it. */
+export interface SentContent {
+  readonly nonce: string;
+  /** The uploads an attempt whose answer was lost carried: the post may hold them. */
+  readonly carried: Map<File, MediaAsset>;
+}
+
 /**
- * One post being composed, across its publish attempts. Its nonce belongs to one content: a retry
- * of the same post keeps it, so an attempt whose answer was lost gets the post that was made
- * instead of a second one, while a changed post gets a new nonce (the service would answer it
- * with the earlier post). The uploads of an attempt whose post went unanswered are kept for the
- * retry of that same post, which reuses them rather than sending the user's files again.
+ * One post being composed, across its publish attempts. Each content keeps the nonce it was first
+ * sent with for as long as the composer is open: a retry of it, even after other content was
+ * tried in between, gets the post an unanswered attempt made instead of a second one, while other
+ * content gets a nonce of its own (the service would answer it with the earlier post). The
+ * uploads of an attempt whose post went unanswered stay with that content, and its retries reuse
+ * them rather than sending the user's files again.
  */
 export class ComposedPost {
-  private nonce: string;
-  // The content last sent with the nonce; null while it was never sent.
-  private sentWith: string | null = null;
+  private readonly firstNonce: string;
+  // Keyed by the content as JSON.
+  private readonly sent = new Map<string, SentContent>();
   private readonly fileKeys = new WeakMap<File, number>();
   private filesSeen = 0;
-  private readonly kept = new Map<File, MediaAsset>();
 
   constructor(private readonly newNonce: () => string = randomUuid) {
-    this.nonce = newNonce();
+    this.firstNonce = newNonce();
   }
 
-  /** The nonce of an attempt with this content. */
-  nonceFor(content: PublishContent): string {
-    const sent = JSON.stringify([
+  /** The nonce and the carried uploads of an attempt with this content. */
+  attemptWith(content: PublishContent): SentContent {
+    const key = JSON.stringify([
       content.mode,
       content.body,
       content.visibility,
@@ -63,27 +70,13 @@ export class ComposedPost {
       content.durationSeconds,
       content.files.map((file) => this.fileKey(file)),
     ]);
-    if (this.sentWith !== null && this.sentWith !== sent) {
-      this.nonce = this.newNonce();
-      // Another post: what the earlier one may hold stays with it.
-      this.kept.clear();
+    let sent = this.sent.get(key);
+    if (sent === undefined) {
+      const nonce = this.sent.size === 0 ? this.firstNonce : this.newNonce();
+      sent = { nonce, carried: new Map() };
+      this.sent.set(key, sent);
     }
-    this.sentWith = sent;
-    return this.nonce;
-  }
-
-  /** The upload of this file that the post may already hold. */
-  uploaded(file: File): MediaAsset | undefined {
-    return this.kept.get(file);
-  }
-
-  keep(uploads: ReadonlyMap<File, MediaAsset>): void {
-    for (const [file, asset] of uploads) this.kept.set(file, asset);
-  }
-
-  /** The kept uploads were given back to the service. */
-  forget(): void {
-    this.kept.clear();
+    return sent;
   }
 
   private fileKey(file: File): number {
@@ -133,14 +126,14 @@ function serviceRefused(failure: unknown): boolean {
 async function uploadAll(
   input: PublishInput,
   service: PublishDependencies,
+  carried: ReadonlyMap<File, MediaAsset>,
   uploads: Map<File, MediaAsset>,
-  remember: (id: string) => void,
+  uploadedAnew: (id: string) => void,
 ): Promise<MediaAsset[]> {
   const [first] = input.files;
   if (input.files.length === 1 && first !== undefined && isVideoFile(first)) {
-    const reused = input.post.uploaded(first);
+    const reused = carried.get(first);
     if (reused !== undefined) {
-      remember(reused.id);
       uploads.set(first, reused);
       return [reused];
     }
@@ -152,34 +145,38 @@ async function uploadAll(
       width: prepared.width,
       height: prepared.height,
     });
-    remember(ticket.assetId);
+    uploadedAnew(ticket.assetId);
     // With options, a lost connection reads as the Uzbek network text.
     await service.putVideoUpload(ticket, first, {});
     const asset = await service.completeVideoUpload(ticket.assetId, prepared.poster, prepared);
-    remember(asset.id);
+    uploadedAnew(asset.id);
     uploads.set(first, asset);
     return [asset];
   }
-  const uploaded: MediaAsset[] = [];
+  const media: MediaAsset[] = [];
   for (const file of input.files) {
-    const asset = input.post.uploaded(file) ?? (await service.uploadMedia(file));
-    remember(asset.id);
+    let asset = carried.get(file);
+    if (asset === undefined) {
+      asset = await service.uploadMedia(file);
+      uploadedAnew(asset.id);
+    }
     uploads.set(file, asset);
-    uploaded.push(asset);
+    media.push(asset);
   }
-  return uploaded;
+  return media;
 }
 
 /**
- * Publishes what the composer holds under the post's nonce. When the post request
- * itself fails without an answer (a lost connection, a time-out) the post may exist after all,
- * so its media are kept for the retry; they are deleted after any answered failure.
+ * Publishes what the composer holds under its content's nonce. When the post request itself
+ * fails without an answer (a lost connection, a time-out) the post may exist after all, so its
+ * media are carried on to the retry. A failure deletes only what this attempt uploaded itself:
+ * what an unanswered attempt carried may be in the post, whatever a later attempt is answered.
  */
 export async function publishPost(
   input: PublishInput,
   service: PublishDependencies = SERVICE,
 ): Promise<Post> {
-  const clientNonce = input.post.nonceFor(input);
+  const sent = input.post.attemptWith(input);
   if (input.mode === 'poll') {
     return service.createPost(
       {
@@ -192,21 +189,21 @@ export async function publishPost(
           durationSeconds: input.durationSeconds,
         },
       },
-      clientNonce,
+      sent.nonce,
     );
   }
   const uploads = new Map<File, MediaAsset>();
-  const mediaIds = new Set<string>();
-  const remember = (id: string) => {
-    mediaIds.add(id);
-  };
+  const uploadedAnew = new Set<string>();
   const cleanUp = async () => {
-    input.post.forget();
-    await Promise.all([...mediaIds].map((id) => service.deleteMedia(id).catch(() => undefined)));
+    await Promise.all(
+      [...uploadedAnew].map((id) => service.deleteMedia(id).catch(() => undefined)),
+    );
   };
   let media: MediaAsset[];
   try {
-    media = await uploadAll(input, service, uploads, remember);
+    media = await uploadAll(input, service, sent.carried, uploads, (id) => {
+      uploadedAnew.add(id);
+    });
   } catch (failure) {
     await cleanUp();
     throw failure;
@@ -214,11 +211,11 @@ export async function publishPost(
   try {
     return await service.createPost(
       { body: input.body, media, visibility: input.visibility },
-      clientNonce,
+      sent.nonce,
     );
   } catch (failure) {
     if (serviceRefused(failure)) await cleanUp();
-    else input.post.keep(uploads);
+    else for (const [file, asset] of uploads) sent.carried.set(file, asset);
     throw failure;
   }
 }
