@@ -1,10 +1,11 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Caller } from '../../service/types';
-import { useDispatchDraft } from './use-dispatch-draft';
+import type { Caller, NewTaxiTrip } from '../../service/types';
+import type { GeocodedPoint } from '../maps/maps-bootstrap';
+import { useDispatchDraft, type Geocoder } from './use-dispatch-draft';
 import { DispatcherOrderComposer } from './dispatcher-order-composer';
 import {
   composerReady,
@@ -117,6 +118,7 @@ describe('composerReady', () => {
   const base = {
     caller,
     points: { pickup: CHORSU, dropoff: VOKZAL },
+    resolvingPoint: null,
     creating: false,
     recipientName: 'Olim',
     recipientPhone: '+998935554433',
@@ -127,11 +129,14 @@ describe('composerReady', () => {
     ['taxi', { points: { dropoff: VOKZAL } }, false],
     ['taxi', { caller: null }, false],
     ['taxi', { creating: true }, false],
+    ['taxi', { resolvingPoint: 'pickup' }, false],
+    ['taxi', { resolvingPoint: 'dropoff' }, false],
     ['delivery', {}, true],
     ['delivery', { points: { pickup: CHORSU } }, false],
     ['delivery', { recipientName: '   ' }, false],
     ['delivery', { recipientPhone: '' }, false],
     ['delivery', { caller: null }, false],
+    ['delivery', { resolvingPoint: 'dropoff' }, false],
   ] as const)('%s with %j: %s', (kind, change, ready) => {
     expect(composerReady({ ...base, kind, ...change })).toBe(ready);
   });
@@ -266,20 +271,34 @@ describe('DispatcherOrderComposer', TYPING_CASE, () => {
 });
 
 // The console's own arrangement: the draft outlives the composer, which mounts while composing.
-function ConsoleHost() {
-  const draft = useDispatchDraft(() => Promise.reject(new Error('no geocoder')));
+function ConsoleHost({
+  geocode = () => Promise.reject(new Error('no geocoder')),
+}: {
+  geocode?: Geocoder;
+}) {
+  const draft = useDispatchDraft(geocode);
   return draft.composing ? (
-    <DispatcherOrderComposer
-      kind="taxi"
-      nonceFor={draft.nonceFor}
-      points={draft.points}
-      pickMode={draft.pickMode}
-      resolvingPoint={draft.resolvingPoint}
-      onPickModeChange={draft.setPickMode}
-      onPointChange={draft.setPoint}
-      onClose={draft.close}
-      onCreated={draft.finish}
-    />
+    <>
+      <DispatcherOrderComposer
+        kind="taxi"
+        nonceFor={draft.nonceFor}
+        points={draft.points}
+        pickMode={draft.pickMode}
+        resolvingPoint={draft.resolvingPoint}
+        onPickModeChange={draft.setPickMode}
+        onPointChange={draft.setPoint}
+        onClose={draft.close}
+        onCreated={draft.finish}
+      />
+      <button
+        type="button"
+        onClick={() => {
+          draft.pick('pickup', VOKZAL);
+        }}
+      >
+        Xaritada A
+      </button>
+    </>
   ) : (
     <>
       <button type="button" onClick={draft.open}>
@@ -305,6 +324,17 @@ function ConsoleHost() {
   );
 }
 
+function renderConsole(geocode?: Geocoder) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const user = userEvent.setup();
+  render(
+    <QueryClientProvider client={client}>
+      <ConsoleHost geocode={geocode} />
+    </QueryClientProvider>,
+  );
+  return user;
+}
+
 describe('the nonce of a drafted order', TYPING_CASE, () => {
   const DILNOZA = { phone: '998901234567', name: /Dilnoza Yusupova/ };
   const OLIM = { phone: '998935554433', name: /Olim Karimov/ };
@@ -317,58 +347,44 @@ describe('the nonce of a drafted order', TYPING_CASE, () => {
     await user.click(screen.getByRole('button', { name: 'Buyurtma yaratish' }));
   }
 
-  // The first attempt for Dilnoza from Chorsu times out (the service may have stored it); the
-  // composer is closed, and the second attempt is made as given.
-  it.each<[string, 'same' | 'new', (user: User) => Promise<void>]>([
-    ['the same order again', 'same', (user) => attempt(user)],
-    ['the order for another caller', 'new', (user) => attempt(user, OLIM)],
-    [
-      'the order from another pickup',
-      'new',
-      async (user) => {
-        await user.click(screen.getByRole('button', { name: 'Boshqa A nuqta' }));
-        await attempt(user);
-      },
-    ],
+  const fromOtherPickup = async (user: User) => {
+    await user.click(screen.getByRole('button', { name: 'Boshqa A nuqta' }));
+    await attempt(user);
+  };
+  const forOlim = (user: User) => attempt(user, OLIM);
+
+  // The first attempt is for Dilnoza from Chorsu; every attempt times out (the service may have
+  // stored it) and the composer is closed before the next. The nonces are lettered in the order
+  // they first appear.
+  it.each<[string, string, ((user: User) => Promise<void>)[]]>([
+    ['the same order again', 'AA', [attempt, attempt]],
+    ['the order for another caller', 'AB', [attempt, forOlim]],
+    ['the order from another pickup', 'AB', [attempt, fromOtherPickup]],
+    ["another caller's order, then the first order again", 'ABA', [attempt, forOlim, attempt]],
   ])(
-    'after a timed-out attempt and a reopening, %s has a %s nonce',
-    async (_case, expected, second) => {
-      api.createTaxiTrip
-        .mockRejectedValueOnce(new Error("So'rov vaqti tugadi"))
-        .mockResolvedValue({ id: 't-1', code: 'TX-5101' });
-      const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-      const user = userEvent.setup();
-      render(
-        <QueryClientProvider client={client}>
-          <ConsoleHost />
-        </QueryClientProvider>,
-      );
+    'after timed-out attempts and reopenings, %s: nonces %s',
+    async (_case, expected, attempts) => {
+      api.createTaxiTrip.mockRejectedValue(new Error("So'rov vaqti tugadi"));
+      const user = renderConsole();
       await user.click(screen.getByRole('button', { name: 'A nuqta' }));
-      await attempt(user);
-      await waitFor(() => {
-        expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
-      });
-      await user.click(await screen.findByRole('button', { name: 'Yopish' }));
-      await second(user);
-      await waitFor(() => {
-        expect(api.createTaxiTrip).toHaveBeenCalledTimes(2);
-      });
-      const [first, again] = api.createTaxiTrip.mock.calls.map(
-        ([trip]) => trip as Record<string, unknown>,
+      for (const [index, made] of attempts.entries()) {
+        await made(user);
+        await waitFor(() => {
+          expect(api.createTaxiTrip).toHaveBeenCalledTimes(index + 1);
+        });
+        await user.click(await screen.findByRole('button', { name: 'Yopish' }));
+      }
+      const nonces = api.createTaxiTrip.mock.calls.map(
+        ([trip]) => (trip as NewTaxiTrip).clientNonce,
       );
-      expect(again?.clientNonce === first?.clientNonce ? 'same' : 'new').toBe(expected);
+      const distinct = [...new Set(nonces)];
+      expect(nonces.map((nonce) => 'ABC'.charAt(distinct.indexOf(nonce))).join('')).toBe(expected);
     },
   );
 
   it('is new once an order was made, for the same order again', async () => {
     api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
-    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    const user = userEvent.setup();
-    render(
-      <QueryClientProvider client={client}>
-        <ConsoleHost />
-      </QueryClientProvider>,
-    );
+    const user = renderConsole();
     await user.click(screen.getByRole('button', { name: 'A nuqta' }));
     await attempt(user);
     await waitFor(() => {
@@ -383,5 +399,40 @@ describe('the nonce of a drafted order', TYPING_CASE, () => {
       ([trip]) => trip as Record<string, unknown>,
     );
     expect(again?.clientNonce).not.toBe(first?.clientNonce);
+  });
+});
+
+describe('a map pick whose address is being looked up', TYPING_CASE, () => {
+  it('holds the order back until the address is known, then sends it once', async () => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const lookups: ((found: GeocodedPoint) => void)[] = [];
+    const user = renderConsole(
+      () =>
+        new Promise((resolve) => {
+          lookups.push(resolve);
+        }),
+    );
+    await user.click(screen.getByRole('button', { name: 'A nuqta' }));
+    await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
+    await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const create = screen.getByRole('button', { name: 'Buyurtma yaratish' });
+    expect(create).toBeEnabled();
+
+    await user.click(screen.getByRole('button', { name: 'Xaritada A' }));
+    expect(create).toBeDisabled();
+    const [answer] = lookups;
+    act(() => {
+      answer?.({ ...VOKZAL, title: 'Vokzal', placeId: 'place-vokzal' });
+    });
+    await waitFor(() => {
+      expect(create).toBeEnabled();
+    });
+    await user.click(create);
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    const [trip] = api.createTaxiTrip.mock.calls[0] as [NewTaxiTrip];
+    expect(trip.pickup).toEqual({ ...VOKZAL, title: 'Vokzal', placeId: 'place-vokzal' });
   });
 });

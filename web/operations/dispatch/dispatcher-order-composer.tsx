@@ -152,6 +152,7 @@ export function DispatcherOrderComposer({
     kind,
     caller,
     points,
+    resolvingPoint,
     creating: create.isPending,
     recipientName,
     recipientPhone,

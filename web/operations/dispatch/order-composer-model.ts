@@ -53,28 +53,30 @@ export function newClientNonce(): string {
 }
 
 /**
- * The creation nonce of a drafted order. A nonce belongs to the one order it was sent with: a retry
- * of that very order keeps it, so an attempt that reached the service gets its order back rather
- * than a second one; any other order (another caller, point or field) gets a new nonce, since the
- * service would answer it with the earlier order.
+ * The creation nonces of a drafted order. A nonce belongs to the one order it was sent with, and
+ * that order keeps it until one is made: a retry of it, even after other orders were tried in
+ * between, gets back the order an unanswered attempt may have made rather than a second one; any
+ * other order (another caller, point or field) gets a nonce of its own, since the service would
+ * answer it with the earlier order.
  */
 export class CreationNonce {
-  private nonce = newClientNonce();
-  // The order last sent with the nonce, as JSON; null while it was never sent.
-  private sentWith: string | null = null;
+  // Each order sent, as JSON, with its nonce.
+  private readonly sent = new Map<string, string>();
 
   /** The nonce to send with this order. */
   for(order: object): string {
-    const sent = JSON.stringify(order);
-    if (this.sentWith !== null && this.sentWith !== sent) this.nonce = newClientNonce();
-    this.sentWith = sent;
-    return this.nonce;
+    const key = JSON.stringify(order);
+    let nonce = this.sent.get(key);
+    if (nonce === undefined) {
+      nonce = newClientNonce();
+      this.sent.set(key, nonce);
+    }
+    return nonce;
   }
 
   /** An order was made: the next one starts anew. */
   renew(): void {
-    this.nonce = newClientNonce();
-    this.sentWith = null;
+    this.sent.clear();
   }
 }
 
@@ -82,6 +84,7 @@ export interface Readiness {
   readonly kind: DispatchKind;
   readonly caller: Caller | null;
   readonly points: DraftPoints;
+  readonly resolvingPoint: PointKind | null;
   readonly creating: boolean;
   readonly recipientName: string;
   readonly recipientPhone: string;
@@ -89,6 +92,9 @@ export interface Readiness {
 
 export function composerReady(state: Readiness): boolean {
   if (state.caller === null || state.points.pickup === undefined || state.creating) return false;
+  // A point still being looked up is about to change: sent now, the order the dispatcher sees
+  // would differ from the one made, and its retry would be another order with a nonce of its own.
+  if (state.resolvingPoint !== null) return false;
   if (state.kind === 'taxi') return true;
   return (
     state.points.dropoff !== undefined &&
