@@ -106,6 +106,7 @@ function AccountComposer({
     canAttach: state.ready && !hasOutboxItem && !state.sending,
     maxUploadBytes,
     saveDraftWith: (remaining) => session.saveDraftWithMedia(remaining),
+    wasSent: (asset) => session.wasSent(asset),
   });
 
   // Focus intent is dropped by any focus that lands outside the composer box.
