@@ -267,6 +267,7 @@ function AccountComposer({
           fileInput={fileInput}
           attachButton={attachButton}
           bodyLength={state.body.length}
+          format={state.format}
           mediaCount={state.media.length}
           expanded={expanded}
           editorDisabled={editorDisabled}
