@@ -13,13 +13,10 @@ const screenshots = fileURLToPath(
 );
 
 let page: Page;
-const { sentIn, composer, sendButton, banner, open, type, sendWithKeys } = useComposerPage(
-  screenshots,
-  standIn,
-  (opened) => {
+const { control, sentIn, composer, editor, sendButton, banner, open, type, sendWithKeys } =
+  useComposerPage(screenshots, standIn, (opened) => {
     page = opened;
-  },
-);
+  });
 
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
@@ -78,6 +75,39 @@ describe('attachments', () => {
     await progress.getByRole('button', { name: 'Bekor qilish' }).click();
     await composer().getByText('Fayl yuklash bekor qilindi.').waitFor(WAIT);
     expect(await composer().locator('.composer-media').count()).toBe(0);
+  });
+});
+
+describe('a photo of a message that may have landed', () => {
+  it('stays at the service when "Tahrirlash" takes it back and it is removed', async () => {
+    await open('Oila');
+    const media = composer().getByRole('list', { name: 'Biriktirilgan fayllar' });
+    await composer()
+      .locator('input[type="file"]')
+      .setInputFiles([photo('oila.png')]);
+    await media.waitFor(WAIT);
+    const body = 'Rasm bilan xabar';
+    await type(body);
+    // The service keeps the message, then the answer is lost; the look-up cannot tell.
+    await control('POST', 'faults', { faults: ['drop'] });
+    await sendWithKeys();
+    await banner().getByText('Xabar yuborilmadi').waitFor(WAIT);
+    await standIn.script({ method: 'GET', path: OILA_MESSAGES, fail: 'network', times: 20 });
+    await banner().getByRole('button', { name: 'Tahrirlash' }).click();
+    await expect.poll(() => editor().textContent(), WAIT).toBe(body);
+    await standIn.clearScripts();
+    await media.getByRole('button', { name: 'Faylni olib tashlash' }).click();
+    await expect.poll(() => media.count(), WAIT).toBe(0);
+    await sendWithKeys();
+    await expect.poll(() => editor().textContent(), WAIT).toBe('');
+
+    const sent = (await sentIn('c-oila')).filter((message) => message.body === body);
+    expect(sent.map((message) => message.mediaIds.length)).toEqual([1, 0]);
+    const [landed] = sent[0]?.mediaIds ?? [];
+    const picture = await fetch(`${standIn.url}/files/${String(landed)}`);
+    expect(picture.status).toBe(200);
+    const deletes = (await standIn.requests('/media/')).filter((r) => r.method === 'DELETE');
+    expect(deletes).toEqual([]);
   });
 });
 

@@ -250,6 +250,27 @@ describe('limits and keys', () => {
     expect(await posts()).toBe(before);
   });
 
+  it('says which format limit a list of 61 items passes, and refuses it by button and keys', async () => {
+    await open('Oila');
+    await editor().click();
+    // The editor's own rule makes a bullet list of a line begun with "- ".
+    await page.keyboard.type('- ');
+    for (let item = 1; item <= 61; item += 1) {
+      if (item > 1) await page.keyboard.press('Enter');
+      await page.keyboard.insertText(`band ${String(item)}`);
+    }
+    const hint = composer().locator('.composer-hint');
+    await hint.locator('.composer-count-over', { hasText: '61/60 blok' }).waitFor(WAIT);
+    expect(await sendButton().isDisabled()).toBe(true);
+    const before = await posts();
+    await sendWithKeys();
+    // Emptying the last item leaves 60 blocks, which may be sent.
+    for (let key = 0; key < 'band 61'.length; key += 1) await page.keyboard.press('Backspace');
+    await expect.poll(() => sendButton().isDisabled(), WAIT).toBe(false);
+    expect(await hint.textContent()).not.toContain('blok');
+    expect(await posts()).toBe(before);
+  });
+
   it('reports typing once for a burst of keys, with an empty body', async () => {
     await open('Oila');
     await standIn.clearRequests();

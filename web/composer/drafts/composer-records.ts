@@ -50,6 +50,9 @@ export const DraftSchema = closedObject({
   // The nonce of an unsent message taken back into the editor: its next send reuses it, so the
   // first attempt, should it have landed after all, is not repeated as a second message.
   clientNonce: z.uuid().optional(),
+  // The media among `media` that came back from a message sent before: that message may have
+  // landed and show them, so removing one from the draft lets it go without deleting it.
+  sentMediaIds: z.array(z.string()).optional(),
 });
 export type Draft = z.infer<typeof DraftSchema>;
 

@@ -48,12 +48,31 @@ describe('when a message may be sent', () => {
 });
 
 describe('the hint under the expanded editor', () => {
+  const entities = (count: number) => ({
+    blocks: [],
+    entities: Array.from({ length: count }, () => ({ type: 'bold', offset: 0, length: 1 })),
+  });
+  const over = (text: string) => ({ text, over: true });
+  const within = (text: string) => ({ text, over: false });
+
   it.each([
-    [3900, { kind: 'keys' }],
-    [3901, { kind: 'count', text: '3901/4096', over: false }],
-    [4096, { kind: 'count', text: '4096/4096', over: false }],
-    [4097, { kind: 'count', text: '4097/4096', over: true }],
-  ])('at %i units', (length, hint) => {
-    expect(composerHint(length)).toEqual(hint);
+    ['3,900 units', 3900, null, []],
+    ['3,901 units', 3901, null, [within('3901/4096')]],
+    ['4,096 units', 4096, null, [within('4096/4096')]],
+    ['4,097 units', 4097, null, [over('4097/4096')]],
+    ['60 blocks', 662, blocks(60), []],
+    ['61 blocks', 662, blocks(61), [over('61/60 blok')]],
+    ['200 entities', 662, entities(200), []],
+    ['201 entities', 662, entities(201), [over('201/200 format')]],
+    [
+      'every limit near or passed',
+      4000,
+      { ...blocks(61), entities: entities(230).entities },
+      [within('4000/4096'), over('61/60 blok'), over('230/200 format')],
+    ],
+  ])('with %s', (_case, length, format, counts) => {
+    expect(composerHint(length, format)).toEqual(
+      counts.length === 0 ? { kind: 'keys' } : { kind: 'counts', counts },
+    );
   });
 });

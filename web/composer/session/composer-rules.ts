@@ -1,10 +1,12 @@
 // What the composer allows, as plain functions of its state: the send checks, the hint under
 // the editor and the texts of its failures.
-import type { MessageFormat } from '../../service/types/message-format';
+import {
+  FORMAT_BLOCKS_MAX,
+  FORMAT_ENTITIES_MAX,
+  type MessageFormat,
+} from '../../service/types/message-format';
 import { COMPOSER_BODY_MAX } from '../drafts/composer-records';
 
-export const FORMAT_BLOCKS_LIMIT = 60;
-export const FORMAT_ENTITIES_LIMIT = 200;
 /** Above this many units the expanded composer shows the count. */
 export const COUNT_SHOWN_FROM = 3900;
 export const DRAFT_WRITE_DELAY_MS = 350;
@@ -20,6 +22,10 @@ export const SEND_WRITE_FAILED_TEXT =
 export const EDIT_OPEN_FAILED_TEXT =
   "Xabarni tahrirlash uchun ochib bo'lmadi. Qayta urinib ko'ring.";
 export const REMOVE_FROM_DRAFT_FAILED_TEXT = "Faylni qoralamadan olib tashlab bo'lmadi.";
+/** After the count of format blocks (paragraphs, list items, quotes…) against their limit. */
+export const BLOCKS_UNIT = ' blok';
+/** After the count of inline formats (bold, italic…) against their limit. */
+export const ENTITIES_UNIT = ' format';
 
 export interface SendState {
   readonly body: string;
@@ -36,8 +42,8 @@ export function maySend(state: SendState): boolean {
   if (state.body === '' && state.mediaCount === 0) return false;
   if (state.body.length > COMPOSER_BODY_MAX) return false;
   if (state.format !== null) {
-    if (state.format.blocks.length > FORMAT_BLOCKS_LIMIT) return false;
-    if (state.format.entities.length > FORMAT_ENTITIES_LIMIT) return false;
+    if (state.format.blocks.length > FORMAT_BLOCKS_MAX) return false;
+    if (state.format.entities.length > FORMAT_ENTITIES_MAX) return false;
   }
   return state.ready && !state.sending && !state.hasOutboxItem && !state.uploading;
 }
@@ -47,15 +53,32 @@ export function sendButtonEnabled(state: SendState): boolean {
   return maySend({ ...state, body: state.body.trim() === '' ? '' : state.body });
 }
 
-export type ComposerHint =
-  | { readonly kind: 'keys' }
-  | { readonly kind: 'count'; readonly text: string; readonly over: boolean };
+/** One limit's count against it, as the hint shows it. */
+export interface LimitCount {
+  readonly text: string;
+  readonly over: boolean;
+}
 
-export function composerHint(length: number): ComposerHint {
-  if (length <= COUNT_SHOWN_FROM) return { kind: 'keys' };
-  return {
-    kind: 'count',
-    text: `${String(length)}/${String(COMPOSER_BODY_MAX)}`,
-    over: length > COMPOSER_BODY_MAX,
-  };
+export type ComposerHint =
+  { readonly kind: 'keys' } | { readonly kind: 'counts'; readonly counts: readonly LimitCount[] };
+
+const count = (used: number, limit: number, unit = ''): LimitCount => ({
+  text: `${String(used)}/${String(limit)}${unit}`,
+  over: used > limit,
+});
+
+/**
+ * The hint under the expanded editor: the keys that send, or every limit the message nears or
+ * passes, so a send that is refused always says why.
+ */
+export function composerHint(length: number, format: MessageFormat | null): ComposerHint {
+  const counts: LimitCount[] = [];
+  if (length > COUNT_SHOWN_FROM) counts.push(count(length, COMPOSER_BODY_MAX));
+  const blocks = format?.blocks.length ?? 0;
+  if (blocks > FORMAT_BLOCKS_MAX) counts.push(count(blocks, FORMAT_BLOCKS_MAX, BLOCKS_UNIT));
+  const entities = format?.entities.length ?? 0;
+  if (entities > FORMAT_ENTITIES_MAX) {
+    counts.push(count(entities, FORMAT_ENTITIES_MAX, ENTITIES_UNIT));
+  }
+  return counts.length === 0 ? { kind: 'keys' } : { kind: 'counts', counts };
 }

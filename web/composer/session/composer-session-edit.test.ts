@@ -119,9 +119,30 @@ describe('ComposerSession: "Tahrirlash"', () => {
         session.change({ body: 'Yuborilmagan xabar', format: null });
       },
     ],
+    [
+      'sent as a reply to the same message, given again',
+      'kept',
+      (session) => {
+        session.setGivenReply('m-asl');
+      },
+    ],
+    [
+      'sent with its reply dropped',
+      'new',
+      (session) => {
+        session.cancelReply();
+      },
+    ],
+    [
+      'sent as a reply to another message',
+      'new',
+      (session) => {
+        session.setGivenReply('m-boshqa');
+      },
+    ],
   ])('a message taken back and %s has a %s nonce', async (_case, expected, act) => {
     const w = world();
-    const item = await leftUnsent(w);
+    const item = await leftUnsent(w, w.item({ replyToId: 'm-asl' }));
     w.ports.listMessages.mockReturnValue(new Promise(() => undefined));
     const { session, state } = await w.open();
     const edit = session.edit();

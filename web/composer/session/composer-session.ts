@@ -77,7 +77,14 @@ interface Local {
   readonly carriedNonce: string | null;
   // What the carried nonce was sent with (see `sentContent`).
   readonly carriedContent: string | null;
+  // Media that came back from a message sent before, which may hold them (kept with the draft).
+  readonly sentMediaIds: readonly string[];
   readonly storageError: string | null;
+}
+
+/** The given message's id, else the one a restore found. */
+function replyTarget(local: Local): string | null {
+  return local.givenReplyId ?? local.restoredReplyId;
 }
 
 function keepsDraft(draft: Draft): boolean {
@@ -121,6 +128,7 @@ export class ComposerSession {
       restoredReplyId: null,
       carriedNonce: null,
       carriedContent: null,
+      sentMediaIds: [],
       storageError: null,
     };
     this.outboxState = ports.outbox.state;
@@ -179,6 +187,14 @@ export class ComposerSession {
     this.update({ media: change(this.local.media) });
   }
 
+  /**
+   * Whether an attached item came back from a message sent before: that message may have landed
+   * and show it, so removing it must not delete it at the service.
+   */
+  wasSent(asset: MediaAsset): boolean {
+    return this.local.sentMediaIds.includes(asset.id);
+  }
+
   /** Saves the draft at once with these media (removing an attachment); rejects on failure. */
   async saveDraftWithMedia(media: readonly MediaAsset[]): Promise<void> {
     await this.ports.store.saveDraft(this.where.scope, this.draftNow([...media]));
@@ -228,7 +244,9 @@ export class ComposerSession {
     });
     if (!allowed) return false;
     const { carriedNonce, carriedContent } = this.local;
-    const resent = carriedContent === this.sentContent({ ...normalized, media: state.media });
+    const resent =
+      carriedContent ===
+      this.sentContent({ ...normalized, replyToId: state.replyToId, media: state.media });
     const item: OutboxItem = {
       clientNonce: carriedNonce !== null && resent ? carriedNonce : this.ports.newNonce(),
       conversationId: this.where.conversationId,
@@ -333,6 +351,7 @@ export class ComposerSession {
           restoredReplyId: item?.replyToId ?? draft?.replyToId ?? null,
           carriedNonce: draft?.clientNonce ?? null,
           carriedContent: draft?.clientNonce === undefined ? null : this.sentContent(draft),
+          sentMediaIds: draft?.sentMediaIds ?? [],
           body: item?.body || draft?.body || '',
           format: item?.format ?? draft?.format ?? null,
           media: item !== null && item.media.length > 0 ? item.media : (draft?.media ?? []),
@@ -378,7 +397,8 @@ export class ComposerSession {
   }
 
   private draftNow(media: MediaAsset[]): Draft {
-    const { body, format, carriedNonce } = this.local;
+    const { body, format, carriedNonce, sentMediaIds } = this.local;
+    const sent = sentMediaIds.filter((id) => media.some((asset) => asset.id === id));
     return {
       body,
       format,
@@ -386,6 +406,7 @@ export class ComposerSession {
       updatedAt: new Date(this.ports.now()).toISOString(),
       media,
       ...(carriedNonce === null ? {} : { clientNonce: carriedNonce }),
+      ...(sent.length > 0 ? { sentMediaIds: sent } : {}),
     };
   }
 
@@ -424,21 +445,28 @@ export class ComposerSession {
     const next = { ...this.local, ...change };
     // Any change of the message taken back makes it a new one, with a nonce of its own.
     const carried =
-      next.carriedNonce === null || next.carriedContent === this.sentContent(next)
+      next.carriedNonce === null ||
+      next.carriedContent === this.sentContent({ ...next, replyToId: replyTarget(next) })
         ? next
         : { ...next, carriedNonce: null, carriedContent: null };
     this.local = carried;
     this.publish();
   }
 
-  /** The message a content would send, as one comparable text. */
+  /** The message a content would send, as one comparable text: the reply target is part of it. */
   private sentContent(content: {
     readonly body: string;
     readonly format: MessageFormat | null;
+    readonly replyToId: string | null;
     readonly media: readonly MediaAsset[];
   }): string {
     const { body, format } = this.ports.normalize({ body: content.body, format: content.format });
-    return JSON.stringify([body, format, content.media.map((asset) => asset.id)]);
+    return JSON.stringify([
+      body,
+      format,
+      content.replyToId,
+      content.media.map((asset) => asset.id),
+    ]);
   }
 
   /**
@@ -479,7 +507,7 @@ export class ComposerSession {
       media: local.media,
       ready: local.ready,
       restoreCount: local.restoreCount,
-      replyToId: local.givenReplyId ?? local.restoredReplyId,
+      replyToId: replyTarget(local),
       storageError: local.storageError,
       outboxItem: outbox.item,
       outboxReadFailed: outbox.read === 'error',

@@ -56,7 +56,7 @@ export function refusedByService(failure: unknown): boolean {
   return failure instanceof ApiError && failure.status >= 400 && failure.status < 500;
 }
 
-/** The draft an item comes back as; it keeps the item's nonce. */
+/** The draft an item comes back as; it keeps the item's nonce, and its media as sent. */
 export function draftOf(item: OutboxItem): Draft {
   return {
     body: item.body,
@@ -65,6 +65,7 @@ export function draftOf(item: OutboxItem): Draft {
     media: item.media,
     updatedAt: item.createdAt,
     clientNonce: item.clientNonce,
+    ...(item.media.length > 0 ? { sentMediaIds: item.media.map((asset) => asset.id) } : {}),
   };
 }
 
@@ -147,7 +148,8 @@ export class ScopeOutbox {
    * Takes the unsent `item` back for editing. Unless the service refused it, the attempt may
    * have landed: then it is done, not repeated. When that cannot be told, the text comes back all
    * the same and keeps the message's nonce, so whatever is sent next cannot make a second copy.
-   * A refused attempt stored nothing: its text comes back as a new message.
+   * A refused attempt stored nothing: its text comes back as a new message. Its media still
+   * come back as sent ones: an earlier message it was edited from may hold them.
    */
   async takeBack(
     item: OutboxItem,

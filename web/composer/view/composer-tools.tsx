@@ -1,11 +1,12 @@
 // The row under the editor: the file chooser and attach button, the format toggle, the emoji
 // button, the hint of the expanded composer and the send button.
 import { Loader2, Paperclip, Send, Type } from 'lucide-react';
-import type { RefObject } from 'react';
+import { Fragment, type RefObject } from 'react';
 import { EmojiButton } from '../../conversation';
 import { IconButton, joinClassNames } from '../../kit';
 import { ATTACHMENT_ACCEPT } from '../attachments/file-kinds';
 import { COMPOSER_MEDIA_MAX } from '../drafts/composer-records';
+import type { MessageFormat } from '../../service/types/message-format';
 import { composerHint } from '../session/composer-rules';
 
 export const ATTACH_LABEL = 'Rasm, audio yoki video biriktirish';
@@ -14,11 +15,13 @@ export const FORMAT_CLOSE_LABEL = 'Formatlashni yopish';
 export const SEND_LABEL = 'Yuborish';
 export const SENDS_TEXT = ' yuboradi';
 const FORMAT_SHORTCUT = 'Control+Shift+X';
+const COUNTS_SEPARATOR = ' · ';
 
 export interface ComposerToolsProps {
   readonly fileInput: RefObject<HTMLInputElement | null>;
   readonly attachButton: RefObject<HTMLButtonElement | null>;
   readonly bodyLength: number;
+  readonly format: MessageFormat | null;
   readonly mediaCount: number;
   readonly expanded: boolean;
   /** Not ready, sending or with an outbox item. */
@@ -38,6 +41,7 @@ export function ComposerTools({
   fileInput,
   attachButton,
   bodyLength,
+  format,
   mediaCount,
   expanded,
   editorDisabled,
@@ -50,7 +54,7 @@ export function ComposerTools({
   onEmoji,
   onSend,
 }: ComposerToolsProps) {
-  const hint = composerHint(bodyLength);
+  const hint = composerHint(bodyLength, format);
   return (
     <div className="composer-tools">
       <input
@@ -87,8 +91,15 @@ export function ComposerTools({
       <EmojiButton disabled={editorDisabled} onSelect={onEmoji} />
       {expanded && (
         <span className="composer-hint">
-          {hint.kind === 'count' ? (
-            <span className={joinClassNames(hint.over && 'composer-count-over')}>{hint.text}</span>
+          {hint.kind === 'counts' ? (
+            hint.counts.map((limit, index) => (
+              <Fragment key={limit.text}>
+                {index > 0 && COUNTS_SEPARATOR}
+                <span className={joinClassNames(limit.over && 'composer-count-over')}>
+                  {limit.text}
+                </span>
+              </Fragment>
+            ))
           ) : (
             <>
               <kbd>Ctrl</kbd>

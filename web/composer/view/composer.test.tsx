@@ -10,6 +10,7 @@ import {
 } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  deleteMedia,
   getConversation,
   getMessageThread,
   listMessages,
@@ -23,9 +24,9 @@ import { sessionStore } from '../../service/session-store';
 import { BootstrapSchema } from '../../service/types';
 import { bootstrapJson } from '../../service/types/fixtures.test-support';
 import { ApiError, networkUnavailable } from '../../service/api-error';
-import type { Message, MessagePage, MessageThreadPage } from '../../service/types';
+import type { MediaAsset, Message, MessagePage, MessageThreadPage } from '../../service/types';
 import { messageJson } from '../../service/types/fixtures.test-support';
-import { MessageSchema } from '../../service/types';
+import { MediaAssetSchema, MessageSchema } from '../../service/types';
 import type { OutboxItem } from '../drafts/composer-records';
 import { subscribeTyping, useTypingUsers } from '../../conversation';
 import { handleWorkspaceAction } from '../../kit/workspace-actions';
@@ -39,6 +40,7 @@ vi.mock('../rich-text-editor', async () => {
 
 vi.mock('../../service/endpoints', async (original) => ({
   ...(await original<typeof import('../../service/endpoints')>()),
+  deleteMedia: vi.fn(),
   getConversation: vi.fn(),
   getMessageThread: vi.fn(),
   listMessages: vi.fn(),
@@ -68,6 +70,7 @@ afterEach(() => {
   vi.mocked(sendTyping).mockReset();
   vi.mocked(listMessages).mockReset();
   vi.mocked(getMessageThread).mockReset();
+  vi.mocked(deleteMedia).mockReset();
   client.clear();
 });
 
@@ -277,6 +280,96 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
     ]);
     expect(await store.loadOutboxItem(item.scopeKey ?? '')).toBeNull();
     expect(sendMessage).not.toHaveBeenCalled();
+  });
+});
+
+function photo(id: string): MediaAsset {
+  return MediaAssetSchema.parse({
+    id,
+    kind: 'IMAGE',
+    url: `https://media.example/${id}.png`,
+    thumbUrl: null,
+    mimeType: 'image/png',
+    width: 1,
+    height: 1,
+    durationMs: null,
+  });
+}
+
+describe('Composer: removing an attached photo', () => {
+  const [first, second] = [photo('media-1'), photo('media-2')];
+
+  /** Removes the first photo and waits until the removal is over (the other one stays). */
+  async function removeFirst(conversationId: string) {
+    const [remove] = screen.getAllByRole('button', { name: 'Faylni olib tashlash' });
+    if (remove === undefined) throw new Error('no photo is attached');
+    fireEvent.click(remove);
+    await waitFor(() => {
+      expect(screen.getAllByRole('button', { name: 'Faylni olib tashlash' })).toHaveLength(1);
+    });
+    await waitFor(() => {
+      expect(screen.getByRole('button', { name: 'Faylni olib tashlash' })).toBeEnabled();
+    });
+    expect((await store.loadDraft(conversationId))?.media).toEqual([second]);
+  }
+
+  /** A message with both photos, sent without an answer and taken back by "Tahrirlash". */
+  async function takenBack(): Promise<string> {
+    const item = outboxItem(nextConversation(), { media: [first, second] });
+    vi.mocked(listMessages).mockRejectedValue(networkUnavailable());
+    await showRestored(item);
+    await takeBack();
+    return item.conversationId;
+  }
+
+  it.each<[string, 'deleted' | 'let go', () => Promise<string>]>([
+    [
+      'uploaded into the draft',
+      'deleted',
+      async () => {
+        const conversationId = nextConversation();
+        await store.saveDraft(conversationId, {
+          body: 'Rasmlar',
+          format: null,
+          replyToId: null,
+          updatedAt: '2026-12-15T07:00:00.000Z',
+          media: [first, second],
+        });
+        await showComposer({ conversationId });
+        return conversationId;
+      },
+    ],
+    ['taken back from a message that may have landed', 'let go', takenBack],
+    [
+      'taken back, its text then changed',
+      'let go',
+      async () => {
+        const conversationId = await takenBack();
+        fireEvent.change(editor(), { target: { value: 'Boshqa matn' } });
+        return conversationId;
+      },
+    ],
+    [
+      'taken back, its text changed, in a composer opened again',
+      'let go',
+      async () => {
+        const conversationId = await takenBack();
+        fireEvent.change(editor(), { target: { value: 'Boshqa matn' } });
+        // The changed text is a new message: its draft no longer carries the nonce.
+        await waitFor(async () => {
+          expect(await store.loadDraft(conversationId)).toMatchObject({ body: 'Boshqa matn' });
+        });
+        cleanup();
+        await showComposer({ conversationId });
+        expect(editor()).toHaveValue('Boshqa matn');
+        return conversationId;
+      },
+    ],
+  ])('a photo %s is %s at the service', async (_case, expected, arrange) => {
+    vi.mocked(deleteMedia).mockResolvedValue({ deleted: true });
+    const conversationId = await arrange();
+    await removeFirst(conversationId);
+    expect(vi.mocked(deleteMedia).mock.calls).toEqual(expected === 'deleted' ? [[first.id]] : []);
   });
 });
 

@@ -106,6 +106,7 @@ function AccountComposer({
     canAttach: state.ready && !hasOutboxItem && !state.sending,
     maxUploadBytes,
     saveDraftWith: (remaining) => session.saveDraftWithMedia(remaining),
+    wasSent: (asset) => session.wasSent(asset),
   });
 
   // Focus intent is dropped by any focus that lands outside the composer box.
@@ -266,6 +267,7 @@ function AccountComposer({
           fileInput={fileInput}
           attachButton={attachButton}
           bodyLength={state.body.length}
+          format={state.format}
           mediaCount={state.media.length}
           expanded={expanded}
           editorDisabled={editorDisabled}

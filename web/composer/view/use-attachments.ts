@@ -1,5 +1,6 @@
 // The composer's attachment flow: checks, one upload batch at a time with progress and cancel,
-// the failed files for a retry, and removing an attached item (draft first, then the service).
+// the failed files for a retry, and removing an attached item (draft first, then the service,
+// unless a message sent before may hold it).
 import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
@@ -23,6 +24,8 @@ export interface AttachmentsInput {
   readonly maxUploadBytes: number | null;
   /** Saves the draft at once with these media; rejects when the store refuses. */
   readonly saveDraftWith: (media: readonly MediaAsset[]) => Promise<void>;
+  /** Whether an item came back from a message sent before, which may have landed with it. */
+  readonly wasSent: (asset: MediaAsset) => boolean;
 }
 
 export interface Attachments {
@@ -134,6 +137,7 @@ export function useAttachments(input: AttachmentsInput): Attachments {
     removeAttachment: async (asset) => {
       setError(null);
       setNotice(null);
+      const letGo = input.wasSent(asset);
       const remaining = input.media.filter((item) => item.id !== asset.id);
       input.setMedia(() => remaining);
       setRemoving(true);
@@ -151,10 +155,13 @@ export function useAttachments(input: AttachmentsInput): Attachments {
         }
         return;
       }
-      try {
-        await deleteMedia(asset.id);
-      } catch {
-        // The draft no longer names it; a leftover upload is the service's to expire.
+      // A message that may have landed would be left with a broken picture: only let it go.
+      if (!letGo) {
+        try {
+          await deleteMedia(asset.id);
+        } catch {
+          // The draft no longer names it; a leftover upload is the service's to expire.
+        }
       }
       if (mounted.current) setRemoving(false);
     },
