@@ -276,6 +276,18 @@ describe('a post published again after failures', () => {
       ],
       { nonces: 'ABA', uploads: 0, media: undefined, deleted: [] },
     ],
+    [
+      'a lost poll, then the same poll with other blanks',
+      { mode: 'poll', body: 'Qaysi taom?', options: ['Osh', 'Somsa', ''] },
+      [
+        [lost, same],
+        [
+          'published',
+          (first) => ({ ...first, body: ' Qaysi taom? ', options: [' Osh', '', 'Somsa'] }),
+        ],
+      ],
+      { nonces: 'AA', uploads: 0, media: undefined, deleted: [] },
+    ],
   ])('after %s', async (_name, start, attempts, expected) => {
     let nonces = 0;
     const post = new ComposedPost(() => `post-nonce-${String(++nonces)}`);

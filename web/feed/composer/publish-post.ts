@@ -49,7 +49,7 @@ export interface SentContent {
  */
 export class ComposedPost {
   private readonly firstNonce: string;
-  // Keyed by the content as JSON.
+  // Keyed by the content as sent, as JSON.
   private readonly sent = new Map<string, SentContent>();
   private readonly fileKeys = new WeakMap<File, number>();
   private filesSeen = 0;
@@ -60,16 +60,26 @@ export class ComposedPost {
 
   /** The nonce and the carried uploads of an attempt with this content. */
   attemptWith(content: PublishContent): SentContent {
-    const key = JSON.stringify([
-      content.mode,
-      content.body,
-      content.visibility,
-      content.options,
-      content.allowsMultipleAnswers,
-      content.isAnonymous,
-      content.durationSeconds,
-      content.files.map((file) => this.fileKey(file)),
-    ]);
+    // Keyed by what the service receives: a poll edited only in blanks, or a post whose hidden
+    // poll fields changed, is the same post and keeps its nonce.
+    const key = JSON.stringify(
+      content.mode === 'poll'
+        ? [
+            content.mode,
+            content.body.trim(),
+            content.visibility,
+            filledOptions(content.options),
+            content.allowsMultipleAnswers,
+            content.isAnonymous,
+            content.durationSeconds,
+          ]
+        : [
+            content.mode,
+            content.body,
+            content.visibility,
+            content.files.map((file) => this.fileKey(file)),
+          ],
+    );
     let sent = this.sent.get(key);
     if (sent === undefined) {
       const nonce = this.sent.size === 0 ? this.firstNonce : this.newNonce();

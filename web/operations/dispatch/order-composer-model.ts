@@ -1,5 +1,6 @@
 // The dispatcher's order draft as data: its route points, the choices the composer offers, when
 // an order may be sent, and the points that known addresses and saved places stand for.
+import { randomUuid } from '../../service/installation';
 import type { Caller, DispatchPoint, ParcelSize, TaxiVehicleClass } from '../../service/types';
 
 export type DispatchKind = 'delivery' | 'taxi';
@@ -43,15 +44,6 @@ export const CREATE_FAILED_TEXT = "Buyurtmani yaratib bo'lmadi";
 
 export const digitsOf = (text: string) => text.replace(/\D/g, '');
 
-export function newClientNonce(): string {
-  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = ((bytes[6] ?? 0) & 0x0f) | 0x40;
-  bytes[8] = ((bytes[8] ?? 0) & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
-
 /**
  * The creation nonces of a drafted order. A nonce belongs to the one order it was sent with, and
  * that order keeps it until one is made: a retry of it, even after other orders were tried in
@@ -68,7 +60,7 @@ export class CreationNonce {
     const key = JSON.stringify(order);
     let nonce = this.sent.get(key);
     if (nonce === undefined) {
-      nonce = newClientNonce();
+      nonce = randomUuid();
       this.sent.set(key, nonce);
     }
     return nonce;
