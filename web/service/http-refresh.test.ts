@@ -5,10 +5,11 @@ import {
   envelope,
   installFakeService,
   json,
+  pending,
   type FakeReply,
   type FakeService,
 } from './fake-service.test-support';
-import { apiRequest, refreshSession } from './http';
+import { apiRequest, apiUpload, refreshSession, type RefreshOutcome } from './http';
 import {
   bearerOf,
   expectApiError,
@@ -22,9 +23,12 @@ import {
   COMMANDS,
   installFakeShell,
   NativeFailure,
+  unansweredVaultCall,
   type FakeShell,
 } from './native/fake-shell.test-support';
+import { VAULT_TIME_LIMIT_MS } from './native/vault';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
+import { ranOutOfTime } from './time-limit';
 
 let service: FakeService;
 
@@ -236,6 +240,71 @@ describe('token refresh against the shared vault', () => {
       'session payload is too large',
     );
     expect(service.requests.filter((request) => !isRefresh(request))).toHaveLength(1);
+  });
+
+  // A request that joins a refresh already under way has its own time left; the refresh's
+  // time-out must stay known as one, or the request's query tries it all again.
+  describe('when a wait runs out of time', () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    });
+
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    function endedBy(outcome: RefreshOutcome): unknown {
+      if (outcome.kind === 'unavailable') return outcome.cause;
+      return outcome.kind === 'store-failed' ? outcome.error : null;
+    }
+
+    it.each([
+      {
+        wait: 'the refresh request',
+        kind: 'unavailable',
+        arrange: () => {
+          serviceAccepting(service, 2, () => pending());
+        },
+      },
+      {
+        wait: 'the vault read',
+        kind: 'unavailable',
+        arrange: () => {
+          shell.on(COMMANDS.vault.read, unansweredVaultCall);
+        },
+      },
+      {
+        wait: 'the vault write',
+        kind: 'store-failed',
+        arrange: () => {
+          serviceAccepting(service, 2, () => envelope({ tokens: tokens(2) }));
+          shell.on(COMMANDS.vault.write, unansweredVaultCall);
+        },
+      },
+    ])('gives a refresh whose $wait ran out of time as $kind by it', async ({ kind, arrange }) => {
+      arrange();
+      const refreshing = refreshSession();
+      await vi.advanceTimersByTimeAsync(VAULT_TIME_LIMIT_MS);
+      const outcome = await refreshing;
+      expect(outcome.kind).toBe(kind);
+      expect(ranOutOfTime(endedBy(outcome))).toBe(true);
+    });
+
+    it('does not wait for the vault again when its read after a 401 ran out of time', async () => {
+      let reads = 0;
+      shell.on(COMMANDS.vault.read, () => {
+        reads += 1;
+        return reads === 1 ? vault : unansweredVaultCall();
+      });
+      serviceAccepting(service, 2, () => envelope({ tokens: tokens(2) }));
+      const form = new FormData();
+      form.append('file', new Blob(['x']), 'x.txt');
+      const failure = failureOf(apiUpload('/media/uploads', form, Item));
+      await vi.advanceTimersByTimeAsync(4 * VAULT_TIME_LIMIT_MS);
+      expect(ranOutOfTime(await failure)).toBe(true);
+      expect(shell.callsOf(COMMANDS.vault.read)).toHaveLength(2);
+      expect(service.requests.filter(isRefresh)).toHaveLength(0);
+    });
   });
 
   it('fails the request with the vault failure when the session cannot be read', async () => {

@@ -15,7 +15,13 @@ import {
 import { appConfig } from './config';
 import { clearStoredSession, readStoredSession, storeSession } from './session-bridge';
 import { reportSessionRefused } from './session-refusal';
-import { formBytes, REQUEST_TIME_LIMIT_MS, uploadTimeLimitMs, withTimeLimit } from './time-limit';
+import {
+  formBytes,
+  ranOutOfTime,
+  REQUEST_TIME_LIMIT_MS,
+  uploadTimeLimitMs,
+  withTimeLimit,
+} from './time-limit';
 import { SessionTokensSchema } from './types';
 
 export { ApiError, errorMessage } from './api-error';
@@ -74,7 +80,8 @@ export interface UploadOptions {
 export type RefreshOutcome =
   | { readonly kind: 'refreshed'; readonly accessToken: string }
   | { readonly kind: 'session-ended' }
-  | { readonly kind: 'unavailable' }
+  /** `cause`, when known, is what ended it: a wait that ran out of time is not to be repeated. */
+  | { readonly kind: 'unavailable'; readonly cause?: unknown }
   /** The service gave new tokens but the vault would not keep them; `error` is its failure. */
   | { readonly kind: 'store-failed'; readonly error: Error };
 
@@ -112,17 +119,21 @@ async function fetchAnswer(url: string, init: RequestInit): Promise<Answer> {
   return { status: response.status, text: await response.text() };
 }
 
-/** Sends one request, answer read whole within `limitMs`; any failure means no connection. */
+/**
+ * Sends one request, answer read whole within `limitMs`; any failure means no connection. `stop`,
+ * when given, ends the wait in place of the caller's signal (which it follows).
+ */
 async function send(
   url: string,
   init: RequestInit,
   transport?: Transport,
   limitMs = REQUEST_TIME_LIMIT_MS,
+  stop: AbortSignal | null | undefined = init.signal,
 ): Promise<Answer> {
   try {
     // A transport gets the caller's own init: a worker takes no signal, and decides by it where
     // the request goes. The limit still ends the wait for its answer.
-    return await withTimeLimit(limitMs, init.signal, (signal) =>
+    return await withTimeLimit(limitMs, stop, (signal) =>
       transport ? transport(url, init) : fetchAnswer(url, { ...init, signal }),
     );
   } catch (failure: unknown) {
@@ -172,7 +183,7 @@ async function settle<S extends z.ZodType>(
         case 'refreshed':
           return retry();
         case 'unavailable':
-          throw networkUnavailable();
+          throw networkUnavailable(outcome.cause);
         case 'store-failed':
           throw outcome.error;
         case 'session-ended':
@@ -201,12 +212,40 @@ async function settle<S extends z.ZodType>(
   return checked.data;
 }
 
-/** Sends one JSON request and gives the checked payload; fails with ApiError. */
+/**
+ * Sends one JSON request and gives the checked payload; fails with ApiError. The whole call ends
+ * within one request limit: reading the session, the answer, and after a 401 the refresh it waits
+ * for and the request sent again. A screen waiting for it waits no longer than that.
+ */
 export async function apiRequest<S extends z.ZodType>(
   path: string,
   options: ApiRequestOptions<S>,
 ): Promise<z.output<S>> {
+  let stop: AbortSignal | undefined;
+  try {
+    return await withTimeLimit(REQUEST_TIME_LIMIT_MS, options.signal, (signal) => {
+      stop = signal;
+      return requestUntil(signal, path, options);
+    });
+  } catch (failure: unknown) {
+    // Out of time, or cancelled, while the vault or a refresh was still being waited for.
+    if (stop?.aborted === true && !(failure instanceof ApiError)) throw networkUnavailable(failure);
+    throw failure;
+  }
+}
+
+/** Fails with the reason `stop` gave, once given: no step starts after the caller stopped waiting. */
+function stillWanted(stop: AbortSignal): void {
+  if (stop.aborted) throw networkUnavailable(stop.reason);
+}
+
+async function requestUntil<S extends z.ZodType>(
+  stop: AbortSignal,
+  path: string,
+  options: ApiRequestOptions<S>,
+): Promise<z.output<S>> {
   const session = options.anonymous === true ? null : await readStoredSession();
+  stillWanted(stop);
   const hasBody = options.body !== undefined;
   const init: RequestInit = {
     method: options.method ?? 'GET',
@@ -218,12 +257,22 @@ export async function apiRequest<S extends z.ZodType>(
     body: hasBody ? JSON.stringify(options.body) : undefined,
     signal: options.signal,
   };
-  const answer = await send(buildApiUrl(path, options.query), init, options.transport);
+  const answer = await send(
+    buildApiUrl(path, options.query),
+    init,
+    options.transport,
+    REQUEST_TIME_LIMIT_MS,
+    stop,
+  );
+  stillWanted(stop);
   return settle(answer, options.schema, {
     mayRefresh: session !== null && options.skipRefresh !== true,
     sentToken: session?.accessToken ?? null,
     sessionMissing: options.anonymous !== true && session === null,
-    retry: () => apiRequest(path, { ...options, skipRefresh: true }),
+    retry: () => {
+      stillWanted(stop);
+      return requestUntil(stop, path, { ...options, skipRefresh: true });
+    },
   });
 }
 
@@ -233,6 +282,10 @@ const RefreshAnswerSchema = ResponseEnvelopeSchema.extend({
 
 const UNAVAILABLE: RefreshOutcome = { kind: 'unavailable' };
 const SESSION_ENDED: RefreshOutcome = { kind: 'session-ended' };
+
+function unavailableBy(cause: unknown): RefreshOutcome {
+  return { kind: 'unavailable', cause };
+}
 
 /**
  * The service refused `refusedToken`. Another window may have refreshed meanwhile and stored a
@@ -247,8 +300,8 @@ async function forgetRefusedSession(refusedToken: string): Promise<RefreshOutcom
     }
     await clearStoredSession();
     return SESSION_ENDED;
-  } catch {
-    return UNAVAILABLE;
+  } catch (failure: unknown) {
+    return unavailableBy(failure);
   }
 }
 
@@ -266,8 +319,8 @@ async function attemptRefresh(): Promise<RefreshOutcome> {
       body: JSON.stringify({ refreshToken }),
     });
     body = JSON.parse(answer.text) as unknown;
-  } catch {
-    return UNAVAILABLE;
+  } catch (failure: unknown) {
+    return unavailableBy(failure);
   }
 
   if (!isSuccess(answer.status)) {
@@ -301,8 +354,10 @@ async function refreshAfterRefusal(sentToken: string | null): Promise<RefreshOut
       if (current !== null && current.accessToken !== sentToken) {
         return { kind: 'refreshed', accessToken: current.accessToken };
       }
-    } catch {
-      // The refresh reads the vault again and says what went wrong.
+    } catch (failure: unknown) {
+      // A vault that did not answer in time is not waited for again.
+      if (ranOutOfTime(failure)) return unavailableBy(failure);
+      // Otherwise the refresh reads the vault again and says what went wrong.
     }
   }
   return refreshSession();

@@ -9,8 +9,24 @@ import {
   resetQueryCache,
 } from './query-client';
 import { queryKeys } from './query-keys';
-import { installFakeService, json, pending } from './fake-service.test-support';
+import {
+  envelope,
+  installFakeService,
+  json,
+  pending,
+  type FakeReply,
+  type FakeRoute,
+} from './fake-service.test-support';
 import { apiRequest } from './http';
+import { isRefresh, tokens } from './http.test-support';
+import {
+  COMMANDS,
+  installFakeShell,
+  unansweredVaultCall,
+  type FakeCommandHandler,
+  type FakeShell,
+} from './native/fake-shell.test-support';
+import { VAULT_TIME_LIMIT_MS } from './native/vault';
 import { QUERY_ANSWER_BOUND_MS, REQUEST_TIME_LIMIT_MS, TimeLimitExceeded } from './time-limit';
 import { z } from 'zod';
 
@@ -135,6 +151,104 @@ describe('query retries', () => {
       await vi.advanceTimersByTimeAsync(1);
       expect(observer.getCurrentResult().status).toBe('error');
       expect(service.requests).toHaveLength(3);
+    });
+  });
+
+  // The whole wait of a screen signed in, where the request, a refresh it meets and the vault
+  // each may fail to answer: a time-out tried again, or a refresh's limit counted from a late 401,
+  // kept the screen waiting for minutes.
+  describe('when any wait of a request runs out of time', () => {
+    const LATE_MS = 20_000;
+    const expired = json(401, { message: 'Sessiya tugagan', code: 'SESSION_EXPIRED' });
+
+    function late(reply: FakeReply): Promise<FakeReply> {
+      return new Promise((resolve) => {
+        setTimeout(() => {
+          resolve(reply);
+        }, LATE_MS);
+      });
+    }
+
+    /** The service after a 401 for the first token: the refresh and the second try as given. */
+    function expiredThen(
+      refresh: () => FakeReply | Promise<FakeReply>,
+      first: () => FakeReply | Promise<FakeReply> = () => expired,
+      again: () => FakeReply | Promise<FakeReply> = () => envelope([]),
+    ): FakeRoute {
+      return (request) => {
+        if (isRefresh(request)) return refresh();
+        return request.headers.get('Authorization') === 'Bearer access-1' ? first() : again();
+      };
+    }
+
+    const refreshed = () => envelope({ tokens: tokens(2) });
+
+    const cases: {
+      wait: string;
+      route: FakeRoute;
+      vault?: { read?: FakeCommandHandler; write?: FakeCommandHandler };
+    }[] = [
+      { wait: 'the refresh after a 401 never answers', route: expiredThen(() => pending()) },
+      {
+        wait: 'a 401 comes late and the refresh never answers',
+        route: expiredThen(
+          () => pending(),
+          () => late(expired),
+        ),
+      },
+      {
+        wait: 'a 401 comes late and the request sent again never answers',
+        route: expiredThen(
+          refreshed,
+          () => late(expired),
+          () => pending(),
+        ),
+      },
+      {
+        wait: 'the vault never answers the session read',
+        route: () => envelope([]),
+        vault: { read: unansweredVaultCall },
+      },
+      {
+        wait: 'the vault never stores the refreshed session',
+        route: expiredThen(refreshed),
+        vault: { write: unansweredVaultCall },
+      },
+    ];
+
+    let shell: FakeShell | undefined;
+
+    afterEach(() => {
+      vi.unstubAllGlobals();
+      shell?.remove();
+    });
+
+    it.each(cases)('shows the error within the bound and asks no more: $wait', async (each) => {
+      const service = installFakeService(each.route);
+      let session = JSON.stringify(tokens(1));
+      const fake = installFakeShell();
+      shell = fake;
+      fake.on(COMMANDS.vault.read, each.vault?.read ?? (() => session));
+      fake.on(
+        COMMANDS.vault.write,
+        each.vault?.write ??
+          ((args) => {
+            session = String(args.serialized);
+            return null;
+          }),
+      );
+      const observer = new QueryObserver(client, {
+        queryKey: ['messages', 'c1'],
+        queryFn: ({ signal }) =>
+          apiRequest('/conversations/c1/messages', { schema: z.unknown(), signal }),
+      });
+      observer.subscribe(() => undefined);
+
+      await vi.advanceTimersByTimeAsync(QUERY_ANSWER_BOUND_MS);
+      expect(observer.getCurrentResult().status).toBe('error');
+      const asked = { requests: service.requests.length, vault: fake.calls.length };
+      await vi.advanceTimersByTimeAsync(4 * VAULT_TIME_LIMIT_MS);
+      expect({ requests: service.requests.length, vault: fake.calls.length }).toEqual(asked);
     });
   });
 

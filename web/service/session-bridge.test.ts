@@ -6,12 +6,14 @@ import {
   type FakeShell,
 } from './native/fake-shell.test-support';
 import { NativeCommandError } from './native/native-failure';
+import { VAULT_NO_ANSWER_TEXT } from './native/vault';
 import {
   clearStoredSession,
   CorruptSessionError,
   readStoredSession,
   storeSession,
 } from './session-bridge';
+import { ranOutOfTime } from './time-limit';
 import type { SessionTokens } from './types';
 
 const TOKENS: SessionTokens = {
@@ -120,6 +122,36 @@ describe('session bridge in the desktop shell', () => {
     const reading = readStoredSession();
     await expect(reading).rejects.toBeInstanceOf(NativeCommandError);
     await expect(reading).rejects.toThrow(text);
+  });
+
+  // A store left unanswered was waited for the vault's whole limit: no caller may wait again.
+  it.each([
+    { call: 'a read', command: COMMANDS.vault.read, run: readStoredSession },
+    { call: 'a write', command: COMMANDS.vault.write, run: () => storeSession(TOKENS) },
+    { call: 'a clear', command: COMMANDS.vault.clear, run: clearStoredSession },
+  ])('fails $call the store never answered with its text, as out of time', async (each) => {
+    shell.on(each.command, () => {
+      throw new NativeFailure(VAULT_NO_ANSWER_TEXT);
+    });
+    const failure: unknown = await each.run().then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(failure).toBeInstanceOf(NativeCommandError);
+    expect((failure as Error).message).toBe(
+      "Couldn't access platform secure storage: no answer within 60 seconds",
+    );
+    expect(ranOutOfTime(failure)).toBe(true);
+  });
+
+  it('does not count a store that refused to prompt as out of time', async () => {
+    shell.on(COMMANDS.vault.read, () => {
+      throw new NativeFailure(
+        "Couldn't access platform secure storage: Cannot prompt to unlock the collection",
+      );
+    });
+    const failure: unknown = await readStoredSession().catch((error: unknown) => error);
+    expect(ranOutOfTime(failure)).toBe(false);
   });
 
   it('fails on an answer that is not text, which says nothing about the entry', async () => {

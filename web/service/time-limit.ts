@@ -1,18 +1,22 @@
 // Every request to the service ends: an answer that does not come in time counts as a lost
 // connection, so no screen spins for ever and a send can be tried again (with its nonce).
 
-/** How long one request may take, its whole answer included. */
+/**
+ * How long one request may take, its whole answer included; for a call of the API also reading the
+ * session, and a token refresh it waits for with the request sent again after it.
+ */
 export const REQUEST_TIME_LIMIT_MS = 30_000;
 
 /**
  * The pauses before the retries of a query whose request failed quickly (no route, a refused
- * connection), in order: a request that ran out of its time limit is never retried by itself.
+ * connection), in order: a request that ran out of time (its own limit, a refresh's, the vault's)
+ * is never retried by itself.
  */
 export const QUICK_FAILURE_RETRY_DELAYS_MS: readonly number[] = [1_000, 2_000];
 
 /**
- * The longest a screen waits for a query before it shows its error and retry: one request limit,
- * after at most the retries of quick failures.
+ * The longest a screen waits for a query before it shows its error and retry: one request limit
+ * (a refresh and the vault's answers within it), after at most the retries of quick failures.
  */
 export const QUERY_ANSWER_BOUND_MS =
   REQUEST_TIME_LIMIT_MS + QUICK_FAILURE_RETRY_DELAYS_MS.reduce((sum, pause) => sum + pause, 0);

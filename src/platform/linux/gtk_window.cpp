@@ -40,6 +40,36 @@ Result<void> ok() {
   return {};
 }
 
+// A UTF-16 unit takes at most 3 bytes in UTF-8 (a surrogate pair, two units, takes 4).
+constexpr double kMaxUtf8BytesPerUnit = 3;
+// Counts a text's UTF-8 bytes where it lies, without a copy: run in the handler's own script
+// context, where the engine put the posted value, never in a page's.
+constexpr std::string_view kUtf8SizeScript =
+    "(text) => { let bytes = text.length;"
+    " for (let i = 0; i < text.length; i += 1) {"
+    " const unit = text.charCodeAt(i); if (unit >= 0x80) bytes += unit >= 0x800 ? 2 : 1; }"
+    " return bytes; }";
+
+// Whether the posted string `text` takes more than `limit` bytes as UTF-8, known before anything
+// of it is copied out of the engine: a text of few units is within it whatever it holds, one of
+// more units than the limit is past it, and one between is measured.
+bool longer_than(JSCValue* text, std::size_t limit) {
+  const auto bound = static_cast<double>(limit);
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(text, "length");
+  const double units = jsc_value_to_double(length);
+  if (units > bound) return true;
+  if (units * kMaxUtf8BytesPerUnit <= bound) return false;
+  JSCContext* context = jsc_value_get_context(text);
+  g_autoptr(JSCValue) measure = jsc_context_evaluate(context, kUtf8SizeScript.data(),
+                                                     static_cast<gssize>(kUtf8SizeScript.size()));
+  g_autoptr(JSCValue) bytes = jsc_value_function_call(measure, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+  if (!jsc_value_is_number(bytes)) {
+    jsc_context_clear_exception(context);
+    return true;
+  }
+  return jsc_value_to_double(bytes) > bound;
+}
+
 framework::PermissionKind permission_kind(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return framework::PermissionKind::UserMedia;
   if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
@@ -401,10 +431,9 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
   std::optional<std::string> body;
   bool oversized = false;
   if (jsc_value_is_string(value)) {
-    // Its length in UTF-16 units, never more than its UTF-8 bytes: a text past the limit is not
-    // even copied out of the engine.
-    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
-    oversized = jsc_value_to_double(length) > static_cast<double>(framework::kMaxPageMessageBytes);
+    // A text past the limit is not copied out of the engine: its copy would take up to three
+    // times its length in UTF-16 units, and be copied again.
+    oversized = longer_than(value, framework::kMaxPageMessageBytes);
     if (!oversized) {
       g_autofree char* text = jsc_value_to_string(value);
       body = text;

@@ -178,7 +178,9 @@ std::pair<std::uint64_t, std::uint64_t> resident_and_peak() {
 
 // A refused child frame posted read_session with a list of millions of numbers: the shell parsed
 // each whole on its main thread before it compared the secret (2 MB refused after 5.7 s, 10 MB
-// after 27 s, 40 MB never within a minute; the UI process grew by hundreds of MB).
+// after 27 s, 40 MB never within a minute; the UI process grew by hundreds of MB). A text of
+// 3-byte characters within the limit in UTF-16 units but three times past it in bytes was copied
+// out of the engine twice before it was refused (the UI process grew by 224 MiB more).
 TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
   std::vector<std::string> reached;
   PageHarness page({}, record_into(reached), &allow_any_frame);
@@ -186,9 +188,9 @@ TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
   page.run(
       "const frame = document.createElement('iframe');\n"
       "document.body.append(frame);\n"
-      "window.flood = async (bytes) => {\n"
-      "  const body = '{\"key\":\"read_session\",\"args\":[' + '1,'.repeat((bytes - 30) / 2)"
-      " + '1]}';\n"
+      "window.flood = async (units, filler) => {\n"
+      "  const body = '{\"key\":\"read_session\",\"args\":[' +"
+      " filler.repeat((units - 30) / filler.length) + '1]}';\n"
       "  const handler = frame.contentWindow.webkit.messageHandlers.tavlo;\n"
       "  const started = performance.now();\n"
       "  const outcome = await handler.postMessage(body).then(() => 'served',"
@@ -197,17 +199,21 @@ TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
       " ms: performance.now() - started });\n"
       "};");
   struct Case {
-    std::size_t bytes;
+    std::size_t bytes;  // in UTF-16 units
+    std::string filler;
+    std::size_t unit_bytes;  // what the engine keeps of each unit: 1 for Latin-1 text, else 2
     std::string outcome;
   };
-  const std::vector<Case> cases = {{2'000'000, "not allowed from this sender"},
-                                   {10'000'000, "not allowed from this sender"},
-                                   {40'000'000, "command message too large"}};
-  for (const auto& [bytes, outcome] : cases) {
+  // The 3-byte text first: a larger peak before it would hide its own.
+  const std::vector<Case> cases = {{33'000'000, "\u20ac", 2, "command message too large"},
+                                   {2'000'000, "1,", 1, "not allowed from this sender"},
+                                   {10'000'000, "1,", 1, "not allowed from this sender"},
+                                   {40'000'000, "1,", 1, "command message too large"}};
+  for (const auto& [bytes, filler, unit_bytes, outcome] : cases) {
     PageHarness::pump();
     const auto [resident_before, peak_before] = resident_and_peak();
     const auto before = page.reports.size();
-    page.run("window.flood(" + std::to_string(bytes) + ");");
+    page.run("window.flood(" + std::to_string(bytes) + ", '" + filler + "');");
     ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << bytes;
     const auto [resident_after, peak_after] = resident_and_peak();
     const auto& report = page.reports[before];
@@ -218,11 +224,38 @@ TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
               << peak_after / 1'000'000 << " MB\n";
     EXPECT_EQ(report.at("outcome"), outcome) << bytes;
     // Nothing of the body is read: the time and memory are the engine's own for passing the text
-    // over (parsing 2 MB took seconds and 200 MB before).
+    // over, some three copies of it (parsing 2 MB took seconds and 200 MB before).
     EXPECT_LT(ms, 10'000) << bytes;
-    EXPECT_LT(peak_after - peak_before, 3 * bytes + 64'000'000) << bytes;
+    EXPECT_LT(peak_after - peak_before, 3 * unit_bytes * bytes + 64'000'000) << bytes;
   }
   EXPECT_EQ(reached, std::vector<std::string>{});
+}
+
+// The top frame's own messages are served up to the limit in bytes, whatever their length in
+// UTF-16 units: one of more units than a third of the limit is measured before it is copied.
+TEST(BridgeSender, TheTopFramesMessagesAreServedUpToTheLimitInBytes) {
+  PageHarness page;
+  ASSERT_NE(page.main, nullptr);
+  page.run(
+      "window.probe = (ascii, wide) => window.__TAVLO_SHELL__.invoke('probe',"
+      " { pad: 'x'.repeat(ascii) + '\u20ac'.repeat(wide) }).then(() => 'served',"
+      " (error) => String(error && error.message ? error.message : error))"
+      ".then((outcome) => window.__TAVLO_SHELL__.invoke('report', { outcome }));");
+  constexpr std::size_t kLimit = framework::kMaxPageMessageBytes;
+  struct Case {
+    std::size_t ascii;
+    std::size_t wide;  // 3 bytes each
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {{kLimit - 1'000, 0, "Command probe not found"},
+                                   {kLimit / 2, kLimit / 6 - 1'000, "Command probe not found"},
+                                   {kLimit / 2, kLimit / 6 + 1'000, "command message too large"}};
+  for (const auto& [ascii, wide, outcome] : cases) {
+    const auto before = page.reports.size();
+    page.run("window.probe(" + std::to_string(ascii) + ", " + std::to_string(wide) + ");");
+    ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << ascii << "+" << wide;
+    EXPECT_EQ(page.reports[before].at("outcome"), outcome) << ascii << "+" << wide;
+  }
 }
 
 // A frame that can reach the page's globals (the app's own about:blank child) sets traps on

@@ -13,7 +13,7 @@ import { PROCESS_COMMANDS } from './process';
 import { STORE_COMMANDS } from './store';
 import { SYSTEM_COMMANDS } from './system';
 import { UPDATER_COMMANDS } from './updater';
-import { VAULT_COMMANDS } from './vault';
+import { VAULT_COMMANDS, VAULT_NO_ANSWER_TEXT, VAULT_TIME_LIMIT_MS } from './vault';
 import { WINDOW_COMMANDS } from './window';
 
 /** Every command key of the shell the client sends, by capability, for tests to name them. */
@@ -42,6 +42,18 @@ export class NativeFailure extends Error {}
 export interface FakeShellCall {
   readonly command: string;
   readonly args: Args;
+}
+
+/**
+ * A vault call the secret store never answers, as the shell ends it: with its no-answer failure
+ * once the vault's limit has passed (on the test's timers).
+ */
+export function unansweredVaultCall(): Promise<never> {
+  return new Promise((_, reject) => {
+    setTimeout(() => {
+      reject(new NativeFailure(VAULT_NO_ANSWER_TEXT));
+    }, VAULT_TIME_LIMIT_MS);
+  });
 }
 
 /** What a fake shell keeps across reloads of the page when it is persisted. */

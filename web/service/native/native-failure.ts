@@ -6,8 +6,9 @@ export class NativeCommandError extends Error {
   constructor(
     message: string,
     readonly command: string,
+    options?: ErrorOptions,
   ) {
-    super(message);
+    super(message, options);
     this.name = 'NativeCommandError';
   }
 }
