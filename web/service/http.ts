@@ -18,6 +18,7 @@ import { reportSessionRefused } from './session-refusal';
 import {
   formBytes,
   ranOutOfTime,
+  noteFailureTime,
   REQUEST_TIME_LIMIT_MS,
   uploadTimeLimitMs,
   withTimeLimit,
@@ -222,14 +223,17 @@ export async function apiRequest<S extends z.ZodType>(
   options: ApiRequestOptions<S>,
 ): Promise<z.output<S>> {
   let stop: AbortSignal | undefined;
+  const started = Date.now();
   try {
     return await withTimeLimit(REQUEST_TIME_LIMIT_MS, options.signal, (signal) => {
       stop = signal;
       return requestUntil(signal, path, options);
     });
-  } catch (failure: unknown) {
+  } catch (caught: unknown) {
     // Out of time, or cancelled, while the vault or a refresh was still being waited for.
-    if (stop?.aborted === true && !(failure instanceof ApiError)) throw networkUnavailable(failure);
+    const failure =
+      stop?.aborted === true && !(caught instanceof ApiError) ? networkUnavailable(caught) : caught;
+    noteFailureTime(failure, Date.now() - started);
     throw failure;
   }
 }

@@ -139,6 +139,23 @@ describe('query retries', () => {
       expect(observer.getCurrentResult().status).toBe('error');
     });
 
+    it('shows a failure that came late at once, with no retry of its own', async () => {
+      const LATE_MS = REQUEST_TIME_LIMIT_MS - 1_000;
+      const service = installFakeService(
+        () =>
+          new Promise((resolve) => {
+            setTimeout(() => {
+              resolve(json(503, { message: 'Texnik ishlar' }));
+            }, LATE_MS);
+          }),
+      );
+      const observer = observeMessages();
+      await vi.advanceTimersByTimeAsync(LATE_MS);
+      expect(observer.getCurrentResult().status).toBe('error');
+      await vi.advanceTimersByTimeAsync(4 * REQUEST_TIME_LIMIT_MS);
+      expect(service.requests).toHaveLength(1);
+    });
+
     it('retries quick failures and still answers within the bound', async () => {
       let answered = 0;
       const service = installFakeService(() => {
@@ -146,11 +163,14 @@ describe('query retries', () => {
         return answered <= 2 ? json(503, { message: 'Texnik ishlar' }) : pending();
       });
       const observer = observeMessages();
-      await vi.advanceTimersByTimeAsync(QUERY_ANSWER_BOUND_MS - 1);
+      // Two pauses, then the third attempt's whole limit.
+      const answeredAfter = 1_000 + 2_000 + REQUEST_TIME_LIMIT_MS;
+      await vi.advanceTimersByTimeAsync(answeredAfter - 1);
       expect(observer.getCurrentResult().status).toBe('pending');
       await vi.advanceTimersByTimeAsync(1);
       expect(observer.getCurrentResult().status).toBe('error');
       expect(service.requests).toHaveLength(3);
+      expect(answeredAfter).toBeLessThanOrEqual(QUERY_ANSWER_BOUND_MS);
     });
   });
 

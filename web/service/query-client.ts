@@ -2,7 +2,7 @@
 // through its mutations; sign-out empties it.
 import { focusManager, QueryClient } from '@tanstack/react-query';
 import { ApiError } from './api-error';
-import { QUICK_FAILURE_RETRY_DELAYS_MS, ranOutOfTime } from './time-limit';
+import { failedSlowly, QUICK_FAILURE_RETRY_DELAYS_MS, ranOutOfTime } from './time-limit';
 
 export const QUERY_FRESH_MS = 20_000;
 /** How long an entry no screen uses is kept. */
@@ -11,13 +11,13 @@ export const QUERY_UNUSED_KEPT_MS = 30 * 60_000;
 export const QUERY_MAX_RETRIES = QUICK_FAILURE_RETRY_DELAYS_MS.length;
 
 /**
- * A client error (400-499) will fail the same way again, and a request that ran out of time has
- * already kept the screen waiting its whole limit: the user's own retry decides. Anything else
- * gets two more tries.
+ * A client error (400-499) will fail the same way again, and a request that ran out of time, or
+ * failed only after a while, has already kept the screen waiting: the user's own retry decides.
+ * A quick failure gets two more tries.
  */
 export function shouldRetryQuery(failureCount: number, error: unknown): boolean {
   if (error instanceof ApiError && error.status >= 400 && error.status <= 499) return false;
-  if (ranOutOfTime(error)) return false;
+  if (ranOutOfTime(error) || failedSlowly(error)) return false;
   return failureCount < QUERY_MAX_RETRIES;
 }
 

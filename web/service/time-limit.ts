@@ -15,11 +15,32 @@ export const REQUEST_TIME_LIMIT_MS = 30_000;
 export const QUICK_FAILURE_RETRY_DELAYS_MS: readonly number[] = [1_000, 2_000];
 
 /**
+ * The longest a failed request may have taken to count as quick. One that failed later (a 503
+ * after 29 s) already kept the screen waiting: tried twice more, it would wait three limits.
+ */
+export const QUICK_FAILURE_MS = 1_000;
+
+/**
  * The longest a screen waits for a query before it shows its error and retry: one request limit
  * (a refresh and the vault's answers within it), after at most the retries of quick failures.
  */
 export const QUERY_ANSWER_BOUND_MS =
-  REQUEST_TIME_LIMIT_MS + QUICK_FAILURE_RETRY_DELAYS_MS.reduce((sum, pause) => sum + pause, 0);
+  REQUEST_TIME_LIMIT_MS +
+  QUICK_FAILURE_RETRY_DELAYS_MS.reduce((sum, pause) => sum + pause + QUICK_FAILURE_MS, 0);
+
+const slowFailures = new WeakSet<object>();
+
+/** Notes how long the attempt that ended in `failure` took. */
+export function noteFailureTime(failure: unknown, elapsedMs: number): void {
+  if (elapsedMs > QUICK_FAILURE_MS && typeof failure === 'object' && failure !== null) {
+    slowFailures.add(failure);
+  }
+}
+
+/** Whether `failure` came later than a quick failure does. */
+export function failedSlowly(failure: unknown): boolean {
+  return typeof failure === 'object' && failure !== null && slowFailures.has(failure);
+}
 
 /** Added to an upload's limit for each mebibyte it sends: about a 2 Mbit/s line at worst. */
 export const UPLOAD_MS_PER_MEBIBYTE = 4_000;
