@@ -10,7 +10,7 @@ namespace tavlo::testing {
 namespace {
 
 constexpr int kNoOption = -1;
-std::atomic<int> refused{kNoOption};
+std::atomic<int> refused_option{kNoOption};
 
 using SetOption = CURLcode (*)(CURL*, CURLoption, ...);
 
@@ -23,19 +23,22 @@ SetOption libcurl_set_option() {
 }  // namespace
 
 RefusedCurlOption::RefusedCurlOption(CURLoption option) {
-  refused = static_cast<int>(option);
+  refused_option = static_cast<int>(option);
 }
 
 RefusedCurlOption::~RefusedCurlOption() {
-  refused = kNoOption;
+  refused_option = kNoOption;
 }
 
 }  // namespace tavlo::testing
 
 // Defined in the test program, so the code under test calls this one; the value is passed on as
-// the type its option's number range stands for.
+// the type its option's number range stands for. The last named parameter is curl.h's enum, as in
+// libcurl itself: an int in size, so va_start finds the value where it is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
 extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-  if (static_cast<int>(option) == tavlo::testing::refused) return CURLE_UNKNOWN_OPTION;
+  if (static_cast<int>(option) == tavlo::testing::refused_option) return CURLE_UNKNOWN_OPTION;
   const auto real = tavlo::testing::libcurl_set_option();
   va_list args;
   va_start(args, option);
@@ -51,3 +54,4 @@ extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   va_end(args);
   return code;
 }
+#pragma GCC diagnostic pop
