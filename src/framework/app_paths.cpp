@@ -89,6 +89,14 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     ::unlink(temp.c_str());
     return fail(text);
   }
+  return sync_directory(path.parent_path());
+}
+
+Result<void> sync_directory(const std::filesystem::path& path) {
+  FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return fail(os_failure("cannot open", path));
+  // EINVAL: a file system that has nothing to sync for a directory.
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) return fail(os_failure("cannot sync", path));
   return {};
 }
 

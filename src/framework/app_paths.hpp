@@ -30,9 +30,13 @@ inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 [[nodiscard]] Result<std::filesystem::path> app_data_dir(std::string_view identifier);
 
 // Writes through a temporary file in the same directory and renames it into place, so a crash
-// never leaves a half-written file. Creates the directory when missing.
+// never leaves a half-written file, then syncs the directory, so a power loss after the answer
+// cannot lose the rename. Creates the directory when missing.
 [[nodiscard]] Result<void> write_file_atomically(const std::filesystem::path& path,
                                                  std::string_view content);
+
+// Puts the directory's entries (a file renamed into it, or out of it) on disk.
+[[nodiscard]] Result<void> sync_directory(const std::filesystem::path& path);
 
 [[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
 

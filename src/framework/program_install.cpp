@@ -216,11 +216,6 @@ Result<std::filesystem::path> swap_in(const std::filesystem::path& staged,
   return previous;
 }
 
-void sync_directory(const std::filesystem::path& path) {
-  FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) (void)::fsync(dir.get());
-}
-
 std::filesystem::path normal_directory(const std::filesystem::path& path) {
   auto normal = std::filesystem::absolute(path).lexically_normal();
   if (normal.filename().empty()) normal = normal.parent_path();
@@ -367,7 +362,8 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
   }
   const auto previous = TRY(swap_in(staged, directory));
   remove.reset(previous);
-  sync_directory(directory.parent_path());
+  // Best effort: the new program is in place and runs either way.
+  (void)sync_directory(directory.parent_path());
   return {};
 }
 

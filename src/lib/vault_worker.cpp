@@ -28,6 +28,9 @@ struct VaultWorker::Task {
   framework::Responder responder;
   std::chrono::steady_clock::time_point deadline;
   Cancellation cancellation;
+  // Cancelled at its deadline while running; it answers itself, with what it did, unless it is
+  // still running at deadline + grace. Under the worker's mutex.
+  bool given_up = false;
 };
 
 std::string vault_timeout_detail(std::chrono::milliseconds timeout) {
@@ -37,7 +40,8 @@ std::string vault_timeout_detail(std::chrono::milliseconds timeout) {
   return "no answer within " + std::to_string(timeout.count()) + " milliseconds";
 }
 
-VaultWorker::VaultWorker(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+VaultWorker::VaultWorker(std::chrono::milliseconds timeout, std::chrono::milliseconds grace)
+    : timeout_(timeout), grace_(grace) {}
 
 VaultWorker::~VaultWorker() {
   std::deque<std::shared_ptr<Task>> waiting;
@@ -97,20 +101,32 @@ void VaultWorker::work() {
     running_ = task;
     lock.unlock();
     auto reply = task->job(task->cancellation);
-    // A cancelled call is answered by whoever cancelled it, with the reason it was given up.
-    if (!task->cancellation.cancelled()) task->responder.answer(std::move(reply));
     lock.lock();
     running_.reset();
+    const bool given_up = task->given_up;
+    lock.unlock();
+    if (given_up) {
+      // Done despite the cancel: the page learns it was done, not that the store was out of reach.
+      task->responder.answer(reply.ok() ? std::move(reply)
+                                        : no_access(vault_timeout_detail(timeout_)));
+    } else if (!task->cancellation.cancelled()) {
+      // Otherwise cancelled on closing, and answered so there.
+      task->responder.answer(std::move(reply));
+    }
+    lock.lock();
   }
 }
 
 void VaultWorker::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
+    const auto due = [&](const Task& task) {
+      return task.given_up ? task.deadline + grace_ : task.deadline;
+    };
     std::optional<std::chrono::steady_clock::time_point> earliest;
     const auto consider = [&](const std::shared_ptr<Task>& task) {
-      if (task && !task->responder.answered() && (!earliest || task->deadline < *earliest)) {
-        earliest = task->deadline;
+      if (task && !task->responder.answered() && (!earliest || due(*task) < *earliest)) {
+        earliest = due(*task);
       }
     };
     consider(running_);
@@ -124,18 +140,25 @@ void VaultWorker::watch() {
       watch_wake_.wait_until(lock, *earliest);
       continue;
     }
-    std::vector<std::shared_ptr<Task>> expired;
     const auto is_expired = [&](const std::shared_ptr<Task>& task) {
-      return task && !task->responder.answered() && task->deadline <= now;
+      return task && !task->responder.answered() && due(*task) <= now;
     };
-    if (is_expired(running_)) expired.push_back(running_);
+    std::vector<std::shared_ptr<Task>> expired;
+    if (is_expired(running_)) {
+      if (running_->given_up) {
+        // It did not stop when cancelled: the page is not kept waiting for it any longer.
+        expired.push_back(running_);
+      } else {
+        running_->given_up = true;
+        running_->cancellation.cancel();
+      }
+    }
     std::erase_if(queue_, [&](const std::shared_ptr<Task>& task) {
       if (!is_expired(task)) return false;
       expired.push_back(task);
       return true;
     });
-    // Cancelled before the page hears of the timeout: once it has, a store that wakes up late
-    // must not carry out the call after all (a late clear would delete a session the page kept).
+    // Cancelled before the page hears of the timeout: a waiting call must never run after it has.
     for (const auto& task : expired) task->cancellation.cancel();
     lock.unlock();
     for (const auto& task : expired)

@@ -109,45 +109,43 @@ Result<void> perform(Shared& shared, Transfer& transfer, const FetchExchangeRequ
   transfer.easy = handle;
   transfer.request_url = url.get();
 
-  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.url.scheme.c_str());
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(handle, CURLOPT_SHARE, shared.share.get());
+  TRY_VOID(set_option(handle, CURLOPT_CURLU, url.get()));
+  TRY_VOID(set_option(handle, CURLOPT_PROTOCOLS_STR, request.url.scheme.c_str()));
+  TRY_VOID(set_option(handle, CURLOPT_FOLLOWLOCATION, 0L));
+  TRY_VOID(set_option(handle, CURLOPT_NOSIGNAL, 1L));
+  TRY_VOID(set_option(handle, CURLOPT_ERRORBUFFER, error));
+  TRY_VOID(set_option(handle, CURLOPT_SHARE, shared.share.get()));
   // Turns the cookie engine on for this transfer; the jar itself is the shared one.
-  curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  TRY_VOID(set_option(handle, CURLOPT_COOKIEFILE, ""));
+  TRY_VOID(set_option(handle, CURLOPT_USERAGENT, kUserAgent));
+  TRY_VOID(set_option(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)));
+  TRY_VOID(set_option(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  TRY_VOID(set_option(handle, CURLOPT_HTTPHEADER, headers.get()));
   if (request.connect_timeout.count() > 0) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(request.connect_timeout.count()));
+    TRY_VOID(set_option(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                        static_cast<long>(request.connect_timeout.count())));
   }
-  if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
+  if (connect_to) TRY_VOID(set_option(handle, CURLOPT_CONNECT_TO, connect_to.get()));
   if (shared.extra_ca) {
-    if (curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &add_extra_ca) != CURLE_OK) {
-      return fail("this libcurl cannot add a certificate authority");
-    }
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, shared.extra_ca.get());
+    TRY_VOID(set_option(handle, CURLOPT_SSL_CTX_FUNCTION, &add_extra_ca));
+    TRY_VOID(set_option(handle, CURLOPT_SSL_CTX_DATA, shared.extra_ca.get()));
   }
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_fetch_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  TRY_VOID(set_option(handle, CURLOPT_HEADERFUNCTION, &on_fetch_header));
+  TRY_VOID(set_option(handle, CURLOPT_HEADERDATA, &transfer));
+  TRY_VOID(set_option(handle, CURLOPT_WRITEFUNCTION, &on_body));
+  TRY_VOID(set_option(handle, CURLOPT_WRITEDATA, &transfer));
   if (method == "GET") {
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    TRY_VOID(set_option(handle, CURLOPT_HTTPGET, 1L));
   } else if (method == "HEAD") {
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    TRY_VOID(set_option(handle, CURLOPT_NOBODY, 1L));
   } else {
-    if (method != "POST") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") TRY_VOID(set_option(handle, CURLOPT_CUSTOMREQUEST, method.c_str()));
     if (sends_body) {
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(
+      TRY_VOID(set_option(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(request.body.size())));
+      TRY_VOID(set_option(
           handle, CURLOPT_POSTFIELDS,
-          request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+          request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data())));
     }
   }
 

@@ -173,7 +173,8 @@ void CurlFetchTransport::shutdown() {
 Result<std::string> CurlFetchTransport::export_cookies() {
   CurlEasy easy(curl_easy_init());
   if (!easy) return fail("cannot read the cookie jar");
-  curl_easy_setopt(easy.get(), CURLOPT_SHARE, shared_->share.get());
+  // Without the shared jar this would read an empty one, and the saved file would lose them all.
+  TRY_VOID(set_option(easy.get(), CURLOPT_SHARE, shared_->share.get()));
   curl_slist* raw = nullptr;
   if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
     return fail("cannot read the cookie jar");
@@ -189,7 +190,7 @@ Result<std::string> CurlFetchTransport::export_cookies() {
 Result<void> CurlFetchTransport::import_cookies(std::string_view jar) {
   CurlEasy easy(curl_easy_init());
   if (!easy) return fail("cannot fill the cookie jar");
-  curl_easy_setopt(easy.get(), CURLOPT_SHARE, shared_->share.get());
+  TRY_VOID(set_option(easy.get(), CURLOPT_SHARE, shared_->share.get()));
   constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
   while (!jar.empty()) {
     const auto end = std::min(jar.find('\n'), jar.size());
@@ -198,9 +199,7 @@ Result<void> CurlFetchTransport::import_cookies(std::string_view jar) {
     // Comments aside from curl's mark of HTTP-only cookies.
     if (line.empty() || (line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix))) continue;
     const std::string text(line);
-    if (curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, text.c_str()) != CURLE_OK) {
-      return fail("cannot fill the cookie jar");
-    }
+    TRY_VOID(set_option(easy.get(), CURLOPT_COOKIELIST, text.c_str()));
   }
   return {};
 }

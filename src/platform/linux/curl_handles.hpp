@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "framework/result.hpp"
 
 namespace tavlo::platform {
 
@@ -48,6 +51,19 @@ using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
   (void)list.release();
   list.reset(grown);
   return true;
+}
+
+// Sets one option of a transfer. A refused option is a failure, so a request never goes out with
+// fewer guards (https only, its time limits, its certificate authority) than it was given.
+template <typename Value>
+[[nodiscard]] Result<void> set_option(CURL* handle, CURLoption option, Value value) {
+  const auto code = curl_easy_setopt(handle, option, value);
+  if (code == CURLE_OK) return {};
+  const auto* known = curl_easy_option_by_id(option);
+  const auto name = known != nullptr ? "CURLOPT_" + std::string(known->name)
+                                     : "option " + std::to_string(static_cast<int>(option));
+  return fail("cannot set up the HTTP request: libcurl refused " + name + " (" +
+              curl_easy_strerror(code) + ")");
 }
 
 // An easy handle added to a multi handle, removed again before either is cleaned up.

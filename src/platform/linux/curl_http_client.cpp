@@ -91,24 +91,24 @@ Result<void> CurlHttpClient::get(const HttpRequest& request, const HttpReceiver&
       request.schemes == framework::HttpSchemes::HttpsOnly ? "https" : "http,https";
   char error[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, schemes);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  TRY_VOID(set_option(handle, CURLOPT_URL, request.url.c_str()));
+  TRY_VOID(set_option(handle, CURLOPT_HTTPGET, 1L));
+  TRY_VOID(set_option(handle, CURLOPT_NOSIGNAL, 1L));
+  TRY_VOID(set_option(handle, CURLOPT_ERRORBUFFER, error));
+  TRY_VOID(set_option(handle, CURLOPT_PROTOCOLS_STR, schemes));
+  TRY_VOID(set_option(handle, CURLOPT_REDIR_PROTOCOLS_STR, schemes));
+  TRY_VOID(set_option(handle, CURLOPT_FOLLOWLOCATION, 1L));
+  TRY_VOID(set_option(handle, CURLOPT_MAXREDIRS, kMaxRedirects));
+  TRY_VOID(set_option(handle, CURLOPT_USERAGENT, kUserAgent));
+  TRY_VOID(set_option(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                      static_cast<long>(request.connect_timeout.count())));
+  TRY_VOID(set_option(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())));
+  if (headers) TRY_VOID(set_option(handle, CURLOPT_HTTPHEADER, headers.get()));
+  TRY_VOID(set_option(handle, CURLOPT_WRITEFUNCTION, &on_body));
+  TRY_VOID(set_option(handle, CURLOPT_WRITEDATA, &transfer));
+  TRY_VOID(set_option(handle, CURLOPT_XFERINFOFUNCTION, &on_progress));
+  TRY_VOID(set_option(handle, CURLOPT_XFERINFODATA, &transfer));
+  TRY_VOID(set_option(handle, CURLOPT_NOPROGRESS, 0L));
 
   const auto code = curl_easy_perform(handle);
   if (transfer.stopped) return fail(std::string(framework::kHttpTransferStopped));

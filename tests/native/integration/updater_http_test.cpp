@@ -1,5 +1,6 @@
 // The libcurl client the updater uses, against a small HTTP server on 127.0.0.1: bodies and their
-// lengths, redirects, the schemes a request may reach, time-outs and stops.
+// lengths, redirects, the schemes a request may reach, time-outs, stops, and a libcurl that refuses
+// an option.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,8 +14,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/curl_http_client.hpp"
+#include "support/refused_curl_option.hpp"
 
 namespace tavlo {
 namespace {
@@ -184,6 +188,27 @@ TEST_F(CurlHttpClientTest, SchemesOutsideTheRequestsAreNeverReached) {
   EXPECT_FALSE(get(https_only, received).ok());
   EXPECT_EQ(server_.connections(), 0);
   EXPECT_FALSE(get(plain("/to-ftp"), received).ok());
+}
+
+TEST_F(CurlHttpClientTest, AnOptionLibcurlRefusesStopsTheRequestBeforeItIsSent) {
+  // Each one a guard the request must not go out without.
+  for (const auto& [option, name] : std::vector<std::pair<CURLoption, std::string>>{
+           {CURLOPT_PROTOCOLS_STR, "PROTOCOLS_STR"},
+           {CURLOPT_REDIR_PROTOCOLS_STR, "REDIR_PROTOCOLS_STR"},
+           {CURLOPT_TIMEOUT_MS, "TIMEOUT_MS"},
+           {CURLOPT_XFERINFOFUNCTION, "XFERINFOFUNCTION"},
+       }) {
+    SCOPED_TRACE(name);
+    const testing::RefusedCurlOption refused(option);
+    Received received;
+    const auto result = get(plain("/record"), received);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "cannot set up the HTTP request: libcurl refused CURLOPT_" + name +
+                                  " (An unknown option was passed in to libcurl)");
+  }
+  EXPECT_EQ(server_.connections(), 0);
+  Received received;
+  EXPECT_TRUE(get(plain("/record"), received).ok());
 }
 
 TEST_F(CurlHttpClientTest, AStalledTransferAndAnOverlongOneTimeOut) {

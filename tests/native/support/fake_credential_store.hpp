@@ -2,8 +2,9 @@
 
 // An in-memory CredentialStore: credentials by target name, with a scripted failure for the next
 // calls, a record of what was written, and a gate that holds calls the way a keyring waiting at
-// its unlock prompt does, until released or cancelled. Thread-safe: the vault calls it from its
-// worker thread.
+// its unlock prompt does, until released or cancelled (or, as a keyring that already had the
+// call, carries the call out when it is cancelled there). Thread-safe: the vault calls it from
+// its worker thread.
 
 #include <condition_variable>
 #include <map>
@@ -97,6 +98,8 @@ class FakeCredentialStore final : public CredentialStore {
   std::map<std::string, Stored> credentials;
   // While set, every call fails with it.
   std::optional<CredentialError> failure;
+  // A call cancelled while held at the gate is carried out all the same.
+  bool carries_out_cancelled_calls = false;
   int reads = 0;
   int writes = 0;
   int removes = 0;
@@ -133,7 +136,7 @@ class FakeCredentialStore final : public CredentialStore {
     lock.unlock();
     cancellation.set_interrupt({});
     lock.lock();
-    if (!interrupted) return std::nullopt;
+    if (!interrupted || carries_out_cancelled_calls) return std::nullopt;
     ++cancelled;
     return CredentialError::no_storage_access(kFakeCancelledDetail);
   }

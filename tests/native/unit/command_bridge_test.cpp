@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -258,6 +259,7 @@ TEST_F(CommandBridgeTest, CommandsSentTogetherRunInTheOrderTheyCame) {
 // A deadline that comes quickly, so a store that never answers is given up on soon. Nothing here
 // relies on a call finishing before it.
 constexpr std::chrono::milliseconds kShortTimeout{300};
+constexpr std::chrono::milliseconds kShortGrace{300};
 constexpr std::string_view kTimedOutText =
     "Couldn't access platform secure storage: no answer within 300 milliseconds";
 
@@ -300,6 +302,40 @@ TEST(VaultTimeout, KeyringThatNeverAnswersIsUnavailableNotAnEmptyVault) {
   EXPECT_EQ(store.find(kTarget)->secret, (std::vector<std::uint8_t>{'s', 0}));
 }
 
+TEST(VaultTimeout, CallTheKeyringCarriesOutAsItIsCancelledAnswersWithWhatItDid) {
+  // As a keyring that already had the call when its deadline came: the page must not be told the
+  // store was out of reach while the store did what was asked.
+  struct Case {
+    std::string command;
+    Json args;
+    Json answer;
+    std::optional<std::vector<std::uint8_t>> stored;
+  };
+  for (const auto& [command, args, answer, stored] : std::vector<Case>{
+           {"read_session", Json::object(), "s", std::vector<std::uint8_t>{'s', 0}},
+           {"write_session",
+            {{"serialized", "new"}},
+            nullptr,
+            std::vector<std::uint8_t>{'n', 0, 'e', 0, 'w', 0}},
+           {"clear_session", Json::object(), nullptr, std::nullopt},
+       }) {
+    SCOPED_TRACE(command);
+    FakeCredentialStore store;
+    store.put_raw(kTarget, {'s', 0});
+    store.carries_out_cancelled_calls = true;
+    store.close_gate();
+    VaultWorker vault(kShortTimeout, kShortGrace);
+    const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
+    const auto reply = answer_of(services, command, args);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value(), answer);
+    const auto* entry = store.find(kTarget);
+    std::optional<std::vector<std::uint8_t>> left;
+    if (entry != nullptr) left = entry->secret;
+    EXPECT_EQ(left, stored);
+  }
+}
+
 TEST(VaultTimeout, CallWaitingBehindAHungOneAnswersAtItsDeadlineAndNeverRuns) {
   FakeCredentialStore store;
   std::mutex mutex;
@@ -308,7 +344,7 @@ TEST(VaultTimeout, CallWaitingBehindAHungOneAnswersAtItsDeadlineAndNeverRuns) {
   Answers hung;
   Answers waiting;
   {
-    VaultWorker vault(kShortTimeout);
+    VaultWorker vault(kShortTimeout, kShortGrace);
     const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
     // A call that does not even stop when cancelled.
     vault.submit(

@@ -1,13 +1,17 @@
 // The HTTP fetch plugin over the libcurl transport around its transfers: cancelling one, cookies
-// across restarts and hosts, a server the system does not trust, and the environment's proxy.
+// across restarts and hosts, a server the system does not trust, the environment's proxy, and a
+// libcurl that refuses an option.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/http_fetch.hpp"
+#include "support/refused_curl_option.hpp"
 #include "unit/support/http_fetch_transfer_fixture.hpp"
 
 namespace tavlo::fetch_transfer_test {
@@ -131,5 +135,31 @@ TEST_F(HttpFetchTransferTest, TheEnvironmentsProxyCarriesTheRequest) {
   EXPECT_EQ(proxy.tunnels().size(), 1U);
   EXPECT_EQ(hosts_asked(), std::vector<std::string>{"storage.tavlo.uz"});
 }
+
+TEST_F(HttpFetchTransferTest, AnOptionLibcurlRefusesStopsTheRequestBeforeItIsSent) {
+  route("/a.jpg", reply(200, "OK", {}, "picture"));
+  start();
+  // Each one a guard the request must not go out without.
+  for (const auto& [option, name] : std::vector<std::pair<CURLoption, std::string>>{
+           {CURLOPT_PROTOCOLS_STR, "PROTOCOLS_STR"},
+           {CURLOPT_SSLVERSION, "SSLVERSION"},
+           {CURLOPT_CONNECT_TO, "CONNECT_TO"},
+           {CURLOPT_SSL_CTX_FUNCTION, "SSL_CTX_FUNCTION"},
+           {CURLOPT_HTTPHEADER, "HTTPHEADER"},
+       }) {
+    SCOPED_TRACE(name);
+    const testing::RefusedCurlOption refused(option);
+    const auto sent = get("https://storage.tavlo.uz/a.jpg");
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), "cannot set up the HTTP request: libcurl refused CURLOPT_" + name +
+                                " (An unknown option was passed in to libcurl)");
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  // Nothing else stood in the way: with every option taken, the same request goes through.
+  const auto sent = get("https://storage.tavlo.uz/a.jpg");
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  EXPECT_EQ(read_all(sent->at("rid")).bytes, "picture");
+}
+
 }  // namespace
 }  // namespace tavlo::fetch_transfer_test

@@ -1,21 +1,29 @@
 // The key/value store plugin after a crash: what a write killed midway, a stale temporary or a
-// damaged file leaves behind, and what the next start does with it.
+// damaged file leaves behind, and what the next start does with it; and what a file written by
+// rename has on disk when a power loss may follow.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "framework/app_paths.hpp"
 #include "framework/store.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/store_plugin_fixture.hpp"
 
 namespace tavlo {
@@ -184,5 +192,60 @@ TEST_F(StorePluginTest, EmptyFileIsAnEmptyStore) {
   EXPECT_EQ(ok("length", {{"rid", rid}}), Json(0));
 }
 
+// Told of every fsync the code under test makes, before it is made.
+std::mutex fsync_watch_mutex;
+std::function<void(int fd)> fsync_watch;
+
+class FsyncWatch {
+ public:
+  explicit FsyncWatch(std::function<void(int fd)> watch) {
+    std::lock_guard lock(fsync_watch_mutex);
+    fsync_watch = std::move(watch);
+  }
+  FsyncWatch(const FsyncWatch&) = delete;
+  FsyncWatch& operator=(const FsyncWatch&) = delete;
+  ~FsyncWatch() {
+    std::lock_guard lock(fsync_watch_mutex);
+    fsync_watch = nullptr;
+  }
+};
+
+bool is_same_file_as(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+TEST(StoreFileWrite, TheFolderIsSyncedAfterTheRenameThatCommitsTheFile) {
+  const testing::ScratchDir dir("durable-write");
+  const auto file = dir.path() / "store.json";
+  ASSERT_TRUE(framework::write_file_atomically(file, "old").ok());
+  // What the file read as each time its directory was synced.
+  std::vector<std::string> seen_at_directory_sync;
+  {
+    const FsyncWatch watch([&](int fd) {
+      if (!is_same_file_as(fd, dir.path())) return;
+      const auto content = framework::read_file(file);
+      seen_at_directory_sync.push_back(content ? *content : content.error());
+    });
+    const auto written = framework::write_file_atomically(file, "new");
+    ASSERT_TRUE(written.ok()) << written.error();
+  }
+  EXPECT_EQ(seen_at_directory_sync, std::vector<std::string>{"new"});
+}
+
 }  // namespace
 }  // namespace tavlo
+
+// Defined in the test program, so the code under test calls this one before libc's.
+extern "C" int fsync(int fd) {
+  {
+    std::lock_guard lock(tavlo::fsync_watch_mutex);
+    if (tavlo::fsync_watch) tavlo::fsync_watch(fd);
+  }
+  using Fsync = int (*)(int);
+  static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  if (real == nullptr) std::abort();
+  return real(fd);
+}
