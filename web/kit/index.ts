@@ -22,6 +22,7 @@ export { nameInitials } from './name-initials';
 export { ownEntry } from './own-entry';
 export { PageHeader, type PageHeaderProps } from './page-header';
 export { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './service-time';
+export { isShortcutLetter, type LetterKey } from './shortcut-letter';
 export { StandaloneWindowChrome } from './standalone-window-chrome';
 export { tabbableElements, useDialogFocusTrap } from './use-dialog-focus-trap';
 export {
