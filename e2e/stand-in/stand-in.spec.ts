@@ -82,6 +82,10 @@ describe('seeded answers pass the client checks', () => {
     await expect(api.setConversationMuted('c-oila', true)).resolves.toMatchObject({
       viewer: { notifyLevel: 'NONE' },
     });
+    // Notifications turned back on end a mute until a later time as well.
+    await expect(api.setConversationMuted('c-feruza', false)).resolves.toMatchObject({
+      viewer: { notifyLevel: 'ALL', mutedUntil: null },
+    });
     await api.setConversationArchived('c-oila', true);
     const archived = await api.listConversations('archived');
     expect(archived.items.map((conversation) => conversation.id)).toEqual(['c-oila']);

@@ -11,6 +11,7 @@ export {
   type PicturedConversation,
   type TitledConversation,
 } from './conversation-title';
+export { isMutedConversation } from './conversation-muted';
 export { DRAG_REGION_ATTRIBUTE, dragRegionProps } from './drag-region';
 export { EmptyState, type EmptyStateProps } from './empty-state';
 export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
