@@ -151,6 +151,19 @@ describe('real-time connection', () => {
     expect((await waitForEvent('notification.new')).payload).toEqual({ id: 'n1' });
   });
 
+  it('reconnects a connection the service closed within the backoff, with no focus', async () => {
+    await signIn();
+    const droppedAt = await page.evaluate(() => Date.now());
+    await standIn.closeSockets();
+    const [, second] = await waitForConnections(2);
+
+    const waited = (second?.at ?? Infinity) - droppedAt;
+    expect(waited).toBeGreaterThanOrEqual(FIRST_RECONNECT_MIN_MS);
+    expect(waited).toBeLessThan(FIRST_RECONNECT_MAX_MS + HANDSHAKE_ALLOWANCE_MS);
+    await standIn.emit('notification.new', { id: 'n2' });
+    expect((await waitForEvent('notification.new')).payload).toEqual({ id: 'n2' });
+  });
+
   it('refreshes an access token that expired meanwhile once, and comes back', async () => {
     await signIn();
     await standIn.clearRequests();

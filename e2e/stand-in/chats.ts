@@ -103,7 +103,9 @@ export function chatOverlay(world: World, json: ConversationJson): ConversationJ
       isStaff: extras.isStaff ?? json.viewer.isStaff,
       isRequest: extras.isRequest ?? json.viewer.isRequest,
       role: extras.role ?? json.viewer.role,
-      mutedUntil: extras.mutedUntil ?? json.viewer.mutedUntil,
+      // Turning notifications back on ends a mute until a later time too.
+      mutedUntil:
+        json.viewer.notifyLevel === 'NONE' ? (extras.mutedUntil ?? json.viewer.mutedUntil) : null,
       unreadCount: cleared ? 0 : (extras.unreadCount ?? json.viewer.unreadCount),
       unreadMentionCount: cleared
         ? 0

@@ -218,12 +218,14 @@ export const CONTROL_ROUTES: readonly ControlRoute[] = [
     path: '/sockets/drop',
     handle: ({ stand, input }) => {
       // Cuts the connections under the sockets, as a lost network would: the clients reconnect
-      // by themselves (a server-side disconnect would tell them not to).
+      // by themselves. With `byService` the service closes them, which tells them not to.
       const userId = optionalText(input, 'userId');
+      const byService = input.byService === true;
       let dropped = 0;
       for (const socket of stand.io.sockets.sockets.values()) {
         if (userId !== undefined && userOf(socket) !== userId) continue;
-        socket.conn.close();
+        if (byService) socket.disconnect(true);
+        else socket.conn.close();
         dropped += 1;
       }
       return ok({ dropped });

@@ -220,6 +220,11 @@ export class StandInControl {
     return this.call('POST', '/sockets/drop', { userId });
   }
 
+  /** Closes every socket from the service's side, which tells the clients not to come back. */
+  closeSockets(): Promise<{ dropped: number }> {
+    return this.call('POST', '/sockets/drop', { byService: true });
+  }
+
   /** Arms a fault of one media file until the next reset. */
   mediaFault(fault: MediaFault): Promise<void> {
     return this.call('POST', '/media/faults', fault);

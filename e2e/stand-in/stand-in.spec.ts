@@ -82,6 +82,16 @@ describe('seeded answers pass the client checks', () => {
     await expect(api.setConversationMuted('c-oila', true)).resolves.toMatchObject({
       viewer: { notifyLevel: 'NONE' },
     });
+    // Notifications turned back on end a mute until a later time as well.
+    const mutedUntil = await fetch(`${standIn.url}/__control/chats/viewer`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ conversationId: 'c-oila', mutedUntil: '2999-01-01T00:00:00.000Z' }),
+    });
+    expect(mutedUntil.ok).toBe(true);
+    await expect(api.setConversationMuted('c-oila', false)).resolves.toMatchObject({
+      viewer: { notifyLevel: 'ALL', mutedUntil: null },
+    });
     await api.setConversationArchived('c-oila', true);
     const archived = await api.listConversations('archived');
     expect(archived.items.map((conversation) => conversation.id)).toEqual(['c-oila']);

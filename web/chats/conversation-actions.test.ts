@@ -70,6 +70,14 @@ afterEach(() => {
 });
 
 describe('the request of each action', () => {
+  // Whether a mute until a later time still holds depends on the hour.
+  beforeEach(() => {
+    vi.useFakeTimers({ now: Date.parse('2026-12-17T12:00:00Z'), toFake: ['Date'] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   const viewerAssigned = chat({ assignedTo: user(VIEWER), status: 'PENDING' });
   const otherAssigned = chat({ assignedTo: user('u9'), status: 'RESOLVED' });
   it.each<[string, Conversation, ConversationAction, () => unknown, unknown[]]>([
@@ -96,6 +104,20 @@ describe('the request of each action', () => {
       'mute',
       () => mocked.setConversationMuted,
       ['c1', false],
+    ],
+    [
+      'mute of one muted until later sends ALL',
+      chat({ viewer: { mutedUntil: '2026-12-17T13:00:00Z' } }),
+      'mute',
+      () => mocked.setConversationMuted,
+      ['c1', false],
+    ],
+    [
+      'mute of one whose mute has run out sends NONE',
+      chat({ viewer: { mutedUntil: '2026-12-17T11:00:00Z' } }),
+      'mute',
+      () => mocked.setConversationMuted,
+      ['c1', true],
     ],
     [
       'mute at mentions only sends NONE',

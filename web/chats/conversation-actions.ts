@@ -26,6 +26,7 @@ import {
   type ConversationFilter,
   type Page,
 } from '../service/types';
+import { isMutedConversation } from '../kit';
 import { workspaceStore } from '../kit/workspace-store';
 
 export type ConversationAction =
@@ -51,7 +52,8 @@ export async function sendConversationAction(
     case 'archive':
       return setConversationArchived(id, !viewer.isArchived);
     case 'mute':
-      return setConversationMuted(id, viewer.notifyLevel !== 'NONE');
+      // A mute until a later time is undone as one for good is, not muted once more.
+      return setConversationMuted(id, !isMutedConversation(conversation));
     case 'accept':
       return acceptConversation(id);
     case 'decline':

@@ -6,6 +6,7 @@ import { applyReadStateToCaches } from '../service/cache-sync';
 import { markConversationRead } from '../service/endpoints';
 import { queryKeys } from '../service/query-keys';
 import type { Conversation } from '../service/types';
+import { isMutedConversation } from '../kit';
 import { workspaceStore } from '../kit/workspace-store';
 import { useConversationAction, type ConversationAction } from './conversation-actions';
 import type { MenuRequest } from './conversation-row';
@@ -109,7 +110,7 @@ export function ConversationContextMenu({ request, onClosed }: ConversationConte
               run('mute');
             }}
           >
-            {viewer.notifyLevel === 'NONE' ? MENU_TEXTS.unmute : MENU_TEXTS.mute}
+            {isMutedConversation(conversation) ? MENU_TEXTS.unmute : MENU_TEXTS.mute}
           </DropdownMenu.Item>
           <DropdownMenu.Item
             className="conversation-menu-item"

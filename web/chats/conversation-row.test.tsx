@@ -1,10 +1,10 @@
 import { FluentProvider } from '@fluentui/react-components';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Conversation } from '../service/types';
 import { LIGHT_THEME } from '../app/root/themes';
 import { forgetLoadedPictures } from '../kit/avatars/flat-avatar';
-import { ConversationRow } from './conversation-row';
+import { ConversationRow, MUTED_LABEL } from './conversation-row';
 import { chat, user } from './fixtures.test-support';
 
 const PICTURE = 'https://cdn.example/a.jpg';
@@ -131,5 +131,25 @@ describe('ConversationRow time', () => {
       vi.advanceTimersByTime(60_000);
     });
     expect(time()).toBe('Kecha');
+  });
+});
+
+describe('ConversationRow muted mark', () => {
+  // Whether a mute until a later time still holds depends on the hour.
+  beforeEach(() => {
+    vi.useFakeTimers({ now: Date.parse('2026-12-17T12:00:00Z'), toFake: ['Date'] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each<[string, Partial<Conversation['viewer']>, boolean]>([
+    ['notifications on', {}, false],
+    ['notifications off', { notifyLevel: 'NONE' }, true],
+    ['muted until later', { mutedUntil: '2026-12-17T13:00:00Z' }, true],
+    ['a mute that has run out', { mutedUntil: '2026-12-17T11:00:00Z' }, false],
+  ])('%s', (_, viewer, muted) => {
+    renderRow(chat({ viewer }));
+    expect(screen.queryByLabelText(MUTED_LABEL) !== null).toBe(muted);
   });
 });

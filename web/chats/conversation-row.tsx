@@ -7,6 +7,7 @@ import {
   conversationAvatarUrl,
   conversationTitle,
   IconButton,
+  isMutedConversation,
   joinClassNames,
   useLocalDay,
 } from '../kit';
@@ -140,7 +141,7 @@ export const ConversationRow = memo(function ConversationRow({
               ✓
             </span>
           )}
-          {conversation.viewer.notifyLevel === 'NONE' && (
+          {isMutedConversation(conversation) && (
             <BellOff className="conversation-row-muted" size={13} aria-label={MUTED_LABEL} />
           )}
           <span className="conversation-row-time">{time}</span>

@@ -11,6 +11,7 @@ import {
   ConversationActionConfirmation,
   conversationTitle,
   IconButton,
+  isMutedConversation,
   type ConfirmationKind,
 } from '../kit';
 import { workspaceStore } from '../kit/workspace-store';
@@ -178,7 +179,7 @@ export function InspectorPanel({
               run('mute');
             }}
           >
-            {viewer.notifyLevel === 'NONE' ? INSPECTOR_TEXTS.unmute : INSPECTOR_TEXTS.mute}
+            {isMutedConversation(data) ? INSPECTOR_TEXTS.unmute : INSPECTOR_TEXTS.mute}
           </Button>
         </div>
         <div className="inspector-rows">

@@ -11,6 +11,7 @@ export {
   type PicturedConversation,
   type TitledConversation,
 } from './conversation-title';
+export { isMutedConversation } from './conversation-muted';
 export { DRAG_REGION_ATTRIBUTE, dragRegionProps } from './drag-region';
 export { EmptyState, type EmptyStateProps } from './empty-state';
 export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
@@ -22,6 +23,7 @@ export { nameInitials } from './name-initials';
 export { ownEntry } from './own-entry';
 export { PageHeader, type PageHeaderProps } from './page-header';
 export { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './service-time';
+export { isShortcutLetter, type LetterKey } from './shortcut-letter';
 export { StandaloneWindowChrome } from './standalone-window-chrome';
 export { tabbableElements, useDialogFocusTrap } from './use-dialog-focus-trap';
 export {

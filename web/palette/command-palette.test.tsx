@@ -113,6 +113,28 @@ describe('CommandPalette', { timeout: 60_000 }, () => {
     expect(screen.queryByRole('group', { name: PALETTE_TEXTS.people })).toBeNull();
   });
 
+  it('names each conversation kind, Saved messages as personal rather than a group', async () => {
+    const kinds = [
+      ['c-dm', 'DM', 'Shaxsiy'],
+      ['c-saved', 'SAVED', 'Shaxsiy'],
+      ['c-channel', 'CHANNEL', 'Kanal'],
+      ['c-group', 'GROUP', 'Guruh'],
+    ] as const;
+    showPalette(
+      route(
+        kinds.map(([id, type]) => conversation(id, id, type)),
+        [],
+      ),
+    );
+    await screen.findByText('Saqlangan xabarlar');
+    const group = screen.getByRole('group', { name: PALETTE_TEXTS.conversations });
+    expect(
+      within(group)
+        .getAllByRole('option')
+        .map((option) => option.querySelector('small')?.textContent),
+    ).toEqual(kinds.map(([, , kind]) => kind));
+  });
+
   it('lists twelve of thirteen conversations and then all results in the chat list', async () => {
     const many = Array.from({ length: 13 }, (_, i) =>
       conversation(`c-${String(i)}`, `Guruh ${String(i + 1)}`),

@@ -67,13 +67,13 @@ export const PALETTE_SETTLE_MS = 200;
 export const PALETTE_CONVERSATIONS_MAX = 12;
 export const PEOPLE_QUERY_MIN = 2;
 
-const KIND_TEXT = { DM: 'Shaxsiy', CHANNEL: 'Kanal' } as const;
-
-function kindText(conversation: Conversation): string {
-  return conversation.type === 'DM' || conversation.type === 'CHANNEL'
-    ? KIND_TEXT[conversation.type]
-    : 'Guruh';
-}
+// Saved messages are the viewer's own, as personal as a direct conversation; never a group.
+const KIND_TEXT: Record<Conversation['type'], string> = {
+  DM: 'Shaxsiy',
+  SAVED: 'Shaxsiy',
+  CHANNEL: 'Kanal',
+  GROUP: 'Guruh',
+};
 
 interface QuickAction {
   readonly label: string;
@@ -313,7 +313,7 @@ export default function CommandPalette() {
                 >
                   <MessageSquare aria-hidden="true" />
                   <span className="command-item-label">{conversationTitle(conversation)}</span>
-                  <small>{kindText(conversation)}</small>
+                  <small>{KIND_TEXT[conversation.type]}</small>
                 </Command.Item>
               ))}
             </Command.Group>

@@ -47,8 +47,10 @@ describe('globalShortcut', () => {
     ['Ctrl+. on the slash key', press('.', { code: 'Slash' }), NONE, 'open-shortcuts', true],
     ['Ctrl+/ typed elsewhere', press('/', { code: 'Digit7' }), NONE, null, null],
     ['Ctrl+Shift+/', press('/', { shiftKey: true }), NONE, null, null],
-    // Ctrl+K of a Cyrillic layout types "л", which is no K.
-    ['Ctrl+л', press('л', { code: 'KeyK' }), NONE, null, null],
+    // A Cyrillic layout types "л" and "т" on the K and N keys.
+    ['Ctrl+K on a Cyrillic layout', press('л', { code: 'KeyK' }), NONE, 'toggle-palette', true],
+    ['Ctrl+N on a Cyrillic layout', press('т', { code: 'KeyN' }), NONE, 'new-conversation', true],
+    ['Ctrl+K on a Cyrillic layout over a dialog', press('л', { code: 'KeyK' }), OTHER, null, null],
     ['Ctrl+F is left to its page', press('f'), NONE, null, null],
   ])('%s', (_, key, scene, action, prevent) => {
     const decision = globalShortcut(key, scene);

@@ -1,5 +1,6 @@
 // The shell's window-wide keys (Ctrl or ⌘ with K, N and the slash key) as a pure decision, so the
 // table of conditions is tested without a page.
+import { isShortcutLetter } from '../kit';
 
 export interface ShortcutKey {
   readonly key: string;
@@ -36,14 +37,9 @@ export function globalShortcut(
     return { action: scene.shortcutsOpen ? null : 'open-shortcuts', preventDefault: true };
   }
   if (scene.otherModalOpen) return null;
-  switch (key.key.toLowerCase()) {
-    case 'k':
-      return { action: 'toggle-palette', preventDefault: true };
-    case 'n':
-      return { action: 'new-conversation', preventDefault: true };
-    default:
-      return null;
-  }
+  if (isShortcutLetter(key, 'k')) return { action: 'toggle-palette', preventDefault: true };
+  if (isShortcutLetter(key, 'n')) return { action: 'new-conversation', preventDefault: true };
+  return null;
 }
 
 /** Reads what is open from the document; the palette is the dialog of class "command-dialog". */

@@ -6,7 +6,7 @@ import { conversationQueryOptions, TypingIndicator, type FormattedBody } from '.
 import { errorMessage } from '../../service/api-error';
 import { useSessionStore } from '../../service/session-store';
 import type { MediaAsset, Message } from '../../service/types';
-import { conversationTitle, joinClassNames } from '../../kit';
+import { conversationTitle, isShortcutLetter, joinClassNames } from '../../kit';
 import { editLastOwnMessage, registerFocusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import { composerScope } from '../drafts/composer-records';
@@ -180,7 +180,7 @@ function AccountComposer({
       data-composer-scope={scope}
       ref={wrapRef}
       onKeyDown={(event) => {
-        if ((event.ctrlKey || event.metaKey) && event.shiftKey && event.key.toLowerCase() === 'x') {
+        if ((event.ctrlKey || event.metaKey) && event.shiftKey && isShortcutLetter(event, 'x')) {
           event.preventDefault();
           toggleExpanded();
         }

@@ -8,6 +8,12 @@ export function invalidateMessageCaches(client: QueryClient, conversationId: str
   void client.invalidateQueries({ queryKey: queryKeys.pins.of(conversationId) });
 }
 
+/** An edit or a deletion may also change the conversation's files. */
+export function invalidateChangedMessageCaches(client: QueryClient, conversationId: string): void {
+  invalidateMessageCaches(client, conversationId);
+  void client.invalidateQueries({ queryKey: queryKeys.conversationMedia.of(conversationId) });
+}
+
 /** Pinning and saving also change the conversations' lists. */
 export function invalidateMessageAndListCaches(client: QueryClient, conversationId: string): void {
   invalidateMessageCaches(client, conversationId);

@@ -1,14 +1,23 @@
 // A message row's actions against the service: reacting, editing and deleting.
+import type { QueryClient } from '@tanstack/react-query';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { envelope, json, pending, type FakeService } from '../../service/fake-service.test-support';
 import { messageJson } from '../../service/types/fixtures.test-support';
+import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
 import { message, renderWithQueries } from '../cards/cards.test-support';
 import { MessageItem } from './message-item';
 import { draw, SENT_AT, setUpMessageItemTests } from './message-item.test-support';
 
 let service: FakeService;
+
+/** The files page's list of the row's conversation, as if it had been shown. */
+function seedFiles(client: QueryClient) {
+  const key = queryKeys.conversationMedia.of(message().conversationId);
+  client.setQueryData(key, { pages: [], pageParams: [] });
+  return key;
+}
 setUpMessageItemTests((installed) => {
   service = installed;
 });
@@ -95,7 +104,8 @@ describe('MessageItem: editing', () => {
 
   it('sends the normalised body, closes the form and returns focus to the row', async () => {
     service.answer(() => envelope(messageJson()));
-    const { editor, row } = openEditor();
+    const { editor, row, client } = openEditor();
+    const files = seedFiles(client);
     expect(screen.getByText('Esc bekor qiladi • Ctrl+Enter saqlaydi')).toBeInTheDocument();
     editor.focus();
     fireEvent.change(editor, { target: { value: '  Salom\r\nhammaga\u200e  ' } });
@@ -107,6 +117,7 @@ describe('MessageItem: editing', () => {
     expect([request?.method, request?.path]).toEqual(['PATCH', '/chat/messages/m1']);
     expect(service.bodyOf(request)).toEqual({ body: 'Salom\nhammaga' });
     expect(row).toHaveFocus();
+    expect(client.getQueryState(files)?.isInvalidated).toBe(true);
   });
 
   // Regression: a body of only bidi marks passed the blank check and went out as an empty edit.
@@ -169,7 +180,8 @@ describe('MessageItem: editing', () => {
 describe('MessageItem: deleting', () => {
   it('confirms, deletes for everyone and closes', async () => {
     service.answer(() => envelope({ ...messageJson(), isDeleted: true, body: null }));
-    draw();
+    const { client } = draw();
+    const files = seedFiles(client);
     fireEvent.click(screen.getByRole('button', { name: "O'chirish" }));
     const dialog = document.querySelector('dialog.conversation-action-confirmation');
     expect(dialog).toHaveTextContent("Xabarni o'chirish");
@@ -187,6 +199,10 @@ describe('MessageItem: deleting', () => {
       expect(service.requests.map((request) => [request.method, request.path])).toEqual([
         ['DELETE', '/chat/messages/m1'],
       ]);
+    });
+    // An open files page must not keep the deleted message's file.
+    await waitFor(() => {
+      expect(client.getQueryState(files)?.isInvalidated).toBe(true);
     });
   });
 

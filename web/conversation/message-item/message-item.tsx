@@ -18,7 +18,7 @@ import {
 } from '../rich-text';
 import { MessageActionsMenu } from './message-actions-menu';
 import { isKeyboardNavigating, subscribeKeyboardNavigation } from './keyboard-navigation';
-import { invalidateMessageCaches } from './message-caches';
+import { invalidateChangedMessageCaches, invalidateMessageCaches } from './message-caches';
 import { MessageEditForm } from './message-edit-form';
 import { QUICK_REACTIONS, ReactionError, ReactionRow } from './message-reactions';
 import {
@@ -164,7 +164,7 @@ function MessageRow({
     },
     onSuccess: () => {
       setEditing(null);
-      refresh();
+      invalidateChangedMessageCaches(client, message.conversationId);
     },
   });
   const reaction = useMutation({
@@ -173,7 +173,9 @@ function MessageRow({
   });
   const removal = useMutation({
     mutationFn: () => deleteMessage(message.id),
-    onSuccess: refresh,
+    onSuccess: () => {
+      invalidateChangedMessageCaches(client, message.conversationId);
+    },
   });
 
   useEffect(() => {

@@ -57,6 +57,7 @@ describe('the find shortcut of the conversation panel', { timeout: 30_000 }, () 
   it.each<[string, KeyboardEventInit, Setting, Outcome]>([
     ['Ctrl+F', { key: 'f', ctrlKey: true }, {}, 'search pane'],
     ['Meta+Shift+F', { key: 'F', metaKey: true, shiftKey: true }, {}, 'search pane'],
+    ['Ctrl+F on a Cyrillic layout', { key: 'а', code: 'KeyF', ctrlKey: true }, {}, 'search pane'],
     ['F alone', { key: 'f' }, {}, 'nothing'],
     ['a held key repeating', { key: 'f', ctrlKey: true, repeat: true }, {}, 'nothing'],
     ['during text composition', { key: 'f', ctrlKey: true, isComposing: true }, {}, 'nothing'],

@@ -9,7 +9,7 @@ import {
   type ReactNode,
 } from 'react';
 import type { Message } from '../../service/types';
-import { joinClassNames, useNarrowLayout } from '../../kit';
+import { isShortcutLetter, joinClassNames, useNarrowLayout } from '../../kit';
 import { focusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import { ConversationSurface } from './conversation-surface';
@@ -50,7 +50,7 @@ function useFindShortcut(openSearch: () => void): void {
   });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 'f') return;
+      if (!(event.ctrlKey || event.metaKey) || !isShortcutLetter(event, 'f')) return;
       if (event.isComposing || event.repeat || document.querySelector('dialog[open]') !== null) {
         return;
       }

@@ -9,12 +9,8 @@ import {
 import { accountEpoch, isCurrentAccount, queryClient } from '../../service/query-client';
 import type { MessageNewPayload } from '../../service/realtime/payloads';
 import { showMessageToast } from './message-toast';
-import {
-  isMutedConversation,
-  isNotifiableMessage,
-  messagePreviewText,
-  messageSenderName,
-} from './message-text';
+import { isMutedConversation } from '../conversation-muted';
+import { isNotifiableMessage, messagePreviewText, messageSenderName } from './message-text';
 import { openConversationFromNotification } from './open-conversation';
 import { findCachedConversation } from '../../service/cache-sync/read-state';
 

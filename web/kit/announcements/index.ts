@@ -5,7 +5,6 @@ export {
   type MessageNotificationOptions,
 } from './announcement';
 export {
-  isMutedConversation,
   isNotifiableMessage,
   messagePreviewText,
   messageSenderName,

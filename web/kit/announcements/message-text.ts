@@ -1,5 +1,5 @@
 // The words a new message is announced with: who sent it and a short preview of what it holds.
-import type { Conversation, Message } from '../../service/types';
+import type { Message } from '../../service/types';
 
 export const PREVIEW_MAX_LENGTH = 140;
 const ELLIPSIS = '…';
@@ -9,15 +9,6 @@ const STICKER_FALLBACK_EMOJI = '✨';
 /** A message worth announcing: not a system message and not the viewer's own. */
 export function isNotifiableMessage(message: Message, viewerId: string): boolean {
   return message.type !== 'SYSTEM' && message.sender?.id !== viewerId;
-}
-
-/** The viewer turned the conversation's notifications off, for good or until a later time. */
-export function isMutedConversation(conversation: Conversation, now = Date.now()): boolean {
-  const { notifyLevel, mutedUntil } = conversation.viewer;
-  if (notifyLevel === 'NONE') return true;
-  if (mutedUntil === null) return false;
-  const until = Date.parse(mutedUntil);
-  return Number.isFinite(until) && until > now;
 }
 
 export function messageSenderName(message: Message): string {

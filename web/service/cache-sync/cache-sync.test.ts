@@ -18,6 +18,7 @@ const MESSAGE_KEYS = [
   ['message-context'],
   ['message-search'],
 ];
+const CHANGED_MESSAGE_KEYS = [...MESSAGE_KEYS, ['conversation-media']];
 
 let client: QueryClient;
 let invalidated: QueryKey[];
@@ -59,9 +60,10 @@ describe('event updates', () => {
     ['group-call.participants', {}, [['group-call']], 0],
     ['group-call.ended', null, [['group-call']], 0],
     ['group-call.renamed', null, [['group-call']], 0],
-    ['message.new', { broken: true }, MESSAGE_KEYS, 1],
-    ['message.edit', {}, MESSAGE_KEYS, 0],
-    ['message.delete', {}, MESSAGE_KEYS, 0],
+    ['message.new', { broken: true }, CHANGED_MESSAGE_KEYS, 1],
+    // The files and the unread counters may hold a deleted or edited message.
+    ['message.edit', {}, CHANGED_MESSAGE_KEYS, 1],
+    ['message.delete', {}, CHANGED_MESSAGE_KEYS, 1],
     ['reaction.change', {}, MESSAGE_KEYS, 0],
     ['conversation.upsert', {}, [['conversations'], ['group-call']], 0],
     ['member.change', {}, [['conversations'], ['group-call'], ['conversation']], 0],

@@ -37,6 +37,12 @@ const MESSAGE_KEYS: readonly QueryKey[] = [
   queryKeys.messageSearch.all,
 ];
 
+/** A message that came, went or changed its text may also change the files and the counters. */
+const CHANGED_MESSAGE_KEYS: readonly QueryKey[] = [
+  ...MESSAGE_KEYS,
+  queryKeys.conversationMedia.all,
+];
+
 /** After a (re)connection every event in between may have been missed. */
 export const CONNECT_KEYS: readonly QueryKey[] = [
   queryKeys.conversations.all,
@@ -99,7 +105,7 @@ export function applyEventUpdates(
       const message = MessageNewPayloadSchema.safeParse(payload);
       if (!message.success) {
         // Without a conversation to go by, anything may hold it.
-        invalidate(client, MESSAGE_KEYS);
+        invalidate(client, CHANGED_MESSAGE_KEYS);
         context.requestUnreadRefresh();
         return;
       }
@@ -114,6 +120,10 @@ export function applyEventUpdates(
     }
     case 'message.edit':
     case 'message.delete':
+      // An unread message deleted, or a mention edited in or out, changes the counters too.
+      invalidate(client, CHANGED_MESSAGE_KEYS);
+      context.requestUnreadRefresh();
+      return;
     case 'reaction.change':
       invalidate(client, MESSAGE_KEYS);
       return;

@@ -68,6 +68,31 @@ describe('merged unread refresh', () => {
     expect(stored).toEqual([COUNTS]);
   });
 
+  it("keeps the latest request's counters when an earlier answer arrives after it", async () => {
+    const answers: ((counts: UnreadCounts) => void)[] = [];
+    fetchCounts.mockImplementation(
+      () =>
+        new Promise((resolve) => {
+          answers.push(resolve);
+        }),
+    );
+    const earlier: UnreadCounts = { conversations: 2, messages: 5, mentions: 1, requests: 0 };
+    const later: UnreadCounts = { conversations: 0, messages: 0, mentions: 0, requests: 0 };
+    const merged = refresh();
+    merged.request();
+    await vi.advanceTimersByTimeAsync(120);
+    merged.request();
+    await vi.advanceTimersByTimeAsync(120);
+    expect(answers).toHaveLength(2);
+
+    answers[1]?.(later);
+    await vi.advanceTimersByTimeAsync(0);
+    answers[0]?.(earlier);
+    await vi.advanceTimersByTimeAsync(0);
+
+    expect(stored).toEqual([later]);
+  });
+
   it('sends nothing once cancelled, and drops an answer that arrives after', async () => {
     let answer: (counts: UnreadCounts) => void = () => undefined;
     fetchCounts.mockImplementationOnce(

@@ -30,13 +30,17 @@ export function createMergedUnreadRefresh(options: UnreadRefreshOptions = {}): M
   const delayMs = options.delayMs ?? UNREAD_REFRESH_DELAY_MS;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let cancelled = false;
+  // The number of the latest fetch: an earlier one answering after it holds older counters.
+  let latestFetch = 0;
 
   const refresh = async () => {
     // An answer for an account that signed out meanwhile must not land on the next one.
     const epoch = accountEpoch();
+    latestFetch += 1;
+    const fetch = latestFetch;
     try {
       const counts = await fetchCounts();
-      if (!cancelled && isCurrentAccount(epoch)) storeCounts(counts);
+      if (!cancelled && fetch === latestFetch && isCurrentAccount(epoch)) storeCounts(counts);
     } catch {
       // The next event or connection asks again; nothing to show.
     }

@@ -5,6 +5,7 @@ import { clearStoredSession, storeSession } from '../session-bridge';
 import { onSessionRefused } from '../session-refusal';
 import type { SessionTokens } from '../types';
 import {
+  reconnectDelayMs,
   socketClientOptions,
   type ChatSync,
   startRealtimeConnection,
@@ -27,6 +28,7 @@ class FakeSocket implements ManagedSocket {
   readonly emitted: [string, unknown][] = [];
   private connectListeners: (() => void)[] = [];
   private errorListeners: ((error: Error) => void)[] = [];
+  private disconnectListeners: (() => void)[] = [];
   private anyListeners: ((event: string, ...args: unknown[]) => void)[] = [];
 
   constructor(
@@ -34,10 +36,11 @@ class FakeSocket implements ManagedSocket {
     readonly options: SocketClientOptions,
   ) {}
 
-  on(event: 'connect', listener: () => void): this;
+  on(event: 'connect' | 'disconnect', listener: () => void): this;
   on(event: 'connect_error', listener: (error: Error) => void): this;
   on(event: string, listener: (...args: Error[]) => void): this {
     if (event === 'connect') this.connectListeners.push(listener);
+    else if (event === 'disconnect') this.disconnectListeners.push(listener);
     else this.errorListeners.push(listener);
     return this;
   }
@@ -52,6 +55,7 @@ class FakeSocket implements ManagedSocket {
   removeAllListeners() {
     this.connectListeners = [];
     this.errorListeners = [];
+    this.disconnectListeners = [];
     return this;
   }
   connect() {
@@ -98,9 +102,16 @@ class FakeSocket implements ManagedSocket {
   deliver(event: string, payload: unknown) {
     for (const listener of this.anyListeners) listener(event, payload);
   }
+  /** The connection was lost on the way; the client keeps retrying. */
   drop() {
     this.connected = false;
     this.id = undefined;
+  }
+  /** The service closed the connection: the client does not try again by itself. */
+  closeByServer() {
+    this.drop();
+    this.active = false;
+    for (const listener of this.disconnectListeners) listener();
   }
 }
 
@@ -387,7 +398,7 @@ describe('a connection refused by the service', () => {
     ['session-ended', 1],
     ['unavailable', 2],
   ])(
-    'after a refresh that ends %s stays down, allowing %d refresh(es) in two refusals',
+    'after a refresh that ends %s does not connect again at once, allowing %d refresh(es) in two refusals',
     async (kind, refreshes) => {
       refresh.mockResolvedValue(
         kind === 'session-ended' ? { kind: 'session-ended' } : { kind: 'unavailable' },
@@ -445,6 +456,90 @@ describe('a connection refused by the service', () => {
     connection?.close();
     finish({ kind: 'refreshed', accessToken: 'a2' });
     await settle();
+    expect(socket.connectCalls).toBe(1);
+  });
+});
+
+describe('reconnectDelayMs', () => {
+  // The socket client's backoff: the draw picks the side (its tenths even: shorter) and the size.
+  it.each<[number, number, number]>([
+    [0, 0, 500],
+    [0, 0.25, 450],
+    [0, 0.15, 530],
+    [1, 0, 1_000],
+    [2, 0.99, 2_792],
+    [3, 0, 4_000],
+    // Past the longest wait only by the randomisation.
+    [3, 0.99, 5_000],
+    [30, 0, 5_000],
+  ])('attempt %d with the draw %d waits %d ms', (attempt, draw, delay) => {
+    expect(reconnectDelayMs(attempt, () => draw)).toBe(delay);
+  });
+});
+
+describe('a connection the client gave up on', () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  // The first wait is 500 ms, 40 % either way.
+  const SHORTEST_FIRST_MS = 300;
+  const LONGEST_FIRST_MS = 700;
+
+  it.each<[string, (socket: FakeSocket) => Promise<void>]>([
+    [
+      'closed by the service',
+      (socket) => {
+        socket.accept();
+        socket.closeByServer();
+        return Promise.resolve();
+      },
+    ],
+    [
+      'refused while no new token can be had',
+      async (socket) => {
+        refresh.mockResolvedValue({ kind: 'unavailable' });
+        await socket.authenticate();
+        socket.refuse();
+        await vi.advanceTimersByTimeAsync(0);
+      },
+    ],
+  ])('%s connects again after the backoff, with no focus', async (_, giveUp) => {
+    const socket = start(false);
+    await giveUp(socket);
+    await vi.advanceTimersByTimeAsync(SHORTEST_FIRST_MS - 1);
+    expect(socket.connectCalls).toBe(1);
+    await vi.advanceTimersByTimeAsync(LONGEST_FIRST_MS - SHORTEST_FIRST_MS + 1);
+    expect(socket.connectCalls).toBe(2);
+  });
+
+  it('leaves a connection lost on the way to the client', async () => {
+    const socket = start(false);
+    socket.accept();
+    socket.drop();
+    await vi.advanceTimersByTimeAsync(10 * LONGEST_FIRST_MS);
+    expect(socket.connectCalls).toBe(1);
+  });
+
+  it('connects at once on focus, and not again when the wait ends', async () => {
+    const socket = start(false);
+    socket.accept();
+    socket.closeByServer();
+    window.dispatchEvent(new Event('focus'));
+    expect(socket.connectCalls).toBe(2);
+    await vi.advanceTimersByTimeAsync(10 * LONGEST_FIRST_MS);
+    expect(socket.connectCalls).toBe(2);
+  });
+
+  it('connects no more once closed', async () => {
+    const socket = start(false);
+    socket.accept();
+    socket.closeByServer();
+    connection?.close();
+    await vi.advanceTimersByTimeAsync(10 * LONGEST_FIRST_MS);
     expect(socket.connectCalls).toBe(1);
   });
 });

@@ -19,6 +19,18 @@ export const CONNECT_TIMEOUT_MS = 20_000;
 export type SocketClientOptions = Partial<ManagerOptions & SocketOptions>;
 
 /**
+ * The wait before the `attempt`th (from 0) new start of a connection the client gave up on: the
+ * socket client's own backoff, doubling from the first delay, randomised, capped at the longest.
+ */
+export function reconnectDelayMs(attempt: number, random: () => number = Math.random): number {
+  const base = RECONNECT_FIRST_DELAY_MS * 2 ** attempt;
+  const draw = random();
+  const deviation = Math.floor(draw * RECONNECT_RANDOMISATION * base);
+  const delay = Math.floor(draw * 10) % 2 === 0 ? base - deviation : base + deviation;
+  return Math.floor(Math.min(delay, RECONNECT_LONGEST_DELAY_MS));
+}
+
+/**
  * What the main window does with real-time events beyond the bus: keeping the query cache
  * current and announcing new messages. The connection runs it after every dispatch, so a failing
  * subscriber cannot keep the cache from being updated. Call windows run none of it.
@@ -42,7 +54,7 @@ export interface ManagedSocket extends RealtimeSocket {
   readonly id: string | undefined;
   /** False once the server refused the connection: the client will not try again by itself. */
   readonly active: boolean;
-  on(event: 'connect', listener: () => void): unknown;
+  on(event: 'connect' | 'disconnect', listener: () => void): unknown;
   on(event: 'connect_error', listener: (error: Error) => void): unknown;
   onAny(listener: (event: string, ...args: unknown[]) => void): unknown;
   offAny(): unknown;
@@ -63,7 +75,7 @@ export interface RealtimeConnectionOptions {
   readonly queryClient: QueryClient;
   /** The main window's cache synchronisation; unused with `callOnly`. */
   readonly chatSync: ChatSyncFactory;
-  /** The window whose focus reconnects a lost connection. */
+  /** The window whose focus reconnects a lost connection at once. */
   readonly focusTarget?: Pick<Window, 'addEventListener' | 'removeEventListener'>;
   readonly createSocket?: SocketFactory;
   readonly refreshSession?: () => Promise<RefreshOutcome>;
@@ -125,6 +137,22 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
   // Set when a refused connection led to a refresh; cleared by the next connection that is
   // accepted, so a service that keeps refusing fresh tokens does not cause a refresh loop.
   let refreshedSinceConnect = false;
+  // A connection the client gave up on (closed by the server, or refused with no new token to
+  // be had) is started again after the client's own backoff, while the window stays open.
+  let restartTimer: ReturnType<typeof setTimeout> | null = null;
+  let restartAttempts = 0;
+  const cancelRestart = () => {
+    if (restartTimer !== null) clearTimeout(restartTimer);
+    restartTimer = null;
+  };
+  const restartLater = () => {
+    if (closed || restartTimer !== null) return;
+    restartTimer = setTimeout(() => {
+      restartTimer = null;
+      if (!closed && !socket.active) socket.connect();
+    }, reconnectDelayMs(restartAttempts));
+    restartAttempts += 1;
+  };
 
   // Read anew at every attempt: another window, or an API request, may have refreshed the tokens.
   const auth = (answer: (data: AuthAnswer) => void) => {
@@ -177,8 +205,9 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
         return;
       case 'unavailable':
       case 'store-failed':
-        // No usable token came of it; the next refusal (after focus) may try again.
+        // No usable token came of it; the next refusal may try again.
         refreshedSinceConnect = false;
+        restartLater();
         return;
       case 'session-ended':
         reportSessionRefused();
@@ -188,6 +217,8 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
 
   socket.on('connect', () => {
     refreshedSinceConnect = false;
+    cancelRestart();
+    restartAttempts = 0;
     const payload: RealtimeConnectedPayload = { connectionId: socket.id ?? randomUuid() };
     dispatchRealtime(REALTIME_CONNECTED_EVENT, payload);
     if (sync === null) {
@@ -205,6 +236,11 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
     void recoverRefusedConnection();
   });
 
+  // The server closed the connection: the client does not try again by itself.
+  socket.on('disconnect', () => {
+    if (!socket.active) restartLater();
+  });
+
   socket.onAny((event, ...args) => {
     const payload = args[0];
     dispatchRealtime(event, payload);
@@ -215,13 +251,16 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
     }
   });
 
-  // A connection the server closed is not retried by the client; coming back to the window is.
+  // Coming back to the window reconnects at once, without waiting for the backoff.
   const onFocus = () => {
     if (sync !== null) {
       sync.focused();
       void queryClient.invalidateQueries({ queryKey: queryKeys.conversations.all });
     }
-    if (!socket.connected) socket.connect();
+    if (!socket.connected) {
+      cancelRestart();
+      socket.connect();
+    }
   };
   focusTarget.addEventListener('focus', onFocus);
 
@@ -232,6 +271,7 @@ export function startRealtimeConnection(options: RealtimeConnectionOptions): Rea
     close() {
       if (closed) return;
       closed = true;
+      cancelRestart();
       sync?.close();
       focusTarget.removeEventListener('focus', onFocus);
       socket.offAny();
