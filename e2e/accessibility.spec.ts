@@ -1,7 +1,9 @@
 // The accessibility engine over every state of the client a person meets: the rail's pages, the
-// open conversation and the main dialogs of the built client, the two operations consoles and
-// the one-to-one call window, each in the light and the dark theme. Any serious or critical
-// violation fails; the table of every state's violations by impact is printed at the end.
+// open conversation with a message's actions menu, the reels viewer and the main dialogs of the
+// built client, the two operations consoles and the one-to-one call window, each in the light and
+// the dark theme. Any serious or critical violation fails, and so does a placeholder or key cap
+// too faint to read, which the engine does not judge; the table of every state's violations by
+// impact is printed at the end.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callDilnoza, PersonCallUsers, WAIT as CALL_WAIT } from './person-call-users';
@@ -9,6 +11,8 @@ import { standInFromEnvironment } from './stand-in/control';
 import { axeSummary, type AxeSummary } from './support/axe';
 import { launchBrowser } from './support/browser';
 import { signedInBuiltClientContext } from './support/built-client';
+import { faintTexts } from './support/contrast';
+import { pressOnHover } from './support/hover-toolbar';
 import { routeMapsScriptToStandIn } from './support/maps-script';
 import { serveTestPages, type TestPages } from './support/pages';
 import { openRailPage, RAIL_PAGES } from './support/rail-pages';
@@ -31,7 +35,13 @@ const rows: Row[] = [];
 async function record(page: Page, state: string, theme: Theme): Promise<void> {
   const summary = await axeSummary(page);
   rows.push({ state, theme, summary });
-  expect({ state, theme, blocking: summary.blocking }).toEqual({ state, theme, blocking: [] });
+  const faint = await faintTexts(page);
+  expect({ state, theme, blocking: summary.blocking, faint }).toEqual({
+    state,
+    theme,
+    blocking: [],
+    faint: [],
+  });
 }
 
 function printTable(): void {
@@ -86,6 +96,13 @@ describe.each(THEMES)('the built client in the %s theme', { timeout: 600_000 }, 
       await page.locator('.conversation-panel .message-row').first().waitFor(WAIT);
       await record(page, 'chat: open conversation', theme);
 
+      const row = page.locator('.conversation-panel article.message-row').last();
+      await pressOnHover(row, row.getByRole('button', { name: 'Xabar amallari' }));
+      await page.getByRole('menu').waitFor(WAIT);
+      await record(page, 'chat: message actions menu', theme);
+      await page.keyboard.press('Escape');
+      await page.getByRole('menu').waitFor({ state: 'detached', ...WAIT });
+
       await page.keyboard.press('Control+K');
       await page
         .getByRole('dialog', { name: 'Suhbatlar, odamlar va amallarni qidirish' })
@@ -97,6 +114,14 @@ describe.each(THEMES)('the built client in the %s theme', { timeout: 600_000 }, 
       await page.getByRole('button', { name: 'Yangi suhbat', exact: true }).first().click();
       await page.getByRole('dialog', { name: 'Yangi suhbat' }).waitFor(WAIT);
       await record(page, 'dialog: new conversation', theme);
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog').waitFor({ state: 'detached', ...WAIT });
+
+      await openRailPage(page, 'Lenta');
+      await page.getByRole('button', { name: 'Reels', exact: true }).click();
+      const reels = page.getByRole('dialog', { name: 'Reels' });
+      await reels.getByRole('navigation', { name: 'Reels navigatsiyasi' }).waitFor(WAIT);
+      await record(page, 'feed: reels viewer', theme);
     } finally {
       await context.close();
     }

@@ -274,6 +274,30 @@ describe('message actions menu', () => {
   });
 });
 
+describe('a message toolbar popup closed with Escape', () => {
+  it.each([
+    ['Xabar amallari', () => page.getByRole('menu')],
+    ["Reaksiya qo'shish", () => page.getByRole('dialog', { name: 'Reaksiya tanlash' })],
+  ] as const)('gives the focus back to its "%s" button in the row', async (opener, popup) => {
+    // Keyboard only: a pointer over the row would keep its toolbar drawn whatever has the focus.
+    await page.mouse.move(0, 0);
+    const palov = row('Men palov olib kelaman.');
+    const button = palov.locator(`.message-hover-actions button[aria-label="${opener}"]`);
+    await palov.focus(WAIT);
+    await button.focus(WAIT);
+    await page.keyboard.press('Enter');
+    await popup().waitFor(WAIT);
+    await page.keyboard.press('Escape');
+    await popup().waitFor({ state: 'detached', ...WAIT });
+    await expect
+      .poll(() => button.evaluate((element) => element === document.activeElement), WAIT)
+      .toBe(true);
+    // The next key moves on from there, inside the row, not from the top of the page.
+    await page.keyboard.press('Shift+Tab');
+    expect(await palov.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+  });
+});
+
 describe('typing and read receipts over the socket', () => {
   it('shows a member typing and lets it expire', async () => {
     await page.waitForFunction(() => document.querySelector('.typing-indicator') === null);

@@ -1,7 +1,8 @@
 // The window's layouts measured in the built client: the conversation header and the rail at the
 // smallest window and the default one, the delivery and taxi consoles' bars from the smallest to
-// past the default; the chat list's search field; message toasts below the title bar; and the
-// sizes each density gives.
+// past the default; focus rings inside lists that clip; the admin navigation at the smallest
+// window; the chat list's search field; message toasts below the title bar; and the sizes each
+// density gives.
 import { fileURLToPath } from 'node:url';
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -10,6 +11,7 @@ import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
 import {
   DENSITY_TARGETS,
+  hiddenRingSides,
   overlaps,
   outside,
   shownBoxes,
@@ -105,15 +107,19 @@ const CONSOLES = [
   { name: 'Taksi dispetcher markazi', list: 'Taksi safarlari', card: '.taxi-trip-card' },
 ] as const;
 
+async function openConsole(name: string, list: string): Promise<void> {
+  await openRailPage(page(), 'Biznes');
+  await page().locator('.business-picker-section button', { hasText: name }).click();
+  await page().getByRole('region', { name: list }).waitFor(WAIT);
+}
+
 describe('the operations consoles', () => {
   for (const size of [...WINDOW_SIZES, WIDE_WINDOW]) {
     it.each(CONSOLES)(
       `$name keeps its bars apart at ${String(size.width)}×${String(size.height)}`,
       async ({ name, list, card }) => {
         await openShell(size);
-        await openRailPage(page(), 'Biznes');
-        await page().locator('.business-picker-section button', { hasText: name }).click();
-        await page().getByRole('region', { name: list }).waitFor(WAIT);
+        await openConsole(name, list);
         // An open detail panel narrows the bar most.
         await page().locator(card).first().click();
         await page().locator('.operations-panel-place :is(aside, section)').first().waitFor(WAIT);
@@ -136,6 +142,92 @@ describe('the operations consoles', () => {
       CLIENT_CASE_TIMEOUT_MS,
     );
   }
+});
+
+const RING_PLACES = [
+  {
+    place: "the chat list's section toggles",
+    controls: '.conversation-section-toggle',
+    open: async () => {
+      await openRailPage(page(), 'Chat');
+      await page().locator('.conversation-section-toggle').first().waitFor(WAIT);
+    },
+  },
+  ...CONSOLES.map(({ name, list }) => ({
+    place: `the filter tabs of ${name}`,
+    controls: '.delivery-filter-bar nav button',
+    open: () => openConsole(name, list),
+  })),
+];
+
+describe('focus rings', () => {
+  for (const size of WINDOW_SIZES) {
+    it.each(RING_PLACES)(
+      `show whole around $place at ${String(size.width)}×${String(size.height)}`,
+      async ({ controls, open }) => {
+        await openShell(size);
+        await open();
+        const found = await page().locator(controls).all();
+        expect(found.length).toBeGreaterThan(1);
+        const cut: { control: string; hidden: string[] }[] = [];
+        for (const control of found) {
+          await control.evaluate((element: HTMLElement) => {
+            element.focus({ focusVisible: true });
+          });
+          const hidden = await control.evaluate(hiddenRingSides);
+          if (hidden.length > 0) cut.push({ control: await control.innerText(), hidden });
+        }
+        expect(cut).toEqual([]);
+      },
+      CLIENT_CASE_TIMEOUT_MS,
+    );
+  }
+});
+
+describe('the admin navigation', () => {
+  it(
+    'keeps every icon whole and every label inside its item, the selected one too, at 960×640',
+    async () => {
+      await setSuperAdmin(standIn.url, true);
+      await openShell({ width: 960, height: 640 });
+      await openRailPage(page(), 'Admin');
+      const nav = page().getByRole('navigation', { name: "Super admin bo'limlari" });
+      await nav.getByRole('button', { name: 'Foydalanuvchilar' }).click();
+      await expect
+        .poll(() => nav.locator('.admin-nav-item.is-active').innerText(), WAIT)
+        .toBe('Foydalanuvchilar');
+      await shot('admin-navigation-960');
+      const squeezed = await nav.locator('.admin-nav-item').evaluateAll((items) =>
+        items.flatMap((item) => {
+          const icon = item.querySelector('svg')?.getBoundingClientRect();
+          const label = item.querySelector('.admin-nav-label');
+          const text = document.createRange();
+          if (label !== null) text.selectNodeContents(label);
+          const words = text.getBoundingClientRect();
+          // The label stays inside the item's padding, within its highlight.
+          const box = item.getBoundingClientRect();
+          const end = box.right - parseFloat(getComputedStyle(item).paddingRight);
+          const whole =
+            icon !== undefined &&
+            Math.round(icon.width) === 18 &&
+            Math.round(icon.height) === 18 &&
+            words.right <= end + 0.5;
+          return whole
+            ? []
+            : [
+                {
+                  item: label?.textContent,
+                  icon: icon?.width,
+                  textRight: words.right,
+                  end,
+                },
+              ];
+        }),
+      );
+      expect(squeezed).toEqual([]);
+    },
+    CLIENT_CASE_TIMEOUT_MS,
+  );
 });
 
 describe('the chat list search field', () => {

@@ -88,6 +88,45 @@ export function outside(found: readonly Box[], outer: Box): string[] {
     .map((box) => box.name);
 }
 
+/**
+ * In the page: the sides of the focused element's focus ring that do not show, cut off by an
+ * ancestor that clips its overflow (a scrolled list, a row of filters); every side when it draws
+ * no ring at all. Self-contained, as it is sent to the page as source.
+ */
+export function hiddenRingSides(element: Element): string[] {
+  const style = getComputedStyle(element);
+  const sides = ['left', 'top', 'right', 'bottom'] as const;
+  if (style.outlineStyle === 'none' || parseFloat(style.outlineWidth) === 0) return [...sides];
+  const reach = parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
+  const box = element.getBoundingClientRect();
+  const ring = {
+    left: box.left - reach,
+    top: box.top - reach,
+    right: box.right + reach,
+    bottom: box.bottom + reach,
+  };
+  const hidden = new Set<string>();
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    const clipping = getComputedStyle(parent);
+    if (clipping.overflowX === 'visible' && clipping.overflowY === 'visible') continue;
+    // Overflow is clipped at the padding box, and a scroll bar covers what lies under it.
+    const outer = parent.getBoundingClientRect();
+    const left = outer.left + parent.clientLeft;
+    const top = outer.top + parent.clientTop;
+    const shown = {
+      left,
+      top,
+      right: left + parent.clientWidth,
+      bottom: top + parent.clientHeight,
+    };
+    if (ring.left < shown.left - 0.5) hidden.add('left');
+    if (ring.top < shown.top - 0.5) hidden.add('top');
+    if (ring.right > shown.right + 0.5) hidden.add('right');
+    if (ring.bottom > shown.bottom + 0.5) hidden.add('bottom');
+  }
+  return sides.filter((side) => hidden.has(side));
+}
+
 /** What each density gives the chat list and the messages, as both suites measure it. */
 export const DENSITY_TARGETS = [
   {

@@ -14,6 +14,7 @@ export {
 export { isMutedConversation } from './conversation-muted';
 export { DRAG_REGION_ATTRIBUTE, dragRegionProps } from './drag-region';
 export { EmptyState, type EmptyStateProps } from './empty-state';
+export { focusThroughRow } from './focus-through-row';
 export { formatPrice, NEGOTIABLE_PRICE_TEXT } from './format-price';
 export { IconButton, type IconButtonProps, type IconButtonSize } from './icon-button';
 export { isolatedText } from './isolated-text';

@@ -141,7 +141,12 @@ const readablePairs: [text: string, fill: string, needed: number][] = [
   ['--call-accept', '--call-background', 3],
   ['--foreground', '--background', 4.5],
   ['--muted', '--surface', 4.5],
+  // Placeholders and key caps are drawn in --muted on fields and raised caps.
+  ['--muted', '--background', 4.5],
+  ['--muted', '--surface-raised', 4.5],
   ['--call-muted', '--call-background', 4.5],
+  // The reels viewer's key caps.
+  ['--call-muted', '--call-surface', 4.5],
 ];
 
 describe('token contrast', () => {

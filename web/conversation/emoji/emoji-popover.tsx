@@ -2,6 +2,7 @@
 // back to the trigger when it closes.
 import * as Popover from '@radix-ui/react-popover';
 import { useRef, useState, type ReactNode, type RefObject } from 'react';
+import { focusThroughRow } from '../../kit';
 import { EmojiPickerPanel } from './emoji-picker-panel';
 import './emoji.css';
 
@@ -45,7 +46,7 @@ export function EmojiPopover({ align, surfaceLabel, heading, trigger, onPick }: 
           sideOffset={POPOVER_GAP_PX}
           onCloseAutoFocus={(event) => {
             event.preventDefault();
-            triggerRef.current?.focus();
+            if (triggerRef.current !== null) focusThroughRow(triggerRef.current);
           }}
         >
           <EmojiPickerPanel

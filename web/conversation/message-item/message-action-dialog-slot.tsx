@@ -4,7 +4,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useRef, type ReactNode } from 'react';
 import type { Message } from '../../service/types';
-import { useDialogSession } from '../../kit';
+import { focusThroughRow, useDialogSession } from '../../kit';
 import { invalidateMessageAndListCaches } from './message-caches';
 
 export type MessageActionDialogKind = 'forward' | 'report';
@@ -37,15 +37,17 @@ interface Opening {
 }
 
 /** Focus back on the menu button the dialog came from, its row first (which places the toolbar). */
-function focusOpener(opener: HTMLElement | null, messageId: string): void {
+export function focusMessageActions(opener: HTMLElement | null, messageId: string): void {
   // The opener's row may have been drawn again meanwhile, or be gone with its toolbar.
   const button =
     opener?.isConnected === true ? opener : document.getElementById(messageActionsId(messageId));
-  const row =
-    button?.closest<HTMLElement>('[data-message-id]') ??
-    document.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(messageId)}"]`);
-  row?.focus({ preventScroll: true });
-  button?.focus({ preventScroll: true });
+  if (button !== null) {
+    focusThroughRow(button);
+    return;
+  }
+  document
+    .querySelector<HTMLElement>(`[data-message-id="${CSS.escape(messageId)}"]`)
+    ?.focus({ preventScroll: true });
 }
 
 export function MessageActionDialogProvider({
@@ -83,7 +85,7 @@ export function MessageActionDialogProvider({
           }}
           onClose={() => {
             dismiss();
-            focusOpener(opener.current, session.value.message.id);
+            focusMessageActions(opener.current, session.value.message.id);
           }}
         />
       )}

@@ -7,7 +7,11 @@ import { errorMessage } from '../../service/api-error';
 import { openSavedConversation, setMessagePinned, shareMessage } from '../../service/endpoints';
 import type { Message } from '../../service/types';
 import { IconButton } from '../../kit';
-import { messageActionsId, useOpenMessageActionDialog } from './message-action-dialog-slot';
+import {
+  focusMessageActions,
+  messageActionsId,
+  useOpenMessageActionDialog,
+} from './message-action-dialog-slot';
 import { invalidateMessageAndListCaches } from './message-caches';
 
 export const MESSAGE_ACTIONS_LABEL = 'Xabar amallari';
@@ -27,6 +31,8 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
   const [copied, setCopied] = useState(false);
   const [copyFailed, setCopyFailed] = useState(false);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // A press or focus elsewhere closed the menu: the focus is left where the person put it.
+  const leftOutside = useRef(false);
 
   useEffect(
     () => () => {
@@ -100,6 +106,18 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
             side="bottom"
             align="end"
             sideOffset={4}
+            onInteractOutside={() => {
+              leftOutside.current = true;
+            }}
+            onCloseAutoFocus={(event) => {
+              event.preventDefault();
+              // An item that moved the focus on (the thread's pane) keeps it.
+              const dropped =
+                document.activeElement === null || document.activeElement === document.body;
+              if (dropped && !leftOutside.current)
+                focusMessageActions(buttonRef.current, message.id);
+              leftOutside.current = false;
+            }}
           >
             {message.threadRootId === null && (
               <DropdownMenu.Item className="message-actions-item" onSelect={onThread}>

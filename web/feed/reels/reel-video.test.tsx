@@ -15,7 +15,13 @@ const CLIP: MediaAsset = {
 };
 
 const videoElement = () => screen.getByLabelText(REEL_VIDEO_TEXTS.name);
-const retryButton = () => screen.getByRole('button', { name: REEL_VIDEO_TEXTS.retryName });
+const retryButton = () =>
+  screen.getByRole('button', { name: (name) => name.includes(REEL_VIDEO_TEXTS.retryName) });
+
+/** What the button shows is in its name, so a person can call it by what they see. */
+function expectNameHoldsShownText(button: HTMLElement) {
+  expect(button).toHaveAccessibleName(expect.stringContaining(button.textContent.trim()));
+}
 
 /** In a plain browser there is no native fetch to fall back on: a direct failure is final. */
 function failPlayback() {
@@ -47,6 +53,16 @@ describe('ReelVideo', () => {
     });
     expect(document.activeElement).toBe(fresh);
     expect(retryButton().textContent).toBe(REEL_VIDEO_TEXTS.retry);
+  });
+
+  it('names the retry with the text it shows, after the failure and while it loads', () => {
+    render(<ReelVideo medium={CLIP} />);
+    failPlayback();
+    expect(retryButton().textContent).toBe(REEL_VIDEO_TEXTS.retry);
+    expectNameHoldsShownText(retryButton());
+    fireEvent.click(retryButton());
+    expect(retryButton().textContent).toBe(REEL_VIDEO_TEXTS.retrying);
+    expectNameHoldsShownText(retryButton());
   });
 
   it('leaves the focus where it was when the video did not hold it', () => {

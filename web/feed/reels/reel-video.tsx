@@ -2,6 +2,7 @@ import { LoaderCircle, RotateCcw, TriangleAlert } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { usePlaybackSource, VIDEO_FETCH_MAX_BYTES } from '../../conversation';
 import type { MediaAsset } from '../../service/types';
+import { nameWithShownText } from './reels-texts';
 
 export const REEL_VIDEO_TEXTS = {
   name: 'Reels videosi',
@@ -30,6 +31,10 @@ export function ReelVideo({ medium, videoRef }: ReelVideoProps) {
   const focusVideoOnPlay = useRef(false);
   const failed = playback.status === 'error';
   const loading = playback.status === 'loading' || waiting;
+  const retryText =
+    (retrying && !failed) || playback.status === 'loading'
+      ? REEL_VIDEO_TEXTS.retrying
+      : REEL_VIDEO_TEXTS.retry;
 
   useEffect(() => {
     if (!failed) return;
@@ -104,13 +109,11 @@ export function ReelVideo({ medium, videoRef }: ReelVideoProps) {
           ref={retryButton}
           type="button"
           className="reel-video-retry"
-          aria-label={REEL_VIDEO_TEXTS.retryName}
+          aria-label={nameWithShownText(retryText, REEL_VIDEO_TEXTS.retryName)}
           onClick={retry}
         >
           <RotateCcw aria-hidden="true" />
-          {(retrying && !failed) || playback.status === 'loading'
-            ? REEL_VIDEO_TEXTS.retrying
-            : REEL_VIDEO_TEXTS.retry}
+          {retryText}
         </button>
       ) : null}
     </div>

@@ -30,3 +30,9 @@ export const REELS_TEXTS = {
   drawerCount: ' ta',
   drawerClose: 'Izohlarni yopish',
 } as const;
+
+/**
+ * A button's name that starts with the text it shows, so that what a person sees is what they can
+ * call it by, followed by what it acts on.
+ */
+export const nameWithShownText = (shown: string, purpose: string) => `${shown} (${purpose})`;

@@ -96,7 +96,8 @@ function answerInTurn(answers: Answer[]) {
   };
 }
 
-const retry = () => screen.getByRole('button', { name: REELS_TEXTS.reload });
+const retry = () =>
+  screen.getByRole('button', { name: (name) => name.includes(REELS_TEXTS.reload) });
 const next = () => screen.getByRole('button', { name: REELS_TEXTS.next });
 
 function renderViewer() {
@@ -148,6 +149,21 @@ describe('ReelsViewer after a page it was asked to load again', { timeout: 20_00
     });
   });
 
+  it('names the retry with the text it shows, after the failure and while it loads', async () => {
+    const release = answerInTurn([{ page: page(['r1', 'r2'], 'c2') }, { fails: true }]);
+    renderViewer();
+    await release();
+    await release();
+    await screen.findByText(REELS_TEXTS.nextFailed);
+    expect(retry()).toHaveAccessibleName(expect.stringContaining(REELS_TEXTS.retry));
+
+    fireEvent.click(retry());
+    await vi.waitFor(() => {
+      expect(retry().textContent).toBe(REELS_TEXTS.reloading);
+    });
+    expect(retry()).toHaveAccessibleName(expect.stringContaining(REELS_TEXTS.reloading));
+  });
+
   it('leaves the focus alone when the viewer went on meanwhile', async () => {
     const release = answerInTurn([
       { page: page(['r1', 'r2'], 'c2') },
@@ -164,7 +180,9 @@ describe('ReelsViewer after a page it was asked to load again', { timeout: 20_00
     close.focus();
     await release();
     await vi.waitFor(() => {
-      expect(screen.queryByRole('button', { name: REELS_TEXTS.reload })).toBeNull();
+      expect(
+        screen.queryByRole('button', { name: (name) => name.includes(REELS_TEXTS.reload) }),
+      ).toBeNull();
     });
     expect(document.activeElement).toBe(close);
   });

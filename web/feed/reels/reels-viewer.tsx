@@ -28,7 +28,7 @@ import { ReelAuthor } from './reel-author';
 import { ReelCaption } from './reel-caption';
 import { ReelCommentsDrawer } from './reel-comments-drawer';
 import { ReelVideo } from './reel-video';
-import { REELS_TEXTS } from './reels-texts';
+import { nameWithShownText, REELS_TEXTS } from './reels-texts';
 
 interface Override {
   readonly liked?: boolean;
@@ -241,6 +241,7 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
           ? REELS_TEXTS.refreshFailed
           : null;
   const pageFailed = !loadingPage && (nextPageFailed || (refetchFailed && retryRefetch));
+  const reloadText = loadingPage ? REELS_TEXTS.reloading : REELS_TEXTS.retry;
   const shownFeedback = feedback !== null && post?.id === feedback.postId ? feedback : null;
 
   return (
@@ -359,10 +360,10 @@ export default function ReelsViewer({ scope, seed, onClose }: ReelsViewerProps) 
                 ref={retryButton}
                 type="button"
                 className="reels-reload"
-                aria-label={REELS_TEXTS.reload}
+                aria-label={nameWithShownText(reloadText, REELS_TEXTS.reload)}
                 onClick={retryLoad}
               >
-                {loadingPage ? REELS_TEXTS.reloading : REELS_TEXTS.retry}
+                {reloadText}
               </button>
             </div>
           ) : null}

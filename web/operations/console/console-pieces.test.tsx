@@ -3,10 +3,11 @@ import { act, cleanup, render, renderHook, screen, waitFor } from '@testing-libr
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DeliveryOrderSchema, type DispatchIssue } from '../../service/types';
-import { deliveryOrderJson } from '../../service/types/fixtures.test-support';
+import { DeliveryOrderSchema, TaxiTripSchema, type DispatchIssue } from '../../service/types';
+import { deliveryOrderJson, taxiTripJson } from '../../service/types/fixtures.test-support';
 import { IssueCard, PhoneLink } from './console-pieces';
 import { DeliveryOrderCard } from '../delivery/delivery-order-card';
+import { TaxiTripCard } from '../taxi/taxi-trip-card';
 import { useConsoleSelection } from './use-console-dashboard';
 import { GEOCODE_FAILED_TEXT, useDispatchDraft } from '../dispatch/use-dispatch-draft';
 
@@ -286,5 +287,40 @@ describe('an order card', () => {
     const order = DeliveryOrderSchema.parse({ ...deliveryOrderJson(), status });
     render(<DeliveryOrderCard order={order} selected={false} onClick={() => undefined} />);
     expect(screen.getByText(shown)).toHaveClass('delivery-status');
+  });
+});
+
+describe('a console card read aloud', () => {
+  const issues = (open: number) => ({ issueSummary: { open, total: open, latestReason: null } });
+  const deliveryCard = (json: Record<string, unknown>) => (
+    <DeliveryOrderCard
+      order={DeliveryOrderSchema.parse({ ...deliveryOrderJson(), ...json })}
+      selected={false}
+      onClick={() => undefined}
+    />
+  );
+  const taxiCard = (json: Record<string, unknown>) => (
+    <TaxiTripCard
+      trip={TaxiTripSchema.parse({ ...taxiTripJson(), ...json })}
+      selected={false}
+      onClick={() => undefined}
+    />
+  );
+
+  // Each figure's icon is hidden from screen readers, so the figure says what it counts.
+  it.each([
+    ['an order its open issues', deliveryCard(issues(2)), ['2 ochiq murojaat']],
+    ['a trip its passengers', taxiCard({ passengerCount: 3 }), ["3 yo'lovchi"]],
+    ['a trip one passenger when none is recorded', taxiCard({}), ["1 yo'lovchi"]],
+    [
+      'a trip its passengers and its open issues',
+      taxiCard({ passengerCount: 2, ...issues(1) }),
+      ["2 yo'lovchi", '1 ochiq murojaat'],
+    ],
+  ])('names for %s', (_case, card, phrases) => {
+    render(card);
+    for (const phrase of phrases) {
+      expect(screen.getByRole('button')).toHaveAccessibleName(expect.stringContaining(phrase));
+    }
   });
 });

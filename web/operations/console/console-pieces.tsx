@@ -1,7 +1,7 @@
 // Pieces both consoles' docks and inspectors are built of: list states, titled sections, contact
-// rows with phone links, and the issue card.
+// rows with phone links, the issue card, and the figures on the docks' cards.
 import { useMutation } from '@tanstack/react-query';
-import { Phone } from 'lucide-react';
+import { Phone, TriangleAlert } from 'lucide-react';
 import { useId, useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { openLinkExternally } from '../../service/native/opener';
@@ -22,6 +22,7 @@ export const UNNAMED_TEXT = "Nomi ko'rsatilmagan";
 export const CONTACT_SUFFIX = " bilan bog'lanish";
 export const ISSUE_UPDATED_TEXT = 'Murojaat holati yangilandi';
 export const ISSUE_UPDATE_FAILED_TEXT = "Murojaatni yangilab bo'lmadi";
+export const OPEN_ISSUES_SUFFIX = ' ochiq murojaat';
 
 export interface OperationsListStateProps {
   readonly icon: ReactNode;
@@ -218,5 +219,37 @@ export function StatusChip({
 }) {
   return (
     <span className={`delivery-status ${status.toLowerCase()}`}>{statusLabel(labels, status)}</span>
+  );
+}
+
+/** A card's figure after its icon: the icon means nothing to a screen reader, so it reads `said`. */
+export function CardFigure({
+  className,
+  icon,
+  shown,
+  said,
+}: {
+  readonly className: string;
+  readonly icon: ReactNode;
+  readonly shown: number;
+  readonly said: string;
+}) {
+  return (
+    <span className={className}>
+      {icon}
+      <span aria-hidden="true">{shown}</span>
+      <span className="visually-hidden">{said}</span>
+    </span>
+  );
+}
+
+export function OpenIssuesMark({ count }: { readonly count: number }) {
+  return (
+    <CardFigure
+      className="delivery-order-issues"
+      icon={<TriangleAlert aria-hidden="true" size={12} />}
+      shown={count}
+      said={`${String(count)}${OPEN_ISSUES_SUFFIX}`}
+    />
   );
 }

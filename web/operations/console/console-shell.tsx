@@ -157,7 +157,18 @@ function ConsoleFilterBar<F extends string>(props: ConsoleFilterBarProps<F>) {
   const [rowRef, overflow] = useRowOverflow();
   return (
     <div className="delivery-filter-bar">
-      <nav ref={rowRef} aria-label={props.navLabel} data-overflow={overflow ?? undefined}>
+      <nav
+        ref={rowRef}
+        aria-label={props.navLabel}
+        data-overflow={overflow ?? undefined}
+        onFocus={(event) => {
+          // Focus alone scrolls a tab only until its box shows, leaving its ring under the cut
+          // edge; this keeps the row's scroll padding clear around it.
+          if (event.target !== event.currentTarget) {
+            event.target.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+          }
+        }}
+      >
         {props.filters.map((each) => (
           <button
             key={each.id}

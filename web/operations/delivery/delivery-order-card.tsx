@@ -1,7 +1,7 @@
-import { ChevronRight, Hourglass, MapPin, Package, Store, TriangleAlert } from 'lucide-react';
+import { ChevronRight, Hourglass, MapPin, Package, Store } from 'lucide-react';
 import type { DeliveryOrder } from '../../service/types';
 import { joinClassNames, nameInitials } from '../../kit';
-import { StatusChip } from '../console/console-pieces';
+import { OpenIssuesMark, StatusChip } from '../console/console-pieces';
 import { DELIVERY_STATUS_LABELS } from './delivery-labels';
 import { formatOperationsTime } from '../dispatch/dispatcher-format';
 import { formatDistance } from '../maps/maps-bootstrap';
@@ -44,12 +44,7 @@ export function DeliveryOrderCard({ order, selected, onClick }: DeliveryOrderCar
         <span className="delivery-order-meta">
           <span>{formatOperationsTime(order.createdAt)}</span>
           <span>{formatDistance(order.route.distanceM)}</span>
-          {order.issueSummary.open > 0 ? (
-            <span className="delivery-order-issues">
-              <TriangleAlert aria-hidden="true" size={12} />
-              {order.issueSummary.open}
-            </span>
-          ) : null}
+          {order.issueSummary.open > 0 ? <OpenIssuesMark count={order.issueSummary.open} /> : null}
         </span>
         <span className="delivery-order-assignee">
           {order.courier ? (

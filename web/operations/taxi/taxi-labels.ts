@@ -72,6 +72,7 @@ export function progressActionsOf(actions: readonly string[]): TripProgressActio
 
 /** A missing passenger count means one passenger. */
 export const passengersOf = (count: number | null) => count ?? 1;
+export const PASSENGERS_SUFFIX = " yo'lovchi";
 
 export const ETA_UNKNOWN_TEXT = 'ETA —';
 

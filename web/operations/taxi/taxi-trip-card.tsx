@@ -1,9 +1,9 @@
-import { Car, ChevronRight, Hourglass, MapPin, TriangleAlert, Users } from 'lucide-react';
+import { Car, ChevronRight, Hourglass, MapPin, Users } from 'lucide-react';
 import type { TaxiTrip } from '../../service/types';
 import { joinClassNames, nameInitials } from '../../kit';
-import { StatusChip } from '../console/console-pieces';
+import { CardFigure, OpenIssuesMark, StatusChip } from '../console/console-pieces';
 import { formatDistance } from '../maps/maps-bootstrap';
-import { passengersOf, TAXI_STATUS_LABELS, waitingText } from './taxi-labels';
+import { PASSENGERS_SUFFIX, passengersOf, TAXI_STATUS_LABELS, waitingText } from './taxi-labels';
 
 export const NO_DROPOFF_TEXT = 'Manzil kiritilmagan';
 
@@ -14,6 +14,7 @@ export interface TaxiTripCardProps {
 }
 
 export function TaxiTripCard({ trip, selected, onClick }: TaxiTripCardProps) {
+  const passengers = passengersOf(trip.passengerCount);
   return (
     <button
       type="button"
@@ -36,16 +37,13 @@ export function TaxiTripCard({ trip, selected, onClick }: TaxiTripCardProps) {
         </span>
         <span className="delivery-order-meta">
           <span>{formatDistance(trip.route.distanceM)}</span>
-          <span className="taxi-passengers">
-            <Users aria-hidden="true" size={12} />
-            {passengersOf(trip.passengerCount)}
-          </span>
-          {trip.issueSummary.open > 0 ? (
-            <span className="delivery-order-issues">
-              <TriangleAlert aria-hidden="true" size={12} />
-              {trip.issueSummary.open}
-            </span>
-          ) : null}
+          <CardFigure
+            className="taxi-passengers"
+            icon={<Users aria-hidden="true" size={12} />}
+            shown={passengers}
+            said={`${String(passengers)}${PASSENGERS_SUFFIX}`}
+          />
+          {trip.issueSummary.open > 0 ? <OpenIssuesMark count={trip.issueSummary.open} /> : null}
         </span>
         <span className="delivery-order-assignee">
           {trip.driver ? (

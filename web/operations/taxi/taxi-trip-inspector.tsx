@@ -37,6 +37,7 @@ import {
   CANCEL_CONFIRM_TEXT,
   canCancelWith,
   offerEta,
+  PASSENGERS_SUFFIX,
   passengersOf,
   progressActionsOf,
   TAXI_STATUS_LABELS,
@@ -335,7 +336,12 @@ function taxiInspector(confirmCancel: ConfirmCancel): InspectorKind<TaxiTripDeta
     },
     route: {
       dropoffHeading: 'BORISH MANZILI',
-      fact: (trip) => <>{passengersOf(trip.passengerCount)} yo&apos;lovchi</>,
+      fact: (trip) => (
+        <>
+          {passengersOf(trip.passengerCount)}
+          {PASSENGERS_SUFFIX}
+        </>
+      ),
     },
     issues: { roleWord: 'Dispetcher', update: updateTaxiTripIssue },
     eventsTitle: 'Audit va harakatlar tarixi',

@@ -111,3 +111,53 @@ export function deliveryOrderJson(): Record<string, unknown> {
     updatedAt: '2024-02-29T10:00:00Z',
   };
 }
+
+export function taxiTripJson(): Record<string, unknown> {
+  const point = { lat: 41.3, lng: 69.2, address: 'Chilonzor 1', note: null };
+  return {
+    id: 't1',
+    code: 'T-1',
+    status: 'SEARCHING',
+    source: 'DISPATCHER',
+    dispatchMode: 'AUTO',
+    vehicleClass: 'ECONOMY',
+    passengerCount: null,
+    route: { pickup: point, dropoff: null, distanceM: 5900, durationS: 600 },
+    fare: {
+      baseTiyin: 500000,
+      distanceTiyin: 0,
+      timeTiyin: 0,
+      surchargeTiyin: 0,
+      quotedTiyin: 500000,
+      finalTiyin: null,
+      cancellationFeeTiyin: 0,
+      currency: 'UZS',
+      paymentMethod: 'CASH',
+    },
+    deposit: { amountTiyin: null, capturedTiyin: null, status: null },
+    customer: {
+      id: 'u2',
+      displayName: 'Olim',
+      username: null,
+      phone: '+998901112233',
+      contactPhone: null,
+      avatarUrl: null,
+    },
+    driver: null,
+    offerSummary: { active: 0, total: 0, lowestTiyin: null },
+    cancellation: { by: null, reasonId: null, note: null },
+    issueSummary: { open: 0, total: 0, latestReason: null },
+    timeline: {
+      scheduledAt: null,
+      expiresAt: null,
+      assignedAt: null,
+      arrivedAt: null,
+      startedAt: null,
+      completedAt: null,
+      cancelledAt: null,
+    },
+    actions: ['ASSIGN'],
+    createdAt: '2024-02-29T10:00:00Z',
+    updatedAt: '2024-02-29T10:00:00Z',
+  };
+}
