@@ -478,6 +478,12 @@ export class PersonCallSession {
     const call = await this.ports.getCall(held.callId);
     if (!this.stillIdleWithoutCall()) return;
     this.expectIncoming = false;
+    if (ringsForViewer(call)) {
+      // Not answered here after all: it rings again.
+      this.ports.hold?.release();
+      this.takeIncoming(call);
+      return;
+    }
     const generation = this.machine.advance();
     this.machine.beginCall();
     this.machine.set({ lobby: null, call, peer: call.peer, kind: call.kind });
