@@ -1,13 +1,12 @@
 // The engine's web process of the window can end under the program (a crash, the memory limit, a
 // kill). The window then shows the application again in a new process, signed in from the stored
 // session, instead of staying a dead window with nothing left in it to close it.
-import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import { mainWindowShown, SIGNED_IN_SHELL } from './program';
 import { useStandIn, useTavlo } from './tavlo';
+import { webProcesses } from './web-processes';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -17,30 +16,6 @@ const CHAT_LIST = '/chat/conversations';
 const CHAT_ITEM = '.conversation-sidebar';
 // A new process, a page load and the start from the stored session, on a loaded machine.
 const BACK_TIMEOUT_MS = 90_000;
-
-/** The engine's web processes under `pid`, at any depth (a sandbox may stand between). */
-function webProcesses(pid: number): number[] {
-  const found: number[] = [];
-  const children = (parent: number): number[] =>
-    spawnSync('pgrep', ['-P', String(parent)], { encoding: 'utf8' })
-      .stdout.split('\n')
-      .filter((line) => line.trim() !== '')
-      .map(Number);
-  const visit = (parent: number): void => {
-    for (const child of children(parent)) {
-      let command: string;
-      try {
-        command = readFileSync(`/proc/${String(child)}/cmdline`, 'utf8');
-      } catch {
-        continue; // already gone
-      }
-      if (command.includes('WebKitWebProcess')) found.push(child);
-      visit(child);
-    }
-  };
-  visit(pid);
-  return found;
-}
 
 /** The stand-in's log of the signed-in start (the bootstrap and the chat list the shell draws). */
 async function signedInStarts(after: number): Promise<{ bootstrap: boolean; chats: boolean }> {

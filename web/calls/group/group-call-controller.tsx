@@ -16,6 +16,7 @@ import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../../service/
 import { CallLobby } from '../shared/call-lobby';
 import { groupCallRequestStore } from '../shared/call-requests';
 import { callTones } from '../shared/call-tones';
+import { groupCallHold } from './group-call-hold';
 import {
   GROUP_CALL_TEXTS,
   GroupCallSession,
@@ -56,6 +57,7 @@ function useGroupCallSession(props: GroupCallControllerProps): GroupCallSession 
       invalidateGroupCall: (conversationId) => {
         void queryClient.invalidateQueries({ queryKey: queryKeys.groupCall.of(conversationId) });
       },
+      hold: props.onFinished !== undefined && canPresentOwnWindow() ? groupCallHold() : null,
       onFinished: null,
       errorMessage,
       statusOf,

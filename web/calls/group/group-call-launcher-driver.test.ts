@@ -11,6 +11,17 @@ import {
 import { groupCallRequestStore } from '../shared/call-requests';
 import { countDestroyedListeners } from '../shared/destroyed-listeners.test-support';
 import { GroupCallLauncherDriver } from './group-call-launcher-driver';
+import { groupCallHold } from './group-call-hold';
+
+// What the main window sent the service for a group call.
+const sent = vi.hoisted(() => [] as [string, string][]);
+
+vi.mock('../../service/endpoints/calls', () => ({
+  sendGroupCallAction: (callId: string, action: string) => {
+    sent.push([callId, action]);
+    return Promise.resolve({});
+  },
+}));
 
 let shell: FakeShell;
 let windows: string[];
@@ -27,6 +38,7 @@ async function settle(): Promise<void> {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  sent.length = 0;
   windows = ['main'];
   shell = installFakeShell();
   shell.on(W.allWindows, () => [...windows]);
@@ -167,5 +179,35 @@ describe('GroupCallLauncherDriver', () => {
     expect(listeners.count()).toBe(1);
     stop();
     expect(listeners.count()).toBe(0);
+  });
+});
+
+describe('GroupCallLauncherDriver, a group-call window that goes while in its call', () => {
+  beforeEach(async () => {
+    // The shell hands an emitted event to every listening page, this one included.
+    shell.on(W.emit, (args) => {
+      shell.emit(String(args.event), args.payload);
+      return null;
+    });
+    windows.push('group-call');
+    await settle();
+  });
+
+  it.each([
+    ['still in it: leaves it at the service and the dock says so', false, [['gc-1', 'leave']]],
+    ['after leaving it: sends nothing more', true, []],
+  ])('%s', async (_name, released, expected) => {
+    const hold = groupCallHold(null);
+    hold.hold({ callId: 'gc-1', microphoneEnabled: true, cameraEnabled: false });
+    if (released) hold.release();
+    await settle();
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+    await settle();
+    expect(sent).toEqual(expected);
+    expect(driver.snapshot()).toMatchObject({
+      windowOpen: false,
+      error: released ? null : "Qo'ng'iroq yakunlandi",
+    });
   });
 });

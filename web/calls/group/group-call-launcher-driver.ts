@@ -1,12 +1,18 @@
 // The main window's side of group calls in the desktop shell: each request becomes the window
-// `group-call`, one at a time, and the dock's state is kept here.
+// `group-call`, one at a time, and the dock's state is kept here. A window that went while it was
+// in a call leaves that call at the service through here.
+import { sendGroupCallAction } from '../../service/endpoints/calls';
+import { CALL_TEXTS } from '../shared/call-texts';
 import { groupCallRequestStore, type GroupCallRequest } from '../shared/call-requests';
 import { CallWindowDockModel } from '../shared/call-window-dock-model';
 import { GROUP_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
 import { groupCallWindowOptions } from './group-call-window-options';
 
 export class GroupCallLauncherDriver {
-  private readonly dock = new CallWindowDockModel(GROUP_CALL_WINDOW_LABEL);
+  private readonly dock = new CallWindowDockModel(GROUP_CALL_WINDOW_LABEL, async (callId) => {
+    await sendGroupCallAction(callId, 'leave');
+    return CALL_TEXTS.ended;
+  });
   private lastToken: string | null = null;
   private readonly cleanups: (() => void)[] = [];
 

@@ -12,6 +12,8 @@ import {
 } from './group-call-session';
 import { INITIAL_CALL_MEDIA_SNAPSHOT } from '../media/call-media-snapshot';
 import type { PersonCallRoom } from '../shared/session-media';
+import { holdPage } from '../shared/call-hold.test-support';
+import { groupCallHold } from './group-call-hold';
 
 class Refusal extends Error {
   constructor(readonly status: number) {
@@ -138,6 +140,7 @@ beforeEach(() => {
     },
     notifyCue: (kind) => log.push(`cue ${kind}`),
     invalidateGroupCall: (conversationId) => log.push(`invalidate ${conversationId}`),
+    hold: null,
     onFinished: () => {
       finished += 1;
     },
@@ -468,5 +471,48 @@ describe('GroupCallSession, one control at a time', () => {
     await leaving;
     expect(session.snapshot().busy).toBe(false);
     expect(finished).toBe(1);
+  });
+});
+
+describe('GroupCallSession, its window brought back after the page process ended', () => {
+  /** The window's first page in the call with its camera off, and the page that comes back. */
+  async function pageBack(): Promise<{ reports: (string | null)[] }> {
+    const page = holdPage();
+    ports.hold = groupCallHold(page.storage, page.tell);
+    session.takeRequest(START);
+    session.setLobbyCamera(false);
+    await session.join();
+    expect(page.reports).toEqual(['gc-1']);
+    // Nothing of the first page runs on; its end is no leave.
+    session.dispose();
+    log = [];
+    session = new GroupCallSession(ports, INITIAL_CALL_MEDIA_SNAPSHOT);
+    // The window's address asks for the start again, as it did the first time.
+    session.takeRequest({ ...START, token: 't-3' });
+    await settle();
+    return page;
+  }
+
+  it('joins the call it was in again with the same devices, with no lobby and no second start', async () => {
+    const page = await pageBack();
+    expect(log).toEqual([
+      'load',
+      'prepare AUDIO microphone:true',
+      'join gc-1',
+      'invalidate c-oila',
+      'connect AUDIO camera:false {"microphoneEnabled":true,"cameraEnabled":false}',
+      'cue joined',
+    ]);
+    expect(session.snapshot()).toMatchObject({ lobby: null, busy: false, hasRoom: true });
+    await session.leave();
+    expect(page.reports.at(-1)).toBeNull();
+  });
+
+  it('finishes when the call cannot be joined again, leaving it to the main window', async () => {
+    ports.joinGroupCall = () => Promise.reject(new Refusal(404));
+    const page = await pageBack();
+    expect(finished).toBe(1);
+    expect(log.filter((entry) => entry.startsWith('leave'))).toEqual([]);
+    expect(page.reports).toEqual(['gc-1']);
   });
 });

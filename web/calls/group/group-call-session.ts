@@ -4,11 +4,13 @@
 import type { GroupCallActionWord } from '../../service/endpoints/calls';
 import { SnapshotStore } from '../../kit/snapshot-store';
 import type { CallKind, GroupCall, GroupCallWithMedia } from '../../service/types';
+import type { CallHoldPort } from '../shared/call-hold';
 import type { GroupCallRequest } from '../shared/call-requests';
 import type { CueKind } from '../shared/call-tones';
 import { settleWithin } from '../shared/call-window';
 import type { PersonCallMedia, PersonCallRoom } from '../shared/session-media';
 import type { CallMediaSnapshot } from '../media/call-media-snapshot';
+import type { HeldGroupCall } from './group-call-hold';
 
 export const GROUP_HEARTBEAT_MS = 15_000;
 export const GROUP_LEAVE_LIMIT_MS = 2_000;
@@ -31,6 +33,8 @@ export interface GroupCallPorts {
   notifyCue(kind: CueKind): void;
   /** Invalidates the conversation header's view of its running call. */
   invalidateGroupCall(conversationId: string): void;
+  /** The group-call window's hold on its call, kept across its page's restarts; none in a page. */
+  hold: CallHoldPort<HeldGroupCall> | null;
   /** The finish action (the window destroys itself); none in a page. Replaceable later. */
   onFinished: (() => void) | null;
   errorMessage(failure: unknown): string;
@@ -108,6 +112,22 @@ export class GroupCallSession {
     if (this.state.call !== null || this.room !== null || this.state.lobby !== null) return;
     this.finished = false;
     this.finishCalled = false;
+    const held = this.ports.hold?.read() ?? null;
+    if (held !== null) {
+      // The page came back after its engine process ended: into the call the window was in, with
+      // the same devices and no lobby, never a second start.
+      const { conversationId, name, kind, token } = request;
+      this.update({
+        lobby: { action: 'join', conversationId, name, kind, token, callId: held.callId },
+        name,
+        error: null,
+        minimized: false,
+        lobbyMicrophone: held.microphoneEnabled,
+        lobbyCamera: held.cameraEnabled,
+      });
+      void this.join(true);
+      return;
+    }
     this.update({
       lobby: request,
       name: request.name,
@@ -138,8 +158,12 @@ export class GroupCallSession {
     this.update({ devicesOpen: on });
   }
 
-  /** "Qo'ng'iroqni boshlash" or "Qo'shilish". */
-  async join(): Promise<void> {
+  /**
+   * "Qo'ng'iroqni boshlash" or "Qo'shilish"; `returning` when the page came back to the call its
+   * window held. A return that fails finishes the window: the main window, which knows the call,
+   * leaves it at the service and says so.
+   */
+  async join(returning = false): Promise<void> {
     const lobby = this.state.lobby;
     if (lobby === null || this.state.busy) return;
     const generation = ++this.generation;
@@ -161,6 +185,11 @@ export class GroupCallSession {
         return;
       }
       obtained = answer.call;
+      this.ports.hold?.hold({
+        callId: answer.call.id,
+        microphoneEnabled: lobbyMicrophone,
+        cameraEnabled: lobbyCamera,
+      });
       this.storeCall(answer.call);
       const room = media.createRoom(
         (snapshot) => {
@@ -187,14 +216,19 @@ export class GroupCallSession {
       if (generation !== this.generation) return;
       this.update({ error: this.ports.errorMessage(failure) });
       if (obtained !== null) {
-        this.ports.sendGroupCallAction(obtained.id, 'leave').catch(ignore);
+        if (!returning) this.ports.sendGroupCallAction(obtained.id, 'leave').catch(ignore);
         this.stopHeartbeat();
         this.update({ call: null });
       }
+      if (!returning) this.ports.hold?.release();
       const room = this.room;
       this.room = null;
       this.update({ hasRoom: false, media: this.initialMedia });
       await room?.disconnect().catch(ignore);
+      if (returning) {
+        this.finished = true;
+        this.callFinish();
+      }
     } finally {
       if (generation === this.generation) this.update({ busy: false });
     }
@@ -295,6 +329,7 @@ export class GroupCallSession {
       }
     }
     this.stopHeartbeat();
+    this.ports.hold?.release();
     const room = this.room;
     this.room = null;
     await room?.disconnect().catch(ignore);

@@ -44,6 +44,7 @@ import { personCallRequestStore } from '../shared/call-requests';
 import { callTones } from '../shared/call-tones';
 import { browserWakeLockPage, ScreenWakeLock } from './screen-wake-lock';
 import { loadSessionMedia } from '../shared/session-media';
+import { personCallHold } from './person-call-hold';
 import { PERSON_CALL_VIEW_TEXTS, PersonCallOverlay } from './person-call-overlay';
 import type { PersonCallPorts } from './person-call-ports';
 import { PersonCallSession } from './person-call-session';
@@ -108,6 +109,7 @@ function useSession(props: PersonCallControllerProps): PersonCallSession {
               }),
           }
         : null,
+      hold: nativeWindow ? personCallHold() : null,
       onFinished: props.onFinished === undefined ? null : () => finishRef.current?.(),
       errorMessage,
       now: () => Date.now(),

@@ -108,6 +108,7 @@ export class PersonCallMachine {
   // for it (at most the close-request wait), so tearing the window down cannot cut it off.
   end(call: Call | null, text?: string, pending?: Promise<unknown>): void {
     const generation = this.advance();
+    this.ports.hold?.release();
     this.ports.tones.stop();
     this.dropRoom();
     this.set({
@@ -138,6 +139,8 @@ export class PersonCallMachine {
 
   fail(failure: unknown): void {
     this.advance();
+    // The call is cancelled or hung up below: nothing is left to return to.
+    this.ports.hold?.release();
     this.ports.tones.stop();
     this.dropRoom();
     this.set({

@@ -3,6 +3,7 @@
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { Call, CallKind, CallWithMedia, Page } from '../../service/types';
 import type { LoopingToneKind } from '../shared/call-tones';
+import type { PersonCallHoldPort } from './person-call-hold';
 import type { PersonCallMedia } from '../shared/session-media';
 
 /** The call window's own window, in native window mode only. */
@@ -40,6 +41,8 @@ export interface PersonCallPorts {
   wakeLock: { want(on: boolean): void };
   /** Present only in native window mode. */
   window: PersonCallWindowPort | null;
+  /** The call window's hold on its call, kept across its page's restarts; none in a page. */
+  hold: PersonCallHoldPort | null;
   /** The finish action (the window destroys itself); none in a page. */
   onFinished: (() => void) | null;
   errorMessage(failure: unknown): string;

@@ -4,7 +4,9 @@ import { expect, vi } from 'vitest';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { Call, CallKind, CallWithMedia, UserSummary } from '../../service/types';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from '../media/call-media-snapshot';
+import { holdPage, type HoldPage } from '../shared/call-hold.test-support';
 import { personCallOf } from './person-call-fixture.test-support';
+import { personCallHold } from './person-call-hold';
 import type { PersonCallPorts } from './person-call-ports';
 import type { PersonCallMedia, PersonCallRoom } from '../shared/session-media';
 import { PersonCallSession } from './person-call-session';
@@ -46,12 +48,17 @@ export interface Harness {
   /** The window's fullscreen state as the shell answers it, and its resize listeners. */
   windowFullscreen: boolean;
   resized: Set<() => void>;
+  /** The call window's page storage, where its hold outlives a session (window harnesses only). */
+  page: HoldPage;
   startCall: ReturnType<typeof vi.fn<PersonCallPorts['startCall']>>;
   prepare: ReturnType<typeof vi.fn<PersonCallMedia['prepareCallDevices']>>;
 }
 
-export function harness(options: { window?: boolean; listed?: Call[] } = {}): Harness {
+export function harness(
+  options: { window?: boolean; listed?: Call[]; page?: HoldPage } = {},
+): Harness {
   const h: Harness = {
+    page: options.page ?? holdPage(),
     actions: [],
     acks: [],
     ringtone: [],
@@ -160,6 +167,7 @@ export function harness(options: { window?: boolean; listed?: Call[] } = {}): Ha
             notify: () => Promise.resolve(),
           }
         : null,
+    hold: options.window === true ? personCallHold(h.page.storage, h.page.tell) : null,
     onFinished: () => {
       h.finished += 1;
     },

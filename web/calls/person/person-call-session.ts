@@ -8,6 +8,7 @@ import type { Call } from '../../service/types';
 import type { PersonCallRequest } from '../shared/call-requests';
 import { settleWithin } from '../shared/call-window';
 import { PersonCallMachine, Superseded } from './person-call-machine';
+import type { HeldPersonCall } from './person-call-hold';
 import type { PersonCallPorts } from './person-call-ports';
 import type { PersonCallRoom } from '../shared/session-media';
 import type { PresentationMode } from './person-call-presentation';
@@ -82,6 +83,16 @@ export class PersonCallSession {
   /** A request from the request store: acted on only while idle (a lobby shown is replaced). */
   takeRequest(request: PersonCallRequest, prejoin: boolean): void {
     if (this.state.phase !== 'idle') return;
+    // The window's address names the call this window placed before its page came back: no
+    // second call, the page returns to that one.
+    if (this.ports.hold?.read() != null) return;
+    // Its start was sent before the page came back: sent again under the same key, it gives the
+    // call the service may already hold, never a second one.
+    const placing = this.ports.hold?.placing() ?? null;
+    if (placing !== null) {
+      void this.startOutgoing({ ...request, token: placing });
+      return;
+    }
     if (prejoin) {
       this.machine.set({
         lobby: request,
@@ -150,6 +161,7 @@ export class PersonCallSession {
       );
       this.machine.check(generation);
       this.machine.set({ notice: prepared.notice });
+      this.ports.hold?.place(request.token);
       const started = await this.ports.startCall({
         calleeId: request.calleeId,
         kind: request.kind,
@@ -160,10 +172,20 @@ export class PersonCallSession {
         return;
       }
       const call = started.call;
+      this.ports.hold?.hold({
+        callId: call.id,
+        grant: started.media,
+        cameraAvailable: prepared.cameraAvailable,
+        microphoneEnabled: choices?.microphoneEnabled ?? true,
+        cameraEnabled: choices?.cameraEnabled ?? true,
+      });
       const early = this.early;
-      if (early.ended?.id === call.id) {
+      // A start sent again after the page came back may give a call that is already over.
+      const ended =
+        call.status === 'ENDED' ? call : early.ended?.id === call.id ? early.ended : null;
+      if (ended !== null) {
         this.machine.set({ call });
-        this.machine.end(early.ended);
+        this.machine.end(ended);
         return;
       }
       // Accepted before the answer came: straight to connecting, without a ringback at all.
@@ -250,6 +272,13 @@ export class PersonCallSession {
         return;
       }
       this.machine.set({ call: accepted.call });
+      this.ports.hold?.hold({
+        callId: accepted.call.id,
+        grant: accepted.media,
+        cameraAvailable: prepared.cameraAvailable,
+        microphoneEnabled: true,
+        cameraEnabled: true,
+      });
       await this.machine.joinRoom(
         generation,
         accepted.media,
@@ -415,6 +444,11 @@ export class PersonCallSession {
         return;
       }
       if (this.state.phase !== 'idle') return;
+      const held = this.ports.hold?.read() ?? null;
+      if (held !== null) {
+        await this.returnToHeld(held);
+        return;
+      }
       const page = await this.ports.listCalls();
       // The answer may come after the phase moved on.
       if (!this.stillIdleWithoutCall()) return;
@@ -432,6 +466,41 @@ export class PersonCallSession {
     } finally {
       this.refreshing = false;
     }
+  }
+
+  /**
+   * The window's page came back after its engine process ended, holding a call: back into that
+   * call with the grant it had. A call over meanwhile shows its end; a room that cannot be joined
+   * again finishes the window, and the main window, which knows the call, ends it at the service
+   * and says so. A failed read is tried again by the next re-read.
+   */
+  private async returnToHeld(held: HeldPersonCall): Promise<void> {
+    const call = await this.ports.getCall(held.callId);
+    if (!this.stillIdleWithoutCall()) return;
+    this.expectIncoming = false;
+    if (ringsForViewer(call)) {
+      // Not answered here after all: it rings again.
+      this.ports.hold?.release();
+      this.takeIncoming(call);
+      return;
+    }
+    const generation = this.machine.advance();
+    this.machine.beginCall();
+    this.machine.set({ lobby: null, call, peer: call.peer, kind: call.kind });
+    if (call.status === 'ENDED') {
+      this.machine.end(call);
+      return;
+    }
+    this.machine.set({ phase: call.status === 'RINGING' ? 'outgoing' : 'connecting' });
+    const choices = {
+      microphoneEnabled: held.microphoneEnabled,
+      cameraEnabled: held.cameraEnabled,
+    };
+    this.machine
+      .joinRoom(generation, held.grant, call.kind, held.cameraAvailable, choices)
+      .catch(() => {
+        if (generation === this.machine.generation) this.machine.finish();
+      });
   }
 
   /**

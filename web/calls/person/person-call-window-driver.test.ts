@@ -15,6 +15,7 @@ import type { Call } from '../../service/types';
 import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
 import { countDestroyedListeners } from '../shared/destroyed-listeners.test-support';
 import { personCallOf } from './person-call-fixture.test-support';
+import { personCallHold } from './person-call-hold';
 import { personCallRequestStore } from '../shared/call-requests';
 import {
   CALL_WINDOW_FAILED_TEXT,
@@ -24,11 +25,23 @@ import {
 } from './person-call-window-driver';
 
 const listed = vi.hoisted(() => ({ calls: [] as unknown[], asked: 0 }));
+// The service's side of a call the main window ends: the call as read, and the actions sent.
+const service = vi.hoisted(() => ({
+  latest: null as Call | null,
+  sent: [] as [string, string][],
+}));
 
 vi.mock('../../service/endpoints/calls', () => ({
   listCalls: () => {
     listed.asked += 1;
     return Promise.resolve({ items: listed.calls, nextCursor: null, hasMore: false });
+  },
+  getCall: () => Promise.resolve(service.latest),
+  sendCallAction: (callId: string, action: string) => {
+    service.sent.push([callId, action]);
+    const ended = { ...service.latest, status: 'ENDED' };
+    const endReason = action === 'cancel' ? 'CANCELLED' : 'COMPLETED';
+    return Promise.resolve({ ...ended, endReason });
   },
 }));
 
@@ -80,6 +93,8 @@ beforeEach(() => {
   vi.useFakeTimers();
   listed.calls = [];
   listed.asked = 0;
+  service.latest = null;
+  service.sent = [];
   seen = 0;
   windows = ['main'];
   visible = false;
@@ -449,5 +464,79 @@ describe('PersonCallWindowDriver, outgoing calls', () => {
     release();
     await settle();
     expect(callsOf(W.create)).toHaveLength(1);
+  });
+});
+
+describe('PersonCallWindowDriver, a call window that goes while it holds its call', () => {
+  const GRANT = {
+    provider: 'LIVEKIT',
+    serverUrl: 'wss://media.tavlo.uz',
+    participantToken: 't',
+  } as const;
+  const held = {
+    callId: 'call-7',
+    grant: GRANT,
+    cameraAvailable: true,
+    microphoneEnabled: true,
+    cameraEnabled: true,
+  } as const;
+
+  beforeEach(async () => {
+    // The shell hands an emitted event to every listening page, this one included.
+    shell.on(W.emit, (args) => {
+      shell.emit(String(args.event), args.payload);
+      return null;
+    });
+    windows.push('person-call');
+    await settle();
+  });
+
+  it.each<[string, Call, [string, string][], string]>([
+    [
+      'an answered call is hung up',
+      call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } }),
+      [['call-7', 'hangup']],
+      "Qo'ng'iroq yakunlandi",
+    ],
+    [
+      'a call still ringing its callee is cancelled',
+      call({ viewer: { role: 'CALLER', actions: ['CANCEL'] } }),
+      [['call-7', 'cancel']],
+      "Qo'ng'iroqni bekor qildingiz",
+    ],
+    [
+      'a call that ended meanwhile is left as it is',
+      call({ status: 'ENDED', endReason: 'COMPLETED' }),
+      [],
+      "Qo'ng'iroq yakunlandi",
+    ],
+  ])('%s at the service, and the dock says how it ended', async (_name, latest, sent, text) => {
+    service.latest = latest;
+    const onCallEnded = vi.fn();
+    stop();
+    driver = new PersonCallWindowDriver({ onCallEnded });
+    stop = driver.start();
+    await settle();
+    personCallHold(null).hold(held);
+    await settle();
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(service.sent).toEqual(sent);
+    expect(driver.snapshot()).toMatchObject({ windowOpen: false, error: text });
+    expect(onCallEnded).toHaveBeenCalledTimes(1);
+  });
+
+  it('leaves a call the window let go of to the window', async () => {
+    service.latest = call({ status: 'ACTIVE' });
+    const hold = personCallHold(null);
+    hold.hold(held);
+    hold.release();
+    await settle();
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(service.sent).toEqual([]);
+    expect(driver.snapshot().error).toBeNull();
   });
 });

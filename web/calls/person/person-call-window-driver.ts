@@ -1,7 +1,7 @@
 // The main window's side of one-to-one calls in the desktop shell: it rings for incoming calls,
 // opens the call window for every call, and keeps what the dock shows.
 import { errorMessage } from '../../service/api-error';
-import { listCalls } from '../../service/endpoints/calls';
+import { getCall, listCalls, sendCallAction } from '../../service/endpoints/calls';
 import { showDesktopNotification } from '../../service/native/notifications';
 import { setIncomingRingtone } from '../../service/native/ringtone';
 import {
@@ -24,6 +24,7 @@ import {
 import type { Call } from '../../service/types';
 import { onCallEndedReported } from './call-ended-report';
 import { personCallRequestStore, type PersonCallRequest } from '../shared/call-requests';
+import { callEndText } from '../shared/call-texts';
 import { CallWindowDockModel } from '../shared/call-window-dock-model';
 import { GROUP_CALL_WINDOW_LABEL, PERSON_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
 import {
@@ -53,7 +54,9 @@ export interface PersonCallWindowDriverOptions {
 }
 
 export class PersonCallWindowDriver {
-  private readonly dock = new CallWindowDockModel(PERSON_CALL_WINDOW_LABEL);
+  private readonly dock = new CallWindowDockModel(PERSON_CALL_WINDOW_LABEL, (callId) =>
+    this.endAbandoned(callId),
+  );
   private lastToken: string | null = null;
   private rungCallId: string | null = null;
   /** A call that came while a call window ran, held back from ringing. */
@@ -197,6 +200,20 @@ export class PersonCallWindowDriver {
     if (callId === null || callId !== this.rungCallId) return;
     this.rungCallId = null;
     setIncomingRingtone(false).catch(ignore);
+  }
+
+  /**
+   * The call window went while it held a call: nobody is left in that call here, so it is
+   * cancelled or hung up at the service (unless it ended meanwhile), and the dock says how it ended.
+   */
+  private async endAbandoned(callId: string): Promise<string> {
+    let call = await getCall(callId);
+    if (call.status !== 'ENDED') {
+      const action = call.viewer.actions.includes('CANCEL') ? 'cancel' : 'hangup';
+      call = await sendCallAction(callId, action);
+    }
+    this.options.onCallEnded?.();
+    return callEndText(call);
   }
 
   private async lookForRingingCall(): Promise<void> {

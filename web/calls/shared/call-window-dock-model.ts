@@ -1,5 +1,6 @@
 // What the main window's dock knows of one call window: open, being opened, or why it could not
-// open. Each driver keeps one for its window and adds what its kind of call needs around it.
+// open, and the call the window holds. Each driver keeps one for its window and adds what its
+// kind of call needs around it.
 import { errorMessage } from '../../service/api-error';
 import {
   focusWindow,
@@ -9,6 +10,7 @@ import {
   type WebviewWindowOptions,
 } from '../../service/native/webview-window';
 import { SnapshotStore } from '../../kit/snapshot-store';
+import { onCallHoldReported } from './call-hold';
 import { PendingWindowCreations } from './pending-window-creations';
 
 export interface CallWindowDockState {
@@ -26,8 +28,17 @@ function ignore(): undefined {
 export class CallWindowDockModel {
   private readonly store = new SnapshotStore<CallWindowDockState>(IDLE);
   private readonly creations = new PendingWindowCreations();
+  /** The call the window last said it holds. */
+  private heldCallId: string | null = null;
 
-  constructor(private readonly label: string) {}
+  /**
+   * `endAbandoned` ends at the service a call whose window went while holding it (its page could
+   * not come back to it) and answers what the dock says of it.
+   */
+  constructor(
+    private readonly label: string,
+    private readonly endAbandoned: (callId: string) => Promise<string> = () => Promise.resolve(''),
+  ) {}
 
   readonly subscribe = this.store.subscribe;
 
@@ -44,8 +55,23 @@ export class CallWindowDockModel {
    */
   watch(onGone: () => void = ignore): () => void {
     let watching = true;
+    const stopHolds = onCallHoldReported(this.label, (callId) => {
+      this.heldCallId = callId;
+    });
     const stopListening = onWindowDestroyed(this.label, () => {
       this.update({ windowOpen: false });
+      const abandoned = this.heldCallId;
+      this.heldCallId = null;
+      if (abandoned !== null) {
+        this.endAbandoned(abandoned).then(
+          (text) => {
+            if (watching && text !== '') this.update({ error: text });
+          },
+          (failure: unknown) => {
+            if (watching) this.update({ error: errorMessage(failure) });
+          },
+        );
+      }
       onGone();
     });
     // A failed look shows nothing: the next request or "Oynaga o'tish" looks again.
@@ -54,6 +80,7 @@ export class CallWindowDockModel {
     }, ignore);
     return () => {
       watching = false;
+      stopHolds();
       stopListening();
       this.creations.stop();
     };

@@ -126,16 +126,22 @@ export async function requestWindowClose(label: string): Promise<void> {
   await invoke(WEBVIEW_WINDOW_COMMANDS.close, { label });
 }
 
-/** Tells the pages of the other windows (every one that listens) `event`; nothing in a browser. */
-export async function tellOtherWindows(event: string): Promise<void> {
+/**
+ * Tells the pages of the other windows (every one that listens) `event`, with `payload` as plain
+ * JSON; nothing in a browser.
+ */
+export async function tellOtherWindows(event: string, payload: unknown = null): Promise<void> {
   if (!isDesktopShell()) return;
-  await invoke(WEBVIEW_WINDOW_COMMANDS.emit, { event, payload: null });
+  await invoke(WEBVIEW_WINDOW_COMMANDS.emit, { event, payload });
 }
 
-/** Calls `handler` whenever another window's page tells `event`; no-op in a browser. */
-export function onToldByOtherWindow(event: string, handler: () => void): () => void {
-  return listen(event, () => {
-    handler();
+/** Calls `handler` with the payload whenever another window's page tells `event`; no-op in a browser. */
+export function onToldByOtherWindow(
+  event: string,
+  handler: (payload: unknown) => void,
+): () => void {
+  return listen(event, (told) => {
+    handler(told.payload);
   });
 }
 

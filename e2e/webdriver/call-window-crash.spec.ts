@@ -1,0 +1,175 @@
+// The one-to-one call window's page process ends under the program (a crash, the memory limit, a
+// kill) while its call rings, or once the call runs. The window brings its page back in a new
+// process: the ringing call rings there again, and the running call goes on (the page rejoins its
+// media room and keeps the call alive at the service); no second call is placed or answered beside
+// it. The driver's session ends with any page's process, so what the new page does is read from
+// the service.
+// @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { LoggedRequest } from '../stand-in/control-context';
+import { waitUntil } from './page';
+import { useStandIn, useTavlo } from './tavlo';
+import { webProcesses } from './web-processes';
+
+const standIn = useStandIn();
+const tavlo = useTavlo();
+
+const CALL_WINDOW = 'person-call';
+// A new process, a page load and the start from the stored session, on a loaded machine.
+const BACK_TIMEOUT_MS = 90_000;
+
+// Runs a shell command from the main window's page and hands back its answer.
+const INVOKE = `
+  const [key, args, done] = arguments;
+  window.__TAVLO_SHELL__.invoke(key, args).then(
+    (value) => done({ value }),
+    (error) => done({ error: String(error) }),
+  );
+`;
+
+// The driver passes its environment on to the program it starts.
+const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
+beforeAll(() => {
+  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
+});
+afterAll(() => {
+  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
+  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
+});
+
+// The stand-in's scripted media rooms (e2e/stand-in/call-room.ts).
+async function roomControl(method: string, path: string, body?: unknown): Promise<unknown[]> {
+  const response = await fetch(`${standIn().url}/__control/call-rooms/${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as { data?: unknown };
+  const data: unknown = answer.data;
+  return Array.isArray(data) ? (data as unknown[]) : [];
+}
+
+/** The POSTs to `path` the stand-in logged after `seq`. */
+async function postedSince(path: string, seq: number): Promise<LoggedRequest[]> {
+  return (await standIn().requests(path)).filter(
+    (request) => request.method === 'POST' && request.path === path && request.seq > seq,
+  );
+}
+
+async function lastSeq(): Promise<number> {
+  return Math.max(0, ...(await standIn().requests()).map((request) => request.seq));
+}
+
+async function ringAcks(callId: string): Promise<number> {
+  return (await standIn().clientEvents()).filter(
+    (event) =>
+      event.event === 'call.ring_ack' && (event.payload as { callId?: string }).callId === callId,
+  ).length;
+}
+
+/** The program signed in, with what a test needs to ring it and kill its call window's page. */
+async function signedInProgram() {
+  const app = await tavlo.launch(standIn());
+  await app.signIn();
+  const { page } = app;
+  const shell = async (key: string, args: Record<string, unknown> = {}) =>
+    (await page.session.executeAsync(INVOKE, key, args)) as { value?: unknown; error?: string };
+  const stop = () => (app.alive() ? null : 'the program has ended');
+  // The main window's page process; every later one is the call window's.
+  const mainProcesses = webProcesses(app.pid);
+  const callWindowProcesses = () =>
+    webProcesses(app.pid).filter((pid) => !mainProcesses.includes(pid));
+
+  /** Kills the call window's page process and waits for a new one in its place. */
+  const killCallPage = async (): Promise<void> => {
+    const killed = callWindowProcesses();
+    expect(killed.length).toBeGreaterThan(0);
+    for (const pid of killed) process.kill(pid, 'SIGKILL');
+    let seen: number[] = [];
+    await waitUntil(
+      'a new page process for the call window',
+      () => {
+        seen = callWindowProcesses();
+        return Promise.resolve(seen.length > 0 && !seen.some((pid) => killed.includes(pid)));
+      },
+      { timeout: BACK_TIMEOUT_MS, stop, seen: () => JSON.stringify({ killed, seen }) },
+    );
+  };
+
+  /** Dilnoza rings the viewer; answers the call once its window shows it ringing. */
+  const rung = async (): Promise<string> => {
+    const { id } = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
+    await waitUntil('the call window to show itself', async () => {
+      const { value } = await shell('plugin:window|is_visible', { label: CALL_WINDOW });
+      return value === true;
+    });
+    await waitUntil('the ring acknowledged', async () => (await ringAcks(id)) > 0);
+    return id;
+  };
+  return { app, page, stop, killCallPage, rung };
+}
+
+describe('a call window whose page process ends', () => {
+  it('rings again while its call rings', async () => {
+    const { stop, killCallPage, rung } = await signedInProgram();
+    const callId = await rung();
+    const acks = await ringAcks(callId);
+    const beforeKill = await lastSeq();
+
+    await killCallPage();
+    await waitUntil('the page back, ringing again', async () => (await ringAcks(callId)) > acks, {
+      timeout: BACK_TIMEOUT_MS,
+      stop,
+    });
+    // Still the same call, ringing: nothing declined, answered or placed.
+    const posted = (await standIn().requests('/calls')).filter(
+      (request) => request.method === 'POST' && request.seq > beforeKill,
+    );
+    expect(posted).toEqual([]);
+  });
+
+  it('goes on with its call once the call runs', async () => {
+    const { page, stop, killCallPage, rung } = await signedInProgram();
+    const main = (await page.session.windowHandles())[0];
+    const callId = await rung();
+    const callHandle = (await page.session.windowHandles()).find((handle) => handle !== main);
+    if (main === undefined || callHandle === undefined) throw new Error('no call window handle');
+    await page.session.switchToWindow(callHandle);
+    await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
+    await page.clickButton("Javob: Qo'ng'iroqni qabul qilish");
+    await waitUntil('the viewer in the media room', async () =>
+      (await roomControl('GET', `members?callId=${callId}`)).includes('u-aziz'),
+    );
+    await roomControl('POST', 'script', {
+      callId,
+      script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
+    });
+    await page.waitFor('.person-call-overlay[data-phase="active"]');
+    await page.session.switchToWindow(main);
+    await page.waitForText('.person-call-window-dock span', "Qo'ng'iroq boshqa oynada");
+    const beforeKill = await lastSeq();
+
+    await killCallPage();
+    // Two heartbeats from the new page: it is back in the call, and keeps it alive.
+    let beats = 0;
+    await waitUntil(
+      'the page back in the call, keeping it alive',
+      async () => {
+        beats = (await postedSince(`/calls/${callId}/heartbeat`, beforeKill)).length;
+        return beats >= 2;
+      },
+      { timeout: BACK_TIMEOUT_MS, stop, seen: () => `${String(beats)} heartbeats` },
+    );
+    await waitUntil('the viewer back in the media room', async () =>
+      (await roomControl('GET', `members?callId=${callId}`)).includes('u-aziz'),
+    );
+    // Nothing ended it, nothing answered it again, and no call was placed beside it.
+    const posted = (await standIn().requests('/calls')).filter(
+      (request) =>
+        request.method === 'POST' &&
+        request.seq > beforeKill &&
+        request.path !== `/calls/${callId}/heartbeat`,
+    );
+    expect(posted).toEqual([]);
+  });
+});

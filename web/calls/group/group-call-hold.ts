@@ -1,0 +1,20 @@
+// What the group-call window keeps of the call it is in, to join it again after its page's engine
+// process ended: the call and the devices it was in it with.
+import { z } from 'zod';
+import { callHold, type CallHoldPort, type CallHoldReport } from '../shared/call-hold';
+import { GROUP_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
+
+const HeldGroupCallSchema = z.object({
+  callId: z.string().min(1),
+  microphoneEnabled: z.boolean(),
+  cameraEnabled: z.boolean(),
+});
+export type HeldGroupCall = z.infer<typeof HeldGroupCallSchema>;
+
+/** The group-call window's hold, kept in its page's session storage unless given another. */
+export function groupCallHold(
+  storage?: Storage | null,
+  tell?: (event: string, report: CallHoldReport) => Promise<void>,
+): CallHoldPort<HeldGroupCall> {
+  return callHold(GROUP_CALL_WINDOW_LABEL, HeldGroupCallSchema, storage, tell);
+}

@@ -1,0 +1,198 @@
+// The call window's page comes back after its engine process ended: a new session over the same
+// page storage, started as the window's address starts it.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Call } from '../../service/types';
+import type { PersonCallSession } from './person-call-session';
+import {
+  call,
+  disposeSessions,
+  harness,
+  REQUEST,
+  session,
+  withMedia,
+  type Harness,
+} from './person-call-session.test-support';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  disposeSessions();
+  vi.useRealTimers();
+});
+
+async function settle(): Promise<void> {
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+const ANSWERED_AT = '2026-12-17T09:00:00.000Z';
+
+interface Kind {
+  /** Whether the window was opened for an incoming call (its address names no callee). */
+  readonly incoming: boolean;
+  /** Puts the first page's session into its call; answers the call's id. */
+  readonly enter: (h: Harness) => Promise<string>;
+  /** The call as the service has it when the page is back. */
+  readonly atReturn: (id: string) => Call;
+}
+
+const ANSWERED_HERE: Kind = {
+  incoming: true,
+  enter: async (h) => {
+    const s = session(h, true);
+    s.takeIncoming(call());
+    await s.accept();
+    return 'call-1';
+  },
+  atReturn: (id) => call({ id, status: 'ACTIVE', answeredAt: ANSWERED_AT }),
+};
+
+const PLACED_HERE = async (h: Harness): Promise<string> => {
+  const s = session(h);
+  s.takeRequest(REQUEST, false);
+  await settle();
+  return REQUEST.token;
+};
+const CALLER = { role: 'CALLER', actions: ['CANCEL'] } as const;
+
+const KINDS: [string, Kind, Call['status']][] = [
+  ['an incoming call answered here', ANSWERED_HERE, 'ACTIVE'],
+  [
+    'an outgoing call still ringing',
+    {
+      incoming: false,
+      enter: PLACED_HERE,
+      atReturn: (id) => call({ id, viewer: { ...CALLER, actions: [...CALLER.actions] } }),
+    },
+    'RINGING',
+  ],
+  [
+    'an outgoing call answered',
+    {
+      incoming: false,
+      enter: PLACED_HERE,
+      atReturn: (id) =>
+        call({
+          id,
+          status: 'ACTIVE',
+          answeredAt: ANSWERED_AT,
+          viewer: { role: 'CALLER', actions: ['HANGUP'] },
+        }),
+    },
+    'ACTIVE',
+  ],
+];
+
+/** The page back in a new process, as its address starts it, over the first page's storage. */
+async function pageBack(
+  first: Harness,
+  kind: Kind,
+  latest: Call,
+): Promise<{ back: Harness; s: PersonCallSession }> {
+  const back = harness({ window: true, page: first.page });
+  back.ports.getCall = () => Promise.resolve(latest);
+  const s = session(back, kind.incoming);
+  if (!kind.incoming) s.takeRequest({ ...REQUEST, token: 'key-2' }, true);
+  await s.refresh();
+  await settle();
+  return { back, s };
+}
+
+describe('PersonCallSession, its window brought back after the page process ended', () => {
+  it.each(KINDS)(
+    '%s: back in the same call, never a second one beside it',
+    async (_name, kind, status) => {
+      const first = harness({ window: true });
+      const id = await kind.enter(first);
+      expect(first.page.reports).toEqual([id]);
+
+      const { back, s } = await pageBack(first, kind, kind.atReturn(id));
+
+      expect(back.finished).toBe(0);
+      expect(back.startCall).not.toHaveBeenCalled();
+      expect(s.state).toMatchObject({
+        lobby: null,
+        phase: status === 'RINGING' ? 'outgoing' : 'connecting',
+      });
+      expect(s.state.call?.id).toBe(id);
+      expect(back.rooms).toHaveLength(1);
+      expect(back.actions).toEqual(status === 'ACTIVE' ? [[id, 'heartbeat']] : []);
+      if (status === 'ACTIVE') {
+        back.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+        expect(s.state.phase).toBe('active');
+      }
+
+      // Its end is the window's own again: the main window is told it holds nothing.
+      await s.hangUp();
+      expect(back.page.reports.at(-1)).toBeNull();
+    },
+  );
+
+  it('shows the end of a call that ended meanwhile, then finishes', async () => {
+    const first = harness({ window: true });
+    const id = await ANSWERED_HERE.enter(first);
+    const ended = call({ id, status: 'ENDED', endReason: 'COMPLETED' });
+
+    const { back, s } = await pageBack(first, ANSWERED_HERE, ended);
+
+    expect(s.state).toMatchObject({ phase: 'ended', endText: "Qo'ng'iroq yakunlandi" });
+    expect(back.rooms).toEqual([]);
+    expect(back.actions).toEqual([]);
+    expect(back.page.reports.at(-1)).toBeNull();
+    await vi.advanceTimersByTimeAsync(1_200);
+    expect(back.finished).toBe(1);
+  });
+
+  it('finishes when the room refuses it, leaving the call to the main window', async () => {
+    const first = harness({ window: true });
+    const id = await ANSWERED_HERE.enter(first);
+    const back = harness({ window: true, page: first.page });
+    back.ports.getCall = () => Promise.resolve(ANSWERED_HERE.atReturn(id));
+    back.ports.loadMedia = async () => {
+      const media = await first.ports.loadMedia();
+      return {
+        ...media,
+        createRoom: (onChange, onLost) => ({
+          ...media.createRoom(onChange, onLost),
+          connect: () => Promise.reject(new Error('Xonaga ulanib bo‘lmadi')),
+        }),
+      };
+    };
+    const s = session(back, true);
+    await s.refresh();
+    await settle();
+
+    expect(back.finished).toBe(1);
+    // Ended at the service once, by the main window, which still knows the call as held.
+    expect(back.actions.filter(([, action]) => action !== 'heartbeat')).toEqual([]);
+    expect(back.page.reports).toEqual([id]);
+  });
+
+  it.each<[string, Call['status'], string]>([
+    ['the call still rings', 'RINGING', 'outgoing'],
+    ['the call ended meanwhile', 'ENDED', 'ended'],
+  ])(
+    '%s: a start left unanswered is sent again under its key, with no lobby',
+    async (_name, status, phase) => {
+      const first = harness({ window: true });
+      first.startCall.mockReturnValue(new Promise(() => undefined));
+      session(first).takeRequest(REQUEST, false);
+      await settle();
+      expect(first.startCall).toHaveBeenCalledTimes(1);
+
+      const back = harness({ window: true, page: first.page });
+      back.startCall.mockResolvedValue(
+        withMedia(call({ id: 'call-3', status, viewer: { role: 'CALLER', actions: ['CANCEL'] } })),
+      );
+      const s = session(back);
+      s.takeRequest({ ...REQUEST, token: 'key-2' }, true);
+      await settle();
+
+      expect(back.startCall.mock.calls.map(([start]) => start.idempotencyKey)).toEqual([
+        REQUEST.token,
+      ]);
+      expect(s.state).toMatchObject({ lobby: null, phase });
+    },
+  );
+});

@@ -1,0 +1,39 @@
+// Test support: the page storage a call window's hold lives in, which outlives one session the
+// way a page's session storage outlives its engine process, and what the main window was told.
+import type { CallHoldReport } from './call-hold';
+
+export interface HoldPage {
+  readonly storage: Storage;
+  /** The held call of each report to the main window, in order. */
+  readonly reports: (string | null)[];
+  readonly tell: (event: string, report: CallHoldReport) => Promise<void>;
+}
+
+export function holdPage(): HoldPage {
+  const items = new Map<string, string>();
+  const storage: Storage = {
+    get length() {
+      return items.size;
+    },
+    clear: () => {
+      items.clear();
+    },
+    getItem: (key) => items.get(key) ?? null,
+    key: (index) => [...items.keys()][index] ?? null,
+    removeItem: (key) => {
+      items.delete(key);
+    },
+    setItem: (key, value) => {
+      items.set(key, value);
+    },
+  };
+  const reports: (string | null)[] = [];
+  return {
+    storage,
+    reports,
+    tell: (_event, report) => {
+      reports.push(report.callId);
+      return Promise.resolve();
+    },
+  };
+}
