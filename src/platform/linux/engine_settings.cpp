@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -30,6 +31,47 @@ void configure_web_context(WebKitWebContext* context) {
   // The engine's memory-pressure defaults stay: a tighter limit checked every few seconds gave back
   // nothing measurable of an idle window and doubled its idle CPU.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+namespace {
+
+constexpr const char* kContentRulesId = "page-rules";
+// A link's ping would tell whichever server it names that the user clicked the link.
+constexpr std::string_view kContentRules =
+    R"([{"trigger": {"url-filter": ".*", "resource-type": ["ping"]}, "action": {"type": "block"}}])";
+
+struct Compilation {
+  bool done = false;
+  ContentRulesPtr rules;
+  std::string error;
+};
+
+void on_rules_saved(GObject* store, GAsyncResult* result, gpointer data) {
+  auto* compilation = static_cast<Compilation*>(data);
+  g_autoptr(GError) error = nullptr;
+  compilation->rules.reset(webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+  if (error != nullptr) compilation->error = error->message;
+  compilation->done = true;
+}
+
+}  // namespace
+
+ContentRulesPtr compile_content_rules(const std::string& store_dir) {
+  GObjectPtr<WebKitUserContentFilterStore> store(
+      webkit_user_content_filter_store_new(store_dir.c_str()));
+  g_autoptr(GBytes) source = g_bytes_new_static(kContentRules.data(), kContentRules.size());
+  Compilation compilation;
+  webkit_user_content_filter_store_save(store.get(), kContentRulesId, source, nullptr,
+                                        &on_rules_saved, &compilation);
+  // Before the event loop runs: the engine answers through the main context, which nothing else
+  // waits on yet.
+  while (!compilation.done) g_main_context_iteration(nullptr, TRUE);
+  if (!compilation.rules) {
+    std::fprintf(stderr, "tavlo: the engine's content rules did not compile: %s\n",
+                 compilation.error.c_str());
+  }
+  return std::move(compilation.rules);
 }
 
 void apply_rendering_policy(WebKitSettings* settings,

@@ -158,6 +158,11 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                      this);
   }
 
+  // After the automation switch: the compilation turns the main context, where a WebDriver
+  // session asked for meanwhile must find automation allowed.
+  content_rules_ =
+      compile_content_rules((std::filesystem::path(web_cache) / kContentRulesDir).string());
+
   loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);
   g_unix_signal_add(SIGINT, &on_terminate_signal, this);

@@ -105,6 +105,9 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
   }
+  if (WebKitUserContentFilter* rules = platform_.content_rules()) {
+    webkit_user_content_manager_add_filter(content_.get(), rules);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
                                                                          kMessageHandler, nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::tavlo",
