@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/rendering_choice.hpp"
@@ -41,37 +43,29 @@ constexpr std::string_view kContentRules =
     R"([{"trigger": {"url-filter": ".*", "resource-type": ["ping"]}, "action": {"type": "block"}}])";
 
 struct Compilation {
-  bool done = false;
-  ContentRulesPtr rules;
-  std::string error;
+  RulesReady ready;
 };
 
 void on_rules_saved(GObject* store, GAsyncResult* result, gpointer data) {
-  auto* compilation = static_cast<Compilation*>(data);
+  const std::unique_ptr<Compilation> compilation(static_cast<Compilation*>(data));
   g_autoptr(GError) error = nullptr;
-  compilation->rules.reset(webkit_user_content_filter_store_save_finish(
+  ContentRulesPtr rules(webkit_user_content_filter_store_save_finish(
       WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
-  if (error != nullptr) compilation->error = error->message;
-  compilation->done = true;
+  if (!rules) {
+    std::fprintf(stderr, "tavlo: the engine's content rules did not compile: %s\n",
+                 error != nullptr ? error->message : "no reason given");
+  }
+  compilation->ready(std::move(rules));
 }
 
 }  // namespace
 
-ContentRulesPtr compile_content_rules(const std::string& store_dir) {
+void compile_content_rules(const std::string& store_dir, RulesReady ready) {
   GObjectPtr<WebKitUserContentFilterStore> store(
       webkit_user_content_filter_store_new(store_dir.c_str()));
   g_autoptr(GBytes) source = g_bytes_new_static(kContentRules.data(), kContentRules.size());
-  Compilation compilation;
   webkit_user_content_filter_store_save(store.get(), kContentRulesId, source, nullptr,
-                                        &on_rules_saved, &compilation);
-  // Before the event loop runs: the engine answers through the main context, which nothing else
-  // waits on yet.
-  while (!compilation.done) g_main_context_iteration(nullptr, TRUE);
-  if (!compilation.rules) {
-    std::fprintf(stderr, "tavlo: the engine's content rules did not compile: %s\n",
-                 compilation.error.c_str());
-  }
-  return std::move(compilation.rules);
+                                        &on_rules_saved, new Compilation{std::move(ready)});
 }
 
 void apply_rendering_policy(WebKitSettings* settings,

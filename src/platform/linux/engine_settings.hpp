@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,12 @@ using ContentRulesPtr = GLibPtr<WebKitUserContentFilter, &webkit_user_content_fi
 // Where the compiled content rules are kept, under the engine's cache directory.
 inline constexpr std::string_view kContentRulesDir = "content-rules";
 
-// The engine's content rules for every page of the program, compiled into `store_dir` before the
-// first window: no hyperlink-auditing ping leaves (the engine's own switch for them is deprecated
-// and no longer heeded). Null, with a line on standard error, when the engine cannot compile them.
-[[nodiscard]] ContentRulesPtr compile_content_rules(const std::string& store_dir);
+// The engine's content rules for every page of the program: no hyperlink-auditing ping leaves
+// (the engine's own switch for them is deprecated and no longer heeded). Compiled into
+// `store_dir` in the background; `ready` gets them on the main loop, or null, with a line on
+// standard error, when the engine cannot compile them.
+using RulesReady = std::function<void(ContentRulesPtr)>;
+void compile_content_rules(const std::string& store_dir, RulesReady ready);
 
 // A view's rendering path, as chosen once at start.
 void apply_rendering_policy(WebKitSettings* settings,

@@ -77,6 +77,7 @@ gboolean on_terminate_signal(gpointer data) {
 GtkPlatform::GtkPlatform() = default;
 
 GtkPlatform::~GtkPlatform() {
+  *alive_ = nullptr;
   for (auto& [label, window] : windows_) window->end_page_process();
   windows_.clear();
   retired_.clear();
@@ -158,10 +159,17 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                      this);
   }
 
-  // After the automation switch: the compilation turns the main context, where a WebDriver
-  // session asked for meanwhile must find automation allowed.
-  content_rules_ =
-      compile_content_rules((std::filesystem::path(web_cache) / kContentRulesDir).string());
+  // Ready within moments of the start, long before a user can click a link; the windows made
+  // meanwhile take them then.
+  compile_content_rules((std::filesystem::path(web_cache) / kContentRulesDir).string(),
+                        [alive = alive_](ContentRulesPtr rules) {
+                          if (*alive == nullptr || !rules) return;
+                          GtkPlatform& platform = **alive;
+                          platform.content_rules_ = std::move(rules);
+                          for (auto& [label, window] : platform.windows_) {
+                            window->add_content_rules(platform.content_rules_.get());
+                          }
+                        });
 
   loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);

@@ -105,9 +105,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
   }
-  if (WebKitUserContentFilter* rules = platform_.content_rules()) {
-    webkit_user_content_manager_add_filter(content_.get(), rules);
-  }
+  add_content_rules(platform_.content_rules());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
                                                                          kMessageHandler, nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::tavlo",
@@ -165,6 +163,10 @@ void GtkWebWindow::end_page_process() {
   // Nothing of the ended page is handled any more: a failed load would show the app again.
   g_signal_handlers_disconnect_by_data(web_view_, this);
   webkit_web_view_terminate_web_process(web_view_);
+}
+
+void GtkWebWindow::add_content_rules(WebKitUserContentFilter* rules) {
+  if (rules != nullptr) webkit_user_content_manager_add_filter(content_.get(), rules);
 }
 
 void GtkWebWindow::load(std::string_view url) {
