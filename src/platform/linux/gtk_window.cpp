@@ -9,6 +9,7 @@
 #include "framework/app.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_bridge.hpp"
+#include "framework/page_message.hpp"
 #include "platform/linux/engine_settings.hpp"
 #include "platform/linux/first_frame_painter.hpp"
 #include "platform/linux/gtk_platform.hpp"
@@ -35,6 +36,37 @@ constexpr int kMaxRestores = 3;
 // message.
 constexpr std::string_view kTransport =
     "((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.tavlo)";
+
+// A posted text's UTF-8 bytes, counted in the engine where its length in UTF-16 units cannot tell
+// whether it fits: a unit takes up to 3 bytes (a surrogate counts 3, more than its half of a
+// pair takes, so the count never falls short). Stops counting past the limit.
+constexpr const char* kUtf8LengthScript =
+    "((text, limit) => {"
+    "  let bytes = text.length;"
+    "  for (let i = 0; i < text.length && bytes <= limit; i += 1) {"
+    "    const unit = text.charCodeAt(i);"
+    "    if (unit >= 0x80) bytes += unit >= 0x800 ? 2 : 1;"
+    "  }"
+    "  return bytes;"
+    "})";
+constexpr std::size_t kMaxUtf8BytesPerUnit = 3;
+
+// Whether a posted text's UTF-8 form fits the page-message limit, found without copying it out of
+// the engine.
+bool fits_page_message(JSCValue* text) {
+  constexpr auto kLimit = static_cast<double>(framework::kMaxPageMessageBytes);
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(text, "length");
+  const double units = jsc_value_to_double(length);
+  if (units > kLimit) return false;
+  if (units * kMaxUtf8BytesPerUnit <= kLimit) return true;
+  JSCContext* context = jsc_value_get_context(text);
+  g_autoptr(JSCValue) count = jsc_context_evaluate(context, kUtf8LengthScript, -1);
+  g_autoptr(JSCValue) bytes =
+      jsc_value_function_call(count, JSC_TYPE_VALUE, text, G_TYPE_DOUBLE, kLimit, G_TYPE_NONE);
+  // Nothing of a failed count may stay behind for the reply made in the same context.
+  jsc_context_clear_exception(context);
+  return jsc_value_is_number(bytes) && jsc_value_to_double(bytes) <= kLimit;
+}
 
 Result<void> ok() {
   return {};
@@ -406,10 +438,9 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
   std::optional<std::string> body;
   bool oversized = false;
   if (jsc_value_is_string(value)) {
-    // Its length in UTF-16 units, never more than its UTF-8 bytes: a text past the limit is not
-    // even copied out of the engine.
-    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
-    oversized = jsc_value_to_double(length) > static_cast<double>(framework::kMaxPageMessageBytes);
+    // Weighed in the bytes it would take: a text past the limit is not even copied out of the
+    // engine.
+    oversized = !fits_page_message(value);
     if (!oversized) {
       g_autofree char* text = jsc_value_to_string(value);
       body = text;
