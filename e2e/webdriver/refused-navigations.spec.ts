@@ -2,14 +2,15 @@
 // change or form, the user's form, a meta refresh and a child frame's top.location once reached
 // the foreign server (a form's fields included) and were only kept from the window when the
 // answer came. A URL dragged from another program and dropped on the window is tried as well
-// (here the engine made no request for it even then). Counted at the foreign listener, which must
-// see none of them.
+// (here the engine made no request for it even then), and so is a link's ping. Counted at the
+// foreign listener, which must see none of them.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
+import { DEFAULT_SERVICE_ORIGIN } from '../support/built-client';
 import { WebDriverSession } from './client';
 import { waitUntil, type Page } from './page';
 import { recordedLaunches, useRecordingDesktops, type Desktop } from './recording-desktop';
@@ -245,5 +246,41 @@ describe('refused navigations', () => {
     expect(await recordedLaunches(desktop)).toEqual(beacons);
     expect((await standIn().requests(FOREIGN_PATH)).map((request) => request.query)).toEqual([]);
     await page.waitFor(SCREEN);
+  });
+
+  // A link's ping attribute once reached the foreign server when the user clicked the link.
+  it('sends no hyperlink-auditing ping for a link the user clicks', async () => {
+    const desktop = await recordingDesktop(['mailto']);
+    const app = await tavlo.launch(standIn(), 'first', desktop.environment);
+    await app.signIn();
+    const { page } = app;
+    await page.waitFor(SCREEN);
+    // The stand-in at the address the page's policy lets it reach, as it does any https server.
+    const foreign = `${DEFAULT_SERVICE_ORIGIN}${new URL(standIn().apiBaseUrl).pathname}${FOREIGN_PATH}`;
+
+    await clickAdded(
+      page,
+      `const link = document.createElement('a');
+       link.href = 'mailto:ping@tavlo.uz';
+       link.ping = arguments[0];
+       link.textContent = 'Yozish';
+       link.style.cssText = 'position:fixed;left:10px;top:50%;z-index:2147483647;padding:8px;background:#fff';
+       document.body.append(link);
+       return link;`,
+      `${foreign}?usul=ping`,
+    );
+    await launchesReach(desktop, 1);
+    // A ping leaves as the click is handled, before the link is followed; a request the page
+    // makes once the link reached the system arrives after it.
+    await page.session.execute(
+      "fetch(arguments[0], { mode: 'no-cors' }).catch(() => {});",
+      `${foreign}?usul=keyin`,
+    );
+    await standIn().waitForRequests(FOREIGN_PATH, (request) => request.query.usul === 'keyin');
+
+    expect(await recordedLaunches(desktop)).toEqual(['1 mailto:ping@tavlo.uz']);
+    expect((await standIn().requests(FOREIGN_PATH)).map((request) => request.query)).toEqual([
+      { usul: 'keyin' },
+    ]);
   });
 });

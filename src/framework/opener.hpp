@@ -31,11 +31,19 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 // percent-encoded. The mail program would attach a local file to a message the user may send.
 [[nodiscard]] bool mailto_names_an_attachment(std::string_view url);
 
-// `url` with the host of its authority in ASCII, as the web engine spells a link it follows; the
-// same text when the host is ASCII already or the URL has no authority. Refused when the host is
-// not ASCII and `host_names` is null or finds no ASCII form.
+// `url` with the host of its authority decoded and in ASCII, as the web engine spells a link it
+// follows; the same text when the host is plain ASCII already or the URL has no authority.
+// Refused when what the handler would show hides what it is: a decoded host that is no host name
+// or has an unsafe character, a user part with one once decoded, a port that is no number; and
+// when the host is not ASCII and `host_names` is null or finds no ASCII form.
 [[nodiscard]] Result<std::string> with_ascii_host(std::string_view url,
                                                   const HostNameEncoder* host_names);
+
+// A "mailto:" `url` with the domain of every recipient (the addresses before "?" and those of
+// "to", "cc" and "bcc") in ASCII; any other URL as it is. Refused when a recipient, decoded, has
+// an unsafe character, or its domain is not ASCII and has no ASCII form to put in its place.
+[[nodiscard]] Result<std::string> with_ascii_mail_domains(std::string_view url,
+                                                          const HostNameEncoder* host_names);
 
 // Whether the scope admits opening `url` (with the named application, if any): an allowed entry's
 // "url" pattern matches and no denied entry's does. An application must be admitted by the

@@ -27,7 +27,8 @@ struct PostedMessage {
   std::string page_url;             // the URL of the page the web view shows, as it reports it
   std::optional<std::string> body;  // the posted text; empty when the page posted no text
   std::string page_secret;          // the one the web view gave its top frame's bridge script
-  // The page posted a text longer than kMaxPageMessageBytes; the platform did not copy it.
+  // The page posted a text whose UTF-8 form is longer than kMaxPageMessageBytes; the platform
+  // did not copy it.
   bool oversized = false;
 };
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,18 @@ Result<std::filesystem::path> swap_in(const std::filesystem::path& staged,
   return previous;
 }
 
+// Whether `name` is one that make_sibling_directory gives beside `directory` with `infix`.
+bool is_sibling_name(std::string_view name, const std::filesystem::path& directory,
+                     std::string_view infix) {
+  const auto prefix = "." + directory.filename().string() + std::string(infix);
+  constexpr std::size_t kUniqueLength = 6;  // the "XXXXXX" that mkdtemp fills
+  if (name.size() != prefix.size() + kUniqueLength || !name.starts_with(prefix)) return false;
+  const auto unique = name.substr(prefix.size());
+  return std::all_of(unique.begin(), unique.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
 std::filesystem::path normal_directory(const std::filesystem::path& path) {
   auto normal = std::filesystem::absolute(path).lexically_normal();
   if (normal.filename().empty()) normal = normal.parent_path();
@@ -365,6 +378,29 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
   // Best effort: the new program is in place and runs either way.
   (void)sync_directory(directory.parent_path());
   return {};
+}
+
+void remove_interrupted_updates(const InstallTarget& target) {
+  const auto directory = normal_directory(target.directory);
+  if (!read_release_record(directory)) return;
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.parent_path(), error)) {
+    const auto name = entry.path().filename().string();
+    if (!is_sibling_name(name, directory, kStagingInfix) &&
+        !is_sibling_name(name, directory, kPreviousInfix)) {
+      continue;
+    }
+    struct stat found {};
+    if (::lstat(entry.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
+        found.st_uid == ::getuid()) {
+      leftovers.push_back(entry.path());
+    }
+  }
+  for (const auto& leftover : leftovers) {
+    std::error_code ignored;
+    std::filesystem::remove_all(leftover, ignored);
+  }
 }
 
 }  // namespace tavlo::framework

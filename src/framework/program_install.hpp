@@ -75,4 +75,10 @@ class ArchiveFile {
                                                    const InstallTarget& target,
                                                    const ArchiveExpectation& expected);
 
+// Removes what an update left beside the installation when the program was stopped before it
+// was done (its staged tree, or the installation it had swapped out): directories of this user
+// named as the installation names them, next to an installation with its release record. Nothing
+// else is touched; what cannot be removed stays for a later start.
+void remove_interrupted_updates(const InstallTarget& target);
+
 }  // namespace tavlo::framework

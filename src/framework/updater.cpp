@@ -137,6 +137,8 @@ Result<void> UpdaterPlugin::initialize(App& app) {
       target_error_ = program.error();
     }
   }
+  // An update stopped half-way by an earlier run left its trees beside the installation.
+  if (target_) remove_interrupted_updates(*target_);
   return {};
 }
 

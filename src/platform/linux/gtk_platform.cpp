@@ -77,6 +77,7 @@ gboolean on_terminate_signal(gpointer data) {
 GtkPlatform::GtkPlatform() = default;
 
 GtkPlatform::~GtkPlatform() {
+  *alive_ = nullptr;
   for (auto& [label, window] : windows_) window->end_page_process();
   windows_.clear();
   retired_.clear();
@@ -157,6 +158,18 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
     g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(&on_automation_started),
                      this);
   }
+
+  // Ready within moments of the start, long before a user can click a link; the windows made
+  // meanwhile take them then.
+  compile_content_rules((std::filesystem::path(web_cache) / kContentRulesDir).string(),
+                        [alive = alive_](ContentRulesPtr rules) {
+                          if (*alive == nullptr || !rules) return;
+                          GtkPlatform& platform = **alive;
+                          platform.content_rules_ = std::move(rules);
+                          for (auto& [label, window] : platform.windows_) {
+                            window->add_content_rules(platform.content_rules_.get());
+                          }
+                        });
 
   loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);

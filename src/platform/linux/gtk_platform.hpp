@@ -11,6 +11,7 @@
 
 #include "framework/page_bridge.hpp"
 #include "framework/platform.hpp"
+#include "platform/linux/engine_settings.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
 namespace tavlo::platform {
@@ -54,6 +55,9 @@ class GtkPlatform final : public framework::Platform {
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
   [[nodiscard]] const framework::OsDescription& os() const { return os_; }
+  // The engine's content rules every web view applies (see engine_settings.hpp); null until
+  // they are compiled, or when the engine could not compile them.
+  [[nodiscard]] WebKitUserContentFilter* content_rules() const { return content_rules_.get(); }
   // The web views' rendering path, decided once at start; empty keeps the engine's default.
   [[nodiscard]] std::optional<WebKitHardwareAccelerationPolicy> rendering_policy() const {
     return rendering_policy_;
@@ -66,6 +70,9 @@ class GtkPlatform final : public framework::Platform {
   framework::OsDescription os_;
   std::optional<WebKitHardwareAccelerationPolicy> rendering_policy_;
   GObjectPtr<WebKitWebContext> web_context_;
+  ContentRulesPtr content_rules_;
+  // This platform while it lives, for work that may finish after it.
+  std::shared_ptr<GtkPlatform*> alive_ = std::make_shared<GtkPlatform*>(this);
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   // Windows whose GTK widget is gone but whose object is still on the stack of a signal.
   std::vector<std::unique_ptr<GtkWebWindow>> retired_;

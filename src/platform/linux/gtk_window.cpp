@@ -9,6 +9,7 @@
 #include "framework/app.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_bridge.hpp"
+#include "framework/page_message.hpp"
 #include "platform/linux/engine_settings.hpp"
 #include "platform/linux/first_frame_painter.hpp"
 #include "platform/linux/gtk_platform.hpp"
@@ -36,38 +37,39 @@ constexpr int kMaxRestores = 3;
 constexpr std::string_view kTransport =
     "((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.tavlo)";
 
-Result<void> ok() {
-  return {};
-}
+// A posted text's UTF-8 bytes, counted in the engine where its length in UTF-16 units cannot tell
+// whether it fits: a unit takes up to 3 bytes (a surrogate counts 3, more than its half of a
+// pair takes, so the count never falls short). Stops counting past the limit.
+constexpr const char* kUtf8LengthScript =
+    "((text, limit) => {"
+    "  let bytes = text.length;"
+    "  for (let i = 0; i < text.length && bytes <= limit; i += 1) {"
+    "    const unit = text.charCodeAt(i);"
+    "    if (unit >= 0x80) bytes += unit >= 0x800 ? 2 : 1;"
+    "  }"
+    "  return bytes;"
+    "})";
+constexpr std::size_t kMaxUtf8BytesPerUnit = 3;
 
-// A UTF-16 unit takes at most 3 bytes in UTF-8 (a surrogate pair, two units, takes 4).
-constexpr double kMaxUtf8BytesPerUnit = 3;
-// Counts a text's UTF-8 bytes where it lies, without a copy: run in the handler's own script
-// context, where the engine put the posted value, never in a page's.
-constexpr std::string_view kUtf8SizeScript =
-    "(text) => { let bytes = text.length;"
-    " for (let i = 0; i < text.length; i += 1) {"
-    " const unit = text.charCodeAt(i); if (unit >= 0x80) bytes += unit >= 0x800 ? 2 : 1; }"
-    " return bytes; }";
-
-// Whether the posted string `text` takes more than `limit` bytes as UTF-8, known before anything
-// of it is copied out of the engine: a text of few units is within it whatever it holds, one of
-// more units than the limit is past it, and one between is measured.
-bool longer_than(JSCValue* text, std::size_t limit) {
-  const auto bound = static_cast<double>(limit);
+// Whether a posted text's UTF-8 form fits the page-message limit, found without copying it out of
+// the engine.
+bool fits_page_message(JSCValue* text) {
+  constexpr auto kLimit = static_cast<double>(framework::kMaxPageMessageBytes);
   g_autoptr(JSCValue) length = jsc_value_object_get_property(text, "length");
   const double units = jsc_value_to_double(length);
-  if (units > bound) return true;
-  if (units * kMaxUtf8BytesPerUnit <= bound) return false;
+  if (units > kLimit) return false;
+  if (units * kMaxUtf8BytesPerUnit <= kLimit) return true;
   JSCContext* context = jsc_value_get_context(text);
-  g_autoptr(JSCValue) measure = jsc_context_evaluate(context, kUtf8SizeScript.data(),
-                                                     static_cast<gssize>(kUtf8SizeScript.size()));
-  g_autoptr(JSCValue) bytes = jsc_value_function_call(measure, JSC_TYPE_VALUE, text, G_TYPE_NONE);
-  if (!jsc_value_is_number(bytes)) {
-    jsc_context_clear_exception(context);
-    return true;
-  }
-  return jsc_value_to_double(bytes) > bound;
+  g_autoptr(JSCValue) count = jsc_context_evaluate(context, kUtf8LengthScript, -1);
+  g_autoptr(JSCValue) bytes =
+      jsc_value_function_call(count, JSC_TYPE_VALUE, text, G_TYPE_DOUBLE, kLimit, G_TYPE_NONE);
+  // Nothing of a failed count may stay behind for the reply made in the same context.
+  jsc_context_clear_exception(context);
+  return jsc_value_is_number(bytes) && jsc_value_to_double(bytes) <= kLimit;
+}
+
+Result<void> ok() {
+  return {};
 }
 
 framework::PermissionKind permission_kind(WebKitPermissionRequest* request) {
@@ -135,6 +137,7 @@ GtkWebWindow::GtkWebWindow(GtkPlatform& platform, const framework::WindowConfig&
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
   }
+  add_content_rules(platform_.content_rules());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
                                                                          kMessageHandler, nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::tavlo",
@@ -192,6 +195,10 @@ void GtkWebWindow::end_page_process() {
   // Nothing of the ended page is handled any more: a failed load would show the app again.
   g_signal_handlers_disconnect_by_data(web_view_, this);
   webkit_web_view_terminate_web_process(web_view_);
+}
+
+void GtkWebWindow::add_content_rules(WebKitUserContentFilter* rules) {
+  if (rules != nullptr) webkit_user_content_manager_add_filter(content_.get(), rules);
 }
 
 void GtkWebWindow::load(std::string_view url) {
@@ -431,9 +438,9 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
   std::optional<std::string> body;
   bool oversized = false;
   if (jsc_value_is_string(value)) {
-    // A text past the limit is not copied out of the engine: its copy would take up to three
-    // times its length in UTF-16 units, and be copied again.
-    oversized = longer_than(value, framework::kMaxPageMessageBytes);
+    // Weighed in the bytes it would take: a text past the limit is not even copied out of the
+    // engine.
+    oversized = !fits_page_message(value);
     if (!oversized) {
       g_autofree char* text = jsc_value_to_string(value);
       body = text;

@@ -24,6 +24,8 @@ class GtkWebWindow final : public framework::Window {
   ~GtkWebWindow() override;
 
   void load(std::string_view url);
+  // Applies the engine's content rules to this window's pages (nothing when null).
+  void add_content_rules(WebKitUserContentFilter* rules);
   // The program is ending: ends the page's engine process now, before the engine's other
   // processes go, so a load it still has in flight is not failed (and reported on stderr) as they
   // leave. The view stays until the window is destroyed.

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/page_message.hpp"
+#include "support/allocation_meter.hpp"
 #include "support/page_harness.hpp"
 
 namespace tavlo {
@@ -255,6 +257,57 @@ TEST(BridgeSender, TheTopFramesMessagesAreServedUpToTheLimitInBytes) {
     page.run("window.probe(" + std::to_string(ascii) + ", " + std::to_string(wide) + ");");
     ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << ascii << "+" << wide;
     EXPECT_EQ(page.reports[before].at("outcome"), outcome) << ascii << "+" << wide;
+  }
+}
+
+// The gate counted a text's UTF-16 units against its limit in bytes: 32 Mi units of a 3-byte
+// character passed, and the shell copied 96 MiB of UTF-8 out of the engine and again before the
+// size check refused it (+224 MiB at the UI process's peak). Texts that fit, counted in bytes,
+// still pass.
+TEST(BridgeSender, APageMessageIsWeighedInBytesBeforeAnyOfItIsCopied) {
+  PageHarness page;
+  ASSERT_NE(page.main, nullptr);
+  page.run(
+      "window.post = async (character, units) => {\n"
+      "  const text = character.repeat(units);\n"
+      "  const outcome = await window.webkit.messageHandlers.tavlo.postMessage(text).then("
+      "() => 'served', (error) => String(error && error.message ? error.message : error));\n"
+      "  window.__TAVLO_SHELL__.invoke('report', { outcome });\n"
+      "};");
+  constexpr std::size_t kUnits = framework::kMaxPageMessageBytes;
+  struct Case {
+    std::string character;
+    std::size_t units;
+    std::string outcome;
+  };
+  // A page's own handler carries no secret: a text let through is refused for its sender.
+  const std::vector<Case> cases = {
+      {"\u3042", kUnits + 1, "command message too large"},
+      {"\u3042", kUnits, "command message too large"},
+      {"\u3042", kUnits / 3, "not allowed from this sender"},
+      {"\u00e9", kUnits / 2 + 1, "command message too large"},
+      {"\u00e9", kUnits / 2, "not allowed from this sender"},
+      {"a", kUnits, "not allowed from this sender"},
+  };
+  std::vector<std::size_t> held;
+  for (const auto& [character, units, outcome] : cases) {
+    PageHarness::pump();
+    const auto before = page.reports.size();
+    testing::AllocationMeter meter;
+    page.run("window.post(" + Json(character).dump() + ", " + std::to_string(units) + ");");
+    ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << units;
+    held.push_back(meter.peak_bytes());
+    std::cout << units << " units of " << character << ": "
+              << page.reports[before].at("outcome").get<std::string>() << "; the shell held "
+              << held.back() / (1024 * 1024) << " MiB at most\n";
+    EXPECT_EQ(page.reports[before].at("outcome"), outcome) << units << " of " << character;
+  }
+  // A text refused costs the shell no more than the one past the unit limit, which it never
+  // copied.
+  constexpr std::size_t kMargin = 4 * 1024 * 1024;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].outcome != "command message too large") continue;
+    EXPECT_LT(held[i], held[0] + kMargin) << cases[i].units << " of " << cases[i].character;
   }
 }
 

@@ -227,6 +227,69 @@ TEST_F(OpenerTest, AHostInAnotherScriptLeavesInItsAsciiForm) {
   EXPECT_TRUE(system_->opened.empty());
 }
 
+// "https://exa%E2%80%AEmple.com/" and "https://%D0%B0pple.com/" reached the handler as given, which
+// decodes the host and shows the hidden character or the look-alike; user parts, ports and mail
+// recipients were not looked at at all.
+TEST_F(OpenerTest, EncodedHostsUserPartsPortsAndRecipientsAreCheckedAsTheHandlerShowsThem) {
+  const std::string refused[] = {
+      "https://exa%E2%80%AEmple.com/",
+      "https://example.com%0A/",
+      "https://%E2%80%8Bexample.com/",
+      "https://%25D0%25B0pple.com/",
+      "https://good.example%2F.evil.example/",
+      "https://tavlo.uz%40evil.example/",
+      "https://ex%ample.com/",
+      "https://%80.example/",
+      "https://%E2%98%83-%E2%8C%98.com/",
+      "https://tavlo.uz%E2%80%AE@example.com/",
+      "https://a%0Ab@example.com/",
+      "https://%E2%80%8B@example.com/",
+      "https://example.com:%38%30/",
+      "https://example.com:80a/",
+      "https://example.com:65536/",
+      "https://example.com:\u0668\u0660/",
+      "mailto:a@exa%E2%80%AEmple.com",
+      "mailto:yordam%E2%80%AE@tavlo.uz",
+      "mailto:a@b.uz,c@%E2%80%8Bd.uz",
+      "mailto:?to=a@exa%E2%80%AEmple.com",
+      "mailto:a@b.uz?CC=c@d%E2%80%AE.uz",
+      "mailto:a@b.uz?bcc=c@d.uz%0Ae@f.uz",
+      "mailto:a%40%D0%B0pple.com",
+      "mailto:a@b.uz%2Cc@%D0%B0pple.com",
+      "mailto:c@\u0430pple.com%2Ca@b.uz",
+      "mailto:a@\u2603-\u2318.com",
+  };
+  for (const auto& url : refused) {
+    const auto reply = open({{"url", url}});
+    ASSERT_FALSE(reply.ok()) << url;
+    EXPECT_EQ(reply.error(), "Not allowed to open url " + url);
+  }
+  EXPECT_TRUE(system_->opened.empty());
+
+  struct Case {
+    std::string given;
+    std::string handed;
+  };
+  const std::vector<Case> opened = {
+      {"https://%D0%B0pple.com/", "https://xn--pple-43d.com/"},
+      {"https://%65xample.com/a%20b", "https://example.com/a%20b"},
+      {"https://user:p%40ss@example.com:8443/", "https://user:p%40ss@example.com:8443/"},
+      {"https://[::1]:8080/x", "https://[::1]:8080/x"},
+      {"https://example.com:/", "https://example.com:/"},
+      {"mailto:a@\u0430pple.com", "mailto:a@xn--pple-43d.com"},
+      {"mailto:a@%D0%B0pple.com", "mailto:a@xn--pple-43d.com"},
+      {"mailto:a@b.uz,c@\u043f\u0440\u0438\u043c\u0435\u0440.uz?cc=d@\u0430pple.com&subject=\u0439",
+       "mailto:a@b.uz,c@xn--e1afmkfd.uz?cc=d@xn--pple-43d.com&subject=\u0439"},
+  };
+  for (const auto& [given, handed] : opened) {
+    system_->opened.clear();
+    const auto reply = open({{"url", given}});
+    ASSERT_TRUE(reply.ok()) << given << ": " << reply.error();
+    ASSERT_EQ(system_->opened.size(), 1U) << given;
+    EXPECT_EQ(system_->opened.front().first, handed) << given;
+  }
+}
+
 TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {
   const auto reply = open({{"url", "https://tavlo.uz"}}, "person-call");
   ASSERT_FALSE(reply.ok());

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -254,6 +255,37 @@ TEST_F(UpdaterTest, AnUpdateAlreadyInPlaceIsNotInstalledAgain) {
   const auto again = download_and_install();
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "the update is not newer than the installed version 0.4.0");
+}
+
+// A program killed between unpacking an update and swapping it in left the staged tree beside the
+// installation, and no later start removed it; one killed after the swap left the previous
+// installation the same way.
+TEST_F(UpdaterTest, AStartRemovesTheTreesOfAnUpdateStoppedHalfWay) {
+  app_.reset();
+  for (const auto* leftover : {".tavlo.update-Ab12Cd", ".tavlo.previous-x9Y8z7"}) {
+    fs::create_directories(root_ / leftover / "resources");
+    write(root_ / leftover / "tavlo", "half of an update");
+    write(root_ / leftover / "resources" / "ringtone.wav", std::string(1000, 'r'));
+  }
+  // Not the updater's: other names, a file, a link to a tree of someone else's.
+  fs::create_directories(root_ / "notes");
+  write(root_ / "notes" / "kept.txt", "kept");
+  for (const auto* other : {".tavlo.update-short", ".other.update-Ab12Cd",
+                            ".tavlo.update-Ab12Cd.bak", ".tavlo.update-Ab!2Cd"}) {
+    fs::create_directories(root_ / other);
+  }
+  write(root_ / ".tavlo.update-file01", "a file");
+  fs::create_directory_symlink(root_ / "notes", root_ / ".tavlo.update-link01");
+
+  start();
+  auto names = siblings();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".other.update-Ab12Cd", ".tavlo.update-Ab!2Cd",
+                                             ".tavlo.update-Ab12Cd.bak", ".tavlo.update-file01",
+                                             ".tavlo.update-link01", ".tavlo.update-short", "notes",
+                                             "tavlo"}));
+  EXPECT_EQ(snapshot(root_ / "notes").at("kept.txt"), "kept");
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
 }
 
 TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
