@@ -159,17 +159,7 @@ Result<void> GtkPlatform::init(framework::PlatformSetup setup) {
                      this);
   }
 
-  // Ready within moments of the start, long before a user can click a link; the windows made
-  // meanwhile take them then.
-  compile_content_rules((std::filesystem::path(web_cache) / kContentRulesDir).string(),
-                        [alive = alive_](ContentRulesPtr rules) {
-                          if (*alive == nullptr || !rules) return;
-                          GtkPlatform& platform = **alive;
-                          platform.content_rules_ = std::move(rules);
-                          for (auto& [label, window] : platform.windows_) {
-                            window->add_content_rules(platform.content_rules_.get());
-                          }
-                        });
+  content_rules_dir_ = (std::filesystem::path(web_cache) / kContentRulesDir).string();
 
   loop_.reset(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGTERM, &on_terminate_signal, this);
@@ -187,11 +177,28 @@ Result<framework::Window*> GtkPlatform::create_window(const framework::WindowCon
     show_error_dialog("Error", kEngineMissingText);
     return fail(std::string(kEngineMissingError));
   }
+  ask_for_content_rules();
   auto window = std::make_unique<GtkWebWindow>(*this, config);
   window->load(url);
   auto* raw = window.get();
   windows_.emplace(config.label, std::move(window));
   return static_cast<framework::Window*>(raw);
+}
+
+// Asked for with the first window, not at start: a second start hands over and ends before it
+// has one, and never compiles into the store the running instance is compiling into. Ready within
+// moments, long before a user can click a link; the windows made meanwhile take them then.
+void GtkPlatform::ask_for_content_rules() {
+  if (content_rules_asked_) return;
+  content_rules_asked_ = true;
+  compile_content_rules(content_rules_dir_, [alive = alive_](ContentRulesPtr rules) {
+    if (*alive == nullptr || !rules) return;
+    GtkPlatform& platform = **alive;
+    platform.content_rules_ = std::move(rules);
+    for (auto& [label, window] : platform.windows_) {
+      window->add_content_rules(platform.content_rules_.get());
+    }
+  });
 }
 
 framework::Window* GtkPlatform::window(std::string_view label) {

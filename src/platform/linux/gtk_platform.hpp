@@ -65,12 +65,15 @@ class GtkPlatform final : public framework::Platform {
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void ask_for_content_rules();
 
   framework::PlatformSetup setup_;
   framework::OsDescription os_;
   std::optional<WebKitHardwareAccelerationPolicy> rendering_policy_;
   GObjectPtr<WebKitWebContext> web_context_;
   ContentRulesPtr content_rules_;
+  std::string content_rules_dir_;
+  bool content_rules_asked_ = false;
   // This platform while it lives, for work that may finish after it.
   std::shared_ptr<GtkPlatform*> alive_ = std::make_shared<GtkPlatform*>(this);
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
