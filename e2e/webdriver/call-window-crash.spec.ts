@@ -5,11 +5,12 @@
 // it. The driver's session ends with any page's process, so what the new page does is read from
 // the service.
 // @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 import { webProcesses } from './web-processes';
+import { INVOKE_SHELL, useMockCaptureDevices, roomControl } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -18,36 +19,7 @@ const CALL_WINDOW = 'person-call';
 // A new process, a page load and the start from the stored session, on a loaded machine.
 const BACK_TIMEOUT_MS = 90_000;
 
-// Runs a shell command from the main window's page and hands back its answer.
-const INVOKE = `
-  const [key, args, done] = arguments;
-  window.__TAVLO_SHELL__.invoke(key, args).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error) }),
-  );
-`;
-
-// The driver passes its environment on to the program it starts.
-const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-beforeAll(() => {
-  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
-});
-afterAll(() => {
-  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
-});
-
-// The stand-in's scripted media rooms (e2e/stand-in/call-room.ts).
-async function roomControl(method: string, path: string, body?: unknown): Promise<unknown[]> {
-  const response = await fetch(`${standIn().url}/__control/call-rooms/${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { data?: unknown };
-  const data: unknown = answer.data;
-  return Array.isArray(data) ? (data as unknown[]) : [];
-}
+useMockCaptureDevices();
 
 /** The POSTs to `path` the stand-in logged after `seq`. */
 async function postedSince(path: string, seq: number): Promise<LoggedRequest[]> {
@@ -73,7 +45,10 @@ async function signedInProgram() {
   await app.signIn();
   const { page } = app;
   const shell = async (key: string, args: Record<string, unknown> = {}) =>
-    (await page.session.executeAsync(INVOKE, key, args)) as { value?: unknown; error?: string };
+    (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
+      value?: unknown;
+      error?: string;
+    };
   const stop = () => (app.alive() ? null : 'the program has ended');
   // The main window's page process; every later one is the call window's.
   const mainProcesses = webProcesses(app.pid);
@@ -138,9 +113,9 @@ describe('a call window whose page process ends', () => {
     await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
     await page.clickButton("Javob: Qo'ng'iroqni qabul qilish");
     await waitUntil('the viewer in the media room', async () =>
-      (await roomControl('GET', `members?callId=${callId}`)).includes('u-aziz'),
+      (await roomControl(standIn().url, 'GET', `members?callId=${callId}`)).includes('u-aziz'),
     );
-    await roomControl('POST', 'script', {
+    await roomControl(standIn().url, 'POST', 'script', {
       callId,
       script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
     });
@@ -161,7 +136,7 @@ describe('a call window whose page process ends', () => {
       { timeout: BACK_TIMEOUT_MS, stop, seen: () => `${String(beats)} heartbeats` },
     );
     await waitUntil('the viewer back in the media room', async () =>
-      (await roomControl('GET', `members?callId=${callId}`)).includes('u-aziz'),
+      (await roomControl(standIn().url, 'GET', `members?callId=${callId}`)).includes('u-aziz'),
     );
     // Nothing ended it, nothing answered it again, and no call was placed beside it.
     const posted = (await standIn().requests('/calls')).filter(

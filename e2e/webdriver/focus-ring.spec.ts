@@ -2,10 +2,11 @@
 // timeline and the composer shows a ring on each. Also keeps a light and a dark picture of the
 // chat list and of the incoming call window.
 // @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { ElementReference } from './client';
 import { type Page, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
+import { INVOKE_SHELL, useMockCaptureDevices } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -23,25 +24,7 @@ interface Ring {
   readonly focusVisible: boolean;
 }
 
-// The call window asks for the devices as it opens; the driver passes its environment on to the
-// program it starts.
-const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-beforeAll(() => {
-  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
-});
-afterAll(() => {
-  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
-});
-
-// Runs a shell command from the main window's page and hands back its answer.
-const INVOKE = `
-  const [key, args, done] = arguments;
-  window.__TAVLO_SHELL__.invoke(key, args).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error) }),
-  );
-`;
+useMockCaptureDevices();
 
 /** Presses Tab from the focused element until `selector` matches the focused one. */
 async function tabTo(page: Page, selector: string): Promise<void> {
@@ -99,7 +82,7 @@ async function ringAndShoot(
     return Array.isArray(value) && value.includes(CALL_WINDOW);
   });
   await waitUntil('the call window to show itself', async () => {
-    const answer = (await page.session.executeAsync(INVOKE, 'plugin:window|is_visible', {
+    const answer = (await page.session.executeAsync(INVOKE_SHELL, 'plugin:window|is_visible', {
       label: CALL_WINDOW,
     })) as { value?: unknown };
     return answer.value === true;
@@ -130,7 +113,7 @@ describe('focus ring in the real window', () => {
     const { page } = app;
     const [main = ''] = await page.session.windowHandles();
     const shell = async (key: string) =>
-      ((await page.session.executeAsync(INVOKE, key, {})) as { value?: unknown }).value;
+      ((await page.session.executeAsync(INVOKE_SHELL, key, {})) as { value?: unknown }).value;
 
     await page.waitFor('.conversation-list .conversation-row-title', 'Ish jamoasi');
     const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');

@@ -5,9 +5,10 @@
 // @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
+import { INVOKE_SHELL, useMockCaptureDevices } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -16,24 +17,7 @@ const run = promisify(execFile);
 const CALL_WINDOW = 'group-call';
 const TITLE = 'Tavlo · Oila';
 
-// Runs a shell command from the main window's page and hands back its answer.
-const INVOKE = `
-  const [key, args, done] = arguments;
-  window.__TAVLO_SHELL__.invoke(key, args).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error) }),
-  );
-`;
-
-// The driver passes its environment on to the program it starts.
-const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-beforeAll(() => {
-  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
-});
-afterAll(() => {
-  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
-});
+useMockCaptureDevices();
 
 /** The X window's size as the display server has it, found by its title. */
 async function windowSize(title: string): Promise<{ width: number; height: number } | null> {
@@ -60,7 +44,10 @@ describe('group call window', () => {
     await app.signIn();
     const { page } = app;
     const shell = async (key: string, args: Record<string, unknown> = {}) =>
-      (await page.session.executeAsync(INVOKE, key, args)) as { value?: unknown; error?: string };
+      (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
+        value?: unknown;
+        error?: string;
+      };
     const main = (await page.session.windowHandles())[0];
 
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');

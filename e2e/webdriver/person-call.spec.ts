@@ -5,45 +5,17 @@
 // driver cannot reach the call window, closing it from the main window declines the call through
 // the window's own page instead.
 // @runs-alone (e2e/webdriver/run.sh): its call window has the program's time to show itself.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
+import { INVOKE_SHELL, useMockCaptureDevices, roomControl } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
 
 const CALL_WINDOW = 'person-call';
 
-// Runs a shell command from the main window's page and hands back its answer.
-const INVOKE = `
-  const [key, args, done] = arguments;
-  window.__TAVLO_SHELL__.invoke(key, args).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error) }),
-  );
-`;
-
-// The driver passes its environment on to the program it starts.
-const earlierMockCapture = process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-beforeAll(() => {
-  process.env.TAVLO_MOCK_CAPTURE_DEVICES = '1';
-});
-afterAll(() => {
-  if (earlierMockCapture === undefined) delete process.env.TAVLO_MOCK_CAPTURE_DEVICES;
-  else process.env.TAVLO_MOCK_CAPTURE_DEVICES = earlierMockCapture;
-});
-
-// The stand-in's scripted media rooms (e2e/stand-in/call-room.ts).
-async function roomControl(method: string, path: string, body?: unknown): Promise<unknown[]> {
-  const response = await fetch(`${standIn().url}/__control/call-rooms/${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { data?: unknown };
-  const data: unknown = answer.data;
-  return Array.isArray(data) ? (data as unknown[]) : [];
-}
+useMockCaptureDevices();
 
 const posted = async (path: string) =>
   (await standIn().requests(path)).some((request) => request.method === 'POST');
@@ -54,7 +26,10 @@ describe('one-to-one call window', () => {
     await app.signIn();
     const { page } = app;
     const shell = async (key: string, args: Record<string, unknown> = {}) =>
-      (await page.session.executeAsync(INVOKE, key, args)) as { value?: unknown; error?: string };
+      (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
+        value?: unknown;
+        error?: string;
+      };
     const main = (await page.session.windowHandles())[0];
 
     const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
@@ -86,9 +61,9 @@ describe('one-to-one call window', () => {
       await waitUntil('the answer at the service', () => posted(`/calls/${rung.id}/accept`));
       // Dilnoza's side of the media room, once the viewer is in it.
       await waitUntil('the viewer in the media room', async () =>
-        (await roomControl('GET', `members?callId=${rung.id}`)).includes('u-aziz'),
+        (await roomControl(standIn().url, 'GET', `members?callId=${rung.id}`)).includes('u-aziz'),
       );
-      await roomControl('POST', 'script', {
+      await roomControl(standIn().url, 'POST', 'script', {
         callId: rung.id,
         script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
       });
