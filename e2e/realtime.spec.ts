@@ -135,8 +135,8 @@ describe('real-time connection', () => {
     await signIn();
     const [first] = await received('realtime.connected');
 
-    // Both ends measured on the page's clock, this one before the drop.
-    const droppedAt = await page.evaluate(() => Date.now());
+    // Both ends measured on the page's monotonic clock, this one before the drop.
+    const droppedAt = await page.evaluate(() => performance.now());
     await standIn.dropSockets();
     const connections = await waitForConnections(2);
     const second = connections[1];
@@ -153,7 +153,7 @@ describe('real-time connection', () => {
 
   it('reconnects a connection the service closed within the backoff, with no focus', async () => {
     await signIn();
-    const droppedAt = await page.evaluate(() => Date.now());
+    const droppedAt = await page.evaluate(() => performance.now());
     await standIn.closeSockets();
     const [, second] = await waitForConnections(2);
 

@@ -19,7 +19,7 @@ import { StartupGate } from '../../web/app/root/startup-gate';
 export interface ReceivedEvent {
   readonly event: string;
   readonly payload: unknown;
-  /** Date.now() when it reached the bus. */
+  /** The page's performance.now() when it reached the bus: intervals only, whatever the hour. */
   readonly at: number;
 }
 
@@ -33,7 +33,7 @@ for (const event of SERVICE_REALTIME_EVENTS) {
 }
 for (const event of [...SERVICE_REALTIME_EVENTS, REALTIME_CONNECTED_EVENT, 'stand-in.unknown']) {
   subscribeRealtime(event, (payload) => {
-    received.push({ event, payload, at: Date.now() });
+    received.push({ event, payload, at: performance.now() });
   });
 }
 
