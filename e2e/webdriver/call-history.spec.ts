@@ -4,6 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { RAIL, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
+import { invokeShell } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -53,16 +54,7 @@ describe('call history page', () => {
     await page.waitFor('.call-history-row');
     const rowCount = "return document.querySelectorAll('.call-history-row').length";
     const seeded = Number(await page.session.execute(rowCount));
-    const shell = async (key: string, args: Record<string, unknown> = {}) =>
-      (await page.session.executeAsync(
-        `const [key, args, done] = arguments;
-         window.__TAVLO_SHELL__.invoke(key, args).then(
-           (value) => done({ value }),
-           (error) => done({ error: String(error) }),
-         );`,
-        key,
-        args,
-      )) as { value?: unknown; error?: string };
+    const shell = (key: string, args: Record<string, unknown> = {}) => invokeShell(page, key, args);
 
     const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
     await waitUntil('the call window to show itself', async () => {

@@ -1,15 +1,28 @@
 // What the real-window call files share: a shell command run from a page, the engine's stand-in
 // capture devices for the program the driver starts, and the stand-in's scripted media rooms.
 import { afterAll, beforeAll } from 'vitest';
+import type { Page } from './page';
 
-/** Runs a shell command from a page's script (`executeAsync`) and hands back its answer. */
-export const INVOKE_SHELL = `
+// Runs a shell command from a page's script (`executeAsync`) and hands back its answer.
+const INVOKE_SHELL = `
   const [key, args, done] = arguments;
   window.__TAVLO_SHELL__.invoke(key, args).then(
     (value) => done({ value }),
     (error) => done({ error: String(error) }),
   );
 `;
+
+/** The answer of a shell command run from `page`: its value, or its failure text. */
+export async function invokeShell(
+  page: Page,
+  key: string,
+  args: Record<string, unknown> = {},
+): Promise<{ value?: unknown; error?: string }> {
+  return (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
+    value?: unknown;
+    error?: string;
+  };
+}
 
 /**
  * Gives the file's program the engine's stand-in camera and microphone, which a call window asks

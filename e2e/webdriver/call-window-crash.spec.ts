@@ -10,7 +10,7 @@ import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
 import { webProcesses } from './web-processes';
-import { INVOKE_SHELL, useMockCaptureDevices, roomControl } from './call-support';
+import { invokeShell, useMockCaptureDevices, roomControl } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -44,11 +44,7 @@ async function signedInProgram() {
   const app = await tavlo.launch(standIn());
   await app.signIn();
   const { page } = app;
-  const shell = async (key: string, args: Record<string, unknown> = {}) =>
-    (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
-      value?: unknown;
-      error?: string;
-    };
+  const shell = (key: string, args: Record<string, unknown> = {}) => invokeShell(page, key, args);
   const stop = () => (app.alive() ? null : 'the program has ended');
   // The main window's page process; every later one is the call window's.
   const mainProcesses = webProcesses(app.pid);

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import type { ElementReference } from './client';
 import { type Page, waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
-import { INVOKE_SHELL, useMockCaptureDevices } from './call-support';
+import { invokeShell, useMockCaptureDevices } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -82,9 +82,7 @@ async function ringAndShoot(
     return Array.isArray(value) && value.includes(CALL_WINDOW);
   });
   await waitUntil('the call window to show itself', async () => {
-    const answer = (await page.session.executeAsync(INVOKE_SHELL, 'plugin:window|is_visible', {
-      label: CALL_WINDOW,
-    })) as { value?: unknown };
+    const answer = await invokeShell(page, 'plugin:window|is_visible', { label: CALL_WINDOW });
     return answer.value === true;
   });
   const callHandle = (await page.session.windowHandles()).find((handle) => handle !== main);
@@ -112,8 +110,7 @@ describe('focus ring in the real window', () => {
     await app.signIn();
     const { page } = app;
     const [main = ''] = await page.session.windowHandles();
-    const shell = async (key: string) =>
-      ((await page.session.executeAsync(INVOKE_SHELL, key, {})) as { value?: unknown }).value;
+    const shell = async (key: string) => (await invokeShell(page, key)).value;
 
     await page.waitFor('.conversation-list .conversation-row-title', 'Ish jamoasi');
     const search = await page.waitFor('input[aria-label="Suhbatlarni qidirish"]');

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
-import { INVOKE_SHELL, useMockCaptureDevices } from './call-support';
+import { invokeShell, useMockCaptureDevices } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -43,11 +43,7 @@ describe('group call window', () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;
-    const shell = async (key: string, args: Record<string, unknown> = {}) =>
-      (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
-        value?: unknown;
-        error?: string;
-      };
+    const shell = (key: string, args: Record<string, unknown> = {}) => invokeShell(page, key, args);
     const main = (await page.session.windowHandles())[0];
 
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');

@@ -8,7 +8,7 @@
 import { describe, expect, it } from 'vitest';
 import { waitUntil } from './page';
 import { useStandIn, useTavlo } from './tavlo';
-import { INVOKE_SHELL, useMockCaptureDevices, roomControl } from './call-support';
+import { invokeShell, useMockCaptureDevices, roomControl } from './call-support';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -25,11 +25,7 @@ describe('one-to-one call window', () => {
     const app = await tavlo.launch(standIn());
     await app.signIn();
     const { page } = app;
-    const shell = async (key: string, args: Record<string, unknown> = {}) =>
-      (await page.session.executeAsync(INVOKE_SHELL, key, args)) as {
-        value?: unknown;
-        error?: string;
-      };
+    const shell = (key: string, args: Record<string, unknown> = {}) => invokeShell(page, key, args);
     const main = (await page.session.windowHandles())[0];
 
     const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
