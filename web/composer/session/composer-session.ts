@@ -4,6 +4,7 @@
 // fakes and a fake clock; the view reads its state through `subscribe` and `getSnapshot`.
 import type { FormattedBody } from '../../conversation';
 import { SnapshotStore } from '../../kit/snapshot-store';
+import { refusedByService } from '../../service/write-outcome';
 import type { MediaAsset } from '../../service/types';
 import type { MessageFormat } from '../../service/types/message-format';
 import type { Draft, OutboxItem } from '../drafts/composer-records';
@@ -19,7 +20,6 @@ import {
   TYPING_REPORT_INTERVAL_MS,
 } from './composer-rules';
 import {
-  refusedByService,
   type OutboxState,
   type ScopeOutbox,
   type SendOutcome,

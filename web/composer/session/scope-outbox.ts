@@ -3,7 +3,6 @@
 // and never makes a second message. Every composer of the scope in this window shares it, and it
 // outlives them: a send goes on after its composer is gone, and the next composer of the scope
 // sees it still running.
-import { ApiError } from '../../service/api-error';
 import { SnapshotStore } from '../../kit/snapshot-store';
 import type { OutgoingMessage } from '../../service/endpoints/messages';
 import { shouldRetryQuery } from '../../service/query-client';
@@ -51,10 +50,6 @@ type OnCompleted = () => void;
 
 /** A send refused before anything was posted: the local write failed. */
 export class LocalWriteError extends Error {}
-
-export function refusedByService(failure: unknown): boolean {
-  return failure instanceof ApiError && failure.status >= 400 && failure.status < 500;
-}
 
 /** The draft an item comes back as; it keeps the item's nonce, and its media as sent. */
 export function draftOf(item: OutboxItem): Draft {
