@@ -7,9 +7,9 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/content_rules.hpp"
 #include "platform/linux/gobject_ptr.hpp"
