@@ -5,7 +5,7 @@
 // (here the engine made no request for it even then), and so is a link's ping. Counted at the
 // foreign listener, which must see none of them.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtemp } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,7 +14,7 @@ import { DEFAULT_SERVICE_ORIGIN } from '../support/built-client';
 import { WebDriverSession } from './client';
 import { waitUntil, type Page } from './page';
 import { recordedLaunches, useRecordingDesktops, type Desktop } from './recording-desktop';
-import { useStandIn, useTavlo } from './tavlo';
+import { useStandIn, useTavlo, type RunningTavlo } from './tavlo';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -46,6 +46,46 @@ async function launchesReach(desktop: Desktop, count: number): Promise<void> {
     const lines = await recordedLaunches(desktop);
     return lines.length >= count;
   });
+}
+
+const IDENTIFIER = 'uz.tavlo.desktop';
+const PROGRAM_END_TIMEOUT_MS = 30_000;
+
+/**
+ * Signs in, then clicks a mail link whose ping names the foreign path: the ping must not reach it,
+ * and the link must reach the system.
+ */
+async function clickLinkWithPing(app: RunningTavlo, desktop: Desktop): Promise<void> {
+  await app.signIn();
+  const { page } = app;
+  await page.waitFor(SCREEN);
+  // The stand-in at the address the page's policy lets it reach, as it does any https server.
+  const foreign = `${DEFAULT_SERVICE_ORIGIN}${new URL(standIn().apiBaseUrl).pathname}${FOREIGN_PATH}`;
+
+  await clickAdded(
+    page,
+    `const link = document.createElement('a');
+     link.href = 'mailto:ping@tavlo.uz';
+     link.ping = arguments[0];
+     link.textContent = 'Yozish';
+     link.style.cssText = 'position:fixed;left:10px;top:50%;z-index:2147483647;padding:8px;background:#fff';
+     document.body.append(link);
+     return link;`,
+    `${foreign}?usul=ping`,
+  );
+  await launchesReach(desktop, 1);
+  // A ping leaves as the click is handled, before the link is followed; a request the page
+  // makes once the link reached the system arrives after it.
+  await page.session.execute(
+    "fetch(arguments[0], { mode: 'no-cors' }).catch(() => {});",
+    `${foreign}?usul=keyin`,
+  );
+  await standIn().waitForRequests(FOREIGN_PATH, (request) => request.query.usul === 'keyin');
+
+  expect(await recordedLaunches(desktop)).toEqual(['1 mailto:ping@tavlo.uz']);
+  expect((await standIn().requests(FOREIGN_PATH)).map((request) => request.query)).toEqual([
+    { usul: 'keyin' },
+  ]);
 }
 
 const ATTEMPTS: readonly Attempt[] = [
@@ -252,35 +292,34 @@ describe('refused navigations', () => {
   it('sends no hyperlink-auditing ping for a link the user clicks', async () => {
     const desktop = await recordingDesktop(['mailto']);
     const app = await tavlo.launch(standIn(), 'first', desktop.environment);
-    await app.signIn();
-    const { page } = app;
-    await page.waitFor(SCREEN);
-    // The stand-in at the address the page's policy lets it reach, as it does any https server.
-    const foreign = `${DEFAULT_SERVICE_ORIGIN}${new URL(standIn().apiBaseUrl).pathname}${FOREIGN_PATH}`;
+    await clickLinkWithPing(app, desktop);
+  });
 
-    await clickAdded(
-      page,
-      `const link = document.createElement('a');
-       link.href = 'mailto:ping@tavlo.uz';
-       link.ping = arguments[0];
-       link.textContent = 'Yozish';
-       link.style.cssText = 'position:fixed;left:10px;top:50%;z-index:2147483647;padding:8px;background:#fff';
-       document.body.append(link);
-       return link;`,
-      `${foreign}?usul=ping`,
-    );
-    await launchesReach(desktop, 1);
-    // A ping leaves as the click is handled, before the link is followed; a request the page
-    // makes once the link reached the system arrives after it.
-    await page.session.execute(
-      "fetch(arguments[0], { mode: 'no-cors' }).catch(() => {});",
-      `${foreign}?usul=keyin`,
-    );
-    await standIn().waitForRequests(FOREIGN_PATH, (request) => request.query.usul === 'keyin');
+  // With no usable cache for the engine's compiled rules (here a plain file where their store
+  // goes), no window got them and the ping went out; the engine's temporary file stayed behind.
+  it('sends no ping with the store of the compiled rules blocked, and leaves no file behind', async () => {
+    const cache = await mkdtemp(join(tmpdir(), 'tavlo-cache.'));
+    const temporary = await mkdtemp(join(tmpdir(), 'tavlo-temporary.'));
+    try {
+      const storeParent = join(cache, IDENTIFIER, 'webview');
+      await mkdir(storeParent, { recursive: true });
+      await writeFile(join(storeParent, 'content-rules'), '');
+      const desktop = await recordingDesktop(['mailto']);
+      const app = await tavlo.launch(standIn(), 'first', {
+        ...desktop.environment,
+        XDG_CACHE_HOME: cache,
+        TMPDIR: temporary,
+      });
+      await clickLinkWithPing(app, desktop);
 
-    expect(await recordedLaunches(desktop)).toEqual(['1 mailto:ping@tavlo.uz']);
-    expect((await standIn().requests(FOREIGN_PATH)).map((request) => request.query)).toEqual([
-      { usul: 'keyin' },
-    ]);
+      process.kill(app.pid, 'SIGTERM');
+      await waitUntil('the program to end', () => Promise.resolve(!app.alive() || null), {
+        timeout: PROGRAM_END_TIMEOUT_MS,
+      });
+      expect(await readdir(temporary)).toEqual([]);
+    } finally {
+      await rm(cache, { recursive: true, force: true });
+      await rm(temporary, { recursive: true, force: true });
+    }
   });
 });

@@ -6,12 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
-
-#include "platform/linux/gobject_ptr.hpp"
 
 namespace tavlo::platform {
 
@@ -20,18 +15,6 @@ namespace tavlo::platform {
 
 // The context's settings shared by every web view of the program.
 void configure_web_context(WebKitWebContext* context);
-
-using ContentRulesPtr = GLibPtr<WebKitUserContentFilter, &webkit_user_content_filter_unref>;
-
-// Where the compiled content rules are kept, under the engine's cache directory.
-inline constexpr std::string_view kContentRulesDir = "content-rules";
-
-// The engine's content rules for every page of the program: no hyperlink-auditing ping leaves
-// (the engine's own switch for them is deprecated and no longer heeded). Compiled into
-// `store_dir` in the background; `ready` gets them on the main loop, or null, with a line on
-// standard error, when the engine cannot compile them.
-using RulesReady = std::function<void(ContentRulesPtr)>;
-void compile_content_rules(const std::string& store_dir, RulesReady ready);
 
 // A view's rendering path, as chosen once at start.
 void apply_rendering_policy(WebKitSettings* settings,

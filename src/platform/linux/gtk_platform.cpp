@@ -191,14 +191,16 @@ Result<framework::Window*> GtkPlatform::create_window(const framework::WindowCon
 void GtkPlatform::ask_for_content_rules() {
   if (content_rules_asked_) return;
   content_rules_asked_ = true;
-  compile_content_rules(content_rules_dir_, [alive = alive_](ContentRulesPtr rules) {
+  auto take = [alive = alive_](ContentRulesPtr rules) {
     if (*alive == nullptr || !rules) return;
     GtkPlatform& platform = **alive;
     platform.content_rules_ = std::move(rules);
     for (auto& [label, window] : platform.windows_) {
       window->add_content_rules(platform.content_rules_.get());
     }
-  });
+  };
+  private_rules_store_ =
+      compile_content_rules(content_rules_dir_, setup_.application_id, std::move(take));
 }
 
 framework::Window* GtkPlatform::window(std::string_view label) {
@@ -228,6 +230,7 @@ std::vector<framework::LogicalRect> GtkPlatform::monitor_areas() {
 void GtkPlatform::run() {
   if (quit_requested_ || !loop_) return;
   g_main_loop_run(loop_.get());
+  if (private_rules_store_) private_rules_store_->reset();
 }
 
 void GtkPlatform::quit() {

@@ -11,6 +11,7 @@
 
 #include "framework/page_bridge.hpp"
 #include "framework/platform.hpp"
+#include "platform/linux/content_rules.hpp"
 #include "platform/linux/engine_settings.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
@@ -55,7 +56,7 @@ class GtkPlatform final : public framework::Platform {
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const framework::PlatformSetup& setup() const { return setup_; }
   [[nodiscard]] const framework::OsDescription& os() const { return os_; }
-  // The engine's content rules every web view applies (see engine_settings.hpp); null until
+  // The engine's content rules every web view applies (see content_rules.hpp); null until
   // they are compiled, or when the engine could not compile them.
   [[nodiscard]] WebKitUserContentFilter* content_rules() const { return content_rules_.get(); }
   // The web views' rendering path, decided once at start; empty keeps the engine's default.
@@ -72,6 +73,9 @@ class GtkPlatform final : public framework::Platform {
   std::optional<WebKitHardwareAccelerationPolicy> rendering_policy_;
   GObjectPtr<WebKitWebContext> web_context_;
   ContentRulesPtr content_rules_;
+  // The store they are compiled into when the cache's cannot serve: emptied once the loop ends,
+  // as the program exits without running destructors.
+  framework::PrivateRuleStore private_rules_store_;
   std::string content_rules_dir_;
   bool content_rules_asked_ = false;
   // This platform while it lives, for work that may finish after it.
