@@ -353,7 +353,9 @@ TEST_F(UpdaterTest, AStartKeepsTheTreesOfAnInstallStillAtWorkInAnotherProcess) {
   start();
   for (const auto& [name, kept] : cases) {
     EXPECT_EQ(fs::exists(root_ / name), kept) << name;
-    if (kept) EXPECT_EQ(snapshot(root_ / name).at("tavlo"), "half of an update") << name;
+    if (kept) {
+      EXPECT_EQ(snapshot(root_ / name).at("tavlo"), "half of an update") << name;
+    }
   }
   EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
 }
