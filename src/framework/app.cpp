@@ -157,6 +157,13 @@ Result<Tray*> App::create_tray(const TrayConfig& config, TrayMenuHandler on_menu
   return trays_.back().get();
 }
 
+const Tray* App::tray(std::string_view id) const {
+  for (const auto& tray : trays_) {
+    if (tray->id() == id) return tray.get();
+  }
+  return nullptr;
+}
+
 void App::exit(int code) {
   if (!exit_code_) exit_code_ = code;
   switch (quit_wait_.phase()) {

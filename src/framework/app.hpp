@@ -65,6 +65,8 @@ class App {
   // the event-loop thread.
   Result<Tray*> create_tray(const TrayConfig& config, TrayMenuHandler on_menu_event,
                             TrayIconHandler on_icon_event);
+  // The tray icon built with `id`; null when there is none.
+  [[nodiscard]] const Tray* tray(std::string_view id) const;
 
   // Ends the event loop; the exit sequence runs and the process ends with `code`. Pages that
   // listen for the quit are told first and the loop ends once they answered or the wait ran out.

@@ -38,15 +38,31 @@ bool process_running(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-bool is_stale(const std::filesystem::directory_entry& entry, pid_t writer) {
+}  // namespace
+
+std::optional<pid_t> writer_of_marked_tail(std::string_view tail) {
+  const auto dash = tail.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > kPidDigitsMax) return std::nullopt;
+  const auto digits = tail.substr(0, dash);
+  const auto unique = tail.substr(dash + 1);
+  if (unique.size() != kTemporaryUniqueLength ||
+      !std::all_of(unique.begin(), unique.end(), is_alnum) ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  long long pid = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (parsed.ec != std::errc() || pid <= 0 || pid > INT_MAX) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool left_behind(const std::filesystem::directory_entry& entry, pid_t writer) {
   if (!process_running(writer)) return true;
   std::error_code error;
   const auto written = entry.last_write_time(error);
   if (error) return false;
   return std::filesystem::file_time_type::clock::now() - written > kStaleTemporaryAge;
 }
-
-}  // namespace
 
 Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
   std::filesystem::path base;
@@ -89,7 +105,12 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     ::unlink(temp.c_str());
     return fail(text);
   }
-  return sync_directory(path.parent_path());
+  // Still a failure, so callers that keep a write pending try again, but one that says the new
+  // content is in place: only its survival of a power loss is in doubt.
+  if (auto synced = sync_directory(path.parent_path()); !synced) {
+    return fail(path.string() + " is written but may not survive a power loss: " + synced.error());
+  }
+  return {};
 }
 
 Result<void> sync_directory(const std::filesystem::path& path) {
@@ -103,20 +124,7 @@ Result<void> sync_directory(const std::filesystem::path& path) {
 std::optional<pid_t> temporary_writer(std::string_view file_name) {
   const auto infix = file_name.rfind(kTemporaryInfix);
   if (infix == std::string_view::npos || infix == 0) return std::nullopt;
-  auto rest = file_name.substr(infix + kTemporaryInfix.size());
-  const auto dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash > kPidDigitsMax) return std::nullopt;
-  const auto digits = rest.substr(0, dash);
-  const auto unique = rest.substr(dash + 1);
-  if (unique.size() != kTemporaryUniqueLength ||
-      !std::all_of(unique.begin(), unique.end(), is_alnum) ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  long long pid = 0;
-  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (parsed.ec != std::errc() || pid <= 0 || pid > INT_MAX) return std::nullopt;
-  return static_cast<pid_t>(pid);
+  return writer_of_marked_tail(file_name.substr(infix + kTemporaryInfix.size()));
 }
 
 std::size_t remove_stale_temporaries(const std::filesystem::path& data_dir) {
@@ -138,7 +146,7 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& data_dir) {
     }
     if (status.type() != fs::file_type::regular) continue;
     const auto writer = temporary_writer(name);
-    if (!writer || !is_stale(entry, *writer)) continue;
+    if (!writer || !left_behind(entry, *writer)) continue;
     std::error_code remove_error;
     if (fs::remove(entry.path(), remove_error)) ++removed;
   }

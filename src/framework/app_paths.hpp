@@ -23,7 +23,7 @@ inline constexpr std::string_view kWebEngineDataDir = "webview";
 // later start can tell a crashed writer's leftover from a write in progress.
 inline constexpr std::string_view kTemporaryInfix = ".tmp-";
 // A temporary this old is stale even when its writer's pid is running again: writes take
-// milliseconds, and a pid can be reused by another program.
+// milliseconds (an update's unpacking minutes), and a pid can be reused by another program.
 inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
 // $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.
@@ -31,7 +31,8 @@ inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
 // Writes through a temporary file in the same directory and renames it into place, so a crash
 // never leaves a half-written file, then syncs the directory, so a power loss after the answer
-// cannot lose the rename. Creates the directory when missing.
+// cannot lose the rename. Creates the directory when missing. When only that last sync fails, the
+// failure's text says the file is written.
 [[nodiscard]] Result<void> write_file_atomically(const std::filesystem::path& path,
                                                  std::string_view content);
 
@@ -39,6 +40,14 @@ inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 [[nodiscard]] Result<void> sync_directory(const std::filesystem::path& path);
 
 [[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
+
+// What a writer leaves beside its target while at work is marked with its pid: the name ends in
+// "<writer's pid>-XXXXXX". The writer's pid in such a tail; nullopt for any other tail.
+[[nodiscard]] std::optional<pid_t> writer_of_marked_tail(std::string_view tail);
+
+// Whether what a writer marked with its pid was left behind: the writer no longer runs, or it is
+// older than kStaleTemporaryAge. A writer at work keeps it alive for every other process.
+[[nodiscard]] bool left_behind(const std::filesystem::directory_entry& entry, pid_t writer);
 
 // The pid of the writer when `file_name` is a temporary of write_file_atomically; nullopt for
 // every other name.

@@ -181,11 +181,13 @@ Result<void> extract_entry(archive* reader, archive_entry* entry, const ArchiveS
 
 // --- installation ----------------------------------------------------------------------------
 
+// Named with this process's pid, so a start's clean-up leaves it alone while the install runs.
 Result<std::filesystem::path> make_sibling_directory(const std::filesystem::path& directory,
                                                      std::string_view infix) {
-  auto pattern = (directory.parent_path() /
-                  ("." + directory.filename().string() + std::string(infix) + "XXXXXX"))
-                     .string();
+  auto pattern =
+      (directory.parent_path() / ("." + directory.filename().string() + std::string(infix) +
+                                  std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return fail("cannot create a directory beside " + directory.string() + ": " +
                 errno_text(errno));
@@ -217,16 +219,40 @@ Result<std::filesystem::path> swap_in(const std::filesystem::path& staged,
   return previous;
 }
 
-// Whether `name` is one that make_sibling_directory gives beside `directory` with `infix`.
-bool is_sibling_name(std::string_view name, const std::filesystem::path& directory,
-                     std::string_view infix) {
+// A name that make_sibling_directory gives beside an installation.
+struct SiblingName {
+  std::optional<pid_t> writer;  // none in the names of builds that did not mark them
+};
+
+// The sibling name `name` is beside `directory` with `infix`, if it is one.
+std::optional<SiblingName> sibling_name(std::string_view name,
+                                        const std::filesystem::path& directory,
+                                        std::string_view infix) {
   const auto prefix = "." + directory.filename().string() + std::string(infix);
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const auto tail = name.substr(prefix.size());
+  if (const auto writer = writer_of_marked_tail(tail)) return SiblingName{writer};
   constexpr std::size_t kUniqueLength = 6;  // the "XXXXXX" that mkdtemp fills
-  if (name.size() != prefix.size() + kUniqueLength || !name.starts_with(prefix)) return false;
-  const auto unique = name.substr(prefix.size());
-  return std::all_of(unique.begin(), unique.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
+  const bool unmarked =
+      tail.size() == kUniqueLength && std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      });
+  if (unmarked) return SiblingName{};
+  return std::nullopt;
+}
+
+// The regular files in a tree, links not followed; nullopt when it cannot be read whole.
+std::optional<std::size_t> count_files(const std::filesystem::path& root) {
+  std::error_code error;
+  std::size_t count = 0;
+  std::filesystem::recursive_directory_iterator it(root, error);
+  for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code status_error;
+    if (it->symlink_status(status_error).type() == std::filesystem::file_type::regular) ++count;
+    if (status_error) return std::nullopt;
+  }
+  if (error) return std::nullopt;
+  return count;
 }
 
 std::filesystem::path normal_directory(const std::filesystem::path& path) {
@@ -302,7 +328,10 @@ Result<std::size_t> ArchiveFile::read_at(std::uint64_t offset, std::span<std::ui
 
 // --- extraction and installation -------------------------------------------------------------
 
-Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path& into) {
+namespace {
+
+// extract_tar, answering how many regular files it wrote.
+Result<std::size_t> extract_files(const ArchiveFile& archive, const std::filesystem::path& into) {
   ArchiveReader reader(archive_read_new());
   if (!reader) return fail("cannot read the update archive: out of memory");
   // Plain tar only (ustar, pax, GNU): the update is never compressed, and nothing else is read.
@@ -315,6 +344,7 @@ Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path
       ARCHIVE_OK) {
     return source.failure();
   }
+  std::size_t files = 0;
   while (true) {
     archive_entry* entry = nullptr;
     const auto status = archive_read_next_header(reader.get(), &entry);
@@ -322,12 +352,21 @@ Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path
     // Warnings too: a header the reader had to repair or reinterpret is not unpacked.
     if (status != ARCHIVE_OK) return source.failure();
     TRY_VOID(extract_entry(reader.get(), entry, source, into));
+    // Only a plain file's entry writes one (extract_entry refuses links).
+    if (archive_entry_filetype(entry) == AE_IFREG) ++files;
   }
   // An archive ends with zero blocks, which the reader consumes; one that simply stops (nothing
   // consumed after the last entry) was cut short.
   if (archive_filter_bytes(reader.get(), 0) == archive_read_header_position(reader.get())) {
     return fail(std::string(kTruncated));
   }
+  return files;
+}
+
+}  // namespace
+
+Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path& into) {
+  TRY_VOID(extract_files(archive, into));
   return {};
 }
 
@@ -350,7 +389,12 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
   if (::stat(directory.c_str(), &current) == 0) {
     (void)::chmod(staged.c_str(), (current.st_mode & kPermissionBits) | S_IRWXU);
   }
-  TRY_VOID(extract_tar(archive, staged));
+  const auto files = TRY(extract_files(archive, staged));
+  // Whatever removed part of the tree meanwhile (members are written by path, and a removed folder
+  // is made again for the next one), what is left is not the update.
+  if (count_files(staged) != files) {
+    return fail("the update's files were removed from " + staged.string() + " while it unpacked");
+  }
 
   const auto record = read_release_record(staged);
   if (!record) return fail("the update archive has no valid release record");
@@ -387,10 +431,11 @@ void remove_interrupted_updates(const InstallTarget& target) {
   std::vector<std::filesystem::path> leftovers;
   for (const auto& entry : std::filesystem::directory_iterator(directory.parent_path(), error)) {
     const auto name = entry.path().filename().string();
-    if (!is_sibling_name(name, directory, kStagingInfix) &&
-        !is_sibling_name(name, directory, kPreviousInfix)) {
-      continue;
-    }
+    auto sibling = sibling_name(name, directory, kStagingInfix);
+    if (!sibling) sibling = sibling_name(name, directory, kPreviousInfix);
+    if (!sibling) continue;
+    // An install still at work (its pid is in the name) keeps its trees.
+    if (sibling->writer && !left_behind(entry, *sibling->writer)) continue;
     struct stat found {};
     if (::lstat(entry.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
         found.st_uid == ::getuid()) {

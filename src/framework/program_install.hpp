@@ -77,8 +77,10 @@ class ArchiveFile {
 
 // Removes what an update left beside the installation when the program was stopped before it
 // was done (its staged tree, or the installation it had swapped out): directories of this user
-// named as the installation names them, next to an installation with its release record. Nothing
-// else is touched; what cannot be removed stays for a later start.
+// named as the installation names them, next to an installation with its release record. The
+// trees of an install still at work in another process are kept, as write_file_atomically's
+// temporaries are (left_behind). Nothing else is touched; what cannot be removed stays for a later
+// start.
 void remove_interrupted_updates(const InstallTarget& target);
 
 }  // namespace tavlo::framework

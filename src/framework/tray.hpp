@@ -61,6 +61,9 @@ class Tray {
  public:
   virtual ~Tray() = default;
   [[nodiscard]] virtual const std::string& id() const = 0;
+  // Whether a notification-area host shows the icon now. Hosts come and go while the program
+  // runs (and many desktops have none): the answer follows them.
+  [[nodiscard]] virtual bool shown() const = 0;
 };
 
 // Checks what every back-end relies on: an id, menu items with distinct non-empty ids, and an

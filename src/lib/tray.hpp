@@ -1,8 +1,8 @@
 #pragma once
 
 // The notification-area icon with its two-item menu, its handlers, and the routine that brings
-// the main window to the front. Closing the main window only hides it (see window_events), so
-// the tray is how the user gets it back or ends the program.
+// the main window to the front. While a host shows the icon, closing the main window only hides
+// it (see window_events), so the tray is how the user gets it back or ends the program.
 
 #include <string_view>
 

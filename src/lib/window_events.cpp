@@ -8,14 +8,21 @@ namespace tavlo {
 
 using framework::WindowEventKind;
 
-void handle_window_event(framework::App& /*app*/, framework::Window& window,
+void handle_window_event(framework::App& app, framework::Window& window,
                          const framework::WindowEvent& event, const StopRingtone& stop_ringtone) {
   const auto& label = window.label();
   if (label == kMainWindowLabel) {
     if (event.kind != WindowEventKind::CloseRequested) return;
-    // The window, its web view and its web client stay alive; the tray brings them back.
     if (event.prevent_close) event.prevent_close();
-    (void)window.hide();
+    const auto* tray = app.tray(kTrayId);
+    if (tray != nullptr && tray->shown()) {
+      // The window, its web view and its web client stay alive; the tray brings them back.
+      (void)window.hide();
+    } else {
+      // Hidden with no icon to bring it back, the program would run on out of reach: closing
+      // quits, as the tray's "quit" does.
+      app.exit(0);
+    }
   } else if (label == kPersonCallWindowLabel) {
     if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed) {
       return;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window-event listener: keeps the main window alive when it is closed, and stops the
-// incoming-call ringtone when the one-to-one call window goes away.
+// The window-event listener: keeps the main window alive when it is closed while a tray icon can
+// bring it back, and stops the incoming-call ringtone when the one-to-one call window goes away.
 
 #include <functional>
 #include <string_view>
@@ -15,8 +15,10 @@ inline constexpr std::string_view kPersonCallWindowLabel = "person-call";
 // Turns the incoming-call ringtone off; its failure is of no interest here.
 using StopRingtone = std::function<void()>;
 
-// A close request on `main` is prevented and the window hidden; a close request on, or the end
-// of, `person-call` stops the ringtone. Every other event and window: nothing.
+// A close request on `main` is prevented and the window hidden while a notification-area host
+// shows the tray icon; with none, the request ends the program as the tray's "quit" does. A close
+// request on, or the end of, `person-call` stops the ringtone. Every other event and window:
+// nothing.
 void handle_window_event(framework::App& app, framework::Window& window,
                          const framework::WindowEvent& event, const StopRingtone& stop_ringtone);
 

@@ -38,14 +38,18 @@ constexpr std::string_view kTransport =
     "((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.tavlo)";
 
 // A posted text's UTF-8 bytes, counted in the engine where its length in UTF-16 units cannot tell
-// whether it fits: a unit takes up to 3 bytes (a surrogate counts 3, more than its half of a
-// pair takes, so the count never falls short). Stops counting past the limit.
+// whether it fits: a unit takes up to 3 bytes, a surrogate pair 4 together, and a lone surrogate
+// the 3 of the replacement character it becomes. Stops counting past the limit.
 constexpr const char* kUtf8LengthScript =
     "((text, limit) => {"
     "  let bytes = text.length;"
     "  for (let i = 0; i < text.length && bytes <= limit; i += 1) {"
     "    const unit = text.charCodeAt(i);"
     "    if (unit >= 0x80) bytes += unit >= 0x800 ? 2 : 1;"
+    "    if (unit >= 0xd800 && unit <= 0xdbff) {"
+    "      const next = text.charCodeAt(i + 1);"
+    "      if (next >= 0xdc00 && next <= 0xdfff) i += 1;"
+    "    }"
     "  }"
     "  return bytes;"
     "})";

@@ -150,22 +150,35 @@ void StatusNotifierTray::on_name_acquired(GDBusConnection* connection, const gch
   // Registers now if a host runs, and again whenever one (re)starts.
   tray->watcher_id_ = g_bus_watch_name_on_connection(
       connection, std::string(kStatusNotifierWatcher).c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-      &StatusNotifierTray::on_watcher_appeared, nullptr, tray, nullptr);
+      &StatusNotifierTray::on_watcher_appeared, &StatusNotifierTray::on_watcher_vanished, tray,
+      nullptr);
 }
 
 void StatusNotifierTray::on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
                                              const gchar* owner, gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
+  tray->watcher_present_ = true;
   g_dbus_connection_call(
       connection, owner, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
       g_variant_new("(s)", tray->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-      tray->cancellable_.get(),
-      // A host that refuses the item leaves the program as it is.
-      [](GObject* source, GAsyncResult* result, gpointer) {
-        g_autoptr(GVariant) reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-      },
-      nullptr);
+      tray->cancellable_.get(), &StatusNotifierTray::on_registered, tray);
+}
+
+void StatusNotifierTray::on_registered(GObject* source, GAsyncResult* result, gpointer self) {
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  // A host that refuses the item shows nothing. Cancelled (the tray is gone) is a failure too, so
+  // `self` is only touched while the tray lives.
+  if (reply == nullptr) return;
+  auto* tray = static_cast<StatusNotifierTray*>(self);
+  tray->shown_ = tray->watcher_present_;
+}
+
+void StatusNotifierTray::on_watcher_vanished(GDBusConnection* /*connection*/, const gchar* /*name*/,
+                                             gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
+  tray->watcher_present_ = false;
+  tray->shown_ = false;
 }
 
 void StatusNotifierTray::icon_event(TrayIconEvent event) const {

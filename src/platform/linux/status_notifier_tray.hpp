@@ -5,7 +5,8 @@
 // the item tells the host that it is not a menu, so the host opens the menu on a right click and
 // reports the left click as an activation (the indicator library offers no activation, and its
 // hosts open the menu on every click). With no host (no StatusNotifierWatcher on the bus) the item
-// and its menu are built all the same and registered as soon as a host appears.
+// and its menu are built all the same and registered as soon as a host appears; the icon counts as
+// shown from a host's acceptance of the item until that host goes away.
 
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
@@ -32,6 +33,7 @@ class StatusNotifierTray final : public framework::Tray {
   ~StatusNotifierTray() override;
 
   [[nodiscard]] const std::string& id() const override { return config_.id; }
+  [[nodiscard]] bool shown() const override { return shown_; }
   // The item's well-known name on the session bus.
   [[nodiscard]] const std::string& bus_name() const { return bus_name_; }
 
@@ -46,6 +48,8 @@ class StatusNotifierTray final : public framework::Tray {
   static void on_name_acquired(GDBusConnection* connection, const gchar* name, gpointer self);
   static void on_watcher_appeared(GDBusConnection* connection, const gchar* name,
                                   const gchar* owner, gpointer self);
+  static void on_watcher_vanished(GDBusConnection* connection, const gchar* name, gpointer self);
+  static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
   static void on_method_call(GDBusConnection* connection, const gchar* sender,
                              const gchar* object_path, const gchar* interface_name,
                              const gchar* method_name, GVariant* parameters,
@@ -72,6 +76,8 @@ class StatusNotifierTray final : public framework::Tray {
   guint owner_id_ = 0;
   guint watcher_id_ = 0;
   guint registration_id_ = 0;
+  bool watcher_present_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace tavlo::platform

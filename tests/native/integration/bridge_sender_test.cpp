@@ -234,29 +234,39 @@ TEST(BridgeSender, ALargeMessageFromAFrameWithoutTheSecretIsRefusedAtOnce) {
 }
 
 // The top frame's own messages are served up to the limit in bytes, whatever their length in
-// UTF-16 units: one of more units than a third of the limit is measured before it is copied.
+// UTF-16 units: one of more units than a third of the limit is measured before it is copied. The
+// measure weighed a surrogate pair as 6 bytes, where UTF-8 takes 4: emoji text within the limit
+// was refused as too large.
 TEST(BridgeSender, TheTopFramesMessagesAreServedUpToTheLimitInBytes) {
   PageHarness page;
   ASSERT_NE(page.main, nullptr);
   page.run(
-      "window.probe = (ascii, wide) => window.__TAVLO_SHELL__.invoke('probe',"
-      " { pad: 'x'.repeat(ascii) + '\u20ac'.repeat(wide) }).then(() => 'served',"
+      "window.probe = (ascii, wide, character) => window.__TAVLO_SHELL__.invoke('probe',"
+      " { pad: 'x'.repeat(ascii) + character.repeat(wide) }).then(() => 'served',"
       " (error) => String(error && error.message ? error.message : error))"
       ".then((outcome) => window.__TAVLO_SHELL__.invoke('report', { outcome }));");
   constexpr std::size_t kLimit = framework::kMaxPageMessageBytes;
+  const std::string euro = "\u20ac";       // 1 unit, 3 bytes
+  const std::string emoji = "\U0001F600";  // 2 units, 4 bytes
   struct Case {
     std::size_t ascii;
-    std::size_t wide;  // 3 bytes each
+    std::size_t wide;
+    std::string character;
     std::string outcome;
   };
-  const std::vector<Case> cases = {{kLimit - 1'000, 0, "Command probe not found"},
-                                   {kLimit / 2, kLimit / 6 - 1'000, "Command probe not found"},
-                                   {kLimit / 2, kLimit / 6 + 1'000, "command message too large"}};
-  for (const auto& [ascii, wide, outcome] : cases) {
+  const std::vector<Case> cases = {
+      {kLimit - 1'000, 0, euro, "Command probe not found"},
+      {kLimit / 2, kLimit / 6 - 1'000, euro, "Command probe not found"},
+      {kLimit / 2, kLimit / 6 + 1'000, euro, "command message too large"},
+      {kLimit / 2, kLimit / 8 - 1'000, emoji, "Command probe not found"},
+      {kLimit / 2, kLimit / 8 + 1'000, emoji, "command message too large"},
+  };
+  for (const auto& [ascii, wide, character, outcome] : cases) {
     const auto before = page.reports.size();
-    page.run("window.probe(" + std::to_string(ascii) + ", " + std::to_string(wide) + ");");
+    page.run("window.probe(" + std::to_string(ascii) + ", " + std::to_string(wide) + ", " +
+             Json(character).dump() + ");");
     ASSERT_TRUE(page.await_reports(before + 1, std::chrono::seconds(120))) << ascii << "+" << wide;
-    EXPECT_EQ(page.reports[before].at("outcome"), outcome) << ascii << "+" << wide;
+    EXPECT_EQ(page.reports[before].at("outcome"), outcome) << ascii << "+" << wide << character;
   }
 }
 
@@ -287,6 +297,8 @@ TEST(BridgeSender, APageMessageIsWeighedInBytesBeforeAnyOfItIsCopied) {
       {"\u3042", kUnits / 3, "not allowed from this sender"},
       {"\u00e9", kUnits / 2 + 1, "command message too large"},
       {"\u00e9", kUnits / 2, "not allowed from this sender"},
+      {"\U0001F600", kUnits / 4 + 1, "command message too large"},
+      {"\U0001F600", kUnits / 4, "not allowed from this sender"},
       {"a", kUnits, "not allowed from this sender"},
   };
   std::vector<std::size_t> held;

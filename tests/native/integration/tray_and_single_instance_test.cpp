@@ -1,5 +1,6 @@
-// The real program living in the notification area: closing main hides it, a second start brings
-// it back and ends with code 0, the lock survives crashes, and the tray item answers a host.
+// The real program living in the notification area: closing main hides it while a host shows the
+// icon (and ends the program when none does), a second start brings it back and ends with code 0,
+// the lock survives crashes, and the tray item answers a host.
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -60,6 +61,126 @@ std::filesystem::path hand_off_socket() {
   return runtime_dir() / (std::string(kIdentifier) + "-sic") / (std::string(kIdentifier) + "-siw");
 }
 
+// A notification-area host as a desktop runs one: it owns the watcher's name and takes the
+// registrations of items.
+class FakeStatusNotifierWatcher {
+ public:
+  FakeStatusNotifierWatcher() {
+    connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!connection_) return;
+    info_.reset(g_dbus_node_info_new_for_xml(kXml, nullptr));
+    static const GDBusInterfaceVTable vtable{&on_call, &on_property, nullptr, {}};
+    g_dbus_connection_register_object(connection_.get(), "/StatusNotifierWatcher",
+                                      info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0U), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  }
+  ~FakeStatusNotifierWatcher() {
+    if (!connection_) return;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  }
+
+  [[nodiscard]] GDBusConnection* connection() const { return connection_.get(); }
+  // Handles the calls that came in meanwhile.
+  static void pump() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  std::vector<std::string> items;
+
+  // One method call on the registered item; null on failure.
+  VariantPtr call_item(const std::string& path, const char* interface, const char* method,
+                       GVariant* args) const {
+    return VariantPtr(g_dbus_connection_call_sync(connection_.get(), items.at(0).c_str(),
+                                                  path.c_str(), interface, method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+  }
+
+  VariantPtr item_property(const char* name) const {
+    const auto reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                 g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (!reply) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply.get(), "(v)", &value);
+    return VariantPtr(value);
+  }
+
+ private:
+  static constexpr const char* kXml = R"XML(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+  </interface>
+</node>)XML";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self) {
+    if (std::string_view(method) == "RegisterStatusNotifierItem") {
+      const gchar* service = nullptr;
+      g_variant_get(parameters, "(&s)", &service);
+      static_cast<FakeStatusNotifierWatcher*>(self)->items.emplace_back(service);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* name, GError**, gpointer) {
+    const std::string_view property(name);
+    if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (property == "ProtocolVersion") return g_variant_new_int32(0);
+    return g_variant_new_strv(nullptr, 0);
+  }
+
+  platform::GObjectPtr<GDBusConnection> connection_;
+  platform::GLibPtr<GDBusNodeInfo, &g_dbus_node_info_unref> info_;
+};
+
+struct MenuEntry {
+  int id;
+  std::string label;
+  bool enabled;
+};
+
+std::vector<MenuEntry> menu_entries(const FakeStatusNotifierWatcher& host) {
+  std::vector<MenuEntry> entries;
+  const char* no_properties[] = {nullptr};
+  const auto reply = host.call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                    g_variant_new("(ii^as)", 0, -1, no_properties));
+  if (!reply) return entries;
+  guint revision = 0;
+  g_autoptr(GVariant) root = nullptr;
+  g_variant_get(reply.get(), "(u@(ia{sv}av))", &revision, &root);
+  g_autoptr(GVariant) children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
+    g_autoptr(GVariant) child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    g_autoptr(GVariant) properties = nullptr;
+    g_autoptr(GVariant) grandchildren = nullptr;
+    g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
+    const gchar* label = "";
+    gboolean enabled = TRUE;
+    g_variant_lookup(properties, "label", "&s", &label);
+    g_variant_lookup(properties, "enabled", "b", &enabled);
+    entries.push_back({id, label, enabled != FALSE});
+  }
+  return entries;
+}
+
+void click_menu_entry(const FakeStatusNotifierWatcher& host, int id) {
+  (void)host.call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
+                       g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U));
+}
+
 class ShellLifecycleTest : public ::testing::Test {
  protected:
   std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
@@ -85,14 +206,27 @@ class ShellLifecycleTest : public ::testing::Test {
         << "closing main did not hide it";
   }
 
+  // Waits until the program's tray item registered with `host` and took its answer.
+  static void expect_registered(FakeStatusNotifierWatcher& host) {
+    ASSERT_TRUE(eventually([&] {
+      FakeStatusNotifierWatcher::pump();
+      return !host.items.empty();
+    })) << "the tray item never registered";
+    // A call through the program's event loop, which handles the answer to its registration first.
+    ASSERT_TRUE(host.item_property("Id"));
+  }
+
   testing::ScratchDir scratch_{"tavlo-lifecycle"};
   const std::filesystem::path& data_home_ = scratch_.path();
 };
 
 TEST_F(ShellLifecycleTest, ClosingMainHidesItAndASecondStartBringsItBackAndEndsWithZero) {
+  FakeStatusNotifierWatcher host;
+  ASSERT_NE(host.connection(), nullptr) << "no session bus";
   auto first = start();
   const auto window = wait_for_main_window();
   ASSERT_FALSE(window.empty());
+  expect_registered(host);
 
   close_and_expect_hidden(window);
   EXPECT_FALSE(first->wait_for(1s).has_value()) << "closing main ended the program";
@@ -113,8 +247,46 @@ TEST_F(ShellLifecycleTest, ClosingMainHidesItAndASecondStartBringsItBackAndEndsW
 
   first->signal(SIGTERM);
   EXPECT_EQ(first->wait_for(10s), 0);
-  // No tray host runs here: the program started and ended without a word.
   EXPECT_EQ(first->stderr_text(), "");
+}
+
+// With no notification-area host on the desktop, closing main hid it with no icon to bring it
+// back, and the program ran on out of reach. It ends instead, as "Chiqish" ends it, and follows a
+// host that goes away while it runs.
+TEST_F(ShellLifecycleTest, ClosingMainWithNoTrayHostEndsTheProgram) {
+  {
+    auto lone = start();
+    ASSERT_TRUE(testing::request_window_close(wait_for_main_window()));
+    EXPECT_EQ(lone->wait_for(10s), 0) << "closing main left the program running unseen";
+    EXPECT_EQ(lone->stderr_text(), "");
+    EXPECT_TRUE(std::filesystem::exists(data_home_ / kIdentifier / ".window-state.json"));
+  }
+
+  auto program = start();
+  const auto window = wait_for_main_window();
+  ASSERT_FALSE(window.empty());
+  std::string item;
+  {
+    FakeStatusNotifierWatcher host;
+    ASSERT_NE(host.connection(), nullptr) << "no session bus";
+    expect_registered(host);
+    item = host.items.at(0);
+    close_and_expect_hidden(window);
+    EXPECT_FALSE(program->wait_for(1s).has_value()) << "closing main ended the program";
+    ASSERT_TRUE(host.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                               g_variant_new("(ii)", 0, 0)));
+    ASSERT_TRUE(eventually([&] { return visible_tavlo_windows() == std::vector{window}; }, 10s));
+  }
+  // The host is gone; a call through the program's event loop, which saw it go first.
+  platform::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  ASSERT_TRUE(bus);
+  g_autoptr(GVariant) answer = g_dbus_connection_call_sync(
+      bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Id"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+      5000, nullptr, nullptr);
+  ASSERT_NE(answer, nullptr);
+  ASSERT_TRUE(testing::request_window_close(window));
+  EXPECT_EQ(program->wait_for(10s), 0) << "closing main after the host left kept it running";
 }
 
 TEST_F(ShellLifecycleTest, ALockLeftByAKilledProcessDoesNotStopTheNextStart) {
@@ -266,136 +438,13 @@ TEST_F(ShellLifecycleTest, AnotherUsersHandOffDirectoryIsNeitherListenedInNorSen
   EXPECT_EQ(first->wait_for(10s), 0);
 }
 
-// A notification-area host as a desktop runs one: it owns the watcher's name and takes the
-// registrations of items.
-class FakeStatusNotifierWatcher {
- public:
-  FakeStatusNotifierWatcher() {
-    connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!connection_) return;
-    info_.reset(g_dbus_node_info_new_for_xml(kXml, nullptr));
-    static const GDBusInterfaceVTable vtable{&on_call, &on_property, nullptr, {}};
-    g_dbus_connection_register_object(connection_.get(), "/StatusNotifierWatcher",
-                                      info_->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0U), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  }
-  ~FakeStatusNotifierWatcher() {
-    if (!connection_) return;
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  }
-
-  [[nodiscard]] GDBusConnection* connection() const { return connection_.get(); }
-  // Handles the calls that came in meanwhile.
-  static void pump() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-
-  std::vector<std::string> items;
-
-  // One method call on the registered item; null on failure.
-  VariantPtr call_item(const std::string& path, const char* interface, const char* method,
-                       GVariant* args) const {
-    return VariantPtr(g_dbus_connection_call_sync(connection_.get(), items.at(0).c_str(),
-                                                  path.c_str(), interface, method, args, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
-  }
-
-  VariantPtr item_property(const char* name) const {
-    const auto reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                                 g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-    if (!reply) return nullptr;
-    GVariant* value = nullptr;
-    g_variant_get(reply.get(), "(v)", &value);
-    return VariantPtr(value);
-  }
-
- private:
-  static constexpr const char* kXml = R"XML(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
-    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-    <property name="ProtocolVersion" type="i" access="read"/>
-  </interface>
-</node>)XML";
-
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                      gpointer self) {
-    if (std::string_view(method) == "RegisterStatusNotifierItem") {
-      const gchar* service = nullptr;
-      g_variant_get(parameters, "(&s)", &service);
-      static_cast<FakeStatusNotifierWatcher*>(self)->items.emplace_back(service);
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                               const gchar* name, GError**, gpointer) {
-    const std::string_view property(name);
-    if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
-    if (property == "ProtocolVersion") return g_variant_new_int32(0);
-    return g_variant_new_strv(nullptr, 0);
-  }
-
-  platform::GObjectPtr<GDBusConnection> connection_;
-  platform::GLibPtr<GDBusNodeInfo, &g_dbus_node_info_unref> info_;
-};
-
-struct MenuEntry {
-  int id;
-  std::string label;
-  bool enabled;
-};
-
-std::vector<MenuEntry> menu_entries(const FakeStatusNotifierWatcher& host) {
-  std::vector<MenuEntry> entries;
-  const char* no_properties[] = {nullptr};
-  const auto reply = host.call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                    g_variant_new("(ii^as)", 0, -1, no_properties));
-  if (!reply) return entries;
-  guint revision = 0;
-  g_autoptr(GVariant) root = nullptr;
-  g_variant_get(reply.get(), "(u@(ia{sv}av))", &revision, &root);
-  g_autoptr(GVariant) children = g_variant_get_child_value(root, 2);
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
-    g_autoptr(GVariant) child = g_variant_get_variant(boxed);
-    gint32 id = 0;
-    g_autoptr(GVariant) properties = nullptr;
-    g_autoptr(GVariant) grandchildren = nullptr;
-    g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
-    const gchar* label = "";
-    gboolean enabled = TRUE;
-    g_variant_lookup(properties, "label", "&s", &label);
-    g_variant_lookup(properties, "enabled", "b", &enabled);
-    entries.push_back({id, label, enabled != FALSE});
-  }
-  return entries;
-}
-
-void click_menu_entry(const FakeStatusNotifierWatcher& host, int id) {
-  (void)host.call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
-                       g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U));
-}
-
 TEST_F(ShellLifecycleTest, TrayItemRegistersWithAHostAndItsClickAndMenuWork) {
   FakeStatusNotifierWatcher host;
   ASSERT_NE(host.connection(), nullptr) << "no session bus";
   auto program = start();
   const auto window = wait_for_main_window();
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(eventually([&] {
-    FakeStatusNotifierWatcher::pump();
-    return !host.items.empty();
-  })) << "the tray item never registered";
+  expect_registered(host);
 
   const auto id = host.item_property("Id");
   ASSERT_TRUE(id);

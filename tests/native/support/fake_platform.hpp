@@ -121,6 +121,7 @@ class FakeTray final : public framework::Tray {
   FakeTray(framework::TrayConfig config, framework::TrayHandlers handlers)
       : config(std::move(config)), handlers(std::move(handlers)) {}
   [[nodiscard]] const std::string& id() const override { return config.id; }
+  [[nodiscard]] bool shown() const override { return host; }
 
   void choose(const std::string& item_id) const {
     if (handlers.on_menu_event) handlers.on_menu_event(framework::TrayMenuEvent{item_id});
@@ -131,6 +132,7 @@ class FakeTray final : public framework::Tray {
 
   framework::TrayConfig config;
   framework::TrayHandlers handlers;
+  bool host = true;  // whether a notification-area host shows the icon; tests change it
 };
 
 // The lock's state across "processes": the test plays the other process through it.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "framework/app_paths.hpp"
 #include "framework/store.hpp"
+#include "framework/system_error.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/store_plugin_fixture.hpp"
 
@@ -192,13 +194,14 @@ TEST_F(StorePluginTest, EmptyFileIsAnEmptyStore) {
   EXPECT_EQ(ok("length", {{"rid", rid}}), Json(0));
 }
 
-// Told of every fsync the code under test makes, before it is made.
+// Told of every fsync the code under test makes, before it is made; answers the errno the fsync
+// fails with, or 0 to make it.
 std::mutex fsync_watch_mutex;
-std::function<void(int fd)> fsync_watch;
+std::function<int(int fd)> fsync_watch;
 
 class FsyncWatch {
  public:
-  explicit FsyncWatch(std::function<void(int fd)> watch) {
+  explicit FsyncWatch(std::function<int(int fd)> watch) {
     std::lock_guard lock(fsync_watch_mutex);
     fsync_watch = std::move(watch);
   }
@@ -225,14 +228,32 @@ TEST(StoreFileWrite, TheFolderIsSyncedAfterTheRenameThatCommitsTheFile) {
   std::vector<std::string> seen_at_directory_sync;
   {
     const FsyncWatch watch([&](int fd) {
-      if (!is_same_file_as(fd, dir.path())) return;
+      if (!is_same_file_as(fd, dir.path())) return 0;
       const auto content = framework::read_file(file);
       seen_at_directory_sync.push_back(content ? *content : content.error());
+      return 0;
     });
     const auto written = framework::write_file_atomically(file, "new");
     ASSERT_TRUE(written.ok()) << written.error();
   }
   EXPECT_EQ(seen_at_directory_sync, std::vector<std::string>{"new"});
+}
+
+// A folder sync that failed after the rename was told as a failed write, although the new file was
+// in place: still a failure (a store keeps its save pending and tries again), but one that says so.
+TEST(StoreFileWrite, AFolderSyncThatFailsAfterTheRenameSaysTheFileIsWritten) {
+  const testing::ScratchDir dir("durable-write");
+  const auto file = dir.path() / "store.json";
+  ASSERT_TRUE(framework::write_file_atomically(file, "old").ok());
+  {
+    const FsyncWatch watch([&](int fd) { return is_same_file_as(fd, dir.path()) ? EIO : 0; });
+    const auto written = framework::write_file_atomically(file, "new");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), file.string() +
+                                   " is written but may not survive a power loss: cannot sync " +
+                                   dir.path().string() + ": " + framework::errno_text(EIO));
+  }
+  EXPECT_EQ(framework::read_file(file).value(), "new");
 }
 
 }  // namespace
@@ -242,7 +263,12 @@ TEST(StoreFileWrite, TheFolderIsSyncedAfterTheRenameThatCommitsTheFile) {
 extern "C" int fsync(int fd) {
   {
     std::lock_guard lock(tavlo::fsync_watch_mutex);
-    if (tavlo::fsync_watch) tavlo::fsync_watch(fd);
+    if (tavlo::fsync_watch) {
+      if (const int error = tavlo::fsync_watch(fd); error != 0) {
+        errno = error;
+        return -1;
+      }
+    }
   }
   using Fsync = int (*)(int);
   static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));

@@ -2,22 +2,30 @@
 // page, and that only a correctly signed, newer archive of this application ever replaces the
 // installation.
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app_paths.hpp"
 #include "framework/minisign.hpp"
 #include "framework/updater.hpp"
 #include "support/fake_http_client.hpp"
 #include "support/minisign_key_pair.hpp"
+#include "support/process.hpp"
 #include "support/tar_builder.hpp"
 #include "support/updater_fixture.hpp"
 
@@ -39,6 +47,25 @@ using testing::SignatureForm;
 using testing::snapshot;
 using testing::TarBuilder;
 using testing::UpdaterTest;
+
+// Told of every fchmod the code under test makes, before it is made: the unpacking makes one for
+// each file it wrote.
+std::mutex file_mode_watch_mutex;
+std::function<void(int fd)> file_mode_watch;
+
+class FileModeWatch {
+ public:
+  explicit FileModeWatch(std::function<void(int fd)> watch) {
+    std::lock_guard lock(file_mode_watch_mutex);
+    file_mode_watch = std::move(watch);
+  }
+  FileModeWatch(const FileModeWatch&) = delete;
+  FileModeWatch& operator=(const FileModeWatch&) = delete;
+  ~FileModeWatch() {
+    std::lock_guard lock(file_mode_watch_mutex);
+    file_mode_watch = nullptr;
+  }
+};
 
 TEST_F(UpdaterTest, CorrectlySignedUpdateIsSwappedIn) {
   const auto archive = program_archive();
@@ -288,6 +315,83 @@ TEST_F(UpdaterTest, AStartRemovesTheTreesOfAnUpdateStoppedHalfWay) {
   EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
 }
 
+// A start that could not hand over to the running instance removed the tree that instance was
+// still unpacking an update into: the install answered ok with part of the update in place. The
+// trees of an install at work are kept; those of one that ended, or a day old, are removed.
+TEST_F(UpdaterTest, AStartKeepsTheTreesOfAnInstallStillAtWorkInAnotherProcess) {
+  app_.reset();
+  testing::ChildProcess installing("/bin/sleep", {"600"});
+  std::optional<pid_t> ended_pid;
+  {
+    testing::ChildProcess ended("/bin/sleep", {"600"});
+    ended_pid = ended.pid();
+    ended.signal(SIGKILL);
+    ASSERT_TRUE(ended.wait_for(kPatience).has_value());
+  }
+  const auto live = std::to_string(installing.pid());
+  const auto ended = std::to_string(*ended_pid);
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {".tavlo.update-" + live + "-Ab12Cd", true},
+      {".tavlo.previous-" + live + "-x9Y8z7", true},
+      {".tavlo.update-" + ended + "-Ab12Cd", false},
+      {".tavlo.previous-" + ended + "-x9Y8z7", false},
+      {".tavlo.update-" + live + "-Old123", false},  // a day old: its pid belongs to another now
+  };
+  for (const auto& leftover : cases) {
+    fs::create_directories(root_ / leftover.name / "resources");
+    write(root_ / leftover.name / "tavlo", "half of an update");
+    write(root_ / leftover.name / "resources" / "ringtone.wav", std::string(1000, 'r'));
+  }
+  fs::last_write_time(
+      root_ / cases.back().name,
+      fs::file_time_type::clock::now() - framework::kStaleTemporaryAge - std::chrono::hours(1));
+
+  start();
+  for (const auto& [name, kept] : cases) {
+    EXPECT_EQ(fs::exists(root_ / name), kept) << name;
+    if (kept) {
+      EXPECT_EQ(snapshot(root_ / name).at("tavlo"), "half of an update") << name;
+    }
+  }
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
+}
+
+// Members are written by path, and a folder removed under the unpacking was made again for the
+// next one: a staged tree removed half-way was swapped in with the rest of the update and the
+// install answered ok.
+TEST_F(UpdaterTest, AnUpdateWhoseStagedFilesWereRemovedWhileItUnpackedIsNotInstalled) {
+  const auto archive = TarBuilder()
+                           .directory("./")
+                           .directory("./resources/")
+                           .file("./resources/ringtone.wav", std::string(200'000, 'r'))
+                           .file("./resources/icon.png", "icon")
+                           .file("./release.json", release_record("0.4.0"))
+                           .file("./tavlo", "new program", 0755)
+                           .finish();
+  publish("0.4.0", archive);
+  bool removed = false;
+  const FileModeWatch watch([&](int fd) {
+    // After the first file, the whole staged tree goes, as a start's clean-up removed it.
+    const auto written = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    for (auto folder = written.parent_path(); !removed && folder != folder.root_path();
+         folder = folder.parent_path()) {
+      if (!folder.filename().string().starts_with(".tavlo.update-")) continue;
+      fs::remove_all(folder);
+      removed = true;
+    }
+  });
+  const auto installed = download_and_install();
+  ASSERT_TRUE(removed);
+  ASSERT_FALSE(installed.ok()) << "installed with part of the update";
+  EXPECT_THAT(installed.error(), ::testing::HasSubstr("were removed from"));
+  EXPECT_EQ(snapshot(install_dir()).at("tavlo"), "old program");
+  EXPECT_EQ(siblings(), std::vector<std::string>{"tavlo"});
+}
+
 TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
   publish("0.4.0", program_archive());
   const auto update = check_rid();
@@ -353,3 +457,15 @@ TEST_F(UpdaterTest, OneDownloadOfAnUpdateAtATime) {
 
 }  // namespace
 }  // namespace tavlo
+
+// Defined in the test program, so the code under test calls this one before libc's.
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  {
+    std::lock_guard lock(tavlo::file_mode_watch_mutex);
+    if (tavlo::file_mode_watch) tavlo::file_mode_watch(fd);
+  }
+  using Fchmod = int (*)(int, mode_t);
+  static const auto real = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+  if (real == nullptr) std::abort();
+  return real(fd, mode);
+}
