@@ -197,10 +197,11 @@ describe('publishPost', () => {
       const stored = new Map<string, { id: string; media: string[] }>();
       let answered5xx = false;
       const service = fakeService({
-        createPost: vi.fn((post: { media?: readonly MediaAsset[] }, nonce: string) => {
+        createPost: vi.fn<PublishDependencies['createPost']>((post, nonce = '') => {
           const known = stored.get(nonce);
           if (known !== undefined) return Promise.resolve(known as unknown as Post);
-          const made = { id: 'post-1', media: (post.media ?? []).map((item) => item.id) };
+          const media = 'media' in post ? post.media.map((item) => item.id) : [];
+          const made = { id: 'post-1', media };
           stored.set(nonce, made);
           if (answered5xx) return Promise.resolve(made as unknown as Post);
           answered5xx = true;
