@@ -8,6 +8,7 @@ import { addFeedPosts } from './stand-in/feed-control';
 import { blockingViolations } from './support/axe';
 import { bodyOf, feedPage, plain, POLL, WAIT } from './support/feed-page';
 import { useSignedInPage } from './support/suite-browser';
+import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 
 const standIn = standInFromEnvironment();
 const screenshots = fileURLToPath(new URL('../test-results/feed/', import.meta.url));
@@ -200,6 +201,39 @@ describe('feed', () => {
     await toast("Post o'chirildi").waitFor(WAIT);
     await own.waitFor({ state: 'detached', ...WAIT });
     expect((await requestsOf('/posts/post-aziz-matn', 'DELETE')).length).toBe(1);
+  });
+
+  it('finishes a delete whose answer came after the time limit when it is pressed again', async () => {
+    await openFeed();
+    const own = card("Bugun Tavlo'ning yangi");
+    await own.waitFor(WAIT);
+    // The page's own timers, moved on by the test: the limit passes without waiting it out.
+    await page.clock.install();
+    // The stand-in deletes the post only after the page has given up on the answer.
+    const heldMs = 4_000;
+    await standIn.script({ method: 'DELETE', path: '/posts/*', delayMs: heldMs });
+    await own.getByRole('button', { name: 'Post amallari' }).click();
+    await page.getByRole('menuitem', { name: "Postni o'chirish" }).click();
+    await waitForRequests('/posts/post-aziz-matn', 'DELETE');
+    await page.clock.fastForward(REQUEST_TIME_LIMIT_MS);
+    await toast("Postni o'chirib bo'lmadi").waitFor(WAIT);
+    // The held request is carried out: the post is gone at the service, the card still shown.
+    await expect
+      .poll(async () => (await requestsOf('/posts/post-aziz-matn', 'DELETE'))[0]?.status, {
+        ...POLL,
+        timeout: heldMs + 30_000,
+      })
+      .toBe(200);
+    expect(await own.isVisible()).toBe(true);
+
+    // Asked again, the service no longer has it: that delete is done, and the card leaves.
+    await own.getByRole('button', { name: 'Post amallari' }).click();
+    await page.getByRole('menuitem', { name: "Postni o'chirish" }).click();
+    await toast("Post o'chirildi").waitFor(WAIT);
+    await own.waitFor({ state: 'detached', ...WAIT });
+    expect(
+      (await requestsOf('/posts/post-aziz-matn', 'DELETE')).map((request) => request.status),
+    ).toEqual([200, 404]);
   });
 });
 

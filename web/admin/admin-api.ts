@@ -4,6 +4,7 @@
 import { z } from 'zod';
 import { apiPath, presentText } from '../service/endpoints/path';
 import { apiRequest } from '../service/http';
+import { settleDelete } from '../service/write-outcome';
 import {
   AccountPageSchema,
   AdCampaignSchema,
@@ -64,12 +65,17 @@ export const adminApi = {
       schema: ModerationReportSchema,
     }),
 
+  // A delete answered "not found" is done: an attempt whose answer was lost carried it out.
   removePost: async (postId: string, reason: string) =>
-    apiRequest(apiPath`/moderation/posts/${postId}`, {
-      method: 'DELETE',
-      body: { reason },
-      schema: RemovedSchema,
-    }),
+    settleDelete(
+      () =>
+        apiRequest(apiPath`/moderation/posts/${postId}`, {
+          method: 'DELETE',
+          body: { reason },
+          schema: RemovedSchema,
+        }),
+      { removed: true } as const,
+    ),
 
   userCounts: async () => apiRequest('/moderation/users/counts', { schema: UserCountsSchema }),
 
@@ -167,10 +173,14 @@ export const adminApi = {
     }),
 
   deleteCampaign: async (campaignId: string) =>
-    apiRequest(apiPath`/ads/admin/campaigns/${campaignId}`, {
-      method: 'DELETE',
-      schema: DeletedIdSchema,
-    }),
+    settleDelete(
+      () =>
+        apiRequest(apiPath`/ads/admin/campaigns/${campaignId}`, {
+          method: 'DELETE',
+          schema: DeletedIdSchema,
+        }),
+      { id: campaignId },
+    ),
 
   banners: async () => apiRequest('/ads/admin/banners', { schema: itemsOf(PromoBannerSchema) }),
 
@@ -185,8 +195,12 @@ export const adminApi = {
     }),
 
   deleteBanner: async (bannerId: string) =>
-    apiRequest(apiPath`/ads/admin/banners/${bannerId}`, {
-      method: 'DELETE',
-      schema: DeletedIdSchema,
-    }),
+    settleDelete(
+      () =>
+        apiRequest(apiPath`/ads/admin/banners/${bannerId}`, {
+          method: 'DELETE',
+          schema: DeletedIdSchema,
+        }),
+      { id: bannerId },
+    ),
 };

@@ -45,6 +45,20 @@ describe('settleDelete', () => {
   });
 });
 
+describe('settleDelete with the answer read', () => {
+  it.each([
+    ['answered', () => Promise.resolve({ id: 'p1', left: 2 }), { id: 'p1', left: 2 }],
+    ['answered 410', () => Promise.reject(new ApiError('x', 410)), { id: 'p1', left: 0 }],
+  ])('a delete %s gives its answer, or the one of a thing already gone', async (_n, remove, to) => {
+    expect(await settleDelete(remove, { id: 'p1', left: 0 })).toEqual(to);
+  });
+
+  it('passes any other failure on', async () => {
+    const failure = new ApiError('x', 504);
+    await expect(settleDelete(() => Promise.reject(failure), null)).rejects.toBe(failure);
+  });
+});
+
 describe('AttemptKeys', () => {
   it('keeps each content its own key until something is made', () => {
     let next = 0;

@@ -25,11 +25,15 @@ export function alreadyGone(failure: unknown): boolean {
 }
 
 /** Runs a delete; one answered "not found" is done, since an attempt whose answer was lost did it. */
-export async function settleDelete(remove: () => Promise<unknown>): Promise<void> {
+export async function settleDelete(remove: () => Promise<unknown>): Promise<void>;
+/** As above, for a delete whose answer is read: one answered "not found" gives `gone`. */
+export async function settleDelete<T>(remove: () => Promise<T>, gone: T): Promise<T>;
+export async function settleDelete<T>(remove: () => Promise<T>, gone?: T): Promise<T | undefined> {
   try {
-    await remove();
+    return await remove();
   } catch (failure) {
     if (!alreadyGone(failure)) throw failure;
+    return gone;
   }
 }
 

@@ -124,11 +124,12 @@ describe('publishPost', () => {
   });
 
   const answered = new ApiError('Server xatosi', 500);
+  const postRefused = new ApiError('Post matni juda uzun', 422);
   it.each<[string, PublishInput, Partial<PublishDependencies>, string[]]>([
     [
-      'a post answered 500 deletes each upload',
+      'a post answered 422 deletes each upload',
       input({ files: [photo('a.jpg'), photo('b.jpg')] }),
-      { createPost: () => Promise.reject(answered) },
+      { createPost: () => Promise.reject(postRefused) },
       ['media-1', 'media-2'],
     ],
     [
@@ -161,6 +162,12 @@ describe('publishPost', () => {
       [],
     ],
     [
+      'a post answered 500 keeps the uploads (the service may have stored it)',
+      input({ files: [photo('a.jpg')] }),
+      { createPost: () => Promise.reject(answered) },
+      [],
+    ],
+    [
       'an unreadable success keeps the uploads',
       input({ files: [photo('a.jpg')] }),
       { createPost: () => Promise.reject(new ApiError('Server javobi ilova bilan mos emas', 200)) },
@@ -174,16 +181,57 @@ describe('publishPost', () => {
 
   it('ignores failures of the deletions and reports the original failure', async () => {
     const service = fakeService({
-      createPost: () => Promise.reject(answered),
+      createPost: () => Promise.reject(postRefused),
       deleteMedia: () => Promise.reject(new Error('yo‘q')),
     });
-    await expect(publishPost(input({ files: [photo('a.jpg')] }), service)).rejects.toBe(answered);
+    await expect(publishPost(input({ files: [photo('a.jpg')] }), service)).rejects.toBe(
+      postRefused,
+    );
   });
+
+  // A gateway in front of the service may answer 5xx for a post the service went on to store:
+  // the post is live, so its pictures stay, and the retry under its nonce gets that post back.
+  it.each([502, 503, 504])(
+    'keeps the uploads of a post stored behind a %s, and its retry reuses them',
+    async (status) => {
+      const stored = new Map<string, { id: string; media: string[] }>();
+      let answered5xx = false;
+      const service = fakeService({
+        createPost: vi.fn<PublishDependencies['createPost']>((post, nonce = '') => {
+          const known = stored.get(nonce);
+          if (known !== undefined) return Promise.resolve(known as unknown as Post);
+          const media = 'media' in post ? post.media.map((item) => item.id) : [];
+          const made = { id: 'post-1', media };
+          stored.set(nonce, made);
+          if (answered5xx) return Promise.resolve(made as unknown as Post);
+          answered5xx = true;
+          return Promise.reject(new ApiError('Gateway', status));
+        }),
+      });
+      const publish = input({ files: [photo('a.jpg')] });
+      await expect(publishPost(publish, service)).rejects.toMatchObject({ status });
+      const retried = await publishPost(publish, service);
+
+      expect({
+        deleted: deleted(service),
+        uploads: vi.mocked(service.uploadMedia).mock.calls.length,
+        nonces: vi.mocked(service.createPost).mock.calls.map(([, nonce]) => nonce),
+        posts: stored.size,
+        retried,
+      }).toEqual({
+        deleted: [],
+        uploads: 1,
+        nonces: ['post-nonce', 'post-nonce'],
+        posts: 1,
+        retried: { id: 'post-1', media: ['media-1'] },
+      });
+    },
+  );
 });
 
 describe('a post published again after failures', () => {
   const lost = networkUnavailable();
-  const refused = new ApiError('Xizmat vaqtincha ishlamayapti', 503);
+  const refused = new ApiError('Post matni juda uzun', 422);
   const twoPhotos = { files: [photo('a.jpg'), photo('b.jpg')] };
   const same = (first: PublishInput) => first;
   const otherText = (first: PublishInput) => ({ ...first, body: 'Bahor keldi' });

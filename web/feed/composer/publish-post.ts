@@ -2,7 +2,6 @@
 // a failed attempt uploaded itself is given back to the service so no orphan stays behind; media a
 // post may hold after a lost answer are never deleted, and its retries reuse them.
 import { isVideoFile, prepareVideoUpload } from '../../composer';
-import { ApiError } from '../../service/api-error';
 import {
   completeVideoUpload,
   createPost,
@@ -14,6 +13,7 @@ import {
 } from '../../service/endpoints';
 import { randomUuid } from '../../service/installation';
 import type { MediaAsset, Post } from '../../service/types';
+import { refusedByService } from '../../service/write-outcome';
 import { filledOptions, type ComposerMode } from './composer-rules';
 
 export interface PublishInput {
@@ -123,16 +123,6 @@ const SERVICE: PublishDependencies = {
   newNonce: randomUuid,
 };
 
-const FIRST_ERROR_STATUS = 400;
-
-/**
- * Whether the service answered with an error, so the post surely does not exist. No answer, or a
- * success the client could not read, leaves it possible that it does.
- */
-function serviceRefused(failure: unknown): boolean {
-  return failure instanceof ApiError && failure.status >= FIRST_ERROR_STATUS;
-}
-
 async function uploadAll(
   input: PublishInput,
   service: PublishDependencies,
@@ -178,8 +168,8 @@ async function uploadAll(
 
 /**
  * Publishes what the composer holds under its content's nonce. When the post request itself
- * fails without an answer (a lost connection, a time-out) the post may exist after all, so its
- * media are carried on to the retry. A failure deletes only what this attempt uploaded itself:
+ * fails without a refusal (a lost connection, a time-out, a 5xx a gateway may have sent for a post
+ * the service stored) the post may exist after all, so its media are carried on to the retry. A failure deletes only what this attempt uploaded itself:
  * what an unanswered attempt carried may be in the post, whatever a later attempt is answered.
  */
 export async function publishPost(
@@ -224,7 +214,7 @@ export async function publishPost(
       sent.nonce,
     );
   } catch (failure) {
-    if (serviceRefused(failure)) await cleanUp();
+    if (refusedByService(failure)) await cleanUp();
     else for (const [file, asset] of uploads) sent.carried.set(file, asset);
     throw failure;
   }

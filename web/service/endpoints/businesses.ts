@@ -2,6 +2,7 @@
 
 import { z } from 'zod';
 import { apiRequest } from '../http';
+import { settleDelete } from '../write-outcome';
 import { checkRequest } from '../schema/notation';
 import {
   AppointmentSchema,
@@ -184,10 +185,15 @@ export async function deleteBusinessService(
   businessId: string,
   serviceId: string,
 ): Promise<DeleteResult> {
-  return apiRequest(apiPath`/businesses/${businessId}/services/${serviceId}`, {
-    method: 'DELETE',
-    schema: DeleteResultSchema,
-  });
+  // A record already gone was deleted by an attempt whose answer was lost.
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/businesses/${businessId}/services/${serviceId}`, {
+        method: 'DELETE',
+        schema: DeleteResultSchema,
+      }),
+    { deleted: true },
+  );
 }
 
 export interface StaffMemberInput {
@@ -235,10 +241,14 @@ export async function deleteBusinessStaffMember(
   businessId: string,
   staffId: string,
 ): Promise<DeleteResult> {
-  return apiRequest(apiPath`/businesses/${businessId}/staff/${staffId}`, {
-    method: 'DELETE',
-    schema: DeleteResultSchema,
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/businesses/${businessId}/staff/${staffId}`, {
+        method: 'DELETE',
+        schema: DeleteResultSchema,
+      }),
+    { deleted: true },
+  );
 }
 
 export interface AppointmentListQuery {

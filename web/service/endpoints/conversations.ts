@@ -3,6 +3,7 @@
 import { z } from 'zod';
 import { ApiError } from '../api-error';
 import { apiRequest } from '../http';
+import { settleDelete } from '../write-outcome';
 import { checkRequest, utcTime } from '../schema/notation';
 import {
   ConversationListQuerySchema,
@@ -184,10 +185,14 @@ export async function removeConversationMember(
   conversationId: string,
   userId: string,
 ): Promise<{ removed: true }> {
-  return apiRequest(apiPath`/chat/conversations/${conversationId}/members/${userId}`, {
-    method: 'DELETE',
-    schema: z.object({ removed: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/chat/conversations/${conversationId}/members/${userId}`, {
+        method: 'DELETE',
+        schema: z.object({ removed: z.literal(true) }),
+      }),
+    { removed: true } as const,
+  );
 }
 
 export async function getUnreadCounts(): Promise<UnreadCounts> {
@@ -266,28 +271,43 @@ export async function acceptConversation(conversationId: string): Promise<Conver
   });
 }
 
+// Declining, leaving and clearing take the conversation off the viewer's list: one the service no
+// longer has there was taken off by an attempt whose answer was lost.
+
 export async function declineConversation(conversationId: string): Promise<{ declined: true }> {
-  return apiRequest(apiPath`/chat/conversations/${conversationId}/decline`, {
-    method: 'POST',
-    body: {},
-    schema: z.object({ declined: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/chat/conversations/${conversationId}/decline`, {
+        method: 'POST',
+        body: {},
+        schema: z.object({ declined: z.literal(true) }),
+      }),
+    { declined: true } as const,
+  );
 }
 
 export async function leaveConversation(conversationId: string): Promise<{ left: true }> {
-  return apiRequest(apiPath`/chat/conversations/${conversationId}/leave`, {
-    method: 'POST',
-    body: {},
-    schema: z.object({ left: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/chat/conversations/${conversationId}/leave`, {
+        method: 'POST',
+        body: {},
+        schema: z.object({ left: z.literal(true) }),
+      }),
+    { left: true } as const,
+  );
 }
 
 export async function deleteConversation(conversationId: string): Promise<{ deleted: true }> {
-  return apiRequest(apiPath`/chat/conversations/${conversationId}/delete`, {
-    method: 'POST',
-    body: { forEveryone: false },
-    schema: z.object({ deleted: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/chat/conversations/${conversationId}/delete`, {
+        method: 'POST',
+        body: { forEveryone: false },
+        schema: z.object({ deleted: z.literal(true) }),
+      }),
+    { deleted: true } as const,
+  );
 }
 
 /** Assigns a business-inbox conversation to a colleague; null clears the assignment. */

@@ -3,6 +3,7 @@
 import { z } from 'zod';
 import { UPLOAD_CANCELLED_TEXT } from '../api-error';
 import { apiRequest, apiUpload, type UploadOptions } from '../http';
+import { settleDelete } from '../write-outcome';
 import { uploadTimeLimitMs, withTimeLimit } from '../time-limit';
 import {
   MediaAssetSchema,
@@ -152,9 +153,14 @@ export async function completeVideoUpload(
   );
 }
 
+/** An upload already gone was given back by an attempt whose answer was lost. */
 export async function deleteMedia(mediaId: string): Promise<{ deleted: true }> {
-  return apiRequest(apiPath`/media/${mediaId}`, {
-    method: 'DELETE',
-    schema: z.object({ deleted: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/media/${mediaId}`, {
+        method: 'DELETE',
+        schema: z.object({ deleted: z.literal(true) }),
+      }),
+    { deleted: true } as const,
+  );
 }

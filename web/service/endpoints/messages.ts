@@ -2,6 +2,7 @@
 
 import { z } from 'zod';
 import { apiRequest } from '../http';
+import { settleDelete } from '../write-outcome';
 import { nonNegativeInteger, utcTime } from '../schema/notation';
 import {
   ConversationSchema,
@@ -190,12 +191,19 @@ export async function editMessage(
   });
 }
 
-/** Deletes for everyone; the answer is the message in its deleted state. */
-export async function deleteMessage(messageId: string): Promise<Message> {
-  return apiRequest(apiPath`/chat/messages/${messageId}`, {
-    method: 'DELETE',
-    schema: MessageSchema,
-  });
+/**
+ * Deletes for everyone; the answer is the message in its deleted state, or null when an attempt
+ * whose answer was lost had already deleted it.
+ */
+export async function deleteMessage(messageId: string): Promise<Message | null> {
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/chat/messages/${messageId}`, {
+        method: 'DELETE',
+        schema: MessageSchema,
+      }),
+    null,
+  );
 }
 
 export async function setMessageReaction(

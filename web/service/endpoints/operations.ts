@@ -2,6 +2,7 @@
 
 import { z } from 'zod';
 import { apiRequest, type Transport } from '../http';
+import { settleDelete } from '../write-outcome';
 import { nonNegativeInteger } from '../schema/notation';
 import {
   CallerSchema,
@@ -181,11 +182,16 @@ export async function createDispatcherPlace(place: NewDispatcherPlace): Promise<
   });
 }
 
+/** A place already gone was deleted by an attempt whose answer was lost. */
 export async function deleteDispatcherPlace(placeId: string): Promise<{ id: string }> {
-  return apiRequest(apiPath`/operations/dispatcher/places/${placeId}`, {
-    method: 'DELETE',
-    schema: z.object({ id: z.string() }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/operations/dispatcher/places/${placeId}`, {
+        method: 'DELETE',
+        schema: z.object({ id: z.string() }),
+      }),
+    { id: placeId },
+  );
 }
 
 export async function assignTaxiTrip(tripId: string, driverId: string): Promise<TaxiTripDetail> {

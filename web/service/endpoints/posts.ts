@@ -4,6 +4,7 @@ import { z } from 'zod';
 import { apiRequest } from '../http';
 import { randomUuid } from '../installation';
 import { nonNegativeInteger } from '../schema/notation';
+import { settleDelete } from '../write-outcome';
 import {
   CommentSchema,
   pageOf,
@@ -144,11 +145,16 @@ export async function setPostLiked(postId: string, liked: boolean): Promise<Post
   });
 }
 
+/** A post already gone was deleted by an attempt whose answer was lost. */
 export async function deletePost(postId: string): Promise<{ deleted: true }> {
-  return apiRequest(apiPath`/posts/${postId}`, {
-    method: 'DELETE',
-    schema: z.object({ deleted: z.literal(true) }),
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/posts/${postId}`, {
+        method: 'DELETE',
+        schema: z.object({ deleted: z.literal(true) }),
+      }),
+    { deleted: true } as const,
+  );
 }
 
 export async function recordPostViews(postIds: readonly string[]): Promise<{ recorded: number }> {

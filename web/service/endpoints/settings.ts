@@ -3,6 +3,7 @@
 
 import { z } from 'zod';
 import { apiRequest } from '../http';
+import { settleDelete } from '../write-outcome';
 import { checkRequest, exactObject } from '../schema/notation';
 import {
   AccountLocaleSchema,
@@ -76,11 +77,17 @@ export async function listDeviceSessions(signal?: AbortSignal): Promise<DeviceSe
   return apiRequest('/identity/sessions', { signal, schema: z.array(DeviceSessionSchema) });
 }
 
+// A delete answered "not found" is done: an attempt whose answer was lost carried it out.
+
 export async function revokeDeviceSession(sessionId: string): Promise<{ revoked: number }> {
-  return apiRequest(apiPath`/identity/sessions/${sessionId}`, {
-    method: 'DELETE',
-    schema: RevokedSchema,
-  });
+  return settleDelete(
+    () =>
+      apiRequest(apiPath`/identity/sessions/${sessionId}`, {
+        method: 'DELETE',
+        schema: RevokedSchema,
+      }),
+    { revoked: 0 },
+  );
 }
 
 export async function getNotificationPreferences(
@@ -130,10 +137,12 @@ export async function addCallPrivacyAllowlistUser(userId: string): Promise<void>
 }
 
 export async function removeCallPrivacyAllowlistUser(userId: string): Promise<void> {
-  await apiRequest(apiPath`/calls/privacy/allowlist/${userId}`, {
-    method: 'DELETE',
-    schema: UnreadAnswerSchema,
-  });
+  await settleDelete(() =>
+    apiRequest(apiPath`/calls/privacy/allowlist/${userId}`, {
+      method: 'DELETE',
+      schema: UnreadAnswerSchema,
+    }),
+  );
 }
 
 /** Replaces the whole list, in order. */
@@ -169,10 +178,12 @@ export async function listBlockedUsers(
 }
 
 export async function unblockUser(userId: string): Promise<void> {
-  await apiRequest(apiPath`/users/${userId}/block`, {
-    method: 'DELETE',
-    schema: UnreadAnswerSchema,
-  });
+  await settleDelete(() =>
+    apiRequest(apiPath`/users/${userId}/block`, {
+      method: 'DELETE',
+      schema: UnreadAnswerSchema,
+    }),
+  );
 }
 
 /** Only the user's profile links; the rest of the profile is dropped. */
@@ -217,5 +228,7 @@ export async function deactivateAccount(): Promise<void> {
 }
 
 export async function deleteAccount(): Promise<void> {
-  await apiRequest('/identity/me', { method: 'DELETE', schema: UnreadAnswerSchema });
+  await settleDelete(() =>
+    apiRequest('/identity/me', { method: 'DELETE', schema: UnreadAnswerSchema }),
+  );
 }
