@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "framework/ascii.hpp"
 #include "framework/url_pattern.hpp"
 
 namespace tavlo::framework {
@@ -12,13 +13,9 @@ namespace {
 constexpr std::string_view kSchemeSeparator = "://";
 constexpr std::size_t kMaxHostBytes = 253;
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string lowered(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
+  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
   return out;
 }
 

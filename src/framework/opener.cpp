@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "framework/ascii.hpp"
 #include "framework/command_args.hpp"
 #include "framework/url_pattern.hpp"
 
@@ -19,13 +20,9 @@ constexpr std::string_view kAttachmentHeader = "attach";
 // Rounds of percent-decoding of a mail link; one still encoded after them is refused.
 constexpr int kMaxDecodingRounds = 8;
 
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  const char l = lower(c);
+  const char l = ascii_lower(c);
   if (l >= 'a' && l <= 'f') return l - 'a' + 10;
   return -1;
 }
@@ -66,7 +63,7 @@ bool is_ascii(std::string_view text) {
 bool starts_with_mailto(std::string_view url) {
   return url.size() >= kMailtoScheme.size() &&
          std::equal(kMailtoScheme.begin(), kMailtoScheme.end(), url.begin(),
-                    [](char wanted, char given) { return wanted == lower(given); });
+                    [](char wanted, char given) { return wanted == ascii_lower(given); });
 }
 
 // Where the parts of a URL's authority stand in it ("scheme://user@host:port/...").
@@ -187,7 +184,7 @@ bool names_recipients(std::string_view name) {
   const auto decoded = fully_decoded(name);
   if (!decoded) return true;
   std::string lowered(*decoded);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
   return lowered == "to" || lowered == "cc" || lowered == "bcc";
 }
 
@@ -212,7 +209,7 @@ bool mailto_names_an_attachment(std::string_view url) {
   if (!starts_with_mailto(url)) return false;
   auto decoded = fully_decoded(url.substr(kMailtoScheme.size()));
   if (!decoded) return true;
-  std::transform(decoded->begin(), decoded->end(), decoded->begin(), lower);
+  std::transform(decoded->begin(), decoded->end(), decoded->begin(), ascii_lower);
   // Every header after the address, wherever a mail program may see one begin.
   std::size_t at = decoded->find_first_of("?&\r\n");
   while (at != std::string::npos) {

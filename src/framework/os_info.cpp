@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/app.hpp"
+#include "framework/ascii.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -36,12 +37,6 @@ bool is_letter(char c) {
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool all_of(std::string_view text, bool (*test)(char)) {
@@ -89,11 +84,11 @@ std::optional<std::string> posix_locale_to_bcp47(std::string_view name) {
                          (region.size() == 3 && all_of(region, is_digit));
   if (!region_ok) return std::nullopt;
 
-  std::string tag = mapped(language, lower);
+  std::string tag = mapped(language, ascii_lower);
   for (const auto& [known, script] : kScriptModifiers) {
     if (modifier == known) tag.append("-").append(script);
   }
-  if (!region.empty()) tag.append("-").append(mapped(region, upper));
+  if (!region.empty()) tag.append("-").append(mapped(region, ascii_upper));
   return tag;
 }
 

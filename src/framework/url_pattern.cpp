@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "framework/ascii.hpp"
 #include "framework/utf8.hpp"
 
 namespace tavlo::framework {
@@ -29,10 +30,6 @@ bool unsafe_in_url(char32_t c) {
       std::begin(kUnsafeInUrl), std::end(kUnsafeInUrl), c,
       [](char32_t code, const CodePointRange& range) { return code < range.first; });
   return after != std::begin(kUnsafeInUrl) && c <= std::prev(after)->last;
-}
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 bool scheme_char(char c, bool first) {
@@ -65,7 +62,7 @@ UrlParts split_url(std::string_view url) {
   }
   parts.scheme.resize(colon);
   std::transform(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon),
-                 parts.scheme.begin(), lower);
+                 parts.scheme.begin(), ascii_lower);
   auto after = url.substr(colon + 1);
   if (!after.starts_with("//")) {
     parts.rest = std::string(after);
@@ -77,7 +74,7 @@ UrlParts split_url(std::string_view url) {
   const auto end = std::min(after.find_first_of("/?#\\"), after.size());
   parts.authority.resize(end);
   std::transform(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(end),
-                 parts.authority.begin(), lower);
+                 parts.authority.begin(), ascii_lower);
   parts.rest = std::string(after.substr(end));
   return parts;
 }

@@ -72,17 +72,19 @@ class FakeStatusNotifierWatcher {
     static const GDBusInterfaceVTable vtable{&on_call, &on_property, nullptr, {}};
     g_dbus_connection_register_object(connection_.get(), "/StatusNotifierWatcher",
                                       info_->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+    GVariant* reply = g_dbus_connection_call_sync(
         connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0U), nullptr,
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
   }
   ~FakeStatusNotifierWatcher() {
     if (!connection_) return;
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+    GVariant* reply = g_dbus_connection_call_sync(
         connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
   }
 
   [[nodiscard]] GDBusConnection* connection() const { return connection_.get(); }

@@ -18,7 +18,7 @@ using platform::Openness;
 using platform::PathFacts;
 
 constexpr uid_t kMe = 1000;
-constexpr uid_t kOther = 1001;
+constexpr uid_t kOtherUser = 1001;
 
 // A planted lock file or socket directory let another user take a second start's arguments and
 // end it with no window.
@@ -39,10 +39,11 @@ TEST(InstancePathTrust, OnlyThisUsersOwnFileAndDirectoryOfTheRightTypeAreTrusted
       {file, kMe, S_IFREG | 0604, Openness::OpenToOthers, ""},
       {file, kMe, S_IFREG | 0660, Openness::WritableByOthers, ""},
       {file, kMe, S_IFREG | 0666, Openness::WritableByOthers, ""},
-      {file, kOther, S_IFREG | 0600, std::nullopt, "/r/app-sim belongs to another user (uid 1001)"},
+      {file, kOtherUser, S_IFREG | 0600, std::nullopt,
+       "/r/app-sim belongs to another user (uid 1001)"},
       {file, 0, S_IFREG | 0600, std::nullopt, "/r/app-sim belongs to another user (uid 0)"},
       {file, kMe, S_IFLNK | 0777, std::nullopt, "/r/app-sim is a symbolic link"},
-      {file, kOther, S_IFLNK | 0777, std::nullopt, "/r/app-sim is a symbolic link"},
+      {file, kOtherUser, S_IFLNK | 0777, std::nullopt, "/r/app-sim is a symbolic link"},
       {file, kMe, S_IFDIR | 0700, std::nullopt, "/r/app-sim is not a regular file"},
       {file, kMe, S_IFIFO | 0600, std::nullopt, "/r/app-sim is not a regular file"},
       {file, kMe, S_IFSOCK | 0600, std::nullopt, "/r/app-sim is not a regular file"},
@@ -51,8 +52,10 @@ TEST(InstancePathTrust, OnlyThisUsersOwnFileAndDirectoryOfTheRightTypeAreTrusted
       {dir, kMe, S_IFDIR | 0711, Openness::OpenToOthers, ""},
       {dir, kMe, S_IFDIR | 0770, Openness::WritableByOthers, ""},
       {dir, kMe, S_IFDIR | 01777, Openness::WritableByOthers, ""},
-      {dir, kOther, S_IFDIR | 0700, std::nullopt, "/r/app-sim belongs to another user (uid 1001)"},
-      {dir, kOther, S_IFDIR | 01777, std::nullopt, "/r/app-sim belongs to another user (uid 1001)"},
+      {dir, kOtherUser, S_IFDIR | 0700, std::nullopt,
+       "/r/app-sim belongs to another user (uid 1001)"},
+      {dir, kOtherUser, S_IFDIR | 01777, std::nullopt,
+       "/r/app-sim belongs to another user (uid 1001)"},
       {dir, kMe, S_IFLNK | 0777, std::nullopt, "/r/app-sim is a symbolic link"},
       {dir, kMe, S_IFREG | 0700, std::nullopt, "/r/app-sim is not a directory"},
       {dir, kMe, S_IFSOCK | 0700, std::nullopt, "/r/app-sim is not a directory"},
@@ -72,7 +75,7 @@ TEST(InstancePathTrust, OnlyThisUsersOwnFileAndDirectoryOfTheRightTypeAreTrusted
 
 TEST(InstancePathTrust, TheListenerReachedMustRunAsThisUser) {
   EXPECT_TRUE(check_listener("/r/app-sic/app-siw", kMe, kMe).ok());
-  const auto foreign = check_listener("/r/app-sic/app-siw", kOther, kMe);
+  const auto foreign = check_listener("/r/app-sic/app-siw", kOtherUser, kMe);
   ASSERT_FALSE(foreign.ok());
   EXPECT_EQ(foreign.error(),
             "the process listening on /r/app-sic/app-siw belongs to another user (uid 1001)");
