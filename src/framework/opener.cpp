@@ -78,7 +78,7 @@ bool starts_with_mailto(std::string_view url) {
 
 // Schemes a browser reads by its special rules: any run of "/" and "\" may stand between the
 // scheme and the authority, and a "\" ends the authority as a "/" does.
-constexpr std::array<std::string_view, 2> kWebSchemes = {"http", "https"};
+constexpr std::array<std::string_view, 2> kWebSchemes = {"http:", "https:"};
 constexpr std::string_view kAuthorityEnd = "/?#\\";
 // What a web URL has between its scheme and its authority in the form every reader splits alike.
 constexpr std::string_view kWebLead = "://";
@@ -94,46 +94,25 @@ struct AuthorityParts {
   std::string_view rest;  // from the character that ends the authority
 };
 
-bool is_ascii_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The scheme as the URL grammar reads one: a letter, then letters, digits, "+", "-" and ".".
-std::optional<std::string_view> scheme_of(std::string_view url) {
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !is_ascii_letter(url.front())) {
-    return std::nullopt;
-  }
-  const auto scheme = url.substr(0, colon);
-  const bool valid = std::all_of(scheme.begin(), scheme.end(), [](char c) {
-    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-  });
-  return valid ? std::optional(scheme) : std::nullopt;
-}
-
-bool is_web_scheme(std::string_view scheme) {
-  return std::any_of(kWebSchemes.begin(), kWebSchemes.end(), [&](std::string_view web) {
-    return scheme.size() == web.size() && starts_with_scheme(scheme, web);
-  });
-}
-
 // Nothing when the URL has no authority. A web URL always has one, found as a browser finds it;
-// any other has one only after "scheme://".
+// any other has one only after "://".
 std::optional<AuthorityParts> authority_of(std::string_view url) {
-  const auto scheme = scheme_of(url);
-  if (!scheme) return std::nullopt;
   AuthorityParts parts;
-  parts.scheme = *scheme;
-  parts.web = is_web_scheme(*scheme);
-  auto start = scheme->size() + 1;
-  if (parts.web) {
-    start = std::min(url.find_first_not_of("/\\", start), url.size());
-  } else if (url.substr(start).starts_with("//")) {
-    start += 2;
+  const auto web =
+      std::find_if(kWebSchemes.begin(), kWebSchemes.end(),
+                   [&](std::string_view scheme) { return starts_with_scheme(url, scheme); });
+  std::size_t start = 0;
+  if (web != kWebSchemes.end()) {
+    parts.web = true;
+    parts.scheme = url.substr(0, web->size() - 1);
+    start = std::min(url.find_first_not_of("/\\", web->size()), url.size());
   } else {
-    return std::nullopt;
+    const auto separator = url.find(kWebLead);
+    if (separator == std::string_view::npos) return std::nullopt;
+    parts.scheme = url.substr(0, separator);
+    start = separator + kWebLead.size();
   }
-  parts.lead = url.substr(scheme->size(), start - scheme->size());
+  parts.lead = url.substr(parts.scheme.size(), start - parts.scheme.size());
   const auto end = std::min(url.find_first_of(kAuthorityEnd, start), url.size());
   const auto authority = url.substr(start, end - start);
   parts.rest = url.substr(end);
