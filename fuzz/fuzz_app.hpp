@@ -18,6 +18,7 @@
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
+#include "framework/host_names.hpp"
 #include "lib/assembly.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/second_instance.hpp"
@@ -99,6 +100,8 @@ class ProgramApp {
     };
     assembly.http_client = http;
     assembly.system_opener = std::make_shared<testing::FakeSystemOpener>();
+    // The real encoder, so links in other scripts reach the code that spells them in ASCII.
+    assembly.host_names = framework::create_default_host_name_encoder();
     assembly.notifier = std::make_shared<testing::FakeNotifier>();
     assembly.on_second_instance = &handle_second_instance;
     assembly.on_window_event =

@@ -1,8 +1,9 @@
 #include "framework/opener.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "framework/ascii.hpp"
 #include "framework/command_args.hpp"
@@ -15,6 +16,7 @@ constexpr std::string_view kUrlKey = "url";
 constexpr std::string_view kAppKey = "app";
 constexpr std::string_view kNoSystemOpener = "no system handler is available to open urls";
 constexpr std::string_view kMailtoScheme = "mailto:";
+constexpr std::string_view kTelScheme = "tel:";
 // Header names a mail program may take as a file to attach.
 constexpr std::string_view kAttachmentHeader = "attach";
 // Rounds of percent-decoding of a mail link; one still encoded after them is refused.
@@ -60,27 +62,56 @@ bool is_ascii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool starts_with_mailto(std::string_view url) {
-  return url.size() >= kMailtoScheme.size() &&
-         std::equal(kMailtoScheme.begin(), kMailtoScheme.end(), url.begin(),
+bool starts_with_scheme(std::string_view url, std::string_view scheme) {
+  return url.size() >= scheme.size() &&
+         std::equal(scheme.begin(), scheme.end(), url.begin(),
                     [](char wanted, char given) { return wanted == ascii_lower(given); });
 }
 
+bool starts_with_mailto(std::string_view url) {
+  return starts_with_scheme(url, kMailtoScheme);
+}
+
+// Schemes a browser reads by its special rules: any run of "/" and "\" may stand between the
+// scheme and the authority, and a "\" ends the authority as a "/" does.
+constexpr std::array<std::string_view, 2> kWebSchemes = {"http:", "https:"};
+constexpr std::string_view kAuthorityEnd = "/?#\\";
+// What a web URL has between its scheme and its authority in the form every reader splits alike.
+constexpr std::string_view kWebLead = "://";
+
 // Where the parts of a URL's authority stand in it ("scheme://user@host:port/...").
 struct AuthorityParts {
-  std::size_t host_start = 0;
-  std::string_view user;  // empty without one
+  std::string_view scheme;  // as written
+  bool web = false;         // one of kWebSchemes
+  std::string_view lead;    // from the scheme's ":" to the authority ("://" as a rule)
+  std::optional<std::string_view> user;
   std::string_view host;
   std::optional<std::string_view> port;
+  std::string_view rest;  // from the character that ends the authority
 };
 
+// Nothing when the URL has no authority. A web URL always has one, found as a browser finds it;
+// any other has one only after "://".
 std::optional<AuthorityParts> authority_of(std::string_view url) {
-  const auto separator = url.find("://");
-  if (separator == std::string_view::npos) return std::nullopt;
-  const auto start = separator + 3;
-  const auto end = std::min(url.find_first_of("/?#\\", start), url.size());
-  const auto authority = url.substr(start, end - start);
   AuthorityParts parts;
+  const auto web =
+      std::find_if(kWebSchemes.begin(), kWebSchemes.end(),
+                   [&](std::string_view scheme) { return starts_with_scheme(url, scheme); });
+  std::size_t start = 0;
+  if (web != kWebSchemes.end()) {
+    parts.web = true;
+    parts.scheme = url.substr(0, web->size() - 1);
+    start = std::min(url.find_first_not_of("/\\", web->size()), url.size());
+  } else {
+    const auto separator = url.find(kWebLead);
+    if (separator == std::string_view::npos) return std::nullopt;
+    parts.scheme = url.substr(0, separator);
+    start = separator + kWebLead.size();
+  }
+  parts.lead = url.substr(parts.scheme.size(), start - parts.scheme.size());
+  const auto end = std::min(url.find_first_of(kAuthorityEnd, start), url.size());
+  const auto authority = url.substr(start, end - start);
+  parts.rest = url.substr(end);
   const auto at = authority.rfind('@');
   const auto host_start = at == std::string_view::npos ? 0 : at + 1;
   if (at != std::string_view::npos) parts.user = authority.substr(0, at);
@@ -90,7 +121,6 @@ std::optional<AuthorityParts> authority_of(std::string_view url) {
     const auto close = authority.find(']', host_start);
     port = close == std::string_view::npos ? std::string_view::npos : authority.find(':', close);
   }
-  parts.host_start = start + host_start;
   parts.host = authority.substr(
       host_start, port == std::string_view::npos ? std::string_view::npos : port - host_start);
   if (port != std::string_view::npos) parts.port = authority.substr(port + 1);
@@ -125,67 +155,153 @@ Result<std::string> decoded_host(std::string_view host) {
   return decoded;
 }
 
-// The domain of one address: what follows its last "@" (nothing without one).
+// A user part as the handler shows it, decoded: refused when it holds what hides it, what ends an
+// authority ("https://apple.com%2F@example.com/" shows as "https://apple.com/@example.com/"), or
+// a letter of another script, which a host shows only in its ASCII form.
+Result<void> check_user_part(std::string_view user) {
+  const auto decoded = fully_decoded(user);
+  if (!decoded || has_unsafe_character(*decoded) ||
+      decoded->find_first_of(kAuthorityEnd) != std::string::npos || !is_ascii(*decoded)) {
+    return fail("the user part " + std::string(user) + " hides what it is");
+  }
+  return {};
+}
+
+// Where a mail program splits a list of addresses.
+constexpr std::string_view kAddressSeparators = ",;";
+// What no address in a mail link holds once decoded: the separators of its headers, which a
+// program that decodes first splits at, and the brackets of a named address ("Name<a@b.uz>"),
+// whose name shows as an address of its own.
+constexpr std::string_view kNotInAddresses = "?&<>";
+// The headers of a mail link whose values are addresses, as a mail program reads them.
+constexpr std::array<std::string_view, 16> kAddressHeaders = {"to",
+                                                              "cc",
+                                                              "bcc",
+                                                              "from",
+                                                              "sender",
+                                                              "reply-to",
+                                                              "resent-from",
+                                                              "resent-sender",
+                                                              "resent-to",
+                                                              "resent-cc",
+                                                              "resent-bcc",
+                                                              "mail-reply-to",
+                                                              "mail-followup-to",
+                                                              "disposition-notification-to",
+                                                              "return-path",
+                                                              "errors-to"};
+// Where a header of a mail link begins once the link is decoded.
+constexpr std::string_view kHeaderStarts = "?&";
+
+// The domain of one address: what follows its "@" (nothing without one).
 std::string_view domain_of(std::string_view address) {
   const auto at = address.rfind('@');
   return at == std::string_view::npos ? std::string_view{} : address.substr(at + 1);
 }
 
-// One list of addresses ("a@b.uz,c@d.uz") as it stands in a mail link, each domain in its ASCII
-// form; refused when an address, decoded, holds what hides it, or its domain has no ASCII form
-// that can take its place.
-Result<std::string> with_ascii_domains(std::string_view addresses,
-                                       const HostNameEncoder* host_names) {
-  std::string out;
+// `list` cut at every one of `separators`.
+std::vector<std::string_view> split(std::string_view list, std::string_view separators) {
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (true) {
-    const auto comma = addresses.find(',', start);
-    const auto address = addresses.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    const auto decoded = fully_decoded(address);
-    if (!decoded || has_unsafe_character(*decoded)) {
-      return fail("the address " + std::string(address) + " hides what it is");
+    const auto end = list.find_first_of(separators, start);
+    pieces.push_back(list.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return pieces;
+    start = end + 1;
+  }
+}
+
+// Whether a mail link's header carries addresses; one encoded too deeply to tell may.
+bool holds_addresses(std::string_view name) {
+  const auto decoded = fully_decoded(name);
+  if (!decoded) return true;
+  std::string lowered(*decoded);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
+  const auto start = lowered.find_first_not_of(" \t");
+  const auto end = lowered.find_last_not_of(" \t");
+  if (start == std::string::npos) return false;
+  lowered = lowered.substr(start, end + 1 - start);
+  return std::find(kAddressHeaders.begin(), kAddressHeaders.end(), lowered) !=
+         kAddressHeaders.end();
+}
+
+// One list of addresses ("a@b.uz,c@d.uz") as it stands in a mail link, each domain in its ASCII
+// form. Refused when the list, decoded, holds what hides it or what a mail program reads another
+// way, an address has more than one "@", or a domain in another script has no ASCII form that can
+// take its place.
+Result<std::string> with_ascii_domains(std::string_view addresses,
+                                       const HostNameEncoder* host_names) {
+  const auto decoded = fully_decoded(addresses);
+  if (!decoded || has_unsafe_character(*decoded) ||
+      decoded->find_first_of(kNotInAddresses) != std::string::npos) {
+    return fail("the addresses " + std::string(addresses) + " hide what they are");
+  }
+  const auto decoded_pieces = split(*decoded, kAddressSeparators);
+  bool ascii = true;
+  for (const auto address : decoded_pieces) {
+    if (std::count(address.begin(), address.end(), '@') > 1) {
+      return fail("the address " + std::string(address) + " has more than one domain");
     }
-    // An encoded comma makes more addresses of one for the mail program: their domains are
-    // left as they are written only when plain ASCII.
-    if (decoded->find(',') != std::string::npos) {
-      std::size_t piece = 0;
-      while (piece != std::string::npos) {
-        const auto next = decoded->find(',', piece);
-        if (!is_ascii(domain_of(std::string_view(*decoded).substr(
-                piece, next == std::string::npos ? std::string::npos : next - piece)))) {
-          return fail("the address " + std::string(address) + " hides its domain");
-        }
-        piece = next == std::string::npos ? next : next + 1;
-      }
-    }
-    const auto domain = domain_of(*decoded);
-    std::string written(address);
-    if (!is_ascii(domain)) {
+    ascii = ascii && is_ascii(domain_of(address));
+  }
+  if (ascii) return std::string(addresses);
+  const auto written = split(addresses, kAddressSeparators);
+  // An encoded separator makes more addresses for the mail program than the link shows.
+  if (written.size() != decoded_pieces.size()) {
+    return fail("the addresses " + std::string(addresses) + " hide a domain");
+  }
+  std::string out;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto address = written[i];
+    const auto domain = domain_of(decoded_pieces[i]);
+    if (is_ascii(domain)) {
+      out += address;
+    } else {
       if (host_names == nullptr) return fail("no host name encoder");
-      const auto ascii = TRY(host_names->to_ascii(domain));
-      // The domain as written must be the part after the address's last "@".
+      if (domain.find_first_of(kForbiddenInHost) != std::string_view::npos) {
+        return fail("the domain " + std::string(domain) + " is no host name");
+      }
+      const auto ascii_domain = TRY(host_names->to_ascii(domain));
+      // The domain as written must be the part after the address's "@".
       const auto raw_at = address.rfind('@');
       if (raw_at == std::string_view::npos ||
           fully_decoded(address.substr(raw_at + 1)) != std::string(domain)) {
         return fail("the address " + std::string(address) + " hides its domain");
       }
-      written = std::string(address.substr(0, raw_at + 1)) + ascii;
+      out += std::string(address.substr(0, raw_at + 1)) + ascii_domain;
     }
-    out += written;
-    if (comma == std::string_view::npos) return out;
-    out += ',';
-    start = comma + 1;
+    // The separator as written: the pieces stand where the written ones do.
+    const auto end = static_cast<std::size_t>(address.data() - addresses.data()) + address.size();
+    if (end < addresses.size()) out += addresses[end];
   }
+  return out;
 }
 
-// Whether a mail link's header carries addresses the mail program shows as recipients.
-bool names_recipients(std::string_view name) {
-  const auto decoded = fully_decoded(name);
-  if (!decoded) return true;
-  std::string lowered(*decoded);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
-  return lowered == "to" || lowered == "cc" || lowered == "bcc";
+// A decoded mail link as a program that decodes it whole reads it, separators that were encoded
+// included: no header that may hold addresses has a domain in another script. The headers as
+// written have theirs in ASCII by then, so one found here was hidden behind an encoding.
+Result<void> check_hidden_addresses(std::string_view url) {
+  const auto decoded = fully_decoded(url.substr(kMailtoScheme.size()));
+  if (!decoded) return fail("the mail link is encoded too deeply");
+  const auto headers = split(*decoded, kHeaderStarts);
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    auto values = headers[i];
+    if (i > 0) {
+      const auto equals = values.find('=');
+      if (equals == std::string_view::npos || !holds_addresses(values.substr(0, equals))) {
+        continue;
+      }
+      values = values.substr(equals + 1);
+    }
+    // Each "@" starts a domain, in a named address too.
+    for (auto at = values.find('@'); at != std::string_view::npos; at = values.find('@', at + 1)) {
+      const auto rest = values.substr(at + 1);
+      if (!is_ascii(rest.substr(0, rest.find_first_of(",;<>@")))) {
+        return fail("the mail link hides a domain");
+      }
+    }
+  }
+  return {};
 }
 
 bool url_entry_matches(const Json& entry, std::string_view url) {
@@ -201,6 +317,16 @@ bool app_admitted(const Json& entry, const std::optional<std::string>& applicati
   if (app == entry.end()) return false;
   return (app->is_boolean() && app->get<bool>()) ||
          (app->is_string() && app->get_ref<const std::string&>() == *application);
+}
+
+// A phone number as the dialler shows it, decoded: nothing in it hides or reorders its digits
+// (a blank between them apart).
+bool tel_hides_its_number(std::string_view url) {
+  if (!starts_with_scheme(url, kTelScheme)) return false;
+  auto decoded = fully_decoded(url.substr(kTelScheme.size()));
+  if (!decoded) return true;
+  decoded->erase(std::remove(decoded->begin(), decoded->end(), ' '), decoded->end());
+  return has_unsafe_character(*decoded);
 }
 
 }  // namespace
@@ -227,8 +353,7 @@ Result<std::string> with_ascii_host(std::string_view url, const HostNameEncoder*
   const auto parts = authority_of(url);
   if (!parts) return std::string(url);
   // The handler shows the user part decoded, and a port that is no number as it stands.
-  const auto user = fully_decoded(parts->user);
-  if (!user || has_unsafe_character(*user)) return fail("the user part hides what it is");
+  if (parts->user) TRY_VOID(check_user_part(*parts->user));
   if (parts->port && !is_port(*parts->port)) return fail("the port is no number");
   const auto host = TRY(decoded_host(parts->host));
   auto ascii = host;
@@ -236,9 +361,29 @@ Result<std::string> with_ascii_host(std::string_view url, const HostNameEncoder*
     if (host_names == nullptr) return fail("no host name encoder");
     ascii = TRY(host_names->to_ascii(host));
   }
-  if (ascii == parts->host) return std::string(url);
-  return std::string(url.substr(0, parts->host_start)) + ascii +
-         std::string(url.substr(parts->host_start + parts->host.size()));
+  std::string out;
+  if (parts->web) {
+    // A browser reads no URL without a host, and one with less than two slashes before its host
+    // against the page it stands on ("https:/x" is a path there); the handler has no such page.
+    if (ascii.empty() || parts->lead.size() < kWebLead.size()) {
+      return fail("no host where every browser reads one");
+    }
+    // The form every reader splits alike, so the handler reads the host that was checked.
+    out = std::string(parts->scheme) + std::string(kWebLead);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  } else {
+    out = std::string(parts->scheme) + std::string(parts->lead);
+  }
+  if (parts->user) out += std::string(*parts->user) + '@';
+  out += ascii;
+  if (parts->port) out += ':' + std::string(*parts->port);
+  if (parts->web && parts->rest.starts_with('\\')) {
+    out += '/';
+    out += parts->rest.substr(1);
+  } else {
+    out += parts->rest;
+  }
+  return out;
 }
 
 Result<std::string> with_ascii_mail_domains(std::string_view url,
@@ -250,25 +395,23 @@ Result<std::string> with_ascii_mail_domains(std::string_view url,
                                                        : query - kMailtoScheme.size());
   std::string out = std::string(url.substr(0, kMailtoScheme.size()));
   if (!to.empty()) out += TRY(with_ascii_domains(to, host_names));
-  if (query == std::string_view::npos) return out;
-  out += '?';
-  const auto headers = url.substr(query + 1);
-  std::size_t start = 0;
-  while (true) {
-    const auto amp = headers.find('&', start);
-    const auto header =
-        headers.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    const auto equals = header.find('=');
-    if (equals != std::string_view::npos && names_recipients(header.substr(0, equals))) {
-      out += std::string(header.substr(0, equals + 1));
-      out += TRY(with_ascii_domains(header.substr(equals + 1), host_names));
-    } else {
-      out += std::string(header);
+  if (query != std::string_view::npos) {
+    out += '?';
+    const auto headers = split(url.substr(query + 1), "&");
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      const auto header = headers[i];
+      const auto equals = header.find('=');
+      if (equals != std::string_view::npos && holds_addresses(header.substr(0, equals))) {
+        out += std::string(header.substr(0, equals + 1));
+        out += TRY(with_ascii_domains(header.substr(equals + 1), host_names));
+      } else {
+        out += std::string(header);
+      }
+      if (i + 1 < headers.size()) out += '&';
     }
-    if (amp == std::string_view::npos) return out;
-    out += '&';
-    start = amp + 1;
   }
+  TRY_VOID(check_hidden_addresses(out));
+  return out;
 }
 
 bool opener_scope_allows(const CommandScope& scope, std::string_view url,
@@ -298,7 +441,7 @@ Result<void> OpenerPlugin::open_url(const Invocation& invocation) {
   // A URL the system's handlers could split or the user misread, or a mail link that attaches a
   // file, never leaves; a host or a recipient's domain in another script, written out or
   // encoded, leaves in the form that shows what it is.
-  if (has_unsafe_character(url) || mailto_names_an_attachment(url)) {
+  if (has_unsafe_character(url) || mailto_names_an_attachment(url) || tel_hides_its_number(url)) {
     return fail(std::string(kOpenUrlRefused) + url);
   }
   auto ascii = with_ascii_host(url, host_names_.get());

@@ -32,16 +32,24 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 [[nodiscard]] bool mailto_names_an_attachment(std::string_view url);
 
 // `url` with the host of its authority decoded and in ASCII, as the web engine spells a link it
-// follows; the same text when the host is plain ASCII already or the URL has no authority.
-// Refused when what the handler would show hides what it is: a decoded host that is no host name
-// or has an unsafe character, a user part with one once decoded, a port that is no number; and
-// when the host is not ASCII and `host_names` is null or finds no ASCII form.
+// follows; the same text when the host is plain ASCII already or the URL has no authority. An
+// "http:" or "https:" URL is read as a browser reads it (scheme in any case, any run of "/" and
+// "\" before the authority, which a "\" ends too) and comes back in the form every reader
+// splits alike: "https://" and the checked host. Refused when what the handler would show hides
+// what it is: a decoded host that is no host name or has an unsafe character, a user part that
+// once decoded has one, ends an authority or is not ASCII, a port that is no number, a web URL
+// without a host or with less than two slashes before it; and when the host is not ASCII and
+// `host_names` is null or finds no ASCII form.
 [[nodiscard]] Result<std::string> with_ascii_host(std::string_view url,
                                                   const HostNameEncoder* host_names);
 
-// A "mailto:" `url` with the domain of every recipient (the addresses before "?" and those of
-// "to", "cc" and "bcc") in ASCII; any other URL as it is. Refused when a recipient, decoded, has
-// an unsafe character, or its domain is not ASCII and has no ASCII form to put in its place.
+// A "mailto:" `url` with the domain of every address in ASCII: those before "?" and those of
+// every header that holds addresses ("to", "cc", "bcc", "reply-to", "from", ...), split at ","
+// and ";" as a mail program splits them; any other URL as it is. Refused when an address list,
+// decoded, has an unsafe character, a header separator or a bracketed address, when an address
+// has two "@", or when a domain is not ASCII and cannot be put in its ASCII form where it stands
+// (an encoded separator or "@" before it, no encoder), also in an address header that only
+// decoding the whole link brings out.
 [[nodiscard]] Result<std::string> with_ascii_mail_domains(std::string_view url,
                                                           const HostNameEncoder* host_names);
 

@@ -57,6 +57,38 @@ class OpenerTest : public ::testing::Test {
     return *reply;
   }
 
+  struct Handed {
+    std::string given;
+    std::string handed;
+  };
+
+  // Each URL opens, and the system is handed the form beside it.
+  void expect_handed(const std::vector<Handed>& cases) {
+    for (const auto& [given, handed] : cases) {
+      system_->opened.clear();
+      const auto reply = open({{"url", given}});
+      EXPECT_TRUE(reply.ok()) << given << ": " << (reply.ok() ? "" : reply.error());
+      EXPECT_EQ(system_->opened.size(), 1U) << given;
+      if (!system_->opened.empty()) {
+        EXPECT_EQ(system_->opened.front().first, handed) << given;
+      }
+    }
+    system_->opened.clear();
+  }
+
+  // Each URL is refused with the scope's text, and the system is handed nothing.
+  void expect_refused(const std::vector<std::string>& urls) {
+    for (const auto& url : urls) {
+      const auto reply = open({{"url", url}});
+      EXPECT_FALSE(reply.ok()) << url << " was handed over as "
+                               << (system_->opened.empty() ? "" : system_->opened.back().first);
+      if (!reply.ok()) {
+        EXPECT_EQ(reply.error(), "Not allowed to open url " + url);
+      }
+      system_->opened.clear();
+    }
+  }
+
   std::shared_ptr<FakeSystemOpener> system_ = std::make_shared<FakeSystemOpener>();
   std::unique_ptr<framework::App> app_;
 };
@@ -64,7 +96,7 @@ class OpenerTest : public ::testing::Test {
 TEST_F(OpenerTest, MainWindowOpensWebMailAndPhoneUrls) {
   const std::vector<std::string> urls = {
       "https://tavlo.uz/yordam", "http://example.com/a?b=c#d", "mailto:yordam@tavlo.uz",
-      "tel:+998901234567",       "HTTPS://Tavlo.uz/Case",      "https://storage.tavlo.uz/f.pdf",
+      "tel:+998901234567",       "https://Tavlo.uz/Case",      "https://storage.tavlo.uz/f.pdf",
   };
   for (const auto& url : urls) {
     const auto reply = open({{"url", url}});
@@ -288,6 +320,119 @@ TEST_F(OpenerTest, EncodedHostsUserPartsPortsAndRecipientsAreCheckedAsTheHandler
     ASSERT_EQ(system_->opened.size(), 1U) << given;
     EXPECT_EQ(system_->opened.front().first, handed) << given;
   }
+}
+
+// "HTTPS:///аpple.com/" (a Cyrillic "а") reached the handler as given: the host was looked for only
+// after the first "://", while a browser skips any run of "/" and "\\" after "http:" or "https:"
+// and opens xn--pple-43d.com. The handler now gets the form whose host is the one checked.
+TEST_F(OpenerTest, AWebUrlLeavesWithTheHostABrowserReadsInItsAsciiForm) {
+  expect_handed({
+      {"HTTPS:///\u0430pple.com/", "https://xn--pple-43d.com/"},
+      {"https:////\u0430pple.com/x", "https://xn--pple-43d.com/x"},
+      {"https://\\\u0430pple.com/", "https://xn--pple-43d.com/"},
+      {"https:///%D0%B0pple.com/", "https://xn--pple-43d.com/"},
+      {"https://\\%D0%B0pple.com/", "https://xn--pple-43d.com/"},
+      {"http:\\\\\u0430pple.com", "http://xn--pple-43d.com"},
+      {"HtTpS://user@\u043f\u0440\u0438\u043c\u0435\u0440.uz:8443\\x?q#f",
+       "https://user@xn--e1afmkfd.uz:8443/x?q#f"},
+      // A "\\" ends the authority: what follows it is path, for the handler too.
+      {"https://example.com\\@\u0430pple.com/", "https://example.com/@\u0430pple.com/"},
+      {"HTTPS:///example.com/", "https://example.com/"},
+      {"HTTPS://Tavlo.uz/Case", "https://Tavlo.uz/Case"},
+  });
+  // No host where a browser looks for one, or a host a browser reads against the page's address.
+  expect_refused({"https:\u0430pple.com/", "https:/\u0430pple.com/", "http:\\\u0430pple.com",
+                  "https:///", "https://\\\\?x", "http:", "https://?q"});
+
+  // A denied host written with other slashes or letter case is the same host.
+  const CommandScope scope{{{{"url", "https://*"}}}, {{{"url", "https://blocked.example/**"}}}};
+  for (const auto* url : {"https:///blocked.example/x", "HTTPS://blocked.example/x",
+                          "https:\\\\blocked.example/x", "https://\\blocked.example/x"}) {
+    EXPECT_FALSE(open_with_scope(scope, {{"url", url}}).ok()) << url;
+  }
+  EXPECT_TRUE(system_->opened.empty());
+}
+
+// "mailto:a@аpple.com;b@c.uz" reached the handler with the Cyrillic domain: recipients were split
+// only at ",", only to/cc/bcc were looked at, and an address's domain was what followed its last
+// "@". A mail program splits at ";" too, reads every address header, decodes before it splits and
+// takes "Name<a@b>" as an address.
+TEST_F(OpenerTest, EveryAddressAMailProgramReadsIsCheckedOrTheLinkIsRefused) {
+  expect_refused({
+      "mailto:a@%D0%B0pple.com%3Bb@c.uz",
+      "mailto:a@\u0430pple.com%3Fcc=b@c.uz",
+      "mailto:?to=a@\u0430pple.com%26cc=b@c.uz",
+      "mailto:a@\u0430pple.com%40good.com",
+      "mailto:a@\u0430pple.com<b@c.uz>",
+      "mailto:a@b.uz<c@\u0430pple.com>",
+      "mailto:a@b.uz%3Cc@%D0%B0pple.com%3E",
+      "mailto:a@b.uz?subject=x%26cc=c@\u0430pple.com",
+      "mailto:a@b.uz?body=x%3Fbcc=c@%D0%B0pple.com",
+      "mailto:a@b.uz?subject=x%2526reply-to=c@%25D0%25B0pple.com",
+      "mailto:a@b.uz?cc=c@d.uz%3Be@\u0430pple.com",
+      "mailto:a@\u0430pple.com#x",
+  });
+  expect_handed({
+      {"mailto:a@\u0430pple.com;b@c.uz", "mailto:a@xn--pple-43d.com;b@c.uz"},
+      {"mailto:b@c.uz;a@%D0%B0pple.com", "mailto:b@c.uz;a@xn--pple-43d.com"},
+      {"mailto:a@b.uz?reply-to=c@\u0430pple.com", "mailto:a@b.uz?reply-to=c@xn--pple-43d.com"},
+      {"mailto:?from=c@%D0%B0pple.com", "mailto:?from=c@xn--pple-43d.com"},
+      {"mailto:a@b.uz?Reply-To=c@b.uz;d@\u0430pple.com&subject=\u0439",
+       "mailto:a@b.uz?Reply-To=c@b.uz;d@xn--pple-43d.com&subject=\u0439"},
+      {"mailto:a@b.uz?sender=c@\u0430pple.com", "mailto:a@b.uz?sender=c@xn--pple-43d.com"},
+  });
+}
+
+// "tel:+998%E2%80%AE901112233" reached the dialler, which shows the number reordered; the user part
+// of "https://apple.com%2F@example.com/" is shown decoded as "https://apple.com/@example.com/".
+TEST_F(OpenerTest, PhoneNumbersAndUserPartsHideNothingOnceDecoded) {
+  expect_refused({
+      "tel:+998%E2%80%AE901112233",
+      "tel:+998%E2%80%8B901112233",
+      "tel:+998%0A901112233",
+      "tel:+998%25E2%2580%25AE901112233",
+      "https://apple.com%2F@example.com/",
+      "https://apple.com%3F@example.com/",
+      "https://apple.com%23@example.com/",
+      "https://apple.com%5C@example.com/",
+      "https://user:p%2Fss@example.com/",
+      "https://\u0430pple.com@example.com/",
+      "https://%D0%B0pple.com@example.com/",
+  });
+}
+
+// What opened before opens as before, in the same form.
+TEST_F(OpenerTest, OrdinaryLinksLeaveAsBefore) {
+  expect_handed({
+      {"https://tavlo.uz/yordam?q=1&r=2#bo%27lim", "https://tavlo.uz/yordam?q=1&r=2#bo%27lim"},
+      {"http://example.com:8080/a/b?c=d#e", "http://example.com:8080/a/b?c=d#e"},
+      {"https://user:secret@example.com/", "https://user:secret@example.com/"},
+      {"https://user:p%40ss@example.com:8443/", "https://user:p%40ss@example.com:8443/"},
+      {"https://[::1]:8080/x", "https://[::1]:8080/x"},
+      {"http://[2001:db8::1]/", "http://[2001:db8::1]/"},
+      {"https://192.0.2.1/", "https://192.0.2.1/"},
+      {"https://example.com/a\\b", "https://example.com/a\\b"},
+      {"https://example.com?q", "https://example.com?q"},
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.uz/", "https://xn--e1afmkfd.uz/"},
+      {"https://xn--e1afmkfd.uz/", "https://xn--e1afmkfd.uz/"},
+      {"mailto:a@b.uz?subject=Salom&body=Matn%20bu&cc=c@d.uz",
+       "mailto:a@b.uz?subject=Salom&body=Matn%20bu&cc=c@d.uz"},
+      {"mailto:a@b.uz,c@d.uz?bcc=e@f.uz", "mailto:a@b.uz,c@d.uz?bcc=e@f.uz"},
+      {"mailto:a%40b.uz", "mailto:a%40b.uz"},
+      {"mailto:a%40b.uz%2Cc%40d.uz", "mailto:a%40b.uz%2Cc%40d.uz"},
+      {"mailto:a@b.uz?In-Reply-To=%3C3469A91.D10AF4C@example.com%3E",
+       "mailto:a@b.uz?In-Reply-To=%3C3469A91.D10AF4C@example.com%3E"},
+      {"mailto:a@b.uz?subject=Savol%3F&body=Tom%20%26%20Jerry",
+       "mailto:a@b.uz?subject=Savol%3F&body=Tom%20%26%20Jerry"},
+      {"mailto:a@b.uz?body=Yozing:%20c@\u043f\u0440\u0438\u043c\u0435\u0440.uz",
+       "mailto:a@b.uz?body=Yozing:%20c@\u043f\u0440\u0438\u043c\u0435\u0440.uz"},
+      {"mailto:?subject=x", "mailto:?subject=x"},
+      {"mailto:a@b.uz?html-body=%3Cb%3ESalom%3C/b%3E&x-note=bir%20ikki",
+       "mailto:a@b.uz?html-body=%3Cb%3ESalom%3C/b%3E&x-note=bir%20ikki"},
+      {"tel:+998901234567", "tel:+998901234567"},
+      {"tel:+998-90-123-45-67", "tel:+998-90-123-45-67"},
+      {"tel:+998%2090%20123%2045%2067", "tel:+998%2090%20123%2045%2067"},
+  });
 }
 
 TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {
