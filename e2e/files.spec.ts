@@ -152,7 +152,8 @@ describe('the files page', () => {
       .getByRole('button', { name: 'Qayta urinish' });
     await retry.dblclick();
     await page.getByText('5 ta fayl').waitFor(WAIT);
-    expect((await mediaRequests()).length).toBe(before + 1);
+    // The count line stood before the retry too: the retry's request may not have landed yet.
+    await expect.poll(async () => (await mediaRequests()).length, WAIT).toBe(before + 1);
     // Focus goes to the heading after a successful retry.
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('files-heading');
   });

@@ -67,7 +67,7 @@ describe('the thread pane', () => {
       expect.objectContaining({ body: 'Tarmoqdagi javobim', threadRootId: rootId }),
     ]);
     // The thread composer reports typing for the conversation, and opened no edit form.
-    expect(await standIn.requests('/chat/conversations/c-oila/typing')).not.toHaveLength(0);
+    await standIn.waitForRequests('/chat/conversations/c-oila/typing');
     expect(await page.locator('.message-edit-form').count()).toBe(0);
     expect(await threadPane().locator('.typing-indicator').count()).toBe(0);
   });
