@@ -1,12 +1,14 @@
 // Writing and sending in the built client against the stand-in: the send through the outbox,
 // drafts across conversation switches and reloads, every send fault recovered exactly once, and
-// the send limits and keys. Attachments are in composer-attachments.spec.ts.
+// the send limits (said and announced with the format toolbar closed too) and keys. Attachments
+// are in composer-attachments.spec.ts.
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { STORE_COMMANDS } from '../web/service/native/store';
 import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
+import { blockingViolations } from './support/axe';
 import {
   COMPOSER_FILES_KEY,
   OILA_MESSAGES,
@@ -248,6 +250,28 @@ describe('limits and keys', () => {
     await page.keyboard.press('Backspace');
     await expect.poll(() => sendButton().isDisabled(), WAIT).toBe(false);
     expect(await posts()).toBe(before);
+  });
+
+  it('says why a send is refused with the format toolbar closed, politely and once', async () => {
+    await open('Oila');
+    await composer().getByRole('button', { name: 'Formatlashni yopish' }).click();
+    await type('a'.repeat(4097));
+    const hint = composer().locator('.composer-hint .composer-count-over');
+    const polite = composer().locator('[aria-live="polite"]');
+    await hint.getByText('4097/4096').waitFor(WAIT);
+    await expect.poll(() => polite.textContent(), WAIT).toBe('4097/4096');
+    expect(await sendButton().isDisabled()).toBe(true);
+    // A key more changes the count shown, not what is said.
+    await page.keyboard.insertText('b');
+    await hint.getByText('4098/4096').waitFor(WAIT);
+    expect(await polite.textContent()).toBe('4097/4096');
+    expect(await blockingViolations(page)).toEqual([]);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => sendButton().isDisabled(), WAIT).toBe(false);
+    expect(await composer().locator('.composer-hint').count()).toBe(0);
+    expect(await polite.textContent()).toBe('');
+    await composer().getByRole('button', { name: 'Xabarni formatlash' }).click();
   });
 
   it('says which format limit a list of 61 items passes, and refuses it by button and keys', async () => {

@@ -1,7 +1,8 @@
 // The files page of the built client against the stand-in: no request without a conversation,
 // the tiles of "Oila" with their kinds and dates, a thumbnail that fails, paging to the end with a
-// failed page retried at its cursor, a failed refresh that keeps the tiles, and opening a file
-// through the shell's opener (and its refusal) or, in a plain browser, in a new tab.
+// failed page retried at its cursor, a failed refresh that keeps the tiles, a file missed while
+// the live connection was down read again when it comes back, and opening a file through the
+// shell's opener (and its refusal) or, in a plain browser, in a new tab.
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -151,9 +152,21 @@ describe('the files page', () => {
       .getByRole('button', { name: 'Qayta urinish' });
     await retry.dblclick();
     await page.getByText('5 ta fayl').waitFor(WAIT);
-    expect((await mediaRequests()).length).toBe(before + 1);
+    // The count line stood before the retry too: the retry's request may not have landed yet.
+    await expect.poll(async () => (await mediaRequests()).length, WAIT).toBe(before + 1);
     // Focus goes to the heading after a successful retry.
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('files-heading');
+  });
+
+  it('reads the files again after the live connection comes back', async () => {
+    await control('/files', { conversationId: 'c-oila', count: 4, replace: true });
+    await openFilesOf('Oila');
+    await page.getByText('4 ta fayl').waitFor(WAIT);
+    // A file whose message event the lost connection never brought.
+    await control('/files', { conversationId: 'c-oila', count: 1 });
+    await standIn.dropSockets();
+    await page.getByText('5 ta fayl').waitFor(WAIT);
+    await expect.poll(() => tiles().count(), WAIT).toBe(5);
   });
 
   it('opens a file through the shell, and says so when the opener refuses', async () => {

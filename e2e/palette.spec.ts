@@ -190,8 +190,9 @@ describe('the command palette', () => {
       .getByRole('alert')
       .filter({ hasText: "Odamlarni qidirib bo'lmadi." });
     await peopleFailed.getByRole('button', { name: 'Qayta urinish' }).click();
+    // The line hides as the retry starts, which may be before its request reaches the stand-in.
     await peopleFailed.waitFor({ state: 'detached', ...WAIT });
-    expect((await searchesFor('zz')).people).toBe(2);
+    await expect.poll(async () => (await searchesFor('zz')).people, WAIT).toBe(2);
     await palette()
       .getByText('Natija topilmadi. Boshqa ism yoki suhbat nomini kiriting.')
       .waitFor(WAIT);

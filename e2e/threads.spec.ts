@@ -1,6 +1,6 @@
 // Threads and the dialogs opened from a message in the built client against the stand-in: paging
-// a thread by its sequence text, its failures and its Escape rule, the forward and report
-// dialogs, and accessibility scans. The search inside a conversation is in
+// a thread by its sequence text, its failures, its Escape rule and where the keyboard's focus
+// goes when it closes, the forward and report dialogs, and accessibility scans. The search inside a conversation is in
 // conversation-search.spec.ts.
 import { fileURLToPath } from 'node:url';
 import type { Locator, Page } from 'playwright-core';
@@ -35,6 +35,8 @@ const {
 // The first seeded reply's sequence: above 2^53, where a number would lose it.
 const FIRST_REPLY_SEQ = 9_007_199_254_740_993n;
 
+const stayOnClose = (): Promise<void> => Promise.resolve();
+
 describe('the thread pane', () => {
   it('sends a reply with its root, shows it in the pane, and leaves Arrow-Up alone there', async () => {
     const rootId = await seedThread({ replies: 2, rootBody: 'Bayram rejasi' });
@@ -65,7 +67,7 @@ describe('the thread pane', () => {
       expect.objectContaining({ body: 'Tarmoqdagi javobim', threadRootId: rootId }),
     ]);
     // The thread composer reports typing for the conversation, and opened no edit form.
-    expect(await standIn.requests('/chat/conversations/c-oila/typing')).not.toHaveLength(0);
+    await standIn.waitForRequests('/chat/conversations/c-oila/typing');
     expect(await page.locator('.message-edit-form').count()).toBe(0);
     expect(await threadPane().locator('.typing-indicator').count()).toBe(0);
   });
@@ -110,6 +112,46 @@ describe('the thread pane', () => {
       .poll(() => counter.evaluate((element) => element === document.activeElement), WAIT)
       .toBe(true);
   });
+
+  it.each([
+    ['Enter on "Tarmoqni yopish"', 'Enter', stayOnClose],
+    ['Escape on "Tarmoqni yopish"', 'Escape', stayOnClose],
+    [
+      "Escape in the pane's editor",
+      'Escape',
+      async (): Promise<void> => {
+        await threadPane().locator('.composer-wrap [contenteditable="true"]').focus(WAIT);
+        await page.keyboard.insertText('Javob');
+      },
+    ],
+  ] as const)(
+    'gives the focus back to "Tarmoqda javob berish" in the row after %s',
+    async (_way, key, reach) => {
+      const rootId = await seedThread({ replies: 2, rootBody: 'Klaviatura bilan' });
+      await openOila();
+      // Keyboard only: a pointer over the row would keep its toolbar drawn whatever has the focus.
+      await page.mouse.move(0, 0);
+      const root = row(rootId);
+      const opener = root.locator(
+        '.message-hover-actions button[aria-label="Tarmoqda javob berish"]',
+      );
+      await root.focus(WAIT);
+      await opener.focus(WAIT);
+      await page.keyboard.press('Enter');
+      await expect
+        .poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), WAIT)
+        .toBe('Tarmoqni yopish');
+      await reach();
+      await page.keyboard.press(key);
+      await expect.poll(() => threadPane().count(), WAIT).toBe(0);
+      await expect
+        .poll(() => opener.evaluate((element) => element === document.activeElement), WAIT)
+        .toBe(true);
+      // The next key moves on from there, inside the row, not from the top of the page.
+      await page.keyboard.press('Shift+Tab');
+      expect(await root.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+    },
+  );
 
   it('lists the replies under a deleted root', async () => {
     const rootId = await seedThread({

@@ -1,7 +1,7 @@
 // Writing in the real window: a message typed in "Oila" and sent reaches the service once and
 // shows in the timeline; a draft survives switching to another conversation and back, and one
 // typed a moment before the session ends the program survives the restart, as does a pasted
-// draft longer than a message may be, through a kill.
+// draft longer than a message may be, through a kill, still saying why it cannot be sent.
 import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -119,11 +119,17 @@ describe('composer', () => {
     await again.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await again.page.waitForValue('the pasted draft after the restart', EDITOR_TEXT, pasted);
     await again.page.waitForValue('the counter after the restart', COUNTER_TEXT, '5000/4096');
+    // With the format toolbar closed the refused send still says why, and says it politely.
+    await again.page.clickButton('Formatlashni yopish', COMPOSER);
+    await again.page.waitForValue('the reason, toolbar closed', COUNTER_TEXT, '5000/4096');
+    await again.page.waitForValue('the polite reason', POLITE_TEXT, '5000/4096');
+    await again.page.clickButton('Xabarni formatlash', COMPOSER);
   });
 });
 
 const COMPOSER = '.conversation-panel > .composer-wrap';
 const COUNTER_TEXT = `return document.querySelector(${JSON.stringify(`${COMPOSER} .composer-hint`)})?.textContent ?? null;`;
+const POLITE_TEXT = `return document.querySelector(${JSON.stringify(`${COMPOSER} .composer-tools [aria-live="polite"]`)})?.textContent ?? null;`;
 const ALERT_TEXT = `return document.querySelector(${JSON.stringify(`${COMPOSER} .composer-storage-error`)})?.textContent ?? '';`;
 
 /** The bodies of every draft in the composer files of the program's data directory. */

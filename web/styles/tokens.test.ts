@@ -4,7 +4,9 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
-const tokensCss = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'tokens.css'), 'utf8');
+const webRoot = join(dirname(fileURLToPath(import.meta.url)), '..');
+const stylesheet = (path: string) => readFileSync(join(webRoot, path), 'utf8');
+const tokensCss = stylesheet('styles/tokens.css');
 
 // The body of a top-level rule, found by its selector and matched brace for brace.
 function ruleBody(css: string, selector: string): string {
@@ -163,5 +165,57 @@ describe('token contrast', () => {
       return found;
     };
     expect(contrast(value(text), value(fill))).toBeGreaterThanOrEqual(needed);
+  });
+});
+
+// Text drawn by a rule in a token colour, on the fills it stands on: the rules in cascade order
+// (the last that sets a property wins), and the fills when the rule itself sets no background.
+const drawnText: {
+  name: string;
+  rules: [file: string, selector: string][];
+  fills?: string[];
+}[] = [
+  {
+    name: 'a placeholder on its fields',
+    rules: [['styles/base.css', '::placeholder']],
+    fills: ['--background', '--surface', '--surface-raised'],
+  },
+  {
+    name: 'the reels key cap',
+    rules: [
+      ['styles/base.css', 'kbd'],
+      ['feed/reels/reels-viewer.css', '.reels-navigation kbd'],
+    ],
+  },
+];
+
+describe('text drawn in token colours', () => {
+  const root = themes(':root');
+  // Only an opaque token colour can be judged; anything else fails here.
+  const tokenOf = (value: string | undefined) =>
+    /^rgb\(var\((--[\w-]+)\)\)$/.exec(value ?? '')?.[1];
+  const property = (rules: [string, string][], name: string) =>
+    rules
+      .map(([file, selector]) =>
+        new RegExp(`(?:^|;|\\s)${name}:\\s*([^;]+);`).exec(ruleBody(stylesheet(file), selector)),
+      )
+      .reduce<string | undefined>((found, match) => match?.[1]?.trim() ?? found, undefined);
+
+  it.each(
+    (['light', 'dark'] as const).flatMap((theme) =>
+      drawnText.map((row) => [theme, row.name, row] as const),
+    ),
+  )('in the %s theme %s reaches 4.5:1', (theme, _name, { rules, fills }) => {
+    const text = tokenOf(property(rules, 'color'));
+    const background = property(rules, 'background');
+    const under = fills ?? [tokenOf(background)];
+    const value = (name: string | undefined) => root[theme].get(name ?? '') ?? 'no colour';
+    for (const fill of under) {
+      expect({ text, fill, ratio: contrast(value(text), value(fill)) >= 4.5 }).toEqual({
+        text,
+        fill,
+        ratio: true,
+      });
+    }
   });
 });

@@ -47,13 +47,16 @@ describe('when a message may be sent', () => {
   });
 });
 
+const kindOf = (text: string) =>
+  text.endsWith(' blok') ? 'blocks' : text.endsWith(' format') ? 'entities' : 'body';
+
 describe('the hint under the expanded editor', () => {
   const entities = (count: number) => ({
     blocks: [],
     entities: Array.from({ length: count }, () => ({ type: 'bold', offset: 0, length: 1 })),
   });
-  const over = (text: string) => ({ text, over: true });
-  const within = (text: string) => ({ text, over: false });
+  const over = (text: string) => ({ kind: kindOf(text), text, over: true });
+  const within = (text: string) => ({ kind: kindOf(text), text, over: false });
 
   it.each([
     ['3,900 units', 3900, null, []],

@@ -53,8 +53,11 @@ export function sendButtonEnabled(state: SendState): boolean {
   return maySend({ ...state, body: state.body.trim() === '' ? '' : state.body });
 }
 
+export type LimitKind = 'body' | 'blocks' | 'entities';
+
 /** One limit's count against it, as the hint shows it. */
 export interface LimitCount {
+  readonly kind: LimitKind;
   readonly text: string;
   readonly over: boolean;
 }
@@ -62,23 +65,30 @@ export interface LimitCount {
 export type ComposerHint =
   { readonly kind: 'keys' } | { readonly kind: 'counts'; readonly counts: readonly LimitCount[] };
 
-const count = (used: number, limit: number, unit = ''): LimitCount => ({
+const count = (kind: LimitKind, used: number, limit: number, unit = ''): LimitCount => ({
+  kind,
   text: `${String(used)}/${String(limit)}${unit}`,
   over: used > limit,
 });
 
 /**
  * The hint under the expanded editor: the keys that send, or every limit the message nears or
- * passes, so a send that is refused always says why.
+ * passes, so a send that is refused always says why (the closed toolbar shows the passed ones).
  */
 export function composerHint(length: number, format: MessageFormat | null): ComposerHint {
   const counts: LimitCount[] = [];
-  if (length > COUNT_SHOWN_FROM) counts.push(count(length, COMPOSER_BODY_MAX));
+  if (length > COUNT_SHOWN_FROM) counts.push(count('body', length, COMPOSER_BODY_MAX));
   const blocks = format?.blocks.length ?? 0;
-  if (blocks > FORMAT_BLOCKS_MAX) counts.push(count(blocks, FORMAT_BLOCKS_MAX, BLOCKS_UNIT));
+  if (blocks > FORMAT_BLOCKS_MAX)
+    counts.push(count('blocks', blocks, FORMAT_BLOCKS_MAX, BLOCKS_UNIT));
   const entities = format?.entities.length ?? 0;
   if (entities > FORMAT_ENTITIES_MAX) {
-    counts.push(count(entities, FORMAT_ENTITIES_MAX, ENTITIES_UNIT));
+    counts.push(count('entities', entities, FORMAT_ENTITIES_MAX, ENTITIES_UNIT));
   }
   return counts.length === 0 ? { kind: 'keys' } : { kind: 'counts', counts };
+}
+
+/** The limits the message has passed: why a send is refused, whether the toolbar is open or not. */
+export function passedLimits(hint: ComposerHint): readonly LimitCount[] {
+  return hint.kind === 'counts' ? hint.counts.filter((limit) => limit.over) : [];
 }

@@ -1,13 +1,14 @@
 // The row under the editor: the file chooser and attach button, the format toggle, the emoji
-// button, the hint of the expanded composer and the send button.
+// button, the hint of the expanded composer (the passed limits in either state, announced when
+// they change) and the send button.
 import { Loader2, Paperclip, Send, Type } from 'lucide-react';
-import { Fragment, type RefObject } from 'react';
+import { Fragment, useState, type RefObject } from 'react';
 import { EmojiButton } from '../../conversation';
 import { IconButton, joinClassNames } from '../../kit';
 import { ATTACHMENT_ACCEPT } from '../attachments/file-kinds';
 import { COMPOSER_MEDIA_MAX } from '../drafts/composer-records';
 import type { MessageFormat } from '../../service/types/message-format';
-import { composerHint } from '../session/composer-rules';
+import { composerHint, passedLimits, type LimitCount } from '../session/composer-rules';
 
 export const ATTACH_LABEL = 'Rasm, audio yoki video biriktirish';
 export const FORMAT_OPEN_LABEL = 'Xabarni formatlash';
@@ -16,6 +17,30 @@ export const SEND_LABEL = 'Yuborish';
 export const SENDS_TEXT = ' yuboradi';
 const FORMAT_SHORTCUT = 'Control+Shift+X';
 const COUNTS_SEPARATOR = ' · ';
+
+function LimitCounts({ counts }: { readonly counts: readonly LimitCount[] }) {
+  return counts.map((limit, index) => (
+    <Fragment key={limit.kind}>
+      {index > 0 && COUNTS_SEPARATOR}
+      <span className={joinClassNames(limit.over && 'composer-count-over')}>{limit.text}</span>
+    </Fragment>
+  ));
+}
+
+/**
+ * The passed limits as a screen reader hears them: said again only when which limits are passed
+ * changes, not at every key typed past one.
+ */
+function usePassedAnnouncement(passed: readonly LimitCount[]): string {
+  const kinds = passed.map((limit) => limit.kind).join(' ');
+  const [announced, setAnnounced] = useState({ kinds: '', text: '' });
+  if (announced.kinds !== kinds) {
+    const text = passed.map((limit) => limit.text).join(COUNTS_SEPARATOR);
+    setAnnounced({ kinds, text });
+    return text;
+  }
+  return announced.text;
+}
 
 export interface ComposerToolsProps {
   readonly fileInput: RefObject<HTMLInputElement | null>;
@@ -55,6 +80,8 @@ export function ComposerTools({
   onSend,
 }: ComposerToolsProps) {
   const hint = composerHint(bodyLength, format);
+  const passed = passedLimits(hint);
+  const announcement = usePassedAnnouncement(passed);
   return (
     <div className="composer-tools">
       <input
@@ -89,17 +116,10 @@ export function ComposerTools({
         <Type size={18} aria-hidden="true" />
       </IconButton>
       <EmojiButton disabled={editorDisabled} onSelect={onEmoji} />
-      {expanded && (
+      {expanded ? (
         <span className="composer-hint">
           {hint.kind === 'counts' ? (
-            hint.counts.map((limit, index) => (
-              <Fragment key={limit.text}>
-                {index > 0 && COUNTS_SEPARATOR}
-                <span className={joinClassNames(limit.over && 'composer-count-over')}>
-                  {limit.text}
-                </span>
-              </Fragment>
-            ))
+            <LimitCounts counts={hint.counts} />
           ) : (
             <>
               <kbd>Ctrl</kbd>
@@ -108,6 +128,12 @@ export function ComposerTools({
             </>
           )}
         </span>
+      ) : (
+        passed.length > 0 && (
+          <span className="composer-hint">
+            <LimitCounts counts={passed} />
+          </span>
+        )
       )}
       <button
         type="button"
@@ -119,6 +145,9 @@ export function ComposerTools({
       >
         <Send size={18} aria-hidden="true" />
       </button>
+      <span className="visually-hidden" aria-live="polite">
+        {announcement}
+      </span>
     </div>
   );
 }

@@ -30,6 +30,7 @@ import { MediaAssetSchema, MessageSchema } from '../../service/types';
 import type { OutboxItem } from '../drafts/composer-records';
 import { subscribeTyping, useTypingUsers } from '../../conversation';
 import { handleWorkspaceAction } from '../../kit/workspace-actions';
+import { setComposerExpanded } from '../../kit/workspace-store';
 import { composerStoreFor } from '../drafts/composer-store';
 import { Composer, type ComposerProps } from './composer';
 
@@ -425,6 +426,46 @@ describe('Composer: a thread reply from the thread pane', () => {
     // An opened edit takes the key; otherwise the editor keeps it.
     expect(keyKept).toBe(asks === 0);
     stopHandling();
+  });
+});
+
+describe('Composer: a message over a limit', () => {
+  afterEach(() => {
+    setComposerExpanded(true);
+  });
+
+  const politeRegion = () => {
+    const region = document.querySelector('.composer-tools [aria-live="polite"]');
+    if (region === null) throw new Error('no polite region');
+    return region;
+  };
+
+  it('says why Send is refused with the toolbar closed, and announces it once it changes', async () => {
+    await showComposer();
+    fireEvent.click(screen.getByRole('button', { name: 'Formatlashni yopish' }));
+    expect(screen.getByRole('button', { name: 'Xabarni formatlash' })).toHaveAttribute(
+      'aria-pressed',
+      'false',
+    );
+    fireEvent.change(editor(), { target: { value: 'a'.repeat(4000) } });
+    // Near the limit the closed toolbar keeps quiet; only a refusal needs its reason.
+    expect(screen.queryByText('4000/4096')).toBeNull();
+    expect(politeRegion()).toHaveTextContent('');
+
+    fireEvent.change(editor(), { target: { value: 'a'.repeat(4097) } });
+    expect(screen.getByRole('button', { name: 'Yuborish' })).toBeDisabled();
+    expect(document.querySelector('.composer-hint')).toHaveTextContent('4097/4096');
+    expect(politeRegion()).toHaveTextContent('4097/4096');
+
+    // Typing on past the limit changes the count shown, not what is said again.
+    fireEvent.change(editor(), { target: { value: 'a'.repeat(4098) } });
+    expect(document.querySelector('.composer-hint')).toHaveTextContent('4098/4096');
+    expect(politeRegion()).toHaveTextContent('4097/4096');
+
+    fireEvent.change(editor(), { target: { value: 'a'.repeat(4096) } });
+    expect(document.querySelector('.composer-hint')).toBeNull();
+    expect(politeRegion()).toHaveTextContent('');
+    expect(screen.getByRole('button', { name: 'Yuborish' })).toBeEnabled();
   });
 });
 

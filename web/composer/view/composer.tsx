@@ -37,6 +37,8 @@ export interface ComposerProps {
   readonly threadRootId?: string | null;
   readonly replyTo?: Message | null;
   readonly onCancelReply?: () => void;
+  /** Escape in the editor once it has nothing of its own to close (the thread pane closes). */
+  readonly onEscape?: () => void;
 }
 
 /** The composer of the signed-in account; drafts of another account are never seen here. */
@@ -64,6 +66,7 @@ function AccountComposer({
   threadRootId = null,
   replyTo = null,
   onCancelReply,
+  onEscape,
 }: ComposerProps & { readonly accountId: string }) {
   const scope = composerScope(conversationId, threadRootId);
   const wrapRef = useRef<HTMLDivElement>(null);
@@ -252,6 +255,7 @@ function AccountComposer({
               session.change(content);
             }}
             onSubmit={send}
+            onEscape={onEscape}
             onEditable={onEditable}
             onArrowUpEmpty={() => threadRootId === null && editLastOwnMessage(conversationId)}
             onPaste={(event) => {

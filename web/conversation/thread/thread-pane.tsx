@@ -42,6 +42,8 @@ export interface ThreadComposerProps {
   readonly threadRootId: string;
   readonly replyTo: Message | null;
   readonly onCancelReply: () => void;
+  /** Escape in the editor, once the editor has nothing of its own to close. */
+  readonly onEscape: () => void;
 }
 
 export interface ThreadPaneProps {
@@ -220,6 +222,7 @@ export function ThreadPane({ root: openedWith, onClose, composer }: ThreadPanePr
         onCancelReply: () => {
           setReplyTo(null);
         },
+        onEscape: onClose,
       })}
     </aside>
   );

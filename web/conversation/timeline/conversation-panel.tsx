@@ -9,7 +9,7 @@ import {
   type ReactNode,
 } from 'react';
 import type { Message } from '../../service/types';
-import { isShortcutLetter, joinClassNames, useNarrowLayout } from '../../kit';
+import { focusThroughRow, isShortcutLetter, joinClassNames, useNarrowLayout } from '../../kit';
 import { focusTarget } from '../../kit/workspace-actions';
 import { useWorkspaceStore, workspaceStore } from '../../kit/workspace-store';
 import { ConversationSurface } from './conversation-surface';
@@ -149,8 +149,13 @@ export function ConversationPanel({ composer, onViewShown }: ConversationPanelPr
     setThreadRoot(null);
     const remembered = threadReturn;
     const rootId = threadRoot?.id;
-    focusNextFrame(() => {
-      if (remembered?.isConnected === true) return remembered;
+    window.requestAnimationFrame(() => {
+      // The opener may sit in the row's toolbar, hidden since the row lost the focus: through the
+      // row, as the message menu's focus goes back.
+      if (remembered?.isConnected === true) {
+        focusThroughRow(remembered);
+        return;
+      }
       // The list may have drawn the root's row again meanwhile: the same control in the new row.
       const row =
         rootId === undefined
@@ -164,9 +169,15 @@ export function ConversationPanel({ composer, onViewShown }: ConversationPanelPr
               (element) => element.className === remembered.className,
             )
           : undefined;
-      if (again !== undefined) return again;
+      if (again !== undefined) {
+        focusThroughRow(again);
+        return;
+      }
+      if (row !== undefined && row.tabIndex >= 0) {
+        row.focus({ preventScroll: true });
+        return;
+      }
       focusTarget('composer');
-      return null;
     });
   };
   const jumpToHit = (messageId: string) => {

@@ -6,7 +6,12 @@ import { queryKeys } from '../query-keys';
 import { sessionStore } from '../session-store';
 import { BootstrapSchema, type Conversation } from '../types';
 import { bootstrapJson } from '../types/fixtures.test-support';
-import { applyEventUpdates, CONNECT_KEYS, createCacheSync } from './cache-sync';
+import {
+  applyEventUpdates,
+  CHAT_REALTIME_EVENTS,
+  CONNECT_KEYS,
+  createCacheSync,
+} from './cache-sync';
 import { conversation, conversationPages, messageNew, VIEWER_ID } from './fixtures.test-support';
 
 const MESSAGE_KEYS = [
@@ -85,7 +90,7 @@ describe('event updates', () => {
     ['call.incoming', {}, [], 0],
     ['stand-in.unknown', {}, [], 0],
   ])(
-    '%s %j invalidates in order and asks for %d unread refreshes',
+    '%s %j invalidates %j in order and asks for %d unread refreshes',
     (event, payload, keys, asks) => {
       run(event, payload);
 
@@ -165,18 +170,37 @@ describe('createCacheSync', () => {
     expect(invalidated).toEqual(CONNECT_KEYS);
     expect(CONNECT_KEYS).toEqual([
       ['conversations'],
-      ['conversation'],
+      ['group-call'],
       ['messages'],
       ['thread'],
       ['pins'],
       ['message-context'],
       ['message-search'],
-      ['presence'],
+      ['conversation-media'],
       ['activity'],
+      ['conversation'],
+      ['presence'],
       ['calls'],
-      ['group-call'],
     ]);
     expect(refresh.requests).toBe(1);
+  });
+
+  it('reads again after a connection everything a live event keeps fresh', () => {
+    const message = messageNew({ threadRootId: 'm1' });
+    const read = { conversationId: 'c1', userId: VIEWER_ID, lastReadSeq: '10' };
+    const events: [string, unknown][] = [
+      ...CHAT_REALTIME_EVENTS.map((event): [string, unknown] => [event, {}]),
+      ['message.new', message],
+      ['read.change', read],
+      ['notification.new', {}],
+      ['group-call.participants', {}],
+    ];
+    for (const [event, payload] of events) run(event, payload);
+
+    const missed = invalidated.filter(
+      (key) => !CONNECT_KEYS.some((prefix) => prefix.every((part, at) => key[at] === part)),
+    );
+    expect(missed).toEqual([]);
   });
 
   it('asks for the unread counters when the window gains focus, and cancels them at close', () => {

@@ -43,20 +43,41 @@ const CHANGED_MESSAGE_KEYS: readonly QueryKey[] = [
   queryKeys.conversationMedia.all,
 ];
 
+/**
+ * What each live event may make stale, at its widest: the handlers below take their keys from
+ * here and narrow them only by payload (one conversation, one thread), and a reconnection reads
+ * all of it again.
+ */
+const EVENT_KEYS = {
+  message: CHANGED_MESSAGE_KEYS,
+  reaction: MESSAGE_KEYS,
+  read: [
+    queryKeys.activity.all,
+    queryKeys.conversation.all,
+    queryKeys.conversations.all,
+    queryKeys.groupCall.all,
+  ],
+  conversation: [queryKeys.conversations.all, queryKeys.groupCall.all],
+  member: [queryKeys.conversations.all, queryKeys.groupCall.all, queryKeys.conversation.all],
+  presence: [queryKeys.conversations.all, queryKeys.groupCall.all, queryKeys.presence.all],
+  notification: [queryKeys.activity.all],
+  groupCall: [queryKeys.groupCall.all],
+  // The call sessions' own events keep the call history fresh.
+  calls: [queryKeys.calls.all],
+} as const satisfies Record<string, readonly QueryKey[]>;
+
+function uniqueKeys(keys: readonly QueryKey[]): readonly QueryKey[] {
+  const seen = new Set<string>();
+  return keys.filter((key) => {
+    const id = JSON.stringify(key);
+    if (seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+}
+
 /** After a (re)connection every event in between may have been missed. */
-export const CONNECT_KEYS: readonly QueryKey[] = [
-  queryKeys.conversations.all,
-  queryKeys.conversation.all,
-  queryKeys.messages.all,
-  queryKeys.thread.all,
-  queryKeys.pins.all,
-  queryKeys.messageContext.all,
-  queryKeys.messageSearch.all,
-  queryKeys.presence.all,
-  queryKeys.activity.all,
-  queryKeys.calls.all,
-  queryKeys.groupCall.all,
-];
+export const CONNECT_KEYS: readonly QueryKey[] = uniqueKeys(Object.values(EVENT_KEYS).flat());
 
 const GROUP_CALL_EVENT_PREFIX = 'group-call.';
 
@@ -81,12 +102,12 @@ export function applyEventUpdates(
 ): void {
   const { viewerId } = context;
   if (event.startsWith(GROUP_CALL_EVENT_PREFIX)) {
-    invalidate(client, [queryKeys.groupCall.all]);
+    invalidate(client, EVENT_KEYS.groupCall);
     return;
   }
   switch (event) {
     case 'notification.new':
-      invalidate(client, [queryKeys.activity.all]);
+      invalidate(client, EVENT_KEYS.notification);
       return;
     case 'read.change': {
       const change = ReadChangePayloadSchema.safeParse(payload);
@@ -105,7 +126,7 @@ export function applyEventUpdates(
       const message = MessageNewPayloadSchema.safeParse(payload);
       if (!message.success) {
         // Without a conversation to go by, anything may hold it.
-        invalidate(client, CHANGED_MESSAGE_KEYS);
+        invalidate(client, EVENT_KEYS.message);
         context.requestUnreadRefresh();
         return;
       }
@@ -121,28 +142,20 @@ export function applyEventUpdates(
     case 'message.edit':
     case 'message.delete':
       // An unread message deleted, or a mention edited in or out, changes the counters too.
-      invalidate(client, CHANGED_MESSAGE_KEYS);
+      invalidate(client, EVENT_KEYS.message);
       context.requestUnreadRefresh();
       return;
     case 'reaction.change':
-      invalidate(client, MESSAGE_KEYS);
+      invalidate(client, EVENT_KEYS.reaction);
       return;
     case 'conversation.upsert':
-      invalidate(client, [queryKeys.conversations.all, queryKeys.groupCall.all]);
+      invalidate(client, EVENT_KEYS.conversation);
       return;
     case 'member.change':
-      invalidate(client, [
-        queryKeys.conversations.all,
-        queryKeys.groupCall.all,
-        queryKeys.conversation.all,
-      ]);
+      invalidate(client, EVENT_KEYS.member);
       return;
     case 'presence.change':
-      invalidate(client, [
-        queryKeys.conversations.all,
-        queryKeys.groupCall.all,
-        queryKeys.presence.all,
-      ]);
+      invalidate(client, EVENT_KEYS.presence);
       return;
     default:
       return;
