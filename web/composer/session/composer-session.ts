@@ -19,11 +19,7 @@ import {
   SEND_WRITE_FAILED_TEXT,
   TYPING_REPORT_INTERVAL_MS,
 } from './composer-rules';
-import {
-  type OutboxState,
-  type ScopeOutbox,
-  type SendOutcome,
-} from './scope-outbox';
+import { type OutboxState, type ScopeOutbox, type SendOutcome } from './scope-outbox';
 
 export type DraftStore = Pick<ComposerStore, 'loadDraft' | 'saveDraft' | 'deleteDraft'>;
 
