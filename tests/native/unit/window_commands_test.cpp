@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/page_bridge.hpp"
+#include "lib/tray.hpp"
 #include "lib/window_events.hpp"
 #include "support/fake_app.hpp"
 
@@ -34,6 +35,8 @@ class WindowCommandsTest : public ::testing::Test {
     // The program's window reach: which window's page may act on which other windows.
     options.capabilities = testing::application_capabilities();
     fake_ = make_fake_app(std::move(options));
+    // A tray icon a host shows: closing main then hides it rather than quitting.
+    ASSERT_TRUE(setup_tray(*fake_.app).ok());
     for (const auto* label : {"main", "person-call"}) {
       fake_.open(label);
       fake_.window(label)->calls.clear();
@@ -272,6 +275,7 @@ TEST(WindowCommands, PagesReachThemThroughTheirGrants) {
   auto built = builder.build(build_generated_context(generated_asset_descriptor()));
   ASSERT_TRUE(built.ok()) << built.error();
   auto& app = *built.value();
+  ASSERT_TRUE(setup_tray(app).ok());
   for (const auto* label : {"main", "person-call"}) {
     framework::WindowConfig config;
     config.label = label;
