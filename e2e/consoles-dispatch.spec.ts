@@ -128,4 +128,67 @@ describe('delivery console', () => {
       .getByText(/^DL-51/)
       .waitFor(WAIT);
   });
+
+  it('holds the order while the drop-off is still looked up after the pickup answered', async () => {
+    await enter('Yetkazish markazi');
+    await page.getByRole('button', { name: 'Yangi buyurtma' }).click();
+    await page.getByRole('complementary', { name: 'Yangi buyurtma' }).waitFor(WAIT);
+    await mapReady();
+    await page.getByPlaceholder('+998 90 123 45 67').fill('998901234567');
+    await page.getByRole('button', { name: /Dilnoza Yusupova/ }).click();
+    await page.getByLabel('Qabul qiluvchi', { exact: true }).fill('Sardor Rashidov');
+    await page.getByLabel('Qabul qiluvchi telefoni').fill('998935554433');
+
+    await page.evaluate(() => {
+      const knobs = window.__fakeGoogleMaps?.knobs as { geocode?: string } | undefined;
+      if (knobs) knobs.geocode = 'hold';
+    });
+    await page.getByRole('button', { name: 'Tanlash' }).first().click();
+    await page.locator('[data-pick-mode="pickup"]').waitFor(WAIT);
+    await page.evaluate(() => window.__fakeGoogleMaps?.clickMap(41.3111, 69.2797));
+    // The pickup's button reads "Xaritani bosing" while its pick mode waits for the answer.
+    await page.getByRole('button', { name: 'Tanlash' }).click();
+    await page.locator('[data-pick-mode="dropoff"]').waitFor(WAIT);
+    await page.evaluate(() => window.__fakeGoogleMaps?.clickMap(41.2919, 69.2867));
+    await page.waitForFunction(
+      () => window.__fakeGoogleMaps?.heldGeocodes.length === 2,
+      null,
+      WAIT,
+    );
+
+    // The pickup answers first; the drop-off still shows its coordinates.
+    await page.evaluate(() => window.__fakeGoogleMaps?.heldGeocodes[0]?.release('found'));
+    await page.waitForFunction(
+      () =>
+        document.querySelector<HTMLInputElement>('#dispatcher-point-pickup')?.value ===
+        "Sag'bon ko'chasi 12, Olmazor tumani, Toshkent",
+      null,
+      WAIT,
+    );
+    const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
+    expect(await create.isDisabled()).toBe(true);
+    await expect(page.locator('#dispatcher-point-dropoff').inputValue()).resolves.toBe(
+      '41.291900, 69.286700',
+    );
+
+    await page.evaluate(() => window.__fakeGoogleMaps?.heldGeocodes[1]?.release('found'));
+    await page.waitForFunction(
+      () =>
+        document.querySelector<HTMLInputElement>('#dispatcher-point-dropoff')?.value ===
+        "Sag'bon ko'chasi 12, Olmazor tumani, Toshkent",
+      null,
+      WAIT,
+    );
+    await create.click();
+    await inspector('Buyurtma tafsilotlari')
+      .getByText(/^DL-51/)
+      .waitFor(WAIT);
+    const posted = await standIn.waitForRequests(
+      '/operations/delivery/orders',
+      (request) => request.method === 'POST' && request.path === '/operations/delivery/orders',
+    );
+    expect(posted.map((request) => (request.body as { dropoff: unknown }).dropoff)).toEqual([
+      expect.objectContaining({ address: "Sag'bon ko'chasi 12, Olmazor tumani, Toshkent" }),
+    ]);
+  });
 });

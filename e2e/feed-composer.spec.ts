@@ -7,7 +7,12 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import { dropFeedPublishes, publishedPosts } from './stand-in/feed-control';
+import {
+  dropFeedComments,
+  dropFeedPublishes,
+  feedComments,
+  publishedPosts,
+} from './stand-in/feed-control';
 import { MEDIA_DIR } from './stand-in/media-files';
 import { blockingViolations } from './support/axe';
 import { bodyOf, feedPage, plain, POLL, WAIT } from './support/feed-page';
@@ -360,5 +365,26 @@ describe('polls and comments', () => {
     ).toBe('true');
     await drawerField.press('Enter');
     expect((await requestsOf('/posts/post-reel-registon/comments', 'POST')).length).toBe(2);
+  });
+
+  it('makes one comment when its answer is lost after it was stored and the user sends again', async () => {
+    await openFeed();
+    const post = await reveal(postCard('post-chorvoq'));
+    await post.getByRole('button', { name: 'Izoh', exact: true }).click();
+    const field = post.getByRole('textbox', { name: 'Izoh yozing' });
+    await field.fill('Qachon borgansiz?');
+    await dropFeedComments(standIn.url, 1);
+    await post.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await post.getByText("Izohni yuborib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+    expect(await field.inputValue()).toBe('Qachon borgansiz?');
+
+    await post.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await post.locator('.post-comment', { hasText: 'Qachon borgansiz?' }).waitFor(WAIT);
+    await expect.poll(() => field.inputValue(), WAIT).toBe('');
+    const made = (await feedComments(standIn.url, 'post-chorvoq')).filter(
+      (comment) => comment.body === 'Qachon borgansiz?',
+    );
+    expect(made).toEqual([expect.objectContaining({ authorId: 'u-aziz' })]);
+    expect((await requestsOf('/posts/post-chorvoq/comments', 'POST')).length).toBe(1);
   });
 });

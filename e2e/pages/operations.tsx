@@ -7,13 +7,13 @@ import { lazy, Suspense, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Toaster } from 'sonner';
 import { DispatcherOrderComposer } from '../../web/operations/dispatch/dispatcher-order-composer';
-import {
-  CreationNonce,
-  type DispatchKind,
-  type DraftPoints,
-  type PointKind,
+import type {
+  DispatchKind,
+  DraftPoints,
+  PointKind,
 } from '../../web/operations/dispatch/order-composer-model';
 import { queryClient } from '../../web/service/query-client';
+import { AttemptKeys } from '../../web/service/write-outcome';
 import { storeSession } from '../../web/service/session-bridge';
 import type { DeliveryOrder, SessionTokens } from '../../web/service/types';
 
@@ -81,7 +81,7 @@ function OperationsHarness() {
   const [points, setPoints] = useState<DraftPoints>({});
   // As the consoles keep it: kept with the draft for a retry of the same order, renewed for
   // another order and once an order was made.
-  const [creationNonce] = useState(() => new CreationNonce());
+  const [creationNonce] = useState(() => new AttemptKeys());
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
   operationsHarness.setHost = (change) => {
     setHost((current) => ({ ...current, ...change }));
@@ -124,7 +124,7 @@ function OperationsHarness() {
           nonceFor={(order) => creationNonce.for(order)}
           points={points}
           pickMode={pickMode}
-          resolvingPoint={null}
+          resolvingPoints={[]}
           onPickModeChange={setPickMode}
           onPointChange={(kind, next) => {
             setPoints((current) => ({ ...current, [kind]: next }));

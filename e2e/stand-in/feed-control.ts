@@ -34,3 +34,26 @@ export async function publishedPosts(
     (await response.json()) as { data: { id: string; body: string | null; mediaIds: string[] }[] }
   ).data;
 }
+
+/** The next comments are stored, then the connection is dropped without an answer. */
+export async function dropFeedComments(url: string, count: number): Promise<void> {
+  const response = await fetch(`${url}/__control/feed/comment-faults`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ faults: Array.from({ length: count }, () => 'drop') }),
+  });
+  if (!response.ok) throw new Error(`stand-in feed comment faults: ${String(response.status)}`);
+}
+
+/** A post's comments at the stand-in, oldest first. */
+export async function feedComments(
+  url: string,
+  postId: string,
+): Promise<{ id: string; authorId: string; body: string }[]> {
+  const response = await fetch(
+    `${url}/__control/feed/comments?postId=${encodeURIComponent(postId)}`,
+  );
+  if (!response.ok) throw new Error(`stand-in feed comments: ${String(response.status)}`);
+  return ((await response.json()) as { data: { id: string; authorId: string; body: string }[] })
+    .data;
+}

@@ -146,6 +146,8 @@ export class FeedBook {
   readonly byNonce = new Map<string, PostRecord>();
   /** Armed faults of the next publishes, met after the post is stored. */
   publishFaults: 'drop'[] = [];
+  /** Armed faults of the next comments, met after the comment is stored. */
+  commentFaults: 'drop'[] = [];
   private next = 1;
 
   constructor(
@@ -786,6 +788,7 @@ export const FEED_ROUTES: readonly Route[] = [
         createdAt: new Date().toISOString(),
       };
       post.comments.push(comment);
+      if (book.commentFaults.shift() === 'drop') return { status: 201, drop: true };
       return ok(book.commentJson(post, comment, context.viewerId), 201);
     },
   },
@@ -810,6 +813,32 @@ export const FEED_CONTROL_ROUTES = [
       const book = feedBook(stand.world);
       book.publishFaults = faults.filter((fault): fault is 'drop' => fault === 'drop');
       return ok({ faults: book.publishFaults });
+    },
+  },
+  {
+    method: 'POST',
+    path: '/feed/comment-faults',
+    /** {faults: ["drop", ...]}: the next comments are stored, then the connection is dropped. */
+    handle: ({ stand, input }: ControlContext): Reply => {
+      const faults = Array.isArray(input.faults) ? input.faults : [];
+      const book = feedBook(stand.world);
+      book.commentFaults = faults.filter((fault): fault is 'drop' => fault === 'drop');
+      return ok({ faults: book.commentFaults });
+    },
+  },
+  {
+    method: 'GET',
+    path: '/feed/comments',
+    /** ?postId=: the post's comments, oldest first, with their authors and bodies. */
+    handle: ({ stand, query }: ControlContext): Reply => {
+      const post = feedBook(stand.world).posts.find((item) => item.id === query.get('postId'));
+      return ok(
+        (post?.comments ?? []).map((comment) => ({
+          id: comment.id,
+          authorId: comment.authorId,
+          body: comment.body,
+        })),
+      );
     },
   },
   {

@@ -15,7 +15,8 @@ import {
 } from '../../service/fake-service.test-support';
 import { installDialogSupport } from '../../kit/dialog.test-support';
 import { message, renderWithQueries } from '../cards/cards.test-support';
-import type { MessageActionDialogKind } from '../message-item';
+import { messageJson } from '../../service/types/fixtures.test-support';
+import { FORWARD_LOOKUP_FAILED_TEXT, type MessageActionDialogKind } from '../message-item';
 import {
   FORWARDED_TEXT,
   FORWARDING_TEXT,
@@ -52,12 +53,12 @@ const TARGETS = {
 
 const isTargets = (path: string) => path.startsWith('/chat/share/targets');
 
-function renderDialog(kind: MessageActionDialogKind, route: FakeRoute) {
+function renderDialog(kind: MessageActionDialogKind, route: FakeRoute, messageId = 'm7') {
   const fake = installFakeService(route);
   const events: string[] = [];
   renderWithQueries(
     <MessageActionDialog
-      message={message({ id: 'm7', body: 'Ertaga bozorga boramiz' })}
+      message={message({ id: messageId, body: 'Ertaga bozorga boramiz' })}
       kind={kind}
       // The dialog is closed before the caches are refreshed.
       refresh={() =>
@@ -211,6 +212,88 @@ describe('the forward dialog', { timeout: 30_000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: 'Oila' }));
     expect(fake.requests.filter((request) => request.path === '/chat/share')).toHaveLength(1);
     expect(screen.getByRole('searchbox')).toHaveProperty('disabled', true);
+  });
+});
+
+// A forward carries no key: after one whose answer never came, pressing the same target reads
+// the target's newest messages for the forward before sending it again.
+describe('the same forward again after a failed one', { timeout: 30_000 }, () => {
+  const TEN_MINUTES_MS = 600_000;
+  const copy = (overrides: Record<string, unknown>) => ({
+    ...messageJson(),
+    id: 'm91',
+    conversationId: 'c3',
+    body: 'Ertaga bozorga boramiz',
+    // The source's author (the fixture's sender).
+    forwardedFrom: { senderId: 'u1', senderName: 'Aziz', senderUsername: 'aziz' },
+    // Well after the attempt began, however slow the machine.
+    createdAt: new Date(Date.now() + TEN_MINUTES_MS).toISOString(),
+    ...overrides,
+  });
+  const messagesPage = (items: unknown[]) =>
+    envelope({ items, hasMore: false, nextBeforeSeq: null, latestSeq: null });
+  const landed = () => messagesPage([copy({})]);
+  const notLanded = () =>
+    messagesPage([
+      copy({ createdAt: '2024-02-29T10:00:00Z' }),
+      copy({ forwardedFrom: null }),
+      copy({ forwardedFrom: { senderId: 'u-boshqa', senderName: 'Boshqa', senderUsername: null } }),
+      copy({ body: 'Boshqa matn' }),
+      copy({ viewer: { isAuthor: false, canDelete: false } }),
+    ]);
+  const delivered = envelope({
+    delivered: [{ conversationId: 'c3', messageId: 'm92' }],
+    failed: [],
+  });
+  const notDelivered = envelope({ delivered: [], failed: [{ conversationId: 'c3', code: 'X' }] });
+
+  it.each<[string, FakeReply, (() => FakeReply) | null, number, string | null]>([
+    ['a lost answer: it landed, sent once', 'network-down', landed, 1, null],
+    ['a 504: it landed, sent once', json(504, {}), landed, 1, null],
+    ['a 503: it did not land, sent again', json(503, {}), notLanded, 2, null],
+    [
+      'a lost answer: the look-up fails, nothing sent blindly',
+      'network-down',
+      () => 'network-down',
+      1,
+      FORWARD_LOOKUP_FAILED_TEXT,
+    ],
+    ['a 403: sent again with no look-up', json(403, { message: "Ruxsat yo'q" }), null, 2, null],
+    ['not delivered: sent again with no look-up', notDelivered, null, 2, null],
+  ])('%s', async (name, first, lookup, shares, failure) => {
+    let shared = 0;
+    // A message of its own per case: the forwards left unsettled outlive a dialog.
+    const { fake, events } = renderDialog(
+      'forward',
+      (request) => {
+        if (isTargets(request.path)) return envelope(TARGETS);
+        if (request.path === '/chat/share') {
+          shared += 1;
+          return shared === 1 ? first : delivered;
+        }
+        return lookup === null ? json(500, {}) : lookup();
+      },
+      `m-${name}`,
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'Ish guruhi' }));
+    await screen.findByRole('alert');
+    fireEvent.click(screen.getByRole('button', { name: 'Ish guruhi' }));
+    if (failure === null) {
+      await waitFor(() => {
+        expect(events).toEqual(['refresh', 'close']);
+      });
+      expect(toasts.success).toHaveBeenCalledWith(FORWARDED_TEXT);
+    } else {
+      await waitFor(() => {
+        expect(screen.getByRole('alert').textContent).toBe(failure);
+      });
+      expect(events).toEqual([]);
+    }
+    expect(fake.requests.filter((request) => request.path === '/chat/share')).toHaveLength(shares);
+    const lookups = fake.requests.filter((request) =>
+      request.path.startsWith('/chat/conversations/'),
+    );
+    expect(lookups.length > 0).toBe(lookup !== null);
   });
 });
 

@@ -5,7 +5,7 @@ import { useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
-import { listShareTargets, reportMessage, shareMessage } from '../../service/endpoints';
+import { listShareTargets, reportMessage } from '../../service/endpoints';
 import { queryKeys } from '../../service/query-keys';
 import type { Message } from '../../service/types';
 import { Avatar } from '../../kit/avatars';
@@ -17,7 +17,7 @@ import {
   useModalDialog,
   useSettledValue,
 } from '../../kit';
-import type { MessageActionDialogProps } from '../message-item';
+import { forwardOnce, type MessageActionDialogProps } from '../message-item';
 import {
   DEFAULT_REPORT_REASON,
   isReportReason,
@@ -107,7 +107,7 @@ function ForwardBody({
     queryFn: ({ signal }) => listShareTargets(settled, signal),
   });
   const forward = useMutation({
-    mutationFn: (conversationId: string) => shareMessage(message.id, conversationId),
+    mutationFn: (conversationId: string) => forwardOnce(message, conversationId),
     onSuccess: () => {
       toast.success(FORWARDED_TEXT);
       close();

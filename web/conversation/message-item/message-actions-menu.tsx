@@ -4,7 +4,8 @@ import { Ellipsis } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
-import { openSavedConversation, setMessagePinned, shareMessage } from '../../service/endpoints';
+import { openSavedConversation, setMessagePinned } from '../../service/endpoints';
+import { forwardOnce } from './forward-once';
 import type { Message } from '../../service/types';
 import { IconButton } from '../../kit';
 import {
@@ -56,7 +57,7 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
   const save = useMutation({
     mutationFn: async () => {
       const saved = await openSavedConversation();
-      return shareMessage(message.id, saved.id);
+      return forwardOnce(message, saved.id);
     },
     onSuccess: () => {
       toast.success(SAVED_TEXT);

@@ -1,13 +1,25 @@
 // A post's comment draft, one per viewer and post, kept in the query cache with no expiry so the
-// feed card and the reels drawer share it and it outlives closing the comments.
+// feed card and the reels drawer share it and it outlives closing the comments. A send whose
+// answer never came may have made the comment, and comments carry no key the service would replay
+// by: before the same text goes out again, the post's comments are read for it.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { createPostComment } from '../../service/endpoints';
 import { randomUuid } from '../../service/installation';
+import { refusedByService } from '../../service/write-outcome';
 import { sessionStore, useSessionStore } from '../../service/session-store';
 import { FEED_ALL_KEY, REELS_ALL_KEY } from '../feed-keys';
+import { findLandedComment } from './landed-comment';
 
 export const COMMENT_SEND_FAILED_TEXT = "Izohni yuborib bo'lmadi. Qayta urinib ko'ring.";
+export const COMMENT_LOOKUP_FAILED_TEXT =
+  "Izoh yuborilgan-yuborilmaganini tekshirib bo'lmadi. Qayta urinib ko'ring.";
+
+/** A text whose send got no answer: it may be at the service since `since` (epoch ms). */
+export interface UnsettledComment {
+  readonly body: string;
+  readonly since: number;
+}
 
 export interface PostCommentDraft {
   readonly body: string;
@@ -16,6 +28,8 @@ export interface PostCommentDraft {
   /** The request identifier of the send in flight. */
   readonly pending: string | null;
   readonly error: string | null;
+  /** The last send whose outcome is not known; null once one was answered. */
+  readonly unsettled?: UnsettledComment | null;
 }
 
 export const EMPTY_DRAFT: PostCommentDraft = { body: '', revision: 0, pending: null, error: null };
@@ -72,32 +86,61 @@ export function useCommentDraft(postId: string): CommentDraftControls {
     // The request goes out on the next turn; a sign-out or another send in between cancels it.
     await Promise.resolve();
     if (!stillWaiting()) return;
+    const fail = (error: string, unsettled: UnsettledComment | null) => {
+      if (!stillWaiting()) return;
+      client.setQueryData(draftKey, {
+        ...readDraft(client, draftKey),
+        pending: null,
+        error,
+        unsettled,
+      });
+    };
+    // Shown as sent, whether this attempt or an earlier one made it.
+    const settle = async () => {
+      if (!stillWaiting()) return;
+      const now = readDraft(client, draftKey);
+      client.setQueryData(draftKey, {
+        ...now,
+        // Text typed during the send stays.
+        body: now.revision === started.revision ? '' : now.body,
+        pending: null,
+        error: null,
+        unsettled: null,
+      });
+      await Promise.all([
+        client.invalidateQueries({ queryKey: postCommentsKey(postId) }),
+        client.invalidateQueries({ queryKey: FEED_ALL_KEY }),
+        client.invalidateQueries({ queryKey: REELS_ALL_KEY }),
+      ]);
+    };
+    const earlier = started.unsettled?.body === body ? started.unsettled : null;
+    if (earlier) {
+      let landed: boolean;
+      try {
+        landed = await findLandedComment(postId, body, earlier.since);
+      } catch {
+        // Sent blindly, the comment might be made twice; the text stays for another try.
+        fail(COMMENT_LOOKUP_FAILED_TEXT, earlier);
+        return;
+      }
+      if (!stillWaiting()) return;
+      if (landed) {
+        await settle();
+        return;
+      }
+    }
+    const attempt: UnsettledComment = earlier ?? { body, since: Date.now() };
     try {
       await createPostComment(postId, body);
-    } catch {
-      if (stillWaiting()) {
-        client.setQueryData(draftKey, {
-          ...readDraft(client, draftKey),
-          pending: null,
-          error: COMMENT_SEND_FAILED_TEXT,
-        });
-      }
+    } catch (failure) {
+      // Only a 4xx says nothing was made; otherwise the next send of this text looks first.
+      fail(
+        COMMENT_SEND_FAILED_TEXT,
+        refusedByService(failure) ? (earlier ? null : (started.unsettled ?? null)) : attempt,
+      );
       return;
     }
-    if (!stillWaiting()) return;
-    const now = readDraft(client, draftKey);
-    client.setQueryData(draftKey, {
-      ...now,
-      // Text typed during the send stays.
-      body: now.revision === started.revision ? '' : now.body,
-      pending: null,
-      error: null,
-    });
-    await Promise.all([
-      client.invalidateQueries({ queryKey: postCommentsKey(postId) }),
-      client.invalidateQueries({ queryKey: FEED_ALL_KEY }),
-      client.invalidateQueries({ queryKey: REELS_ALL_KEY }),
-    ]);
+    await settle();
   }, [client, keyText, postId, viewerId]);
 
   return { draft: data, edit, send };

@@ -138,7 +138,7 @@ export function ConsolePage<
         nonceFor={draft.nonceFor}
         points={draft.points}
         pickMode={draft.pickMode}
-        resolvingPoint={draft.resolvingPoint}
+        resolvingPoints={draft.resolvingPoints}
         onPickModeChange={draft.setPickMode}
         onPointChange={draft.setPoint}
         onClose={draft.close}

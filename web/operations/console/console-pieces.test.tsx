@@ -204,7 +204,7 @@ describe('the draft of the composer', () => {
       result.current.pick('pickup', { lat: 41.2, lng: 69.2 });
     });
     expect(result.current.points.pickup?.address).toBe('41.200000, 69.200000');
-    expect(result.current.resolvingPoint).toBe('pickup');
+    expect(result.current.resolvingPoints).toEqual(['pickup']);
     await act(async () => {
       second.resolve(geocoded(41.2, 69.2, "Amir Temur ko'chasi 108, Toshkent"));
       await second.promise;
@@ -219,7 +219,7 @@ describe('the draft of the composer', () => {
       title: "Amir Temur ko'chasi 108",
     });
     expect(result.current.pickMode).toBeNull();
-    expect(result.current.resolvingPoint).toBeNull();
+    expect(result.current.resolvingPoints).toEqual([]);
   });
 
   it('keeps the provisional point and pick mode when the geocoder fails', async () => {
@@ -236,9 +236,65 @@ describe('the draft of the composer', () => {
     });
     expect(result.current.points.dropoff?.address).toBe('41.300000, 69.300000');
     expect(result.current.pickMode).toBe('dropoff');
-    expect(result.current.resolvingPoint).toBeNull();
+    expect(result.current.resolvingPoints).toEqual([]);
     expect(toasts.error).toHaveBeenCalledWith(GEOCODE_FAILED_TEXT);
   });
+
+  it.each([
+    [
+      'answers',
+      (answer: ReturnType<typeof deferred<ReturnType<typeof geocoded>>>) => {
+        answer.resolve(geocoded(41.2, 69.2, "Amir Temur ko'chasi 108, Toshkent"));
+      },
+    ],
+    [
+      'fails',
+      (answer: ReturnType<typeof deferred<ReturnType<typeof geocoded>>>) => {
+        answer.reject(new Error('ZERO_RESULTS'));
+      },
+    ],
+  ])(
+    'ends only its own look-up when the pickup %s while the drop-off, picked again, still waits',
+    async (_case, settle) => {
+      const pickup = deferred<ReturnType<typeof geocoded>>();
+      const firstDropoff = deferred<ReturnType<typeof geocoded>>();
+      const secondDropoff = deferred<ReturnType<typeof geocoded>>();
+      const geocode = vi
+        .fn<() => Promise<ReturnType<typeof geocoded>>>()
+        .mockReturnValueOnce(pickup.promise)
+        .mockReturnValueOnce(firstDropoff.promise)
+        .mockReturnValueOnce(secondDropoff.promise);
+      const { result } = renderHook(() => useDispatchDraft(geocode));
+      act(() => {
+        result.current.open();
+        result.current.pick('pickup', { lat: 41.2, lng: 69.2 });
+        result.current.pick('dropoff', { lat: 41.3, lng: 69.3 });
+        result.current.setPickMode('dropoff');
+        result.current.pick('dropoff', { lat: 41.4, lng: 69.4 });
+      });
+      expect(result.current.resolvingPoints).toEqual(['pickup', 'dropoff']);
+      await act(async () => {
+        settle(pickup);
+        await pickup.promise.catch(() => undefined);
+      });
+      expect(result.current.resolvingPoints).toEqual(['dropoff']);
+      // The pickup's answer leaves the drop-off's pick mode alone.
+      expect(result.current.pickMode).toBe('dropoff');
+      // The answer to the drop-off's earlier pick neither ends its look-up nor names it.
+      await act(async () => {
+        firstDropoff.resolve(geocoded(41.3, 69.3, 'Chorsu bozori, Toshkent'));
+        await firstDropoff.promise;
+      });
+      expect(result.current.resolvingPoints).toEqual(['dropoff']);
+      expect(result.current.points.dropoff?.address).toBe('41.400000, 69.400000');
+      await act(async () => {
+        secondDropoff.resolve(geocoded(41.4, 69.4, "Temir yo'l vokzali, Toshkent"));
+        await secondDropoff.promise;
+      });
+      expect(result.current.resolvingPoints).toEqual([]);
+      expect(result.current.points.dropoff?.address).toBe("Temir yo'l vokzali, Toshkent");
+    },
+  );
 
   it('keeps the points over a close and empties them after a creation', () => {
     const { result } = renderHook(() => useDispatchDraft(vi.fn()));

@@ -7,9 +7,9 @@ import type { Caller, NewTaxiTrip } from '../../service/types';
 import type { GeocodedPoint } from '../maps/maps-bootstrap';
 import { useDispatchDraft, type Geocoder } from './use-dispatch-draft';
 import { DispatcherOrderComposer } from './dispatcher-order-composer';
+import { AttemptKeys } from '../../service/write-outcome';
 import {
   composerReady,
-  CreationNonce,
   type DispatchKind,
   type DraftPoint,
   type DraftPoints,
@@ -68,14 +68,14 @@ function callerJson(overrides: Partial<Caller> = {}): Caller {
 function Host({ kind, initial }: { kind: DispatchKind; initial: DraftPoints }) {
   const [points, setPoints] = useState<DraftPoints>(initial);
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
-  const [nonce] = useState(() => new CreationNonce());
+  const [nonce] = useState(() => new AttemptKeys());
   return (
     <DispatcherOrderComposer
       kind={kind}
       nonceFor={(order) => nonce.for(order)}
       points={points}
       pickMode={pickMode}
-      resolvingPoint={null}
+      resolvingPoints={[]}
       onPickModeChange={setPickMode}
       onPointChange={(pointKind, point) => {
         setPoints((current) => ({ ...current, [pointKind]: point }));
@@ -118,7 +118,7 @@ describe('composerReady', () => {
   const base = {
     caller,
     points: { pickup: CHORSU, dropoff: VOKZAL },
-    resolvingPoint: null,
+    resolvingPoints: [],
     creating: false,
     recipientName: 'Olim',
     recipientPhone: '+998935554433',
@@ -129,14 +129,15 @@ describe('composerReady', () => {
     ['taxi', { points: { dropoff: VOKZAL } }, false],
     ['taxi', { caller: null }, false],
     ['taxi', { creating: true }, false],
-    ['taxi', { resolvingPoint: 'pickup' }, false],
-    ['taxi', { resolvingPoint: 'dropoff' }, false],
+    ['taxi', { resolvingPoints: ['pickup'] }, false],
+    ['taxi', { resolvingPoints: ['dropoff'] }, false],
+    ['taxi', { resolvingPoints: ['pickup', 'dropoff'] }, false],
     ['delivery', {}, true],
     ['delivery', { points: { pickup: CHORSU } }, false],
     ['delivery', { recipientName: '   ' }, false],
     ['delivery', { recipientPhone: '' }, false],
     ['delivery', { caller: null }, false],
-    ['delivery', { resolvingPoint: 'dropoff' }, false],
+    ['delivery', { resolvingPoints: ['dropoff'] }, false],
   ] as const)('%s with %j: %s', (kind, change, ready) => {
     expect(composerReady({ ...base, kind, ...change })).toBe(ready);
   });
@@ -284,7 +285,7 @@ function ConsoleHost({
         nonceFor={draft.nonceFor}
         points={draft.points}
         pickMode={draft.pickMode}
-        resolvingPoint={draft.resolvingPoint}
+        resolvingPoints={draft.resolvingPoints}
         onPickModeChange={draft.setPickMode}
         onPointChange={draft.setPoint}
         onClose={draft.close}
@@ -297,6 +298,14 @@ function ConsoleHost({
         }}
       >
         Xaritada A
+      </button>
+      <button
+        type="button"
+        onClick={() => {
+          draft.pick('dropoff', CHORSU);
+        }}
+      >
+        Xaritada B
       </button>
     </>
   ) : (
@@ -434,5 +443,46 @@ describe('a map pick whose address is being looked up', TYPING_CASE, () => {
     });
     const [trip] = api.createTaxiTrip.mock.calls[0] as [NewTaxiTrip];
     expect(trip.pickup).toEqual({ ...VOKZAL, title: 'Vokzal', placeId: 'place-vokzal' });
+  });
+
+  it('waits for the drop-off when the pickup answers first, then sends one order', async () => {
+    api.createTaxiTrip.mockResolvedValue({ id: 't-1', code: 'TX-5101' });
+    const lookups = new Map<number, (found: GeocodedPoint) => void>();
+    const user = renderConsole(
+      (at) =>
+        new Promise((resolve) => {
+          lookups.set(at.lat, resolve);
+        }),
+    );
+    await user.click(screen.getByRole('button', { name: 'A nuqta' }));
+    await user.click(screen.getByRole('button', { name: 'Yangi buyurtma' }));
+    await user.type(screen.getByPlaceholderText('+998 90 123 45 67'), '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const create = screen.getByRole('button', { name: 'Buyurtma yaratish' });
+
+    await user.click(screen.getByRole('button', { name: 'Xaritada A' }));
+    await user.click(screen.getByRole('button', { name: 'Xaritada B' }));
+    act(() => {
+      lookups.get(VOKZAL.lat)?.({ ...VOKZAL, title: 'Vokzal', placeId: 'place-vokzal' });
+    });
+    await waitFor(() => {
+      expect(screen.getByDisplayValue(VOKZAL.address)).toBeInTheDocument();
+    });
+    expect(create).toBeDisabled();
+    await user.click(create);
+    expect(api.createTaxiTrip).not.toHaveBeenCalled();
+
+    act(() => {
+      lookups.get(CHORSU.lat)?.({ ...CHORSU, title: 'Chorsu', placeId: 'place-chorsu' });
+    });
+    await waitFor(() => {
+      expect(create).toBeEnabled();
+    });
+    await user.click(create);
+    await waitFor(() => {
+      expect(api.createTaxiTrip).toHaveBeenCalledTimes(1);
+    });
+    const [trip] = api.createTaxiTrip.mock.calls[0] as [NewTaxiTrip];
+    expect(trip.dropoff).toEqual({ ...CHORSU, title: 'Chorsu', placeId: 'place-chorsu' });
   });
 });

@@ -44,7 +44,7 @@ export interface DispatcherOrderComposerProps {
   readonly nonceFor: (order: object) => string;
   readonly points: DraftPoints;
   readonly pickMode: PointKind | null;
-  readonly resolvingPoint: PointKind | null;
+  readonly resolvingPoints: readonly PointKind[];
   readonly onPickModeChange: (mode: PointKind | null) => void;
   readonly onPointChange: (kind: PointKind, point: DraftPoint) => void;
   readonly onClose: () => void;
@@ -56,7 +56,7 @@ export function DispatcherOrderComposer({
   nonceFor,
   points,
   pickMode,
-  resolvingPoint,
+  resolvingPoints,
   onPickModeChange,
   onPointChange,
   onClose,
@@ -152,7 +152,7 @@ export function DispatcherOrderComposer({
     kind,
     caller,
     points,
-    resolvingPoint,
+    resolvingPoints,
     creating: create.isPending,
     recipientName,
     recipientPhone,
@@ -257,7 +257,7 @@ export function DispatcherOrderComposer({
                     onPickModeChange(active ? null : pointKind);
                   }}
                 >
-                  {resolvingPoint === pointKind ? (
+                  {resolvingPoints.includes(pointKind) ? (
                     <Spinner size={14} />
                   ) : (
                     <MapPin size={14} aria-hidden="true" />

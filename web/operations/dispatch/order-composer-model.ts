@@ -1,6 +1,5 @@
 // The dispatcher's order draft as data: its route points, the choices the composer offers, when
 // an order may be sent, and the points that known addresses and saved places stand for.
-import { randomUuid } from '../../service/installation';
 import type { Caller, DispatchPoint, ParcelSize, TaxiVehicleClass } from '../../service/types';
 
 export type DispatchKind = 'delivery' | 'taxi';
@@ -44,39 +43,12 @@ export const CREATE_FAILED_TEXT = "Buyurtmani yaratib bo'lmadi";
 
 export const digitsOf = (text: string) => text.replace(/\D/g, '');
 
-/**
- * The creation nonces of a drafted order. A nonce belongs to the one order it was sent with, and
- * that order keeps it until one is made: a retry of it, even after other orders were tried in
- * between, gets back the order an unanswered attempt may have made rather than a second one; any
- * other order (another caller, point or field) gets a nonce of its own, since the service would
- * answer it with the earlier order.
- */
-export class CreationNonce {
-  // Each order sent, as JSON, with its nonce.
-  private readonly sent = new Map<string, string>();
-
-  /** The nonce to send with this order. */
-  for(order: object): string {
-    const key = JSON.stringify(order);
-    let nonce = this.sent.get(key);
-    if (nonce === undefined) {
-      nonce = randomUuid();
-      this.sent.set(key, nonce);
-    }
-    return nonce;
-  }
-
-  /** An order was made: the next one starts anew. */
-  renew(): void {
-    this.sent.clear();
-  }
-}
-
 export interface Readiness {
   readonly kind: DispatchKind;
   readonly caller: Caller | null;
   readonly points: DraftPoints;
-  readonly resolvingPoint: PointKind | null;
+  /** The points whose addresses are still being looked up. */
+  readonly resolvingPoints: readonly PointKind[];
   readonly creating: boolean;
   readonly recipientName: string;
   readonly recipientPhone: string;
@@ -86,7 +58,7 @@ export function composerReady(state: Readiness): boolean {
   if (state.caller === null || state.points.pickup === undefined || state.creating) return false;
   // A point still being looked up is about to change: sent now, the order the dispatcher sees
   // would differ from the one made, and its retry would be another order with a nonce of its own.
-  if (state.resolvingPoint !== null) return false;
+  if (state.resolvingPoints.length > 0) return false;
   if (state.kind === 'taxi') return true;
   return (
     state.points.dropoff !== undefined &&

@@ -1,17 +1,14 @@
-// The composer's draft as a console holds it: whether it is open, the pick mode, the point being
+// The composer's draft as a console holds it: whether it is open, the pick mode, the points being
 // looked up and the route points. A map pick shows its coordinates at once and its address when
-// the geocoder answers; a later pick of the same point wins over an earlier answer. The creation
+// the geocoder answers; each point's look-up ends only with the answer to its own latest pick, so
+// one point's answer never lets the order out while the other's is still coming. The creation
 // nonce lives with the points: an attempt that reached the service, then closing, reopening and
 // creating the same order again, must not make a second order, while a different order gets a
 // nonce of its own.
 import { useCallback, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import {
-  CreationNonce,
-  type DraftPoint,
-  type DraftPoints,
-  type PointKind,
-} from './order-composer-model';
+import { AttemptKeys } from '../../service/write-outcome';
+import type { DraftPoint, DraftPoints, PointKind } from './order-composer-model';
 import { reverseGeocodePoint, type GeocodedPoint } from '../maps/maps-bootstrap';
 import type { LatLng } from '../maps/haversine';
 
@@ -28,7 +25,8 @@ export type Geocoder = (point: LatLng) => Promise<GeocodedPoint>;
 export interface DispatchDraft {
   readonly composing: boolean;
   readonly pickMode: PointKind | null;
-  readonly resolvingPoint: PointKind | null;
+  /** The points whose addresses are still being looked up, in the order they were picked. */
+  readonly resolvingPoints: readonly PointKind[];
   readonly points: DraftPoints;
   /** The nonce to send with this order: kept for a retry of the same order, else new. */
   readonly nonceFor: (order: object) => string;
@@ -44,9 +42,9 @@ export interface DispatchDraft {
 export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): DispatchDraft {
   const [composing, setComposing] = useState(false);
   const [pickMode, setPickMode] = useState<PointKind | null>(null);
-  const [resolvingPoint, setResolvingPoint] = useState<PointKind | null>(null);
+  const [resolvingPoints, setResolvingPoints] = useState<readonly PointKind[]>([]);
   const [points, setPoints] = useState<DraftPoints>({});
-  const [creationNonce] = useState(() => new CreationNonce());
+  const [creationNonce] = useState(() => new AttemptKeys());
   // The latest pick per point; an answer for an older one is dropped.
   const latestPick = useRef<Record<PointKind, number>>({ pickup: 0, dropoff: 0 });
 
@@ -58,9 +56,13 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
     (kind: PointKind, at: LatLng) => {
       const ticket = latestPick.current[kind] + 1;
       latestPick.current[kind] = ticket;
-      setResolvingPoint(kind);
+      setResolvingPoints((current) => (current.includes(kind) ? current : [...current, kind]));
       setPoint(kind, { lat: at.lat, lng: at.lng, address: provisionalAddress(at) });
       const isLatest = () => latestPick.current[kind] === ticket;
+      // Only this point's look-up ends; the other point may still be waiting for its answer.
+      const resolved = () => {
+        setResolvingPoints((current) => current.filter((point) => point !== kind));
+      };
       geocode(at).then(
         (found) => {
           if (!isLatest()) return;
@@ -78,13 +80,14 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
               },
             };
           });
-          setPickMode(null);
-          setResolvingPoint(null);
+          setPickMode((mode) => (mode === kind ? null : mode));
+          resolved();
         },
         () => {
           if (!isLatest()) return;
+          // The point keeps its coordinates as its address, as picked.
           toast.error(GEOCODE_FAILED_TEXT);
-          setResolvingPoint(null);
+          resolved();
         },
       );
     },
@@ -109,7 +112,7 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
   return {
     composing,
     pickMode,
-    resolvingPoint,
+    resolvingPoints,
     points,
     nonceFor,
     open,

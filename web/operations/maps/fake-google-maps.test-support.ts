@@ -4,7 +4,7 @@
 // it in jsdom.
 
 export type FakeRouteAnswer = 'path' | 'short' | 'none' | 'fail' | 'hold';
-export type FakeGeocodeAnswer = 'found' | 'untitled' | 'none' | 'fail';
+export type FakeGeocodeAnswer = 'found' | 'untitled' | 'none' | 'fail' | 'hold';
 
 export interface FakeMapsKnobs {
   /** Calls the page's gm_authFailure right after the first library loads. */
@@ -53,6 +53,8 @@ export interface FakeMapsRecord {
   readonly geocodeRequests: Record<string, unknown>[];
   /** Route answers held back by the "hold" knob, released in order. */
   readonly heldRoutes: { release(answer: Exclude<FakeRouteAnswer, 'hold'>): void }[];
+  /** Geocoder answers held back by the "hold" knob, in the order they were asked for. */
+  readonly heldGeocodes: { release(answer: Exclude<FakeGeocodeAnswer, 'hold'>): void }[];
   emitTilesLoaded(): void;
   rejectKey(): void;
   /** A click on the newest map at this position. */
@@ -132,6 +134,7 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
     routeRequests: [],
     geocodeRequests: [],
     heldRoutes: [],
+    heldGeocodes: [],
     emitTilesLoaded: () => {
       for (const map of mapObjects) emit(map, 'tilesloaded');
     },
@@ -385,28 +388,39 @@ export function installFakeGoogleMaps(target: Window, knobs: FakeMapsKnobs): Fak
     }
   }
 
+  const geocodeAnswer = (answer: Exclude<FakeGeocodeAnswer, 'hold'>) => {
+    if (answer === 'fail') return Promise.reject(new Error('Geocoder: ERROR'));
+    if (answer === 'none') return Promise.resolve({ results: [] });
+    const components =
+      answer === 'found'
+        ? [
+            { long_name: '5', types: ['street_number'] },
+            { long_name: 'Chorsu bozori', types: ['establishment', 'point_of_interest'] },
+            { long_name: 'Toshkent', types: ['locality'] },
+          ]
+        : [{ long_name: 'Toshkent', types: ['locality'] }];
+    return Promise.resolve({
+      results: [
+        {
+          address_components: components,
+          formatted_address: "Sag'bon ko'chasi 12, Olmazor tumani, Toshkent",
+          place_id: 'fake-place-chorsu',
+        },
+      ],
+    });
+  };
+
   class FakeGeocoder {
     geocode(request: Record<string, unknown>) {
       record.geocodeRequests.push(request);
       const answer = record.knobs.geocode ?? 'found';
-      if (answer === 'fail') return Promise.reject(new Error('Geocoder: ERROR'));
-      if (answer === 'none') return Promise.resolve({ results: [] });
-      const components =
-        answer === 'found'
-          ? [
-              { long_name: '5', types: ['street_number'] },
-              { long_name: 'Chorsu bozori', types: ['establishment', 'point_of_interest'] },
-              { long_name: 'Toshkent', types: ['locality'] },
-            ]
-          : [{ long_name: 'Toshkent', types: ['locality'] }];
-      return Promise.resolve({
-        results: [
-          {
-            address_components: components,
-            formatted_address: "Sag'bon ko'chasi 12, Olmazor tumani, Toshkent",
-            place_id: 'fake-place-chorsu',
+      if (answer !== 'hold') return geocodeAnswer(answer);
+      return new Promise((resolve, reject) => {
+        record.heldGeocodes.push({
+          release: (held) => {
+            geocodeAnswer(held).then(resolve, reject);
           },
-        ],
+        });
       });
     }
   }

@@ -131,7 +131,12 @@ describe('endpoint catalogue', () => {
   });
 
   it('covers every endpoint function', () => {
-    const elsewhere = ['putVideoUpload', 'videoUploadFailedText', 'PathSegmentError'];
+    const elsewhere = [
+      'putVideoUpload',
+      'videoUploadFailedText',
+      'PathSegmentError',
+      'ShareNotDeliveredError',
+    ];
     const functions = Object.entries(endpoints)
       .filter(([, value]) => typeof value === 'function')
       .map(([name]) => name)
@@ -363,7 +368,8 @@ describe('shareMessage', () => {
   ])('fails with its own text when the message was %s', async (_, answer) => {
     service.answer(() => envelope(answer));
     const failure = await e.shareMessage('m1', 'c2').catch((error: unknown) => error);
-    expect(failure).toBeInstanceOf(Error);
+    // Its own class: an answer that says nothing was made, unlike a lost one.
+    expect(failure).toBeInstanceOf(e.ShareNotDeliveredError);
     expect(failure).toHaveProperty('message', "Xabarni bu suhbatga yo'naltirib bo'lmadi.");
   });
 

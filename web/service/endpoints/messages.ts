@@ -162,6 +162,14 @@ export type ShareResult = z.infer<typeof ShareResultSchema>;
 
 export const SHARE_NOT_DELIVERED_TEXT = "Xabarni bu suhbatga yo'naltirib bo'lmadi.";
 
+/** The service answered, and the target is not among those it delivered to. */
+export class ShareNotDeliveredError extends Error {
+  constructor() {
+    super(SHARE_NOT_DELIVERED_TEXT);
+    this.name = 'ShareNotDeliveredError';
+  }
+}
+
 /** Forwards a message to one conversation; fails unless the service delivered it there. */
 export async function shareMessage(
   messageId: string,
@@ -173,7 +181,7 @@ export async function shareMessage(
     schema: ShareResultSchema,
   });
   if (!result.delivered.some((item) => item.conversationId === conversationId)) {
-    throw new Error(SHARE_NOT_DELIVERED_TEXT);
+    throw new ShareNotDeliveredError();
   }
   return result;
 }
