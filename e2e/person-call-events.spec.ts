@@ -21,6 +21,9 @@ const standIn = standInFromEnvironment();
 const users = new PersonCallUsers(standIn);
 const TIMER = /^\d{2}:\d{2}/;
 const START_HOLD_MS = 15_000;
+/** Longer than the client's 30 s limit on a request: the start's answer is lost to it. */
+const LOST_START_HOLD_MS = 40_000;
+const REQUEST_LIMIT_MS = 30_000;
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
@@ -52,6 +55,20 @@ async function startsArrived(count: number): Promise<{ idempotencyKey?: string }
   return (await standIn.waitForRequests('/calls', isStart, { count })).map(
     (entry) => entry.body as { idempotencyKey?: string },
   );
+}
+
+/** The calls that ring `userId` now, as the service lists them to that user. */
+async function ringingCallsOf(userId: string): Promise<string[]> {
+  const { tokens } = await standIn.createSession(userId);
+  const response = await fetch(`${standIn.url}/api/v1/development/calls?limit=40`, {
+    headers: { Accept: 'application/json', Authorization: `Bearer ${tokens.accessToken}` },
+  });
+  const answer = (await response.json()) as {
+    data: { items: { id: string; status: string; viewer: { role: string } }[] };
+  };
+  return answer.data.items
+    .filter((call) => call.status === 'RINGING' && call.viewer.role === 'CALLEE')
+    .map((call) => call.id);
 }
 
 async function actionsPosted(action: string): Promise<number> {
@@ -111,7 +128,7 @@ describe('call events that come late, out of order or never', { timeout: 420_000
 });
 
 describe('failures of an outgoing call', { timeout: 420_000 }, () => {
-  it('a refused microphone places no call; a failed start shows its text; the retry uses a new key', async () => {
+  it('a refused microphone places no call; a failed start shows its text; the retry keeps its key', async () => {
     const a = await users.page('u-aziz', { refuseDevices: true });
     await callDilnoza(a);
     // The failure is the status line of the error screen, shown there once.
@@ -132,9 +149,30 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
 
     await a.getByRole('button', { name: 'Qayta urinish' }).click();
     await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
+    // A 503 may come from a gateway after the service made the call: the same key gets it back.
     const keys = (await startsArrived(2)).map((start) => start.idempotencyKey);
     expect(keys).toHaveLength(2);
-    expect(new Set(keys).size).toBe(2);
+    expect(new Set(keys).size).toBe(1);
+  });
+
+  it('"Qayta urinish" after a lost start answer rings the callee once, under the same key', async () => {
+    const a = await users.page('u-aziz');
+    // The call is made at once; its answer comes after the client gave up on it.
+    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: LOST_START_HOLD_MS });
+    await callDilnoza(a);
+    await startsArrived(1);
+    await expect
+      .poll(() => status(a).textContent(), { timeout: REQUEST_LIMIT_MS + WAIT.timeout })
+      .toBe("Internetga ulanib bo'lmadi");
+    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+
+    await a.getByRole('button', { name: 'Qayta urinish' }).click();
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
+    const keys = (await startsArrived(2)).map((start) => start.idempotencyKey);
+    expect(keys).toHaveLength(2);
+    expect(keys[1]).toBe(keys[0]);
+    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+    expect(await actionsPosted('cancel')).toBe(0);
   });
 
   it('a media room that cannot be joined fails the call and cancels it at the service', async () => {

@@ -1,13 +1,17 @@
 // What the group-call window keeps of the call it is in, to join it again after its page's engine
-// process ended: the call and the devices it was in it with.
+// process ended: the call and the devices the user has on in it, as they change.
 import { z } from 'zod';
-import { callHold, type CallHoldPort, type CallHoldReport } from '../shared/call-hold';
+import {
+  callHold,
+  HeldDevicesShape,
+  type CallHoldPort,
+  type CallHoldReport,
+} from '../shared/call-hold';
 import { GROUP_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
 
 const HeldGroupCallSchema = z.object({
   callId: z.string().min(1),
-  microphoneEnabled: z.boolean(),
-  cameraEnabled: z.boolean(),
+  ...HeldDevicesShape,
 });
 export type HeldGroupCall = z.infer<typeof HeldGroupCallSchema>;
 

@@ -10,7 +10,7 @@ import {
   GroupCallSession,
   type GroupCallPorts,
 } from './group-call-session';
-import { INITIAL_CALL_MEDIA_SNAPSHOT } from '../media/call-media-snapshot';
+import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from '../media/call-media-snapshot';
 import type { PersonCallRoom } from '../shared/session-media';
 import { holdPage } from '../shared/call-hold.test-support';
 import { groupCallHold } from './group-call-hold';
@@ -69,7 +69,11 @@ const JOIN: GroupCallRequest = {
 let log: string[];
 let finished: number;
 let ports: GroupCallPorts;
-let room: PersonCallRoom & { lost: () => void };
+let room: PersonCallRoom & {
+  lost: () => void;
+  /** Tells the session the room's next snapshot. */
+  change: (snapshot: CallMediaSnapshot) => void;
+};
 let session: GroupCallSession;
 
 function deferred<T>() {
@@ -87,6 +91,7 @@ beforeEach(() => {
   room = {
     current: INITIAL_CALL_MEDIA_SNAPSHOT,
     lost: () => undefined,
+    change: () => undefined,
     connect: vi.fn((_grant, kind, camera, choices) => {
       log.push(`connect ${String(kind)} camera:${String(camera)} ${JSON.stringify(choices)}`);
       return Promise.resolve();
@@ -131,8 +136,9 @@ beforeEach(() => {
           log.push(`prepare ${kind} microphone:${String(checkMicrophone)}`);
           return Promise.resolve({ cameraAvailable: kind === 'VIDEO', notice: null });
         },
-        createRoom: (_onChange, onLost) => {
+        createRoom: (onChange, onLost) => {
           room.lost = onLost;
+          room.change = onChange;
           return room;
         },
         initialSnapshot: INITIAL_CALL_MEDIA_SNAPSHOT,
@@ -506,6 +512,43 @@ describe('GroupCallSession, its window brought back after the page process ended
     expect(session.snapshot()).toMatchObject({ lobby: null, busy: false, hasRoom: true });
     await session.leave();
     expect(page.reports.at(-1)).toBeNull();
+  });
+
+  it('the hold follows the devices turned on and off, and the page comes back with them', async () => {
+    const page = holdPage();
+    const hold = groupCallHold(page.storage, page.tell);
+    ports.hold = hold;
+    session.takeRequest(START);
+    await session.join();
+    expect(hold.read()).toMatchObject({ microphoneEnabled: true, cameraEnabled: true });
+    const connected = { ...INITIAL_CALL_MEDIA_SNAPSHOT, connection: 'connected' as const };
+    const steps: [Partial<CallMediaSnapshot>, [boolean, boolean, boolean]][] = [
+      [{ microphoneEnabled: false, cameraEnabled: true }, [false, true, false]],
+      [{ microphoneEnabled: false, cameraEnabled: false }, [false, false, false]],
+      [
+        { microphoneEnabled: false, cameraEnabled: false, screenSharing: true },
+        [false, false, true],
+      ],
+    ];
+    for (const [media, [microphoneEnabled, cameraEnabled, screenSharing]] of steps) {
+      room.change({ ...connected, ...media });
+      expect(hold.read()).toMatchObject({ microphoneEnabled, cameraEnabled, screenSharing });
+    }
+    session.dispose();
+    log = [];
+    const share = vi.fn((on: boolean) => {
+      log.push(`share ${String(on)}`);
+      return Promise.resolve();
+    });
+    room.setScreenSharing = share;
+    session = new GroupCallSession(ports, INITIAL_CALL_MEDIA_SNAPSHOT);
+    session.takeRequest({ ...START, token: 't-3' });
+    await settle();
+    expect(log).toContain(
+      'connect AUDIO camera:false {"microphoneEnabled":false,"cameraEnabled":false}',
+    );
+    // The screen is asked for again once the room is joined.
+    expect(share).toHaveBeenCalledWith(true);
   });
 
   it('finishes when the call cannot be joined again, leaving it to the main window', async () => {

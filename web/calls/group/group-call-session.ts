@@ -4,7 +4,7 @@
 import type { GroupCallActionWord } from '../../service/endpoints/calls';
 import { SnapshotStore } from '../../kit/snapshot-store';
 import type { CallKind, GroupCall, GroupCallWithMedia } from '../../service/types';
-import type { CallHoldPort } from '../shared/call-hold';
+import { keepHeldDevices, type CallHoldPort } from '../shared/call-hold';
 import type { GroupCallRequest } from '../shared/call-requests';
 import type { CueKind } from '../shared/call-tones';
 import { settleWithin } from '../shared/call-window';
@@ -85,6 +85,8 @@ export class GroupCallSession {
   private heartbeat: ReturnType<typeof setInterval> | null = null;
   private leaving: Promise<void> | null = null;
   private finishAction: (() => void) | null;
+  /** The call the page came back to was shared a screen in: the return asks for it again. */
+  private shareOnReturn = false;
 
   constructor(
     private readonly ports: GroupCallPorts,
@@ -125,6 +127,7 @@ export class GroupCallSession {
         lobbyMicrophone: held.microphoneEnabled,
         lobbyCamera: held.cameraEnabled,
       });
+      this.shareOnReturn = held.screenSharing === true;
       void this.join(true);
       return;
     }
@@ -193,7 +196,10 @@ export class GroupCallSession {
       this.storeCall(answer.call);
       const room = media.createRoom(
         (snapshot) => {
-          if (this.room === room) this.update({ media: snapshot });
+          if (this.room !== room) return;
+          this.update({ media: snapshot });
+          // What the user turns on or off is what a page that comes back joins with.
+          keepHeldDevices(this.ports.hold, this.state.call?.id ?? null, snapshot);
         },
         () => {
           if (this.room === room) this.update({ error: GROUP_CALL_TEXTS.disconnected });
@@ -231,6 +237,12 @@ export class GroupCallSession {
       }
     } finally {
       if (generation === this.generation) this.update({ busy: false });
+    }
+    const share = returning && this.shareOnReturn;
+    this.shareOnReturn = false;
+    // The platform shares a screen only once the user picked it: asked again here.
+    if (share && generation === this.generation && this.room !== null) {
+      await this.mediaControl((room) => room.setScreenSharing(true));
     }
   }
 

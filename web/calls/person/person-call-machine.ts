@@ -4,6 +4,7 @@
 // window's presentation, the screen's wake lock). The session's actions drive it.
 import type { Call, CallKind, MediaGrant } from '../../service/types';
 import { SnapshotStore } from '../../kit/snapshot-store';
+import { keepHeldDevices } from '../shared/call-hold';
 import { callEndText } from '../shared/call-texts';
 import { settleWithin } from '../shared/call-window';
 import type { PersonCallPorts } from './person-call-ports';
@@ -54,6 +55,8 @@ export class PersonCallMachine {
     this.rooms = new PersonCallRoomSlot(() => ports.loadMedia(), {
       onSnapshot: (media) => {
         this.set({ media });
+        // What the user turns on or off is what a page that comes back connects with.
+        keepHeldDevices(ports.hold, this.state.call?.id ?? null, media);
       },
       onLost: () => void this.onMediaLost(),
     });

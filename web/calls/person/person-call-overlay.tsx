@@ -258,7 +258,7 @@ export function PersonCallOverlay({
                   type="button"
                   className="person-call-primary"
                   onClick={() => {
-                    session.retry(crypto.randomUUID());
+                    session.retry();
                   }}
                 >
                   {texts.retry}

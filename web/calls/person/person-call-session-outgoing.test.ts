@@ -1,7 +1,9 @@
 // @vitest-environment node
 // The one-to-one call session placing a call: from preparing to active, and its requests.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, INVALID_RESPONSE, networkUnavailable } from '../../service/api-error';
 import type { CallActionWord } from '../../service/endpoints/calls';
+import { TimeLimitExceeded } from '../../service/time-limit';
 import type { Call, CallWithMedia } from '../../service/types';
 import { PERSON_CALL_TEXTS } from './person-call-state';
 import {
@@ -48,7 +50,7 @@ describe('PersonCallSession, outgoing', () => {
     expect(h.tones.at(-1)).toBe('stop');
   });
 
-  it('a refused microphone places no call; the retry uses a new key', async () => {
+  it('a refused microphone places no call; the retry places it', async () => {
     const h = harness();
     h.prepare.mockRejectedValueOnce(new Error('Mikrofonga ruxsat berilmadi'));
     const s = session(h);
@@ -56,11 +58,68 @@ describe('PersonCallSession, outgoing', () => {
     expect(s.state.phase).toBe('error');
     expect(s.state.failure).toBe('Mikrofonga ruxsat berilmadi');
     expect(h.startCall).not.toHaveBeenCalled();
-    s.retry('key-2');
+    s.retry();
     await vi.waitFor(() => {
       expect(s.state.phase).toBe('outgoing');
     });
-    expect(h.startCall).toHaveBeenCalledWith(expect.objectContaining({ idempotencyKey: 'key-2' }));
+    expect(h.startCall).toHaveBeenCalledTimes(1);
+  });
+
+  // Only a 4xx says the service made no call: after anything else the callee may be ringing, and
+  // "Qayta urinish" must get that call back rather than ring a second time.
+  it.each<[string, 'same' | 'new', unknown]>([
+    ['no answer', 'same', networkUnavailable()],
+    ['a time-out', 'same', networkUnavailable(new TimeLimitExceeded(30_000))],
+    ['a 503', 'same', new ApiError('Xizmat vaqtincha ishlamayapti', 503)],
+    ['a 504', 'same', new ApiError('x', 504)],
+    ['an unreadable answer', 'same', new ApiError('x', 200, INVALID_RESPONSE)],
+    ['a 409', 'new', new ApiError('x', 409)],
+    ['a 403', 'new', new ApiError('x', 403)],
+  ])('after %s the retry goes out under the %s key', async (_, expected, failure) => {
+    const h = harness();
+    h.startCall.mockRejectedValueOnce(failure);
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    expect(s.state.phase).toBe('error');
+    // Nothing is cancelled: no call is known to cancel.
+    expect(h.actions).toEqual([]);
+    s.retry();
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('outgoing');
+    });
+    const keys = h.startCall.mock.calls.map(([start]) => start.idempotencyKey);
+    expect(keys).toHaveLength(2);
+    expect(keys[0]).toBe(REQUEST.token);
+    if (expected === 'same') expect(keys[1]).toBe(REQUEST.token);
+    else expect(keys[1]).not.toBe(REQUEST.token);
+  });
+
+  it('keeps the key through retries that stay unanswered, and a call made frees it', async () => {
+    const h = harness();
+    h.startCall.mockRejectedValueOnce(networkUnavailable());
+    h.startCall.mockRejectedValueOnce(new ApiError('x', 502));
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    s.retry();
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('error');
+    });
+    s.retry();
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('outgoing');
+    });
+    // The call was made; its room then fails it, and the next retry is a call of its own.
+    h.rooms.at(-1)?.lost();
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('error');
+    });
+    s.retry();
+    await vi.waitFor(() => {
+      expect(h.startCall).toHaveBeenCalledTimes(4);
+    });
+    const keys = h.startCall.mock.calls.map(([start]) => start.idempotencyKey);
+    expect(keys.slice(0, 3)).toEqual([REQUEST.token, REQUEST.token, REQUEST.token]);
+    expect(keys[3]).not.toBe(REQUEST.token);
   });
 
   it('an early "call.accepted" goes straight to connecting and plays no ringback', async () => {

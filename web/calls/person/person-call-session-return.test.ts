@@ -2,7 +2,9 @@
 // page storage, started as the window's address starts it.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Call } from '../../service/types';
+import { personCallHold } from './person-call-hold';
 import type { PersonCallSession } from './person-call-session';
+import { PERSON_CALL_TEXTS } from './person-call-state';
 import {
   call,
   disposeSessions,
@@ -195,4 +197,89 @@ describe('PersonCallSession, its window brought back after the page process ende
       expect(s.state).toMatchObject({ lobby: null, phase });
     },
   );
+
+  it('keeps the devices the user turns on and off, and the page comes back with them', async () => {
+    const first = harness({ window: true });
+    const s1 = session(first, true);
+    s1.takeIncoming(call({ kind: 'VIDEO' }));
+    await s1.accept();
+    const room = first.rooms[0];
+    room?.push({ connection: 'connected', peerPresent: true, cameraEnabled: true });
+    const held = () => personCallHold(first.page.storage).read();
+
+    const steps: [string, () => Promise<void>, [boolean, boolean, boolean]][] = [
+      [
+        'microphone off',
+        () => s1.mediaControl((r) => r.setMicrophoneEnabled(false)),
+        [false, true, false],
+      ],
+      [
+        'camera off',
+        () => s1.mediaControl((r) => r.setCameraEnabled(false)),
+        [false, false, false],
+      ],
+      ['screen on', () => s1.mediaControl((r) => r.setScreenSharing(true)), [false, false, true]],
+    ];
+    for (const [, step, [microphoneEnabled, cameraEnabled, screenSharing]] of steps) {
+      await step();
+      expect(held()).toMatchObject({ microphoneEnabled, cameraEnabled, screenSharing });
+    }
+
+    const back = harness({ window: true, page: first.page });
+    back.ports.getCall = (id) =>
+      Promise.resolve(call({ id, kind: 'VIDEO', status: 'ACTIVE', answeredAt: ANSWERED_AT }));
+    const s2 = session(back, true);
+    await s2.refresh();
+    await settle();
+    expect(back.rooms[0]?.choices).toEqual({ microphoneEnabled: false, cameraEnabled: false });
+    // The screen is asked for again once the room is joined.
+    back.rooms[0]?.push({ connection: 'connected', peerPresent: true });
+    await settle();
+    expect(back.rooms[0]?.room.current.screenSharing).toBe(true);
+    expect(personCallHold(first.page.storage).read()).toMatchObject({
+      microphoneEnabled: false,
+      cameraEnabled: false,
+      screenSharing: true,
+    });
+  });
+
+  it.each<[string, boolean, boolean]>([
+    ['microphone only', true, false],
+    ['nothing on', false, false],
+  ])(
+    "a start left unanswered goes out again with the lobby's devices (%s)",
+    async (_name, microphoneEnabled, cameraEnabled) => {
+      const first = harness({ window: true });
+      first.startCall.mockReturnValue(new Promise(() => undefined));
+      const s1 = session(first);
+      s1.takeRequest({ ...REQUEST, kind: 'VIDEO' }, true);
+      s1.setLobbyMicrophone(microphoneEnabled);
+      s1.setLobbyCamera(cameraEnabled);
+      s1.callFromLobby();
+      await settle();
+
+      const back = harness({ window: true, page: first.page });
+      const s2 = session(back);
+      s2.takeRequest({ ...REQUEST, kind: 'VIDEO', token: 'key-2' }, true);
+      await settle();
+      expect(back.rooms[0]?.choices).toEqual({ microphoneEnabled, cameraEnabled });
+      expect(s2.state.notice).toBeNull();
+    },
+  );
+
+  it('a start whose devices are not known goes out again with both off, and says so', async () => {
+    const first = harness({ window: true });
+    // What a page kept of its start: only the key.
+    first.page.storage.setItem('tavlo-person-call-placing', REQUEST.token);
+    const s = session(first);
+    s.takeRequest({ ...REQUEST, kind: 'VIDEO', token: 'key-2' }, true);
+    await settle();
+
+    expect(first.startCall.mock.calls.map(([start]) => start.idempotencyKey)).toEqual([
+      REQUEST.token,
+    ]);
+    expect(first.prepare).toHaveBeenCalledWith('AUDIO', false);
+    expect(first.rooms[0]?.choices).toEqual({ microphoneEnabled: false, cameraEnabled: false });
+    expect(s.state.notice).toBe(PERSON_CALL_TEXTS.devicesOff);
+  });
 });

@@ -44,7 +44,13 @@ export interface Harness {
   /** The wake lock's wanted state at each change. */
   awake: boolean[];
   finished: number;
-  rooms: { room: PersonCallRoom; push(snapshot: Partial<CallMediaSnapshot>): void; lost(): void }[];
+  rooms: {
+    room: PersonCallRoom;
+    /** The devices the room was connected with. */
+    choices: Parameters<PersonCallRoom['connect']>[3] | null;
+    push(snapshot: Partial<CallMediaSnapshot>): void;
+    lost(): void;
+  }[];
   /** The window's fullscreen state as the shell answers it, and its resize listeners. */
   windowFullscreen: boolean;
   resized: Set<() => void>;
@@ -109,24 +115,42 @@ export function harness(
         initialSnapshot: INITIAL_CALL_MEDIA_SNAPSHOT,
         createRoom: (onChange, onLost) => {
           let current = INITIAL_CALL_MEDIA_SNAPSHOT;
+          const push = (snapshot: Partial<CallMediaSnapshot>) => {
+            current = { ...current, ...snapshot };
+            onChange(current);
+          };
+          let connectedWith: Harness['rooms'][number]['choices'] = null;
+          // A device turned on or off shows in the room's next snapshot, as the real room's does.
+          const turn = (change: Partial<CallMediaSnapshot>) => {
+            push(change);
+            return Promise.resolve();
+          };
           const room: PersonCallRoom = {
             get current() {
               return current;
             },
-            connect: () => Promise.resolve(),
+            connect: (_grant, _kind, _cameraAvailable, choices) => {
+              connectedWith = choices ?? null;
+              current = {
+                ...current,
+                microphoneEnabled: choices?.microphoneEnabled ?? true,
+                cameraEnabled: choices?.cameraEnabled ?? true,
+              };
+              return Promise.resolve();
+            },
             disconnect: () => Promise.resolve(),
-            setMicrophoneEnabled: () => Promise.resolve(),
-            setCameraEnabled: () => Promise.resolve(),
-            setScreenSharing: () => Promise.resolve(),
+            setMicrophoneEnabled: (on) => turn({ microphoneEnabled: on }),
+            setCameraEnabled: (on) => turn({ cameraEnabled: on }),
+            setScreenSharing: (on) => turn({ screenSharing: on }),
             switchDevice: () => Promise.resolve(),
             resumeAudio: () => Promise.resolve(),
           };
           h.rooms.push({
             room,
-            push: (snapshot) => {
-              current = { ...current, ...snapshot };
-              onChange(current);
+            get choices() {
+              return connectedWith;
             },
+            push,
             lost: onLost,
           });
           return room;

@@ -4,11 +4,13 @@
 // itself comes in through `PersonCallPorts`, so tests drive it with fakes and a fake clock. Its
 // timers, its sounds, the call window's presentation and the media room are parts of their own.
 import type { CallActionWord } from '../../service/endpoints/calls';
+import { randomUuid } from '../../service/installation';
 import type { Call } from '../../service/types';
+import { AttemptKeys, refusedByService } from '../../service/write-outcome';
 import type { PersonCallRequest } from '../shared/call-requests';
 import { settleWithin } from '../shared/call-window';
 import { PersonCallMachine, Superseded } from './person-call-machine';
-import type { HeldPersonCall } from './person-call-hold';
+import type { HeldPersonCall, PlacedDevices } from './person-call-hold';
 import type { PersonCallPorts } from './person-call-ports';
 import type { PersonCallRoom } from '../shared/session-media';
 import type { PresentationMode } from './person-call-presentation';
@@ -23,6 +25,19 @@ function ignore(): undefined {
   return undefined;
 }
 
+/** Where the devices a start goes with are not known: both stay off, and the screen says so. */
+const DEVICES_OFF: PlacedDevices = { microphoneEnabled: false, cameraEnabled: false };
+
+/** The keys of one request's starts: the request's own token first, then new ones. */
+function startKeysFrom(token: string): AttemptKeys {
+  let first: string | null = token;
+  return new AttemptKeys(() => {
+    const key = first ?? randomUuid();
+    first = null;
+    return key;
+  });
+}
+
 export class PersonCallSession {
   private readonly machine: PersonCallMachine;
   private deviceId: string | null = null;
@@ -32,7 +47,11 @@ export class PersonCallSession {
     accepted: null,
     ended: null,
   };
-  private lobbyChoices: { microphoneEnabled: boolean; cameraEnabled: boolean } | null = null;
+  private lobbyChoices: PlacedDevices | null = null;
+  /** The next start goes with devices nobody chose (a start sent again after the page came back). */
+  private devicesUnknown = false;
+  /** The keys of the latest request's starts; a start whose answer never came keeps its key. */
+  private startKeys: AttemptKeys | null = null;
   private refreshing = false;
   /** A call that came while this screen's call was under way. */
   private waitingCall: { readonly id: string; readonly notice: string } | null = null;
@@ -90,7 +109,9 @@ export class PersonCallSession {
     // call the service may already hold, never a second one.
     const placing = this.ports.hold?.placing() ?? null;
     if (placing !== null) {
-      void this.startOutgoing({ ...request, token: placing });
+      this.lobbyChoices = placing.devices ?? DEVICES_OFF;
+      this.devicesUnknown = placing.devices === null;
+      void this.startOutgoing({ ...request, token: placing.key });
       return;
     }
     if (prejoin) {
@@ -134,7 +155,16 @@ export class PersonCallSession {
 
   // ---- outgoing ----
 
-  async startOutgoing(request: PersonCallRequest): Promise<void> {
+  /**
+   * Places the call of `request`. `keys` are the keys of its earlier starts (a retry's): a start
+   * whose answer never came may have made the call, so it goes out again under the same key and
+   * gets that call back; only a 4xx or a call made lets the next start take a new key.
+   */
+  async startOutgoing(
+    request: PersonCallRequest,
+    keys: AttemptKeys = startKeysFrom(request.token),
+  ): Promise<void> {
+    this.startKeys = keys;
     const generation = this.machine.advance();
     this.machine.beginCall();
     this.ports.tones.stop();
@@ -152,7 +182,13 @@ export class PersonCallSession {
       minimized: false,
     });
     const choices = this.lobbyChoices;
+    const devicesUnknown = this.devicesUnknown;
     this.lobbyChoices = null;
+    this.devicesUnknown = false;
+    const devices: PlacedDevices = {
+      microphoneEnabled: choices?.microphoneEnabled ?? true,
+      cameraEnabled: choices?.cameraEnabled ?? true,
+    };
     try {
       const media = await this.machine.loadMedia(generation);
       const prepared = await media.prepareCallDevices(
@@ -160,13 +196,20 @@ export class PersonCallSession {
         choices?.microphoneEnabled ?? true,
       );
       this.machine.check(generation);
-      this.machine.set({ notice: prepared.notice });
-      this.ports.hold?.place(request.token);
-      const started = await this.ports.startCall({
-        calleeId: request.calleeId,
-        kind: request.kind,
-        idempotencyKey: request.token,
+      this.machine.set({
+        notice: devicesUnknown ? PERSON_CALL_TEXTS.devicesOff : prepared.notice,
       });
+      const start = { calleeId: request.calleeId, kind: request.kind };
+      const key = keys.for(start);
+      this.ports.hold?.place(key, devices);
+      let started;
+      try {
+        started = await this.ports.startCall({ ...start, idempotencyKey: key });
+      } catch (failure) {
+        if (refusedByService(failure)) keys.renew();
+        throw failure;
+      }
+      keys.renew();
       if (generation !== this.machine.generation) {
         this.ports.sendCallAction(started.call.id, 'cancel').catch(ignore);
         return;
@@ -176,8 +219,7 @@ export class PersonCallSession {
         callId: call.id,
         grant: started.media,
         cameraAvailable: prepared.cameraAvailable,
-        microphoneEnabled: choices?.microphoneEnabled ?? true,
-        cameraEnabled: choices?.cameraEnabled ?? true,
+        ...devices,
       });
       const early = this.early;
       // A start sent again after the page came back may give a call that is already over.
@@ -195,22 +237,30 @@ export class PersonCallSession {
         phase: accepted === null ? 'outgoing' : 'connecting',
         serverRinging: early.ringing.has(call.id),
       });
-      await this.machine.joinRoom(generation, started.media, call.kind, prepared.cameraAvailable, {
-        microphoneEnabled: choices?.microphoneEnabled ?? true,
-        cameraEnabled: choices?.cameraEnabled ?? true,
-      });
+      await this.machine.joinRoom(
+        generation,
+        started.media,
+        call.kind,
+        prepared.cameraAvailable,
+        devices,
+      );
     } catch (failure) {
       if (failure instanceof Superseded || generation !== this.machine.generation) return;
       this.machine.fail(failure);
     }
   }
 
-  /** "Qayta urinish": the same peer and kind, under a new key. */
-  retry(newToken: string): void {
+  /**
+   * "Qayta urinish": the same peer and kind. A start whose answer never came goes out again under
+   * its key (the callee may already be ringing); otherwise under a new one.
+   */
+  retry(): void {
     const { peer, kind } = this.state;
     if (this.state.phase !== 'error' || peer === null) return;
     this.machine.reset(false);
-    void this.startOutgoing({ calleeId: peer.id, peer, kind, token: newToken });
+    const keys = this.startKeys ?? new AttemptKeys();
+    const token = keys.for({ calleeId: peer.id, kind });
+    void this.startOutgoing({ calleeId: peer.id, peer, kind, token }, keys);
   }
 
   // ---- incoming ----
@@ -496,11 +546,17 @@ export class PersonCallSession {
       microphoneEnabled: held.microphoneEnabled,
       cameraEnabled: held.cameraEnabled,
     };
-    this.machine
-      .joinRoom(generation, held.grant, call.kind, held.cameraAvailable, choices)
-      .catch(() => {
+    this.machine.joinRoom(generation, held.grant, call.kind, held.cameraAvailable, choices).then(
+      () => {
+        // The platform shares a screen only once the user picked it: asked again here.
+        if (held.screenSharing === true && generation === this.machine.generation) {
+          void this.mediaControl((room) => room.setScreenSharing(true), false);
+        }
+      },
+      () => {
         if (generation === this.machine.generation) this.machine.finish();
-      });
+      },
+    );
   }
 
   /**

@@ -11,6 +11,7 @@ export const PERSON_CALL_TEXTS = {
   claimed: 'Boshqa qurilmada javob berildi',
   peerGone: 'Suhbatdosh qayta ulanmadi',
   mediaLost: 'Media aloqasi uzildi',
+  devicesOff: "Mikrofon va kamera o'chirilgan",
   incomingVideoBody: "Kiruvchi video qo'ng'iroq",
   incomingAudioBody: "Kiruvchi qo'ng'iroq",
 } as const;

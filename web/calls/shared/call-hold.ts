@@ -3,8 +3,9 @@
 // the new page returns to that call instead of starting afresh. The main window is told of every
 // hold and release: a window that goes while it still holds a call (its page could not come back)
 // leaves that call with nobody in it, and the main window ends it at the service.
-import type { z } from 'zod';
+import { z } from 'zod';
 import { onToldByOtherWindow, tellOtherWindows } from '../../service/native/webview-window';
+import type { CallMediaSnapshot } from '../media/call-media-snapshot';
 
 /** What the main window is told: the call the window now holds, or null once it holds none. */
 export interface CallHoldReport {
@@ -14,6 +15,49 @@ export interface CallHoldReport {
 /** The record of a held call; each kind of call window keeps what it needs to return to it. */
 export interface HeldCall {
   readonly callId: string;
+}
+
+/**
+ * The devices the user has on in the held call, kept at every change so that a return connects as
+ * the user left it. The screen share is asked for again: the platform shares a screen only after
+ * the user picked it.
+ */
+export const HeldDevicesShape = {
+  microphoneEnabled: z.boolean(),
+  cameraEnabled: z.boolean(),
+  screenSharing: z.boolean().optional(),
+};
+
+export interface HeldDevices {
+  readonly microphoneEnabled: boolean;
+  readonly cameraEnabled: boolean;
+  readonly screenSharing?: boolean;
+}
+
+/**
+ * Writes the room's devices into the hold of `callId` when they differ from the record: only a
+ * connected room says what the user has on (one still connecting shows its defaults).
+ */
+export function keepHeldDevices<T extends HeldCall & HeldDevices>(
+  hold: CallHoldPort<T> | null,
+  callId: string | null,
+  media: Pick<
+    CallMediaSnapshot,
+    'connection' | 'microphoneEnabled' | 'cameraEnabled' | 'screenSharing'
+  >,
+): void {
+  if (hold === null || callId === null || media.connection !== 'connected') return;
+  const held = hold.read();
+  if (held?.callId !== callId) return;
+  const { microphoneEnabled, cameraEnabled, screenSharing } = media;
+  if (
+    held.microphoneEnabled === microphoneEnabled &&
+    held.cameraEnabled === cameraEnabled &&
+    (held.screenSharing ?? false) === screenSharing
+  ) {
+    return;
+  }
+  hold.hold({ ...held, microphoneEnabled, cameraEnabled, screenSharing });
 }
 
 /** The page's side of its hold, as the call sessions use it. */
