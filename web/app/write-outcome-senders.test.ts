@@ -1,13 +1,27 @@
-// @vitest-environment node
 // Every sender held to the one rule of write-outcome.ts, in one table: after a lost answer, a
 // time-out or a 5xx the write may have been carried out, so its retry goes out under the same key
 // and keeps what the attempt uploaded; only a 4xx says it was not. A delete answered "not found"
 // is done. Each sender runs its real code against a fake service that carries the write out (or,
-// for a 4xx, refuses it) and then fails as the row says.
+// for a 4xx, refuses it) and then fails as the row says. A write with no key (a comment, a
+// forward) also meets a service that did not carry it out, and one it cannot ask.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { adminApi } from '../admin/admin-api';
-import { ComposedPost, publishPost, type PublishDependencies } from '../feed/composer/publish-post';
+import { forwardOnce, forwardToSaved } from '../conversation/message-item/forward-once';
 import {
+  commentDraftKey,
+  useCommentDraft,
+  type PostCommentDraft,
+} from '../feed/comments/comment-draft';
+import { ComposedPost, publishPost, type PublishDependencies } from '../feed/composer/publish-post';
+import { createDispatchOrder, type OrderFields } from '../operations/dispatch/create-order';
+import type { DispatchKind } from '../operations/dispatch/order-composer-model';
+import { useDispatchDraft } from '../operations/dispatch/use-dispatch-draft';
+import { conversation, message } from '../service/cache-sync/fixtures.test-support';
+import {
+  type FakeReply,
   type FakeService,
   type SentRequest,
   envelope,
@@ -19,9 +33,14 @@ import { apiRequest } from '../service/http';
 import * as endpoints from '../service/endpoints';
 import type { OutgoingMessage } from '../service/endpoints/messages';
 import { REQUEST_TIME_LIMIT_MS } from '../service/time-limit';
-import { messageJson } from '../service/types/fixtures.test-support';
-import type { MediaAsset, Post } from '../service/types';
+import {
+  messageJson,
+  taxiTripJson,
+  deliveryOrderJson,
+} from '../service/types/fixtures.test-support';
+import type { Caller, MediaAsset, Post, Viewer } from '../service/types';
 import { storeSession } from '../service/session-bridge';
+import { sessionStore } from '../service/session-store';
 import { NOW, until, world } from '../composer/session/session-world.test-support';
 import { z } from 'zod';
 
@@ -33,18 +52,7 @@ const REFUSED_STATUS = 422;
 
 /** The failure the real HTTP client makes of `kind`, as a sender's port receives it. */
 async function failureOf(kind: Failure): Promise<Error> {
-  installFakeService(() => {
-    switch (kind) {
-      case 'lost answer':
-        return 'network-down';
-      case 'time-out':
-        return pending();
-      case '5xx':
-        return json(GATEWAY_STATUS, { message: 'Gateway Timeout' });
-      case '4xx':
-        return json(REFUSED_STATUS, { message: 'Xato', code: 'VALIDATION_FAILED' });
-    }
-  });
+  installFakeService(() => failedReply(kind));
   await signIn();
   const request = apiRequest('/write', { method: 'POST', body: {}, schema: z.unknown() }).then(
     () => new Error('expected the write to fail'),
@@ -52,6 +60,20 @@ async function failureOf(kind: Failure): Promise<Error> {
   );
   await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
   return request;
+}
+
+/** The answer of a service that fails a write as `kind`. */
+function failedReply(kind: Failure): FakeReply | Promise<FakeReply> {
+  switch (kind) {
+    case 'lost answer':
+      return 'network-down';
+    case 'time-out':
+      return pending();
+    case '5xx':
+      return json(GATEWAY_STATUS, { message: 'Gateway Timeout' });
+    case '4xx':
+      return json(REFUSED_STATUS, { message: 'Xato', code: 'VALIDATION_FAILED' });
+  }
 }
 
 /**
@@ -87,6 +109,10 @@ interface SentOutcome {
   readonly deleted: 'nothing' | "the attempt's uploads";
   /** What the service holds in the end. */
   readonly made: number;
+  /** For a write with no key: what reading for the earlier attempt before the retry found. */
+  readonly lookUp?: 'none' | 'found it' | 'not found' | 'failed';
+  /** For a write with no key: how the retry ends on the screen. */
+  readonly after?: 'shown as sent' | 'kept to send again';
 }
 
 const keyOf = (keys: readonly string[]): SentOutcome['retryKey'] => {
@@ -266,8 +292,277 @@ async function signIn(): Promise<void> {
   });
 }
 
+/** How a service read for an unanswered attempt finds it. */
+type Landing = 'landed' | 'not landed' | 'look-up fails';
+
+/** Whether the first attempt, failed as `kind`, was carried out by the service. */
+const carriedOut = (kind: Failure, landing: Landing) => kind !== '4xx' && landing !== 'not landed';
+
+/** Sends twice what a sender sends, letting the first attempt's time limit pass. */
+async function sendTwice(send: () => Promise<unknown>): Promise<'shown as sent' | 'failed'> {
+  const first = send().catch(() => undefined);
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  return send().then(
+    () => 'shown as sent' as const,
+    () => 'failed' as const,
+  );
+}
+
+/** A post's comment from the composer under the post, sent again with the same text. */
+function commentSender(landing: Landing) {
+  return async (kind: Failure): Promise<SentOutcome> => {
+    const made: unknown[] = [];
+    let posts = 0;
+    let lookUp: SentOutcome['lookUp'] = 'none';
+    installFakeService((request) => {
+      if (request.path === '/posts/p1/comments' && request.method === 'POST') {
+        posts += 1;
+        const comment = commentJson(`k${String(posts)}`);
+        if (posts > 1) {
+          made.push(comment);
+          return envelope(comment, 201);
+        }
+        if (carriedOut(kind, landing)) made.push(comment);
+        return failedReply(kind);
+      }
+      if (request.path.startsWith('/posts/p1/comments?') && request.method === 'GET') {
+        if (landing === 'look-up fails') {
+          lookUp = 'failed';
+          return 'network-down';
+        }
+        lookUp = made.length > 0 ? 'found it' : 'not found';
+        return envelope({ items: made, nextCursor: null, hasMore: false });
+      }
+      return json(500, { message: 'no route' });
+    });
+    await signIn();
+    const client = new QueryClient();
+    const wrapper = ({ children }: { children: ReactNode }) =>
+      createElement(QueryClientProvider, { client }, children);
+    const { result, unmount } = renderHook(() => useCommentDraft('p1'), { wrapper });
+    act(() => {
+      result.current.edit('Zo‘r');
+    });
+    await sendTwice(result.current.send);
+    const draft = client.getQueryData<PostCommentDraft>(commentDraftKey(VIEWER.id, 'p1'));
+    unmount();
+    client.clear();
+    return {
+      retryKey: posts < 2 ? 'not sent again' : 'none',
+      deleted: 'nothing',
+      made: made.length,
+      lookUp,
+      after: draft?.body === '' && draft.error === null ? 'shown as sent' : 'kept to send again',
+    };
+  };
+}
+
+function commentJson(id: string) {
+  return {
+    id,
+    postId: 'p1',
+    body: 'Zo‘r',
+    parentCommentId: null,
+    author: { id: VIEWER.id, username: null, displayName: 'Aziz', avatarUrl: null },
+    stats: { likes: 0, replies: 0 },
+    viewer: { isLiked: false, isAuthor: true },
+    replies: [],
+    createdAt: NOW,
+    updatedAt: NOW,
+  };
+}
+
+// A forward's source: each run forwards a message of its own, as the sender remembers an
+// unanswered forward by its source for the rest of the page's life.
+let forwardSources = 0;
+
+/**
+ * A forward of a message to a conversation, or to Saved messages by "Saqlanganlarga qo'shish",
+ * done again. `refusal` is how the service says it did not forward: a 4xx, or an answer listing
+ * the target as failed.
+ */
+function forwardSender(
+  target: 'a conversation' | 'Saved messages',
+  landing: Landing,
+  refusal: 'a 4xx' | 'the target failed' = 'a 4xx',
+) {
+  return async (kind: Failure): Promise<SentOutcome> => {
+    forwardSources += 1;
+    const source = message({ id: `m-source-${String(forwardSources)}` });
+    const into = target === 'Saved messages' ? 'c-saved' : 'c2';
+    const made: unknown[] = [];
+    let shares = 0;
+    let lookUp: SentOutcome['lookUp'] = 'none';
+    installFakeService((request) => {
+      if (request.path === '/chat/conversations/saved' && request.method === 'POST') {
+        return envelope(conversation({ id: 'c-saved' }));
+      }
+      if (request.path === '/chat/share' && request.method === 'POST') {
+        shares += 1;
+        const copy = forwardJson(`m-copy-${String(shares)}`, into);
+        const delivered = { delivered: [{ conversationId: into, messageId: copy.id }], failed: [] };
+        if (shares > 1) {
+          made.push(copy);
+          return envelope(delivered);
+        }
+        if (carriedOut(kind, landing)) made.push(copy);
+        if (kind === '4xx' && refusal === 'the target failed') {
+          return envelope({ delivered: [], failed: [{ conversationId: into, code: 'BLOCKED' }] });
+        }
+        return failedReply(kind);
+      }
+      if (request.path.startsWith(`/chat/conversations/${into}/messages`)) {
+        if (landing === 'look-up fails') {
+          lookUp = 'failed';
+          return 'network-down';
+        }
+        lookUp = made.length > 0 ? 'found it' : 'not found';
+        return envelope({ items: made, hasMore: false, nextBeforeSeq: null, latestSeq: null });
+      }
+      return json(500, { message: 'no route' });
+    });
+    await signIn();
+    const after = await sendTwice(() =>
+      target === 'Saved messages' ? forwardToSaved(source) : forwardOnce(source, into),
+    );
+    return {
+      retryKey: shares < 2 ? 'not sent again' : 'none',
+      deleted: 'nothing',
+      made: made.length,
+      lookUp,
+      after: after === 'shown as sent' ? 'shown as sent' : 'kept to send again',
+    };
+  };
+}
+
+/** The viewer's forward of the source `message()` makes (Dilnoza's "Salom"), made now. */
+function forwardJson(id: string, conversationId: string) {
+  return {
+    ...messageJson(),
+    id,
+    conversationId,
+    viewer: { isAuthor: true, canDelete: true },
+    forwardedFrom: { senderId: 'u2', senderName: 'Dilnoza', senderUsername: null },
+    createdAt: NOW,
+  };
+}
+
+const CALLER: Caller = {
+  id: 'u2',
+  displayName: 'Olim',
+  username: null,
+  phone: '998901112233',
+  avatarUrl: null,
+  orderCount: 0,
+  recentOrders: [],
+  locations: [],
+};
+
+const ORDER_FIELDS: OrderFields = {
+  vehicleClass: 'ECONOMY',
+  passengers: '1',
+  parcelSize: 'SMALL',
+  parcelDescription: '',
+  sender: { name: '', phone: '' },
+  recipientName: 'Kamola',
+  recipientPhone: '+998907654321',
+};
+
+/** "Buyurtma yaratish" pressed again for the same order, with the nonce the console's draft keeps. */
+function orderSender(kind: DispatchKind) {
+  return async (failure: Failure): Promise<SentOutcome> => {
+    const path = kind === 'taxi' ? '/operations/taxi/trips' : '/operations/delivery/orders';
+    const record = kind === 'taxi' ? taxiTripJson() : deliveryOrderJson();
+    const made = new Map<string, unknown>();
+    const keys: string[] = [];
+    const service = installFakeService((request) => {
+      if (request.path !== path || request.method !== 'POST') {
+        return json(500, { message: 'no route' });
+      }
+      const key = (service.bodyOf(request) as { clientNonce: string }).clientNonce;
+      keys.push(key);
+      const known = made.get(key);
+      if (known !== undefined) return envelope(known, 201);
+      if (keys.length === 1) {
+        if (failure !== '4xx') made.set(key, record);
+        return failedReply(failure);
+      }
+      made.set(key, record);
+      return envelope(record, 201);
+    });
+    await signIn();
+    const { result, unmount } = renderHook(() =>
+      useDispatchDraft(() => Promise.reject(new Error('not picked on a map'))),
+    );
+    const points = {
+      pickup: { lat: 41.2995, lng: 69.2401, address: 'Amir Temur xiyoboni' },
+      dropoff: { lat: 41.2919, lng: 69.2867, address: 'Chorsu bozori' },
+    };
+    await sendTwice(() =>
+      createDispatchOrder(kind, CALLER, points, ORDER_FIELDS, result.current.nonceFor),
+    );
+    unmount();
+    return { retryKey: keyOf(keys), deleted: deletedIn(service), made: made.size };
+  };
+}
+
+// A write with no key (a comment, a forward) is read for before the same content goes out again
+// after an unknown outcome: found, it shows as sent; not found, it is sent; with no answer to the
+// look-up, nothing is sent blindly and the content stays. A 4xx needs no look-up.
+const AFTER_UNKNOWN: Readonly<Record<Landing, SentOutcome>> = {
+  landed: {
+    retryKey: 'not sent again',
+    deleted: 'nothing',
+    made: 1,
+    lookUp: 'found it',
+    after: 'shown as sent',
+  },
+  'not landed': {
+    retryKey: 'none',
+    deleted: 'nothing',
+    made: 1,
+    lookUp: 'not found',
+    after: 'shown as sent',
+  },
+  'look-up fails': {
+    retryKey: 'not sent again',
+    deleted: 'nothing',
+    made: 1,
+    lookUp: 'failed',
+    after: 'kept to send again',
+  },
+};
+
+const AFTER_REFUSAL: SentOutcome = {
+  retryKey: 'none',
+  deleted: 'nothing',
+  made: 1,
+  lookUp: 'none',
+  after: 'shown as sent',
+};
+
+function noKeyRows(landing: Landing): Sender['rows'] {
+  const unknown = AFTER_UNKNOWN[landing];
+  return { 'lost answer': unknown, 'time-out': unknown, '5xx': unknown, '4xx': AFTER_REFUSAL };
+}
+
+/** A sender of a write with no key, once for each way its look-up may find the earlier attempt. */
+function noKeySenders(
+  name: string,
+  run: (landing: Landing) => Sender['run'],
+): Record<string, Sender> {
+  const landings: readonly Landing[] = ['landed', 'not landed', 'look-up fails'];
+  return Object.fromEntries(
+    landings.map((landing) => [
+      `${name}, ${landing}`,
+      { run: run(landing), rows: noKeyRows(landing) },
+    ]),
+  );
+}
+
 // Each sender of a write with content, with its row for each failure. Senders made elsewhere join
-// here with their own rows: comments, forwards, dispatcher orders, call starts (one-to-one, group).
+// here with their own rows: call starts (one-to-one, group).
 const SENDERS: Readonly<Record<string, Sender>> = {
   post: {
     run: postSender,
@@ -323,9 +618,33 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       '4xx': unknownOutcome('none'),
     },
   },
-  // comments: rows to come
-  // forwards: rows to come
-  // dispatcher orders: rows to come
+  ...noKeySenders('comment', commentSender),
+  ...noKeySenders('forward', (landing) => forwardSender('a conversation', landing)),
+  'forward, refused by an answer that lists the target as failed': {
+    run: forwardSender('a conversation', 'landed', 'the target failed'),
+    rows: noKeyRows('landed'),
+  },
+  ...noKeySenders('"Saqlanganlarga qo\'shish"', (landing) =>
+    forwardSender('Saved messages', landing),
+  ),
+  'dispatcher order, taxi': {
+    run: orderSender('taxi'),
+    rows: {
+      'lost answer': unknownOutcome('same'),
+      'time-out': unknownOutcome('same'),
+      '5xx': unknownOutcome('same'),
+      '4xx': unknownOutcome('same'),
+    },
+  },
+  'dispatcher order, delivery': {
+    run: orderSender('delivery'),
+    rows: {
+      'lost answer': unknownOutcome('same'),
+      'time-out': unknownOutcome('same'),
+      '5xx': unknownOutcome('same'),
+      '4xx': unknownOutcome('same'),
+    },
+  },
   // call starts, one-to-one and group: rows to come
 };
 
@@ -429,12 +748,17 @@ async function runDelete(remove: Delete, kind: Failure): Promise<DeleteOutcome> 
   return { first: 'failed', retry, service: held.present ? 'kept' : 'deleted' };
 }
 
+const VIEWER = { id: 'u1' } as Viewer;
+const signedOut = sessionStore.getState();
+
 beforeEach(() => {
   vi.useFakeTimers();
   vi.setSystemTime(new Date(NOW));
+  sessionStore.setState({ viewer: VIEWER });
 });
 
 afterEach(() => {
+  sessionStore.setState(signedOut, true);
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.useRealTimers();

@@ -1,7 +1,12 @@
 // Forwarding carries no key the service would replay by, so a forward whose answer never came may
 // have landed. Before the same message goes to the same conversation again, the conversation's
 // newest messages are read for it: found, it is done; not to be told, nothing is sent blindly.
-import { listMessages, shareMessage, ShareNotDeliveredError } from '../../service/endpoints';
+import {
+  listMessages,
+  openSavedConversation,
+  shareMessage,
+  ShareNotDeliveredError,
+} from '../../service/endpoints';
 import { sessionStore } from '../../service/session-store';
 import type { Message } from '../../service/types';
 import { refusedByService } from '../../service/write-outcome';
@@ -63,4 +68,10 @@ export async function forwardOnce(source: Message, conversationId: string): Prom
     throw failure;
   }
   unsettled.delete(key);
+}
+
+/** "Saqlanganlarga qo'shish": a forward to the viewer's Saved messages, held to the same rule. */
+export async function forwardToSaved(source: Message): Promise<void> {
+  const saved = await openSavedConversation();
+  await forwardOnce(source, saved.id);
 }

@@ -4,8 +4,8 @@ import { Ellipsis } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { errorMessage } from '../../service/api-error';
-import { openSavedConversation, setMessagePinned } from '../../service/endpoints';
-import { forwardOnce } from './forward-once';
+import { setMessagePinned } from '../../service/endpoints';
+import { forwardToSaved } from './forward-once';
 import type { Message } from '../../service/types';
 import { IconButton } from '../../kit';
 import {
@@ -55,10 +55,7 @@ export function MessageActionsMenu({ message, onThread }: MessageActionsMenuProp
   });
 
   const save = useMutation({
-    mutationFn: async () => {
-      const saved = await openSavedConversation();
-      return forwardOnce(message, saved.id);
-    },
+    mutationFn: () => forwardToSaved(message),
     onSuccess: () => {
       toast.success(SAVED_TEXT);
       refresh();

@@ -6,20 +6,11 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Car, MapPin, Package, Search, User, X } from 'lucide-react';
 import { useDeferredValue, useState } from 'react';
 import { toast } from 'sonner';
-import {
-  createDeliveryOrder,
-  createTaxiTrip,
-  listDispatcherCallers,
-} from '../../service/endpoints';
-import type {
-  Caller,
-  NewDeliveryOrder,
-  NewTaxiTrip,
-  ParcelSize,
-  TaxiVehicleClass,
-} from '../../service/types';
+import { listDispatcherCallers } from '../../service/endpoints';
+import type { Caller, ParcelSize, TaxiVehicleClass } from '../../service/types';
 import { Button, joinClassNames } from '../../kit';
 import { KnownAddresses, PlacesStep } from './composer-places';
+import { createDispatchOrder } from './create-order';
 import { Spinner, Step } from './composer-step';
 import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
 import {
@@ -85,39 +76,22 @@ export function DispatcherOrderComposer({
   const caller = chosen !== null && digitsOf(phone) === chosen.phone ? chosen : null;
 
   const create = useMutation({
-    mutationFn: async (current: Caller): Promise<{ id: string; code: string }> => {
-      const pickup = points.pickup;
-      if (!pickup) throw new Error(CREATE_FAILED_TEXT);
-      if (kind === 'taxi') {
-        const trip: Omit<NewTaxiTrip, 'clientNonce'> = {
-          callerPhone: current.phone,
-          pickup,
-          ...(points.dropoff ? { dropoff: points.dropoff } : {}),
+    mutationFn: (current: Caller) =>
+      createDispatchOrder(
+        kind,
+        current,
+        points,
+        {
           vehicleClass,
-          // An emptied field is no count at all, not zero passengers: the service's default holds.
-          ...(passengers.trim() !== '' ? { passengerCount: Number(passengers) } : {}),
-          contactPhone: current.phone,
-          allowOffers: true,
-        };
-        return createTaxiTrip({ ...trip, clientNonce: nonceFor(trip) });
-      }
-      const dropoff = points.dropoff;
-      if (!dropoff) throw new Error(CREATE_FAILED_TEXT);
-      const description = parcelDescription.trim();
-      const order: Omit<NewDeliveryOrder, 'clientNonce'> = {
-        callerPhone: current.phone,
-        pickup,
-        dropoff,
-        parcelSize,
-        ...(description !== '' ? { parcelDescription: description } : {}),
-        senderName: sender.name.trim() || current.displayName,
-        senderPhone: sender.phone.trim() || current.phone,
-        recipientName: recipientName.trim(),
-        recipientPhone: recipientPhone.trim(),
-        allowOffers: true,
-      };
-      return createDeliveryOrder({ ...order, clientNonce: nonceFor(order) });
-    },
+          passengers,
+          parcelSize,
+          parcelDescription,
+          sender,
+          recipientName,
+          recipientPhone,
+        },
+        nonceFor,
+      ),
     onSuccess: async (record) => {
       toast.success(`${record.code} buyurtmasi yaratildi`);
       onCreated(record.id);
