@@ -63,7 +63,10 @@ async function failureOf(kind: Failure): Promise<Error> {
 }
 
 /** The answer of a service that fails a write as `kind`. */
-function failedReply(kind: Failure): FakeReply | Promise<FakeReply> {
+function failedReply(
+  kind: Failure,
+  refusal: object = { message: 'Xato', code: 'VALIDATION_FAILED' },
+): FakeReply | Promise<FakeReply> {
   switch (kind) {
     case 'lost answer':
       return 'network-down';
@@ -72,7 +75,7 @@ function failedReply(kind: Failure): FakeReply | Promise<FakeReply> {
     case '5xx':
       return json(GATEWAY_STATUS, { message: 'Gateway Timeout' });
     case '4xx':
-      return json(REFUSED_STATUS, { message: 'Xato', code: 'VALIDATION_FAILED' });
+      return json(REFUSED_STATUS, refusal);
   }
 }
 
@@ -231,16 +234,7 @@ async function pollVoteSender(kind: Failure): Promise<SentOutcome> {
     if (!failed) {
       failed = true;
       if (kind !== '4xx') votes.set('u1', choice);
-      switch (kind) {
-        case 'lost answer':
-          return 'network-down';
-        case 'time-out':
-          return pending();
-        case '5xx':
-          return json(GATEWAY_STATUS, { message: 'Gateway Timeout' });
-        case '4xx':
-          return json(REFUSED_STATUS, { message: 'Javob tanlang' });
-      }
+      return failedReply(kind, { message: 'Javob tanlang' });
     }
     votes.set('u1', choice);
     return envelope(pollJson(choice));
