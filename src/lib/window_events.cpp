@@ -17,7 +17,9 @@ void handle_window_event(framework::App& /*app*/, framework::Window& window,
     if (event.prevent_close) event.prevent_close();
     (void)window.hide();
   } else if (label == kPersonCallWindowLabel) {
-    if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed) {
+    // A page that cannot come back cannot show the ringing call either.
+    if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed &&
+        event.kind != WindowEventKind::PageLost) {
       return;
     }
     if (stop_ringtone) stop_ringtone();
