@@ -53,7 +53,8 @@ export class CallWindowDockModel {
   /**
    * Follows the window for the driver's life; returns the function that stops. One destroyed
    * listener sees the end of every window, created here or not, and `onGone` runs after it. A
-   * window already open at the start (the main page reloaded during a call) shows the dock at once.
+   * window already open at the start (the main page reloaded during a call) shows the dock at once;
+   * one that went while this page was away has its held call ended then.
    */
   watch(onGone: () => void = ignore): () => void {
     this.watching = true;
@@ -69,8 +70,7 @@ export class CallWindowDockModel {
     const stopLost = onWindowPageLost(this.label, () => {
       this.endHeldCall();
     });
-    // A failed look shows nothing: the next request or "Oynaga o'tish" looks again. A window gone
-    // while this page was away left its call to the record.
+    // A failed look shows nothing: the next request or "Oynaga o'tish" looks again.
     windowExists(this.label).then((exists) => {
       if (!this.watching) return;
       if (exists) this.update({ windowOpen: true });
