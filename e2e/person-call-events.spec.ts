@@ -211,6 +211,11 @@ describe('the screens around a call', { timeout: 420_000 }, () => {
       { windowOpen: false, opening: false, error: "Qo'ng'iroq oynasini ochib bo'lmadi" },
       'Yopish',
     ],
+    [
+      'ended, its lost window still up',
+      { windowOpen: true, opening: false, error: "Qo'ng'iroq yakunlandi" },
+      'Yopish',
+    ],
   ] as const)(
     'the call dock while %s has no serious accessibility issue',
     async (_, state, text) => {

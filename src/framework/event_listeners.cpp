@@ -95,12 +95,15 @@ void EventListenersPlugin::on_window_event(App& app, Window& window, const Windo
     window.evaluate_script(page_event_script(kWindowCloseRequestedEvent, Json::object()));
     return;
   }
-  if (event.kind != WindowEventKind::Destroyed) return;
+  if (event.kind != WindowEventKind::Destroyed && event.kind != WindowEventKind::PageLost) return;
+  const std::string_view told =
+      event.kind == WindowEventKind::Destroyed ? kWindowDestroyedEvent : kWindowPageLostEvent;
+  // A lost page listens for nothing any more.
   listening_.erase(label);
   const Json payload = {{"label", label}};
   for (auto* other : app.platform().windows()) {
-    if (other == &window || !listens(other->label(), kWindowDestroyedEvent)) continue;
-    other->evaluate_script(page_event_script(kWindowDestroyedEvent, payload));
+    if (other == &window || !listens(other->label(), told)) continue;
+    other->evaluate_script(page_event_script(told, payload));
   }
 }
 

@@ -22,6 +22,9 @@ inline constexpr std::string_view kEventAllArg = "all";
 inline constexpr std::string_view kEventPayloadArg = "payload";
 // Sent to the listening pages of the other windows when a window is gone; payload {label}.
 inline constexpr std::string_view kWindowDestroyedEvent = "window-destroyed";
+// Sent to the listening pages of the other windows when a window's page cannot come back; payload
+// {label}. The window itself stays until it is closed.
+inline constexpr std::string_view kWindowPageLostEvent = "window-page-lost";
 // Sent to a window's own page when the window is asked to close and the page listens for it. The
 // close is held: the page keeps the window by doing nothing, or lets it go by destroying it.
 inline constexpr std::string_view kWindowCloseRequestedEvent = "window-close-requested";

@@ -40,7 +40,17 @@ struct WindowGeometry {
   bool focused = false;
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized };
+// PageLost: the window's page ended its engine process past its restart budget; the window stays
+// only to say so until it is closed.
+enum class WindowEventKind {
+  CloseRequested,
+  Destroyed,
+  PageLost,
+  Focused,
+  Unfocused,
+  Moved,
+  Resized
+};
 
 struct WindowEvent {
   WindowEventKind kind;

@@ -24,7 +24,9 @@ void handle_window_event(framework::App& app, framework::Window& window,
       app.exit(0);
     }
   } else if (label == kPersonCallWindowLabel) {
-    if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed) {
+    // A page that cannot come back cannot show the ringing call either.
+    if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed &&
+        event.kind != WindowEventKind::PageLost) {
       return;
     }
     if (stop_ringtone) stop_ringtone();

@@ -25,6 +25,9 @@ constexpr const char* kMessageHandler = "tavlo";
 constexpr const char* kPageLostText = "Oyna qayta ochilmadi";
 constexpr const char* kPageLostDetail =
     "Sahifa bir necha marta to'xtadi. Tavloni keyinroq qayta ishga tushiring.";
+// A call window's: the main window has ended the call it held.
+constexpr const char* kCallPageLostDetail =
+    "Sahifa bir necha marta to'xtadi. Qo'ng'iroq yakunlandi.";
 constexpr const char* kPageLostClose = "Yopish";
 // The window the program ends with when it can no longer show its page.
 constexpr std::string_view kMainWindow = "main";
@@ -574,6 +577,8 @@ void GtkWebWindow::bring_page_back() {
   if (!restarts_.take(framework::RestartBudget::Clock::now())) {
     page_lost_ = true;
     report_page_lost();
+    // The other windows' pages end what this page held (a call window's call) at once.
+    platform_.deliver_window_event(*this, WindowEvent{WindowEventKind::PageLost, {}});
     return;
   }
   // The session, drafts and outbox are on disk: the page starts again from them. Not from inside
@@ -591,7 +596,9 @@ void GtkWebWindow::report_page_lost() {
   GtkWidget* dialog =
       gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                              GTK_BUTTONS_NONE, "%s", kPageLostText);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", kPageLostDetail);
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "%s",
+      label_ == kMainWindow ? kPageLostDetail : kCallPageLostDetail);
   gtk_dialog_add_button(GTK_DIALOG(dialog), kPageLostClose, GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(window_));
   // Whatever ends the message (its button, the window manager's close) closes what is dead: the

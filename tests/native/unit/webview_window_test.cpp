@@ -191,6 +191,22 @@ TEST_F(WebviewWindowTest, ADestroyedWindowIsAnnouncedToTheListeningPagesOnly) {
   EXPECT_EQ(stops_, 1);
 }
 
+TEST_F(WebviewWindowTest, ALostPageIsAnnouncedToTheListeningPagesAndStopsTheRingtone) {
+  fake_.open("person-call");
+  fake_.open("group-call");
+  listen("main", framework::kWindowPageLostEvent);
+  listen("group-call", framework::kWindowDestroyedEvent);
+  fake_.window("main")->scripts.clear();
+  fake_.window("group-call")->scripts.clear();
+  auto* window = fake_.window("person-call");
+  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageLost, {}});
+  EXPECT_THAT(fake_.window("main")->scripts,
+              ElementsAre(framework::page_event_script(framework::kWindowPageLostEvent,
+                                                       {{"label", "person-call"}})));
+  EXPECT_THAT(fake_.window("group-call")->scripts, IsEmpty());
+  EXPECT_EQ(stops_, 1);
+}
+
 TEST_F(WebviewWindowTest, APageThatStoppedListeningHearsNothing) {
   fake_.open("person-call");
   listen("main", framework::kWindowDestroyedEvent);

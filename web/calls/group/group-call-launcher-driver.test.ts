@@ -7,6 +7,7 @@ import {
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
   WINDOW_DESTROYED_EVENT,
+  WINDOW_PAGE_LOST_EVENT,
 } from '../../service/native/webview-window';
 import { groupCallRequestStore } from '../shared/call-requests';
 import { countDestroyedListeners } from '../shared/destroyed-listeners.test-support';
@@ -38,6 +39,8 @@ async function settle(): Promise<void> {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  // The main page's own record of the held call lives here; each case starts without one.
+  window.sessionStorage.clear();
   sent.length = 0;
   windows = ['main'];
   shell = installFakeShell();
@@ -209,5 +212,22 @@ describe('GroupCallLauncherDriver, a group-call window that goes while in its ca
       windowOpen: false,
       error: released ? null : "Qo'ng'iroq yakunlandi",
     });
+  });
+
+  it('after the main page came back, leaves at once a call whose page cannot come back, once', async () => {
+    groupCallHold(null).hold({ callId: 'gc-1', microphoneEnabled: true, cameraEnabled: false });
+    await settle();
+    stop();
+    driver = new GroupCallLauncherDriver();
+    stop = driver.start();
+    await settle();
+    shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'group-call' });
+    await settle();
+    expect(sent).toEqual([['gc-1', 'leave']]);
+    expect(driver.snapshot()).toMatchObject({ windowOpen: true, error: "Qo'ng'iroq yakunlandi" });
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+    await settle();
+    expect(sent).toEqual([['gc-1', 'leave']]);
   });
 });

@@ -120,6 +120,8 @@ describe('PersonCallSession, its window brought back after the page process ende
       expect(s.state.call?.id).toBe(id);
       expect(back.rooms).toHaveLength(1);
       expect(back.actions).toEqual(status === 'ACTIVE' ? [[id, 'heartbeat']] : []);
+      // Told again: a main page that came back since the first report knows the call only so.
+      expect(back.page.reports).toEqual([id, id]);
       if (status === 'ACTIVE') {
         back.rooms[0]?.push({ connection: 'connected', peerPresent: true });
         expect(s.state.phase).toBe('active');
@@ -168,7 +170,46 @@ describe('PersonCallSession, its window brought back after the page process ende
     expect(back.finished).toBe(1);
     // Ended at the service once, by the main window, which still knows the call as held.
     expect(back.actions.filter(([, action]) => action !== 'heartbeat')).toEqual([]);
-    expect(back.page.reports).toEqual([id]);
+    expect(back.page.reports).toEqual([id, id]);
+  });
+
+  // The window's address asks for a call as at its first start; the page must not act on it while
+  // it reads the call it holds, nor when that read fails.
+  it.each<[string, boolean, 'before' | 'during']>([
+    ['the request before the read, with the lobby (as the window asks)', true, 'before'],
+    ['the request before the read, without the lobby', false, 'before'],
+    ['the request during the read, with the lobby', true, 'during'],
+    ['the request during the read, without the lobby', false, 'during'],
+  ])('%s: no lobby and no second call', async (_name, prejoin, when) => {
+    const first = harness({ window: true });
+    const id = await ANSWERED_HERE.enter(first);
+    const back = harness({ window: true, page: first.page });
+    let fail: (failure: Error) => void = () => undefined;
+    const reads = [
+      new Promise<Call>((_resolve, reject) => {
+        fail = reject;
+      }),
+      Promise.resolve(ANSWERED_HERE.atReturn(id)),
+    ];
+    back.ports.getCall = () => reads.shift() ?? Promise.reject(new Error('unexpected read'));
+    const s = session(back);
+    const request = { ...REQUEST, token: 'key-2' };
+    if (when === 'before') s.takeRequest(request, prejoin);
+    const reading = s.refresh();
+    if (when === 'during') s.takeRequest(request, prejoin);
+    await settle();
+    expect(s.state).toMatchObject({ lobby: null, phase: 'idle' });
+
+    // A failed read leaves the page waiting for the next one, still with nothing placed.
+    fail(new Error('Internetga ulanib bo‘lmadi'));
+    await reading;
+    expect(s.state).toMatchObject({ lobby: null, phase: 'idle' });
+    await s.refresh();
+    await settle();
+
+    expect(back.startCall).not.toHaveBeenCalled();
+    expect(s.state.call?.id).toBe(id);
+    expect(s.state.lobby).toBeNull();
   });
 
   it.each<[string, Call['status'], string]>([

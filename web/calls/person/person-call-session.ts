@@ -542,6 +542,8 @@ export class PersonCallSession {
       return;
     }
     this.machine.set({ phase: call.status === 'RINGING' ? 'outgoing' : 'connecting' });
+    // Told again: a main page that came back since the first report knows the call only so.
+    this.ports.hold?.hold(held);
     const choices = {
       microphoneEnabled: held.microphoneEnabled,
       cameraEnabled: held.cameraEnabled,

@@ -9,6 +9,7 @@ import { RINGTONE_COMMAND } from '../../service/native/ringtone';
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
   WINDOW_DESTROYED_EVENT,
+  WINDOW_PAGE_LOST_EVENT,
 } from '../../service/native/webview-window';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../../service/realtime';
 import type { Call } from '../../service/types';
@@ -91,6 +92,8 @@ async function settle(): Promise<void> {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  // The main page's own record of the held call lives here; each case starts without one.
+  window.sessionStorage.clear();
   listed.calls = [];
   listed.asked = 0;
   service.latest = null;
@@ -535,6 +538,75 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     await settle();
     windows = ['main'];
     shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(service.sent).toEqual([]);
+    expect(driver.snapshot().error).toBeNull();
+  });
+
+  /** The main page ends and comes back: a new driver over the same page storage. */
+  async function mainPageBack(): Promise<void> {
+    stop();
+    driver = new PersonCallWindowDriver();
+    stop = driver.start();
+    await settle();
+  }
+
+  const destroyed = () => {
+    windows = ['main'];
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+  };
+
+  it.each<[string, () => void]>([
+    ['window is closed', destroyed],
+    [
+      'page cannot come back (the window stays, saying so)',
+      () => {
+        shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'person-call' });
+      },
+    ],
+  ])(
+    'after the main page came back, a held call whose %s is hung up at once, and only once',
+    async (_name, lose) => {
+      service.latest = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
+      personCallHold(null).hold(held);
+      await settle();
+      await mainPageBack();
+      expect(driver.snapshot()).toMatchObject({ windowOpen: true, error: null });
+
+      lose();
+      await settle();
+      expect(service.sent).toEqual([['call-7', 'hangup']]);
+      expect(driver.snapshot().error).toBe("Qo'ng'iroq yakunlandi");
+
+      // The window then goes, and the main page comes back once more: nothing is sent again.
+      destroyed();
+      await settle();
+      await mainPageBack();
+      expect(service.sent).toEqual([['call-7', 'hangup']]);
+    },
+  );
+
+  it('a held call whose window went while the main page was away is hung up as it comes back', async () => {
+    service.latest = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
+    personCallHold(null).hold(held);
+    await settle();
+    stop();
+    windows = ['main'];
+    driver = new PersonCallWindowDriver();
+    stop = driver.start();
+    await settle();
+    expect(service.sent).toEqual([['call-7', 'hangup']]);
+    expect(driver.snapshot()).toMatchObject({ windowOpen: false, error: "Qo'ng'iroq yakunlandi" });
+  });
+
+  it('a call the window let go of before the main page came back is left alone', async () => {
+    const hold = personCallHold(null);
+    hold.hold(held);
+    hold.release();
+    await settle();
+    await mainPageBack();
+    shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'person-call' });
+    destroyed();
     await settle();
     expect(service.sent).toEqual([]);
     expect(driver.snapshot().error).toBeNull();

@@ -128,6 +128,47 @@ export function callHold<T extends HeldCall>(
   };
 }
 
+/** The main window's record of the call the call window `label` last said it holds. */
+export interface HeldCallRecord {
+  read(): string | null;
+  write(callId: string | null): void;
+}
+
+/**
+ * Kept in the main page's session storage, which outlives the page's engine process: a main page
+ * that came back still knows the call to end if that window goes. Where the storage cannot be
+ * reached, only this page knows it.
+ */
+export function heldCallRecord(
+  label: string,
+  storage: Storage | null = pageSessionStorage(),
+): HeldCallRecord {
+  const key = `tavlo-main-held-${label}`;
+  let known: string | null = null;
+  // Whether the storage holds this page's last write (at the start: what an earlier page wrote).
+  let stored = storage !== null;
+  return {
+    read: () => {
+      try {
+        if (stored && storage !== null) return storage.getItem(key);
+      } catch {
+        // The page's own memory below.
+      }
+      return known;
+    },
+    write: (callId) => {
+      known = callId;
+      try {
+        if (callId === null) storage?.removeItem(key);
+        else storage?.setItem(key, callId);
+        stored = storage !== null;
+      } catch {
+        stored = false;
+      }
+    },
+  };
+}
+
 /** In the main window: `handler` runs with every hold report of the call window `label`. */
 export function onCallHoldReported(
   label: string,

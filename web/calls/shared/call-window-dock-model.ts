@@ -5,12 +5,13 @@ import { errorMessage } from '../../service/api-error';
 import {
   focusWindow,
   onWindowDestroyed,
+  onWindowPageLost,
   showWindow,
   windowExists,
   type WebviewWindowOptions,
 } from '../../service/native/webview-window';
 import { SnapshotStore } from '../../kit/snapshot-store';
-import { onCallHoldReported } from './call-hold';
+import { heldCallRecord, onCallHoldReported, type HeldCallRecord } from './call-hold';
 import { PendingWindowCreations } from './pending-window-creations';
 
 export interface CallWindowDockState {
@@ -28,16 +29,17 @@ function ignore(): undefined {
 export class CallWindowDockModel {
   private readonly store = new SnapshotStore<CallWindowDockState>(IDLE);
   private readonly creations = new PendingWindowCreations();
-  /** The call the window last said it holds. */
-  private heldCallId: string | null = null;
+  private watching = false;
 
   /**
    * `endAbandoned` ends at the service a call whose window went while holding it (its page could
-   * not come back to it) and answers what the dock says of it.
+   * not come back to it) and answers what the dock says of it. `held` keeps the call the window
+   * last said it holds, across this page's own reloads.
    */
   constructor(
     private readonly label: string,
     private readonly endAbandoned: (callId: string) => Promise<string> = () => Promise.resolve(''),
+    private readonly held: HeldCallRecord = heldCallRecord(label),
   ) {}
 
   readonly subscribe = this.store.subscribe;
@@ -51,39 +53,51 @@ export class CallWindowDockModel {
   /**
    * Follows the window for the driver's life; returns the function that stops. One destroyed
    * listener sees the end of every window, created here or not, and `onGone` runs after it. A
-   * window already open at the start (the main page reloaded during a call) shows the dock at once.
+   * window already open at the start (the main page reloaded during a call) shows the dock at once;
+   * one that went while this page was away has its held call ended then.
    */
   watch(onGone: () => void = ignore): () => void {
-    let watching = true;
+    this.watching = true;
     const stopHolds = onCallHoldReported(this.label, (callId) => {
-      this.heldCallId = callId;
+      this.held.write(callId);
     });
     const stopListening = onWindowDestroyed(this.label, () => {
       this.update({ windowOpen: false });
-      const abandoned = this.heldCallId;
-      this.heldCallId = null;
-      if (abandoned !== null) {
-        this.endAbandoned(abandoned).then(
-          (text) => {
-            if (watching && text !== '') this.update({ error: text });
-          },
-          (failure: unknown) => {
-            if (watching) this.update({ error: errorMessage(failure) });
-          },
-        );
-      }
+      this.endHeldCall();
       onGone();
+    });
+    // The window stays only to say its page is lost: nobody is left in its call.
+    const stopLost = onWindowPageLost(this.label, () => {
+      this.endHeldCall();
     });
     // A failed look shows nothing: the next request or "Oynaga o'tish" looks again.
     windowExists(this.label).then((exists) => {
-      if (watching && exists) this.update({ windowOpen: true });
+      if (!this.watching) return;
+      if (exists) this.update({ windowOpen: true });
+      else this.endHeldCall();
     }, ignore);
     return () => {
-      watching = false;
+      this.watching = false;
       stopHolds();
       stopListening();
+      stopLost();
       this.creations.stop();
     };
+  }
+
+  /** Ends the call the window held, once: the record is cleared before anything is sent. */
+  private endHeldCall(): void {
+    const abandoned = this.held.read();
+    if (abandoned === null) return;
+    this.held.write(null);
+    this.endAbandoned(abandoned).then(
+      (text) => {
+        if (this.watching && text !== '') this.update({ error: text });
+      },
+      (failure: unknown) => {
+        if (this.watching) this.update({ error: errorMessage(failure) });
+      },
+    );
   }
 
   /**

@@ -23,6 +23,12 @@ export const WEBVIEW_WINDOW_COMMANDS = {
 
 /** Sent by the shell to the listening pages when a window is gone; payload {label}. */
 export const WINDOW_DESTROYED_EVENT = 'window-destroyed';
+/**
+ * Sent by the shell to the listening pages when a window's page cannot come back (it ended its
+ * engine process past the window's budget); payload {label}. The window stays, saying so, until
+ * it is closed.
+ */
+export const WINDOW_PAGE_LOST_EVENT = 'window-page-lost';
 /** Sent to a window's own listening page when it is asked to close; the close waits for it. */
 export const WINDOW_CLOSE_REQUESTED_EVENT = 'window-close-requested';
 
@@ -71,6 +77,13 @@ function labelOf(payload: unknown): string | null {
 /** Calls `handler` when the window `label` is gone; returns the function that stops it. */
 export function onWindowDestroyed(label: string, handler: () => void): () => void {
   return listen(WINDOW_DESTROYED_EVENT, (event) => {
+    if (labelOf(event.payload) === label) handler();
+  });
+}
+
+/** Calls `handler` when the page of the window `label` cannot come back; returns the stop. */
+export function onWindowPageLost(label: string, handler: () => void): () => void {
+  return listen(WINDOW_PAGE_LOST_EVENT, (event) => {
     if (labelOf(event.payload) === label) handler();
   });
 }
