@@ -14,7 +14,9 @@
 
 #include "framework/app.hpp"
 #include "framework/context.hpp"
+#include "lib/tray.hpp"
 #include "lib/window_events.hpp"
+#include "support/fake_status_notifier_watcher.hpp"
 #include "support/page_harness.hpp"
 #include "support/process.hpp"
 #include "support/scratch_dir.hpp"
@@ -61,8 +63,17 @@ class WindowControlsTest : public ::testing::Test {
 };
 
 TEST_F(WindowControlsTest, ThePagesControlsActOnItsRealWindow) {
+  // A notification-area host shows the tray icon, so closing main hides it rather than quitting.
+  testing::FakeStatusNotifierWatcher host;
+  ASSERT_NE(host.connection(), nullptr) << "no session bus";
   auto page = window_page();
   ASSERT_NE(page.main, nullptr);
+  ASSERT_TRUE(setup_tray(page.app()).ok());
+  ASSERT_TRUE(eventually([&] {
+    testing::PageHarness::pump();
+    const auto* tray = page.app().tray(kTrayId);
+    return tray != nullptr && tray->shown();
+  })) << "the host never showed the tray icon";
   ASSERT_TRUE(eventually([&] {
     testing::PageHarness::pump();
     return page.main->geometry().visible;
