@@ -33,7 +33,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   xvfb xauth x11-utils x11-apps xdotool dbus dbus-x11 gnome-keyring libsecret-tools \
   pulseaudio pulseaudio-utils clang libclang-rt-14-dev ccache \
   chromium fonts-dejavu-core fonts-noto-color-emoji minisign curl ca-certificates webkit2gtk-driver \
-  iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime
+  iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime python3-gi
 
 .PHONY: run run-headless test deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
