@@ -560,6 +560,8 @@ async function groupCallSender(kind: Failure): Promise<SentOutcome> {
     {
       startGroupCall: endpoints.startGroupCall,
       joinGroupCall: endpoints.joinGroupCall,
+      findGroupCall: endpoints.getConversationGroupCall,
+      viewerId: () => VIEWER.id,
       sendGroupCallAction: endpoints.sendGroupCallAction,
       setGroupCallHandRaised: endpoints.setGroupCallHandRaised,
       loadMedia: () => media.loadMedia(),
