@@ -36,9 +36,21 @@ import { REQUEST_TIME_LIMIT_MS } from '../service/time-limit';
 import {
   messageJson,
   taxiTripJson,
+  userSummaryJson,
   deliveryOrderJson,
 } from '../service/types/fixtures.test-support';
 import type { Caller, MediaAsset, Post, Viewer } from '../service/types';
+import { INITIAL_CALL_MEDIA_SNAPSHOT } from '../calls/media/call-media-snapshot';
+import { GroupCallSession } from '../calls/group/group-call-session';
+import { groupCallHold } from '../calls/group/group-call-hold';
+import { holdPage } from '../calls/shared/call-hold.test-support';
+import {
+  call as personCall,
+  disposeSessions,
+  harness,
+  REQUEST as CALL_REQUEST,
+  session as personCallSession,
+} from '../calls/person/person-call-session.test-support';
 import { storeSession } from '../service/session-bridge';
 import { sessionStore } from '../service/session-store';
 import { NOW, until, world } from '../composer/session/session-world.test-support';
@@ -109,7 +121,7 @@ function keyedWrites<T>(failure: Error, refused: boolean) {
 interface SentOutcome {
   /** The key of the retry against the first attempt's; "none" when the write carries none. */
   readonly retryKey: 'same' | 'new' | 'none' | 'not sent again';
-  readonly deleted: 'nothing' | "the attempt's uploads";
+  readonly deleted: 'nothing' | "the attempt's uploads" | 'the call';
   /** What the service holds in the end. */
   readonly made: number;
   /** For a write with no key: what reading for the earlier attempt before the retry found. */
@@ -442,6 +454,146 @@ function forwardJson(id: string, conversationId: string) {
   };
 }
 
+const CALL_GRANT = {
+  provider: 'LIVEKIT',
+  serverUrl: 'wss://media.tavlo.uz',
+  participantToken: 't',
+};
+
+/** Whether a call was cancelled, hung up, left or ended for everyone. */
+const callEndedIn = (service: FakeService): SentOutcome['deleted'] =>
+  service.requests.some(
+    (request) =>
+      request.method === 'DELETE' || /\/(cancel|hangup|decline|leave|end)$/.test(request.path),
+  )
+    ? 'the call'
+    : 'nothing';
+
+/** A one-to-one call placed from the call window, then "Qayta urinish" on its error screen. */
+async function personCallSender(kind: Failure): Promise<SentOutcome> {
+  const made = new Map<string, unknown>();
+  const keys: string[] = [];
+  const service = installFakeService((request) => {
+    if (request.path !== '/calls' || request.method !== 'POST') {
+      return json(500, { message: 'no route' });
+    }
+    const key = (service.bodyOf(request) as { idempotencyKey: string }).idempotencyKey;
+    keys.push(key);
+    const known = made.get(key);
+    if (known !== undefined) return envelope({ call: known, media: CALL_GRANT }, 201);
+    const placed = personCall({
+      id: `call-${String(made.size + 1)}`,
+      viewer: { role: 'CALLER', actions: ['CANCEL'] },
+    });
+    if (keys.length === 1) {
+      if (kind !== '4xx') made.set(key, placed);
+      return failedReply(kind);
+    }
+    made.set(key, placed);
+    return envelope({ call: placed, media: CALL_GRANT }, 201);
+  });
+  await signIn();
+  const h = harness({ window: true });
+  h.startCall.mockImplementation(endpoints.startCall);
+  h.ports.sendCallAction = endpoints.sendCallAction;
+  h.ports.getCall = endpoints.getCall;
+  const s = personCallSession(h);
+  const first = s.startOutgoing(CALL_REQUEST);
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  expect(s.state.phase).toBe('error');
+  s.retry();
+  await until(() => s.state.phase === 'outgoing');
+  disposeSessions();
+  return { retryKey: keyOf(keys), deleted: callEndedIn(service), made: made.size };
+}
+
+/** The group's running call as the service gives it, the viewer in it once however often asked. */
+function groupCallJson(id: string, participants: readonly string[]) {
+  return {
+    id,
+    conversationId: 'c-oila',
+    kind: 'AUDIO',
+    status: 'ACTIVE',
+    startedBy: userSummaryJson(),
+    startedAt: NOW,
+    endedAt: null,
+    activeCount: participants.length,
+    participants: participants.map((identity) => ({ identity, handRaisedAt: null })),
+  };
+}
+
+/** A group call started, then started again from the conversation while its failure shows. */
+async function groupCallSender(kind: Failure): Promise<SentOutcome> {
+  let made = 0;
+  let running: { id: string; participants: Set<string> } | null = null;
+  const starts: string[] = [];
+  const service = installFakeService((request) => {
+    if (request.path !== '/calls/group/conversations/c-oila' || request.method !== 'POST') {
+      return json(500, { message: 'no route' });
+    }
+    starts.push(typeof request.body === 'string' ? request.body : '');
+    const refused = starts.length === 1 && kind === '4xx';
+    if (!refused) {
+      if (running === null) {
+        made += 1;
+        running = { id: `gc-${String(made)}`, participants: new Set() };
+      }
+      running.participants.add(VIEWER.id);
+    }
+    if (starts.length === 1 || running === null) return failedReply(kind);
+    return envelope({
+      call: groupCallJson(running.id, [...running.participants]),
+      media: CALL_GRANT,
+    });
+  });
+  await signIn();
+  const page = holdPage();
+  const media = harness().ports;
+  const session = new GroupCallSession(
+    {
+      startGroupCall: endpoints.startGroupCall,
+      joinGroupCall: endpoints.joinGroupCall,
+      findGroupCall: endpoints.getConversationGroupCall,
+      viewerId: () => VIEWER.id,
+      sendGroupCallAction: endpoints.sendGroupCallAction,
+      setGroupCallHandRaised: endpoints.setGroupCallHandRaised,
+      loadMedia: () => media.loadMedia(),
+      notifyCue: () => undefined,
+      invalidateGroupCall: () => undefined,
+      hold: groupCallHold(page.storage, page.tell),
+      onFinished: null,
+      errorMessage: (failure) => (failure instanceof Error ? failure.message : String(failure)),
+      statusOf: () => null,
+    },
+    INITIAL_CALL_MEDIA_SNAPSHOT,
+  );
+  const request = {
+    action: 'start' as const,
+    conversationId: 'c-oila',
+    name: 'Oila',
+    kind: 'AUDIO' as const,
+    token: 't-1',
+  };
+  session.takeRequest(request);
+  const first = session.join();
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  expect(session.snapshot()).toMatchObject({ call: null, lobby: null });
+  expect(session.snapshot().error).not.toBeNull();
+  session.takeRequest({ ...request, token: 't-2' });
+  await session.join();
+  expect(session.snapshot().call?.participants).toEqual([
+    { identity: VIEWER.id, handRaisedAt: null },
+  ]);
+  session.dispose();
+  return {
+    retryKey: starts.length === 2 && starts[0] === starts[1] ? 'none' : 'new',
+    deleted: callEndedIn(service),
+    made,
+  };
+}
+
 const CALLER: Caller = {
   id: 'u2',
   displayName: 'Olim',
@@ -639,7 +791,28 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       '4xx': unknownOutcome('same'),
     },
   },
-  // call starts, one-to-one and group: rows to come
+  // A call made may already ring the callee: no cancel goes out on a guess, and the retry gets
+  // that call back.
+  'one-to-one call start, "Qayta urinish"': {
+    run: personCallSender,
+    rows: {
+      'lost answer': unknownOutcome('same'),
+      'time-out': unknownOutcome('same'),
+      '5xx': unknownOutcome('same'),
+      '4xx': unknownOutcome('new'),
+    },
+  },
+  // The group start carries no key: started again, the same start goes out and the service
+  // answers it with the call it already runs, the viewer in it once.
+  'group call start, started again': {
+    run: groupCallSender,
+    rows: {
+      'lost answer': unknownOutcome('none'),
+      'time-out': unknownOutcome('none'),
+      '5xx': unknownOutcome('none'),
+      '4xx': unknownOutcome('none'),
+    },
+  },
 };
 
 /** A delete, the request it makes and the answer the service gives when it carries it out. */

@@ -84,6 +84,7 @@ vi.mock('../service/endpoints/calls', () => ({
   listCalls: () => Promise.resolve({ items: [], nextCursor: null, hasMore: false }),
   startGroupCall: () => Promise.resolve({ call: groupCall(), media: GRANT }),
   joinGroupCall: () => Promise.resolve({ call: groupCall(), media: GRANT }),
+  getConversationGroupCall: () => Promise.resolve(null),
   sendGroupCallAction: () => Promise.resolve(groupCall()),
   setGroupCallHandRaised: () => Promise.resolve(groupCall()),
 }));

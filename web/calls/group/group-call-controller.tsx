@@ -5,6 +5,7 @@ import { Loader2 } from 'lucide-react';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { ApiError, errorMessage } from '../../service/api-error';
 import {
+  getConversationGroupCall,
   joinGroupCall,
   sendGroupCallAction,
   setGroupCallHandRaised,
@@ -13,6 +14,7 @@ import {
 import { canPresentOwnWindow, onOwnCloseRequested } from '../../service/native/webview-window';
 import { queryKeys } from '../../service/query-keys';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../../service/realtime';
+import { sessionStore } from '../../service/session-store';
 import { CallLobby } from '../shared/call-lobby';
 import { groupCallRequestStore } from '../shared/call-requests';
 import { callTones } from '../shared/call-tones';
@@ -44,6 +46,8 @@ function useGroupCallSession(props: GroupCallControllerProps): GroupCallSession 
     const ports: GroupCallPorts = {
       startGroupCall,
       joinGroupCall,
+      findGroupCall: getConversationGroupCall,
+      viewerId: () => sessionStore.getState().viewer?.id ?? null,
       sendGroupCallAction,
       setGroupCallHandRaised,
       loadMedia: loadSessionMedia,

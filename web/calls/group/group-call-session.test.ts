@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, networkUnavailable } from '../../service/api-error';
 import type { GroupCall, GroupCallWithMedia } from '../../service/types';
 import type { GroupCallRequest } from '../shared/call-requests';
 import {
@@ -115,6 +116,11 @@ beforeEach(() => {
       log.push(`join ${callId}`);
       return Promise.resolve(withMedia(groupCall({ kind: 'AUDIO' })));
     }),
+    findGroupCall: vi.fn((conversationId: string) => {
+      log.push(`find ${conversationId}`);
+      return Promise.resolve(groupCall());
+    }),
+    viewerId: () => 'u-viewer',
     sendGroupCallAction: vi.fn((callId: string, action: string) => {
       log.push(`${action} ${callId}`);
       return Promise.resolve(groupCall());
@@ -338,6 +344,62 @@ describe('GroupCallSession, leaving and ending', () => {
     await session.leave();
     expect(finished).toBe(1);
     expect(log).toEqual([]);
+  });
+});
+
+// A start or join whose answer never came may have counted the viewer in a call the client never
+// learned: giving up looks the conversation's call up and leaves it, if the viewer is in it.
+describe('GroupCallSession, giving up after an answer that never came', () => {
+  const other = groupCall({ participants: [{ identity: 'u-other', handRaisedAt: null }] });
+  it.each<[string, GroupCallRequest, Error, GroupCall | null, string[] | null]>([
+    [
+      'a lost start, the viewer in the call',
+      START,
+      networkUnavailable(),
+      groupCall(),
+      ['leave gc-1'],
+    ],
+    [
+      'a 504 to a join, the viewer in the call',
+      JOIN,
+      new ApiError('x', 504),
+      groupCall(),
+      ['leave gc-1'],
+    ],
+    ['a lost start, the viewer not in the call', START, networkUnavailable(), other, []],
+    ['a lost start, no call running', START, networkUnavailable(), null, []],
+    ['a refused start', START, new ApiError('x', 403), groupCall(), null],
+  ])('%s', async (_name, request, failure, running, left) => {
+    ports.startGroupCall = () => Promise.reject(failure);
+    ports.joinGroupCall = () => Promise.reject(failure);
+    ports.findGroupCall = (conversationId) => {
+      log.push(`find ${conversationId}`);
+      return Promise.resolve(running);
+    };
+    session.takeRequest(request);
+    await session.join();
+    expect(session.snapshot().call).toBeNull();
+    expect(session.snapshot().error).not.toBeNull();
+    log = [];
+    await session.leave();
+    expect(log.filter((line) => !line.startsWith('cue'))).toEqual(
+      left === null ? [] : ['find c-oila', ...left],
+    );
+    expect(finished).toBe(1);
+  });
+
+  it('a start answered on its retry leaves that call only', async () => {
+    ports.startGroupCall = vi
+      .fn<GroupCallPorts['startGroupCall']>()
+      .mockRejectedValueOnce(networkUnavailable())
+      .mockResolvedValue(withMedia());
+    session.takeRequest(START);
+    await session.join();
+    session.takeRequest(START);
+    await session.join();
+    log = [];
+    await session.leave();
+    expect(log).toEqual(['leave gc-1', 'disconnect', 'cue left']);
   });
 });
 

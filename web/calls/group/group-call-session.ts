@@ -4,6 +4,7 @@
 import type { GroupCallActionWord } from '../../service/endpoints/calls';
 import { SnapshotStore } from '../../kit/snapshot-store';
 import type { CallKind, GroupCall, GroupCallWithMedia } from '../../service/types';
+import { refusedByService } from '../../service/write-outcome';
 import { keepHeldDevices, type CallHoldPort } from '../shared/call-hold';
 import type { GroupCallRequest } from '../shared/call-requests';
 import type { CueKind } from '../shared/call-tones';
@@ -27,6 +28,10 @@ export const GROUP_CALL_TEXTS = {
 export interface GroupCallPorts {
   startGroupCall(conversationId: string, kind: CallKind): Promise<GroupCallWithMedia>;
   joinGroupCall(callId: string): Promise<GroupCallWithMedia>;
+  /** The conversation's running call, or null when there is none. */
+  findGroupCall(conversationId: string): Promise<GroupCall | null>;
+  /** The viewer's identity among a call's participants, or null when not known. */
+  viewerId(): string | null;
   sendGroupCallAction(callId: string, action: GroupCallActionWord): Promise<GroupCall>;
   setGroupCallHandRaised(callId: string, raised: boolean): Promise<GroupCall>;
   loadMedia(): Promise<PersonCallMedia>;
@@ -87,6 +92,11 @@ export class GroupCallSession {
   private finishAction: (() => void) | null;
   /** The call the page came back to was shared a screen in: the return asks for it again. */
   private shareOnReturn = false;
+  /**
+   * The conversation of a start or join not answered: the service may count the viewer in its
+   * call, which the client never learned. Giving up looks that call up and leaves it.
+   */
+  private unanswered: string | null = null;
 
   constructor(
     private readonly ports: GroupCallPorts,
@@ -179,10 +189,20 @@ export class GroupCallSession {
         lobbyCamera ? lobby.kind : 'AUDIO',
         lobbyMicrophone,
       );
-      const answer =
-        lobby.action === 'start'
-          ? await this.ports.startGroupCall(lobby.conversationId, lobby.kind)
-          : await this.ports.joinGroupCall(lobby.callId);
+      // Until its answer comes, the service may count the viewer in. Started or joined again, it
+      // answers with the call it runs, the viewer in it once.
+      this.unanswered = lobby.conversationId;
+      let answer: GroupCallWithMedia;
+      try {
+        answer =
+          lobby.action === 'start'
+            ? await this.ports.startGroupCall(lobby.conversationId, lobby.kind)
+            : await this.ports.joinGroupCall(lobby.callId);
+      } catch (failure) {
+        if (refusedByService(failure) && generation === this.generation) this.unanswered = null;
+        throw failure;
+      }
+      if (generation === this.generation) this.unanswered = null;
       if (generation !== this.generation) {
         this.ports.sendGroupCallAction(answer.call.id, 'leave').catch(ignore);
         return;
@@ -339,6 +359,8 @@ export class GroupCallSession {
       } else {
         await settleWithin(this.ports.sendGroupCallAction(call.id, 'leave'), GROUP_LEAVE_LIMIT_MS);
       }
+    } else if (call === null && this.unanswered !== null) {
+      await settleWithin(this.leaveUnanswered(this.unanswered), GROUP_LEAVE_LIMIT_MS);
     }
     this.stopHeartbeat();
     this.ports.hold?.release();
@@ -357,6 +379,16 @@ export class GroupCallSession {
     });
     this.finished = true;
     this.callFinish();
+  }
+
+  /** Leaves the conversation's running call if the viewer is counted in it. */
+  private async leaveUnanswered(conversationId: string): Promise<void> {
+    this.unanswered = null;
+    const viewerId = this.ports.viewerId();
+    const running = await this.ports.findGroupCall(conversationId).catch(() => null);
+    if (running?.status !== 'ACTIVE' || viewerId === null) return;
+    if (!running.participants.some((participant) => participant.identity === viewerId)) return;
+    await this.ports.sendGroupCallAction(running.id, 'leave').catch(ignore);
   }
 
   private callFinish(): void {

@@ -142,8 +142,11 @@ export class PersonCallMachine {
 
   fail(failure: unknown): void {
     this.advance();
-    // The call is cancelled or hung up below: nothing is left to return to.
-    this.ports.hold?.release();
+    const call = this.state.call;
+    // The call is cancelled or hung up below: nothing is left to return to. With no call known, a
+    // start whose answer never came keeps its key (the session lets a refused one go): the call it
+    // may have made is asked for again under it, by "Qayta urinish" or by a page that comes back.
+    if (call !== null) this.ports.hold?.release();
     this.ports.tones.stop();
     this.dropRoom();
     this.set({
@@ -154,7 +157,6 @@ export class PersonCallMachine {
       phase: 'error',
       hasRoom: false,
     });
-    const call = this.state.call;
     const sent =
       call !== null && call.status !== 'ENDED'
         ? this.ports

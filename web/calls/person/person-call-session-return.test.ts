@@ -1,6 +1,8 @@
 // The call window's page comes back after its engine process ended: a new session over the same
 // page storage, started as the window's address starts it.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, networkUnavailable } from '../../service/api-error';
+import { TimeLimitExceeded } from '../../service/time-limit';
 import type { Call } from '../../service/types';
 import { personCallHold } from './person-call-hold';
 import type { PersonCallSession } from './person-call-session';
@@ -238,6 +240,52 @@ describe('PersonCallSession, its window brought back after the page process ende
       expect(s.state).toMatchObject({ lobby: null, phase });
     },
   );
+
+  // Only a 4xx says no call was made: after anything else the error screen keeps the start's key,
+  // and a page that comes back while it shows asks for that call again rather than ringing twice.
+  it.each<[string, 'the same key' | 'the lobby', unknown]>([
+    ['no answer', 'the same key', networkUnavailable()],
+    ['a time-out', 'the same key', networkUnavailable(new TimeLimitExceeded(30_000))],
+    ['a 504', 'the same key', new ApiError('x', 504)],
+    ['a 409', 'the lobby', new ApiError('x', 409)],
+  ])(
+    'a start failed by %s, the page back while the error shows: %s',
+    async (_name, expected, failure) => {
+      const first = harness({ window: true });
+      first.startCall.mockRejectedValueOnce(failure);
+      const s1 = session(first);
+      s1.takeRequest(REQUEST, false);
+      await settle();
+      expect(s1.state.phase).toBe('error');
+
+      const back = harness({ window: true, page: first.page });
+      const s2 = session(back);
+      s2.takeRequest({ ...REQUEST, token: 'key-2' }, true);
+      await settle();
+
+      const keys = back.startCall.mock.calls.map(([start]) => start.idempotencyKey);
+      if (expected === 'the same key') {
+        expect(keys).toEqual([REQUEST.token]);
+        expect(s2.state).toMatchObject({ lobby: null, phase: 'outgoing' });
+      } else {
+        expect(keys).toEqual([]);
+        expect(s2.state.lobby).not.toBeNull();
+      }
+      expect([...first.actions, ...back.actions]).toEqual([]);
+    },
+  );
+
+  it('"Yopish" on the error screen lets the start\'s key go', async () => {
+    const first = harness({ window: true });
+    first.startCall.mockRejectedValueOnce(networkUnavailable());
+    const s = session(first);
+    s.takeRequest(REQUEST, false);
+    await settle();
+    expect(personCallHold(first.page.storage).placing()?.key).toBe(REQUEST.token);
+    s.close();
+    expect(personCallHold(first.page.storage).placing()).toBeNull();
+    expect(first.finished).toBe(1);
+  });
 
   it('keeps the devices the user turns on and off, and the page comes back with them', async () => {
     const first = harness({ window: true });

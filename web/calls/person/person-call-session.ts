@@ -206,7 +206,11 @@ export class PersonCallSession {
       try {
         started = await this.ports.startCall({ ...start, idempotencyKey: key });
       } catch (failure) {
-        if (refusedByService(failure)) keys.renew();
+        if (refusedByService(failure)) {
+          // No call was made: neither a retry nor a page that comes back sends this key again.
+          keys.renew();
+          this.ports.hold?.release();
+        }
         throw failure;
       }
       keys.renew();
@@ -388,8 +392,9 @@ export class PersonCallSession {
     }
   }
 
-  /** "Yopish" in phase "error". */
+  /** "Yopish" in phase "error": the user gives the call up, with any start left unanswered. */
   close(): void {
+    this.ports.hold?.release();
     this.machine.reset(true);
   }
 
