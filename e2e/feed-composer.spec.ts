@@ -123,33 +123,34 @@ describe('post composer', () => {
     expect(typeof bodyOf(post).clientNonce).toBe('string');
   });
 
-  it('deletes the uploads after a 500 and retries with the same nonce; a drop keeps them', async () => {
+  it('deletes the uploads after a 4xx and retries with the same nonce; a 5xx or a drop keeps them', async () => {
     await openComposer('Rasm / video');
     const dialog = composer();
     await dialog.locator(FILE_INPUT).setInputFiles([image(1), image(2)]);
-    await standIn.script({ method: 'POST', path: '/posts', status: 500 });
+    const deletes = async () =>
+      (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE').length;
+    await standIn.script({ method: 'POST', path: '/posts', status: 422 });
     await dialog.getByRole('button', { name: "E'lon qilish" }).click();
-    await expect
-      .poll(
-        async () =>
-          (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE').length,
-        POLL,
-      )
-      .toBe(2);
+    await expect.poll(deletes, POLL).toBe(2);
     await dialog.getByRole('button', { name: "E'lon qilish" }).waitFor(WAIT);
 
-    await standIn.script({ method: 'POST', path: '/posts', fail: 'network' });
+    // A gateway may have stored the post before it answered 500: its pictures stay.
+    await standIn.script({ method: 'POST', path: '/posts', status: 500 });
     await dialog.getByRole('button', { name: "E'lon qilish" }).click();
     await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(2);
     await dialog.getByRole('button', { name: "E'lon qilish" }).waitFor(WAIT);
-    expect(
-      (await standIn.requests('/media/')).filter((entry) => entry.method === 'DELETE').length,
-    ).toBe(2);
+    expect(await deletes()).toBe(2);
+
+    await standIn.script({ method: 'POST', path: '/posts', fail: 'network' });
+    await dialog.getByRole('button', { name: "E'lon qilish" }).click();
+    await expect.poll(async () => (await requestsOf('/posts', 'POST')).length, POLL).toBe(3);
+    await dialog.getByRole('button', { name: "E'lon qilish" }).waitFor(WAIT);
+    expect(await deletes()).toBe(2);
 
     await dialog.getByRole('button', { name: "E'lon qilish" }).click();
     await toast("Post e'lon qilindi").waitFor(WAIT);
     const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
-    expect(nonces).toHaveLength(3);
+    expect(nonces).toHaveLength(4);
     expect(new Set(nonces).size).toBe(1);
   });
 
