@@ -124,7 +124,9 @@ describe(
         expect.stringMatching(/Kamerani yoqish/),
       ]);
       // The same call, with no second start beside it.
-      expect((await standIn.requests('/calls')).filter(isStart)).toHaveLength(1);
+      await expect
+        .poll(async () => (await standIn.requests('/calls')).filter(isStart).length, WAIT)
+        .toBe(1);
     });
   },
 );

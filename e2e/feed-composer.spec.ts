@@ -386,6 +386,8 @@ describe('polls and comments', () => {
       (comment) => comment.body === 'Qachon borgansiz?',
     );
     expect(made).toEqual([expect.objectContaining({ authorId: 'u-aziz' })]);
-    expect((await requestsOf('/posts/post-chorvoq/comments', 'POST')).length).toBe(1);
+    await expect
+      .poll(async () => (await requestsOf('/posts/post-chorvoq/comments', 'POST')).length, POLL)
+      .toBe(1);
   });
 });

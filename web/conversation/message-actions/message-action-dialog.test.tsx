@@ -2,7 +2,7 @@
 // aborts, what counts as a delivered forward, and what the report sends. The built client's
 // end-to-end suite covers the dialog's main paths against the stand-in.
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { conversation } from '../../service/cache-sync/fixtures.test-support';
 import { SHARE_NOT_DELIVERED_TEXT } from '../../service/endpoints/messages';
 import {
@@ -219,6 +219,13 @@ describe('the forward dialog', { timeout: 30_000 }, () => {
 // the target's newest messages for the forward before sending it again.
 describe('the same forward again after a failed one', { timeout: 30_000 }, () => {
   const TEN_MINUTES_MS = 600_000;
+  // The client's clock is pinned: "made since the forward began" compares with it.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-03-14T09:30:00Z') });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
   const copy = (overrides: Record<string, unknown>) => ({
     ...messageJson(),
     id: 'm91',

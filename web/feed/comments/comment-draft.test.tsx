@@ -181,8 +181,16 @@ const page = (items: Comment[], nextCursor: string | null = null) => ({
   hasMore: nextCursor !== null,
 });
 
+// The client's clock is pinned: "made since the send began" compares with it.
+const PINNED_NOW = new Date('2026-03-14T09:30:00Z');
+
 beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'], now: PINNED_NOW });
   caseStart = Date.now();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 describe('sending a comment again after a failed send', () => {
