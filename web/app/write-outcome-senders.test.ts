@@ -892,14 +892,7 @@ async function runDelete(remove: Delete, kind: Failure): Promise<DeleteOutcome> 
     if (!held.present) return json(404, { message: 'Topilmadi', code: 'NOT_FOUND' });
     held.present = false;
     if (attempts > 1) return envelope(remove.answer);
-    switch (kind) {
-      case 'lost answer':
-        return 'network-down';
-      case 'time-out':
-        return pending();
-      case '5xx':
-        return json(GATEWAY_STATUS, { message: 'Gateway Timeout' });
-    }
+    return failedReply(kind);
   });
   await signIn();
   const settled = (promise: Promise<unknown>) =>
