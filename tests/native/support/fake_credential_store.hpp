@@ -90,6 +90,12 @@ class FakeCredentialStore final : public CredentialStore {
     return it == credentials.end() ? nullptr : &it->second;
   }
 
+  // Calls that reached the closed gate before their cancellation.
+  [[nodiscard]] int reached_gate() const {
+    std::lock_guard lock(mutex_);
+    return reached_gate_;
+  }
+
   [[nodiscard]] int calls() const {
     std::lock_guard lock(mutex_);
     return reads + writes + removes;
@@ -130,6 +136,7 @@ class FakeCredentialStore final : public CredentialStore {
     });
     lock.lock();
     ++held_;
+    ++reached_gate_;
     gate_.notify_all();
     gate_.wait(lock, [&] { return !gate_closed_ || interrupted; });
     --held_;
@@ -143,6 +150,7 @@ class FakeCredentialStore final : public CredentialStore {
 
   mutable std::mutex mutex_;
   std::condition_variable gate_;
+  int reached_gate_ = 0;
   bool gate_closed_ = false;
   int held_ = 0;
 };

@@ -320,19 +320,29 @@ TEST(VaultTimeout, CallTheKeyringCarriesOutAsItIsCancelledAnswersWithWhatItDid) 
            {"clear_session", Json::object(), nullptr, std::nullopt},
        }) {
     SCOPED_TRACE(command);
-    FakeCredentialStore store;
-    store.put_raw(kTarget, {'s', 0});
-    store.carries_out_cancelled_calls = true;
-    store.close_gate();
-    VaultWorker vault(kShortTimeout, kShortGrace);
-    const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
-    const auto reply = answer_of(services, command, args);
-    ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(reply.value(), answer);
-    const auto* entry = store.find(kTarget);
-    std::optional<std::vector<std::uint8_t>> left;
-    if (entry != nullptr) left = entry->secret;
-    EXPECT_EQ(left, stored);
+    // The case needs the call to reach the keyring before its deadline; a loaded machine may start
+    // the worker later than that, so the deadline grows until it does. The grace only bounds a
+    // call that never stops, and this one stops at once.
+    bool reached = false;
+    for (auto timeout = kShortTimeout; !reached && timeout <= std::chrono::seconds(20);
+         timeout *= 2) {
+      FakeCredentialStore store;
+      store.put_raw(kTarget, {'s', 0});
+      store.carries_out_cancelled_calls = true;
+      store.close_gate();
+      VaultWorker vault(timeout, std::chrono::seconds(30));
+      const CommandServices services{store, vault, std::string(testing::kTestIdentifier), nullptr};
+      const auto reply = answer_of(services, command, args);
+      if (store.reached_gate() == 0) continue;
+      reached = true;
+      ASSERT_TRUE(reply.ok()) << reply.error();
+      EXPECT_EQ(reply.value(), answer);
+      const auto* entry = store.find(kTarget);
+      std::optional<std::vector<std::uint8_t>> left;
+      if (entry != nullptr) left = entry->secret;
+      EXPECT_EQ(left, stored);
+    }
+    EXPECT_TRUE(reached) << "the call never reached the keyring before its deadline";
   }
 }
 
