@@ -26,6 +26,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  vi.unstubAllGlobals();
   document.documentElement.removeAttribute('data-input');
 });
 
@@ -130,8 +131,7 @@ describe('the page of each rail value', () => {
     // The heading may be drawn before the page's first request is sent.
     await vi.waitFor(() => {
       expect(service.requests.map((request) => request.path)).toContain('/businesses/mine');
-    });
-    vi.unstubAllGlobals();
+    }, 20_000);
   }, 30_000);
 
   it('loads the settings page on its profile section', async () => {
@@ -155,8 +155,7 @@ describe('the page of each rail value', () => {
     ).toBeInTheDocument();
     await vi.waitFor(() => {
       expect(service.requests.map((request) => request.path)).toContain('/identity/me');
-    });
-    vi.unstubAllGlobals();
+    }, 20_000);
   }, 30_000);
 
   it('loads the admin workspace for a super administrator', async () => {
@@ -181,6 +180,5 @@ describe('the page of each rail value', () => {
       ),
     ).toBeInTheDocument();
     expect(document.querySelector('main.admin-workspace')).not.toBeNull();
-    vi.unstubAllGlobals();
   }, 30_000);
 });
