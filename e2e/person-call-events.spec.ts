@@ -175,6 +175,22 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
     expect(await actionsPosted('cancel')).toBe(0);
   });
 
+  it('"Yopish" after a lost start answer cancels the call the start made', async () => {
+    const a = await users.page('u-aziz');
+    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: LOST_START_HOLD_MS });
+    await callDilnoza(a);
+    await startsArrived(1);
+    await expect
+      .poll(() => status(a).textContent(), { timeout: REQUEST_LIMIT_MS + WAIT.timeout })
+      .toBe("Internetga ulanib bo'lmadi");
+    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+
+    await a.getByRole('button', { name: 'Yopish' }).click();
+    await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
+    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(0);
+    expect(await startsPosted()).toHaveLength(1);
+  });
+
   it('a media room that cannot be joined fails the call and cancels it at the service', async () => {
     const a = await users.page('u-aziz');
     await control(standIn.url, 'PUT', '/call-rooms/refusing', { on: true });

@@ -166,11 +166,108 @@ describe('PersonCallSession, outgoing', () => {
     await vi.waitFor(() => {
       expect(h.startCall).toHaveBeenCalled();
     });
-    await s.hangUp();
+    const ended = s.hangUp();
     answer(withMedia(call({ id: 'key-1' })));
     await start;
+    // The end control settles once the call is cancelled.
+    await ended;
     expect(h.actions).toEqual([['key-1', 'cancel']]);
     expect(s.state.phase).toBe('ended');
+  });
+
+  // A start given up on ("Bekor qilish" while it is sent, "Yopish" on its error screen) whose
+  // answer never came may have made the call: the callee would ring on for nobody.
+  const ringingFromViewer = (change: Partial<Call> = {}) =>
+    call({ id: 'made', viewer: { role: 'CALLER', actions: ['CANCEL'] }, ...change });
+  const outcomes: [string, unknown, CallActionWord[]][] = [
+    ['no answer', networkUnavailable(), ['cancel']],
+    ['a time-out', networkUnavailable(new TimeLimitExceeded(30_000)), ['cancel']],
+    ['a 503', new ApiError('x', 503), ['cancel']],
+    ['a 409', new ApiError('x', 409), []],
+  ];
+
+  it.each(outcomes)(
+    'a start given up on while it was sent, then ended by %s, cancels what it may have made',
+    async (_, failure, sent) => {
+      const h = harness({ window: true, listed: [ringingFromViewer()] });
+      let fail: (reason: unknown) => void = () => undefined;
+      h.startCall.mockImplementationOnce(() => new Promise((_resolve, reject) => (fail = reject)));
+      const s = session(h);
+      const start = s.startOutgoing(REQUEST);
+      await vi.waitFor(() => {
+        expect(h.startCall).toHaveBeenCalled();
+      });
+      const ended = s.hangUp();
+      expect(s.state.phase).toBe('ended');
+      fail(failure);
+      await start;
+      await ended;
+      expect(h.actions).toEqual(sent.map((word) => ['made', word]));
+      // The window closes only once that is done.
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(h.finished).toBe(1);
+    },
+  );
+
+  it.each(outcomes)(
+    '"Yopish" after a start ended by %s cancels what it may have made, then closes',
+    async (_, failure, sent) => {
+      const h = harness({ window: true, listed: [ringingFromViewer()] });
+      h.startCall.mockRejectedValueOnce(failure);
+      const s = session(h);
+      await s.startOutgoing(REQUEST);
+      expect(s.state.phase).toBe('error');
+      expect(h.actions).toEqual([]);
+      s.close();
+      expect(s.state.phase).toBe('idle');
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(h.actions).toEqual(sent.map((word) => ['made', word]));
+      expect(h.finished).toBe(1);
+      expect(h.page.storage.length).toBe(0);
+    },
+  );
+
+  it.each<[string, Call]>([
+    ['to someone else', ringingFromViewer({ peer: { ...PEER, id: 'u-other' } })],
+    [
+      'already answered',
+      ringingFromViewer({ status: 'ACTIVE', viewer: { role: 'CALLER', actions: ['HANGUP'] } }),
+    ],
+    [
+      'ringing the viewer',
+      ringingFromViewer({ viewer: { role: 'CALLEE', actions: ['ACCEPT', 'DECLINE'] } }),
+    ],
+  ])('the look-up leaves a call %s alone', async (_, listed) => {
+    const h = harness({ listed: [listed] });
+    h.startCall.mockRejectedValueOnce(networkUnavailable());
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    s.close();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(h.actions).toEqual([]);
+  });
+
+  it('the look-up never cancels a call placed after it began', async () => {
+    const h = harness();
+    h.startCall.mockRejectedValueOnce(networkUnavailable());
+    let list: (calls: Call[]) => void = () => undefined;
+    h.ports.listCalls = () =>
+      new Promise((resolve) => {
+        list = (items) => {
+          resolve({ items, nextCursor: null, hasMore: false });
+        };
+      });
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    s.close();
+    s.takeRequest({ ...REQUEST, token: 'key-2' }, false);
+    await vi.waitFor(() => {
+      expect(s.state.phase).toBe('outgoing');
+    });
+    list([ringingFromViewer({ id: 'key-2' })]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(h.actions).toEqual([]);
+    expect(s.state.phase).toBe('outgoing');
   });
 
   it.each<[string, Call['viewer']['actions'], CallActionWord]>([

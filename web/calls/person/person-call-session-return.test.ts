@@ -284,6 +284,8 @@ describe('PersonCallSession, its window brought back after the page process ende
     expect(personCallHold(first.page.storage).placing()?.key).toBe(REQUEST.token);
     s.close();
     expect(personCallHold(first.page.storage).placing()).toBeNull();
+    // Once the viewer's calls were read for a call the lost start may have made.
+    await settle();
     expect(first.finished).toBe(1);
   });
 

@@ -5,7 +5,7 @@
 // timers, its sounds, the call window's presentation and the media room are parts of their own.
 import type { CallActionWord } from '../../service/endpoints/calls';
 import { randomUuid } from '../../service/installation';
-import type { Call } from '../../service/types';
+import type { Call, CallWithMedia } from '../../service/types';
 import { AttemptKeys, refusedByService } from '../../service/write-outcome';
 import type { PersonCallRequest } from '../shared/call-requests';
 import { settleWithin } from '../shared/call-window';
@@ -52,6 +52,12 @@ export class PersonCallSession {
   private devicesUnknown = false;
   /** The keys of the latest request's starts; a start whose answer never came keeps its key. */
   private startKeys: AttemptKeys | null = null;
+  /** The start in flight, settled once it is answered and whatever it made is dealt with. */
+  private startSettled: Promise<void> | null = null;
+  /** The callee of the start on the error screen whose answer never came: it may be ringing. */
+  private unansweredStartTo: string | null = null;
+  /** Starts sent so far: a look-up for a lost one never cancels a call placed after it. */
+  private startsSent = 0;
   private refreshing = false;
   /** A call that came while this screen's call was under way. */
   private waitingCall: { readonly id: string; readonly notice: string } | null = null;
@@ -165,6 +171,8 @@ export class PersonCallSession {
     keys: AttemptKeys = startKeysFrom(request.token),
   ): Promise<void> {
     this.startKeys = keys;
+    this.startSettled = null;
+    this.unansweredStartTo = null;
     const generation = this.machine.advance();
     this.machine.beginCall();
     this.ports.tones.stop();
@@ -199,25 +207,10 @@ export class PersonCallSession {
       this.machine.set({
         notice: devicesUnknown ? PERSON_CALL_TEXTS.devicesOff : prepared.notice,
       });
-      const start = { calleeId: request.calleeId, kind: request.kind };
-      const key = keys.for(start);
-      this.ports.hold?.place(key, devices);
-      let started;
-      try {
-        started = await this.ports.startCall({ ...start, idempotencyKey: key });
-      } catch (failure) {
-        if (refusedByService(failure)) {
-          // No call was made: neither a retry nor a page that comes back sends this key again.
-          keys.renew();
-          this.ports.hold?.release();
-        }
-        throw failure;
-      }
-      keys.renew();
-      if (generation !== this.machine.generation) {
-        this.ports.sendCallAction(started.call.id, 'cancel').catch(ignore);
-        return;
-      }
+      const sending = this.sendStart(request.calleeId, request.kind, keys, devices, generation);
+      this.startSettled = sending.then(ignore, ignore);
+      const started = await sending;
+      if (started === null) return;
       const call = started.call;
       this.ports.hold?.hold({
         callId: call.id,
@@ -251,6 +244,67 @@ export class PersonCallSession {
     } catch (failure) {
       if (failure instanceof Superseded || generation !== this.machine.generation) return;
       this.machine.fail(failure);
+    }
+  }
+
+  /**
+   * Sends the start under the content's key: null when the call was given up on meanwhile (the
+   * call it made, or may have made, is cancelled before this settles).
+   */
+  private async sendStart(
+    calleeId: string,
+    kind: PersonCallRequest['kind'],
+    keys: AttemptKeys,
+    devices: PlacedDevices,
+    generation: number,
+  ): Promise<CallWithMedia | null> {
+    const start = { calleeId, kind };
+    const key = keys.for(start);
+    this.ports.hold?.place(key, devices);
+    this.startsSent += 1;
+    let started;
+    try {
+      started = await this.ports.startCall({ ...start, idempotencyKey: key });
+    } catch (failure) {
+      if (refusedByService(failure)) {
+        // No call was made: neither a retry nor a page that comes back sends this key again.
+        keys.renew();
+        this.ports.hold?.release();
+      } else if (generation !== this.machine.generation) {
+        await this.cancelUnansweredStart(calleeId);
+      } else {
+        this.unansweredStartTo = calleeId;
+      }
+      throw failure;
+    }
+    keys.renew();
+    if (generation !== this.machine.generation) {
+      await this.ports.sendCallAction(started.call.id, 'cancel').catch(ignore);
+      return null;
+    }
+    return started;
+  }
+
+  /**
+   * A start given up on whose answer never came may have made the call, and the callee may be
+   * ringing: the viewer's calls are read, and a call of theirs still ringing that person is
+   * cancelled. A failed read leaves it to ring out at the service.
+   */
+  private async cancelUnansweredStart(calleeId: string): Promise<void> {
+    const sentBefore = this.startsSent;
+    try {
+      const page = await this.ports.listCalls();
+      if (this.startsSent !== sentBefore) return;
+      const ringing = page.items.find(
+        (call) =>
+          call.viewer.role === 'CALLER' &&
+          call.peer.id === calleeId &&
+          call.status === 'RINGING' &&
+          call.viewer.actions.includes('CANCEL'),
+      );
+      if (ringing !== undefined) await this.ports.sendCallAction(ringing.id, 'cancel');
+    } catch {
+      // Nothing more can be done from here.
     }
   }
 
@@ -371,8 +425,12 @@ export class PersonCallSession {
   hangUp(fromClose = false): Promise<unknown> {
     const { call, busy } = this.state;
     if ((busy && !fromClose) || call === null) {
-      if (call === null && this.state.phase === 'preparing')
-        this.machine.end(null, PERSON_CALL_TEXTS.ended);
+      if (call === null && this.state.phase === 'preparing') {
+        // A start in flight cancels what it made once it settles; the window waits for that.
+        const settled = this.startSettled ?? Promise.resolve();
+        this.machine.end(null, PERSON_CALL_TEXTS.ended, settled);
+        return settled;
+      }
       return Promise.resolve();
     }
     const action: CallActionWord = call.viewer.actions.includes('CANCEL') ? 'cancel' : 'hangup';
@@ -395,7 +453,18 @@ export class PersonCallSession {
   /** "Yopish" in phase "error": the user gives the call up, with any start left unanswered. */
   close(): void {
     this.ports.hold?.release();
-    this.machine.reset(true);
+    const calleeId = this.unansweredStartTo;
+    this.unansweredStartTo = null;
+    if (calleeId === null) {
+      this.machine.reset(true);
+      return;
+    }
+    this.machine.reset(false);
+    const generation = this.machine.generation;
+    // A window stays, briefly, for the cancel of a call the lost start may have made.
+    void settleWithin(this.cancelUnansweredStart(calleeId)).then(() => {
+      if (generation === this.machine.generation) this.machine.finish();
+    });
   }
 
   // ---- the window's close request ----
