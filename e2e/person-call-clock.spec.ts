@@ -13,7 +13,7 @@ const PEER_ABSENT_MS = 30_000;
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
-beforeEach(() => standIn.reset());
+beforeEach(() => users.reset());
 afterEach(() => users.closeContexts());
 
 async function actionsPosted(action: string): Promise<number> {

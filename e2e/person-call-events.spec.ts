@@ -27,7 +27,7 @@ const REQUEST_LIMIT_MS = 30_000;
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
-beforeEach(() => standIn.reset());
+beforeEach(() => users.reset());
 afterEach(() => users.closeContexts());
 
 function holdEvents(events: readonly string[], userId: string): Promise<unknown> {

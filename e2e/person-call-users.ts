@@ -49,6 +49,16 @@ export class PersonCallUsers {
     await this.pages?.close();
   }
 
+  /**
+   * A fresh world whose calls ring until a test ends them: on a loaded machine the callee's page
+   * may take longer than the service's 45 s to answer, and the tests that wait for the client's
+   * own minute must not race the service's give-up either.
+   */
+  async reset(): Promise<void> {
+    await this.standIn.reset();
+    await control(this.standIn.url, 'PUT', '/calls/ring-timeout', { ms: 600_000 });
+  }
+
   async closeContexts(): Promise<void> {
     for (const context of this.contexts) await context.close();
     this.contexts = [];

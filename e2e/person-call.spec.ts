@@ -12,7 +12,7 @@ const SILENT_MICROPHONE = 'Mikrofondan ovoz kelmayapti. Qurilma va tizim sozlama
 
 beforeAll(() => users.open(), 200_000);
 afterAll(() => users.close());
-beforeEach(() => standIn.reset());
+beforeEach(() => users.reset());
 afterEach(() => users.closeContexts());
 
 async function aCallsB(): Promise<{ a: Page; b: Page }> {
