@@ -127,6 +127,22 @@ describe('call events that come late, out of order or never', { timeout: 420_000
   });
 });
 
+/**
+ * Aziz calls Dilnoza; the call is made at once, but its answer comes after the client gave up
+ * on it: his error screen, her phone ringing.
+ */
+async function callWithLostStartAnswer(): Promise<Page> {
+  const a = await users.page('u-aziz');
+  await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: LOST_START_HOLD_MS });
+  await callDilnoza(a);
+  await startsArrived(1);
+  await expect
+    .poll(() => status(a).textContent(), { timeout: REQUEST_LIMIT_MS + WAIT.timeout })
+    .toBe("Internetga ulanib bo'lmadi");
+  expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+  return a;
+}
+
 describe('failures of an outgoing call', { timeout: 420_000 }, () => {
   it('a refused microphone places no call; a failed start shows its text; the retry keeps its key', async () => {
     const a = await users.page('u-aziz', { refuseDevices: true });
@@ -156,15 +172,7 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
   });
 
   it('"Qayta urinish" after a lost start answer rings the callee once, under the same key', async () => {
-    const a = await users.page('u-aziz');
-    // The call is made at once; its answer comes after the client gave up on it.
-    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: LOST_START_HOLD_MS });
-    await callDilnoza(a);
-    await startsArrived(1);
-    await expect
-      .poll(() => status(a).textContent(), { timeout: REQUEST_LIMIT_MS + WAIT.timeout })
-      .toBe("Internetga ulanib bo'lmadi");
-    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+    const a = await callWithLostStartAnswer();
 
     await a.getByRole('button', { name: 'Qayta urinish' }).click();
     await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
@@ -176,14 +184,7 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
   });
 
   it('"Yopish" after a lost start answer cancels the call the start made', async () => {
-    const a = await users.page('u-aziz');
-    await control(standIn.url, 'PUT', '/calls/start-answer-hold', { ms: LOST_START_HOLD_MS });
-    await callDilnoza(a);
-    await startsArrived(1);
-    await expect
-      .poll(() => status(a).textContent(), { timeout: REQUEST_LIMIT_MS + WAIT.timeout })
-      .toBe("Internetga ulanib bo'lmadi");
-    expect(await ringingCallsOf('u-dilnoza')).toHaveLength(1);
+    const a = await callWithLostStartAnswer();
 
     await a.getByRole('button', { name: 'Yopish' }).click();
     await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
