@@ -17,6 +17,7 @@ import type { PresentationMode } from './person-call-presentation';
 import {
   PERSON_CALL_TEXTS,
   ringsForViewer,
+  ringsFromViewer,
   waitingCallNotice,
   type PersonCallState,
 } from './person-call-state';
@@ -295,13 +296,7 @@ export class PersonCallSession {
     try {
       const page = await this.ports.listCalls();
       if (this.startsSent !== sentBefore) return;
-      const ringing = page.items.find(
-        (call) =>
-          call.viewer.role === 'CALLER' &&
-          call.peer.id === calleeId &&
-          call.status === 'RINGING' &&
-          call.viewer.actions.includes('CANCEL'),
-      );
+      const ringing = page.items.find((call) => call.peer.id === calleeId && ringsFromViewer(call));
       if (ringing !== undefined) await this.ports.sendCallAction(ringing.id, 'cancel');
     } catch {
       // Nothing more can be done from here.

@@ -88,6 +88,15 @@ export function ringsForViewer(call: Call): boolean {
   return call.status === 'RINGING' && call.viewer.role === 'CALLEE';
 }
 
+/** A call the viewer placed that still rings the other person, and may be cancelled. */
+export function ringsFromViewer(call: Call): boolean {
+  return (
+    call.status === 'RINGING' &&
+    call.viewer.role === 'CALLER' &&
+    call.viewer.actions.includes('CANCEL')
+  );
+}
+
 /** False once the call ended or failed on this screen. */
 export function callRunsHere(phase: CallPhase): boolean {
   return phase !== 'ended' && phase !== 'error';
