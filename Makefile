@@ -35,7 +35,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   chromium fonts-dejavu-core fonts-noto-color-emoji minisign curl ca-certificates webkit2gtk-driver \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime python3-gi
 
-.PHONY: run run-headless test deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
+.PHONY: run run-headless test test-plan deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
         native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver \
         vitest-file e2e-spec webdriver-spec native-test
@@ -70,10 +70,17 @@ run-headless: deps web program
 	  fi; \
 	  $(BUILD)/tavlo'
 
-# Every stage below, each started once its inputs are ready and several at once as the cores allow
-# (tools/test-stages.sh); ends with a table of the stages' times and "N passed, N failed".
+# Every stage below, each started once its inputs are ready and several at once, each with its
+# share of one pool of the cores this process may use (tools/test-stages.sh; `taskset -c 0,1 make
+# test` sizes it to two); ends with a table of the stages' shares and times, the load average's
+# maximum and median, and "N passed, N failed".
 test:
 	@tools/test-stages.sh
+
+# The same scheduler with nothing run: each stage's share and when it would start, for CORES
+# cores (by default the ones this process may use).
+test-plan:
+	@tools/test-stages.sh --plan $(if $(CORES),--cores $(CORES))
 
 deps: apt-deps npm-deps
 
@@ -150,7 +157,7 @@ native-unit:
 native-asan: native-unit
 
 # Every fuzz target (the sanitizer build's, with libFuzzer) runs FUZZ_SECONDS on a scratch copy of
-# its corpus; any crash, leak or hang fails.
+# its corpus, FUZZ_JOBS of them at once (all when unset); any crash, leak or hang fails.
 fuzz: asan
 	fuzz/run.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 

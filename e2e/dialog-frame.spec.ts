@@ -4,18 +4,22 @@
 // from its top), the conversation inspector as a sheet at the page area's right edge, the reels
 // viewer over the page beside the rail, and the photo and video viewers over the whole window.
 // A screenshot of each is kept. Each takes focus when it opens, and Escape closes it from there.
+// The dialogs that change nothing open one after another in one loaded client per window size,
+// each from the client's first page with no dialog or menu left open; those that change the
+// service or what the client keeps open in a fresh client each, after the others.
 import { fileURLToPath } from 'node:url';
-import type { Locator, Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import type { BrowserContext, Locator, Page } from 'playwright-core';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { pressOnHover } from './support/hover-toolbar';
 import { WINDOW_SIZES } from './support/layout-boxes';
+import { signedInBuiltClientContext } from './support/built-client';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import {
   CLIENT_CASE_TIMEOUT_MS,
   CLIENT_START_WAIT,
-  useLoadedSignedInPage,
+  useSuiteBrowser,
 } from './support/suite-browser';
 
 const standIn = standInFromEnvironment();
@@ -25,9 +29,70 @@ const WAIT = { timeout: 30_000 };
 /** Pixels a centred box may be off, across font rendering and rounding. */
 const TOLERANCE = 2;
 
-const testPage = useLoadedSignedInPage(screenshots, standIn);
+const browser = useSuiteBrowser(screenshots);
 
+/** A signed-in page of the built client on a stand-in reset to its seed. */
+async function signedInPage(): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await signedInBuiltClientContext(browser(), standIn);
+  const page = await context.newPage();
+  // Generous: each step waits on a client and a stand-in sharing a loaded machine.
+  page.setDefaultTimeout(45_000);
+  return { context, page };
+}
+
+// The loaded client the dialogs that change nothing share, one per window size.
+let shared: { context: BrowserContext; page: Page } | undefined;
+// The client of a dialog that changes something, for that case alone.
+let own: BrowserContext | undefined;
+
+afterEach(async () => {
+  await own?.close();
+  own = undefined;
+});
+
+async function closeShared(): Promise<void> {
+  await shared?.context.close();
+  shared = undefined;
+}
+afterAll(closeShared);
+
+const openLayers = (page: Page) => page.locator('dialog[open]:visible, [role="menu"]:visible');
+
+/**
+ * Closes what an earlier case left open (a dialog under the one it closed, a menu), one Escape
+ * at a time, each once the last has taken effect; then leaves nothing focused or hovered.
+ */
+async function settle(page: Page): Promise<void> {
+  for (let left = await openLayers(page).count(); left > 0;) {
+    await page.keyboard.press('Escape');
+    const before = left;
+    await expect
+      .poll(async () => (left = await openLayers(page).count()), WAIT)
+      .toBeLessThan(before);
+  }
+  await page.evaluate(() => {
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  });
+  await page.mouse.move(0, 0);
+}
+
+/**
+ * The client's first page (the chat workspace): loaded afresh in a page of its own, or, in the
+ * shared client, reached through the rail with nothing an earlier case opened left open.
+ */
 async function openShell(page: Page): Promise<void> {
+  if (page === shared?.page && (await page.locator('.desktop-shell').count()) > 0) {
+    // A case that failed half-way may leave what Escape cannot close: the client starts again.
+    const settled = await settle(page).then(
+      () => true,
+      () => false,
+    );
+    if (settled) {
+      await openRailPage(page, 'Chat');
+      await page.locator('.conversation-row').first().waitFor(WAIT);
+      return;
+    }
+  }
   await page.goto(appUrl);
   await page.locator('.desktop-shell').waitFor(CLIENT_START_WAIT);
 }
@@ -181,6 +246,8 @@ interface DialogCase {
   readonly open: (page: Page) => Promise<Locator>;
   /** By default the kit's centred frame. */
   readonly frame?: Frame;
+  /** Opening it changes the stand-in or what the client keeps: a fresh client of its own. */
+  readonly changes?: true;
 }
 
 const byName = (page: Page, name: string) => page.getByRole('dialog', { name, exact: true });
@@ -249,6 +316,7 @@ const DIALOGS: readonly DialogCase[] = [
   },
   {
     name: 'Rad etish (admin)',
+    changes: true,
     open: async (page) => {
       await setSuperAdmin(standIn.url, true);
       await openRail(page, 'Admin', 'Boshqaruv paneli');
@@ -263,6 +331,7 @@ const DIALOGS: readonly DialogCase[] = [
   },
   {
     name: 'Yangi reklama (admin editor)',
+    changes: true,
     open: async (page) => {
       await setSuperAdmin(standIn.url, true);
       await openRail(page, 'Admin', 'Boshqaruv paneli');
@@ -329,6 +398,7 @@ const DIALOGS: readonly DialogCase[] = [
   },
   {
     name: "So'rovni rad etish",
+    changes: true,
     open: async (page) => {
       await addDemoInbox();
       await openChats(page);
@@ -400,6 +470,7 @@ const DIALOGS: readonly DialogCase[] = [
   },
   {
     name: 'Ovoz berganlar',
+    changes: true,
     open: async (page) => {
       const post = await openFeedPost(page, 'post-poll-taom');
       const poll = post.getByRole('region', { name: "So'rovnoma" });
@@ -540,27 +611,45 @@ function expectPlaced(frame: Frame, where: Placement): void {
   }
 }
 
+async function placedAndClosed(page: Page, entry: DialogCase, size: WindowSize): Promise<void> {
+  await page.setViewportSize(size);
+  const dialog = await entry.open(page);
+  const where = await placement(dialog);
+  await page.screenshot({
+    path: `${screenshots}${entry.name.replace(/[^\w]+/g, '-')}-${String(size.width)}.png`,
+  });
+  expectPlaced(entry.frame ?? 'centred', where);
+
+  // Escape from the control that has focus, which the dialog took when it opened.
+  expect(
+    await dialog.evaluate((element) => element.contains(document.activeElement)),
+    'focus inside the dialog',
+  ).toBe(true);
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'hidden', ...WAIT });
+}
+
+type WindowSize = (typeof WINDOW_SIZES)[number];
+
 describe('every dialog sits where it belongs and closes on Escape', () => {
   for (const size of WINDOW_SIZES) {
-    it.each(DIALOGS)(
-      `$name at ${String(size.width)}×${String(size.height)}`,
+    const title = `$name at ${String(size.width)}×${String(size.height)}`;
+    it.each(DIALOGS.filter((entry) => entry.changes !== true))(
+      title,
       async (entry) => {
-        const page = testPage();
-        await page.setViewportSize(size);
-        const dialog = await entry.open(page);
-        const where = await placement(dialog);
-        await page.screenshot({
-          path: `${screenshots}${entry.name.replace(/[^\w]+/g, '-')}-${String(size.width)}.png`,
-        });
-        expectPlaced(entry.frame ?? 'centred', where);
-
-        // Escape from the control that has focus, which the dialog took when it opened.
-        expect(
-          await dialog.evaluate((element) => element.contains(document.activeElement)),
-          'focus inside the dialog',
-        ).toBe(true);
-        await page.keyboard.press('Escape');
-        await dialog.waitFor({ state: 'hidden', ...WAIT });
+        shared ??= await signedInPage();
+        await placedAndClosed(shared.page, entry, size);
+      },
+      CLIENT_CASE_TIMEOUT_MS,
+    );
+    // After the shared client's cases: each of these starts the stand-in afresh.
+    it.each(DIALOGS.filter((entry) => entry.changes === true))(
+      title,
+      async (entry) => {
+        await closeShared();
+        const fresh = await signedInPage();
+        own = fresh.context;
+        await placedAndClosed(fresh.page, entry, size);
       },
       CLIENT_CASE_TIMEOUT_MS,
     );

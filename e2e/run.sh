@@ -5,8 +5,9 @@
 # Spec files given as arguments run alone: `bash e2e/run.sh e2e/rail-labels.spec.ts`; one given
 # as SPEC@CLOCK@ZONE runs at that pinned local time and zone (e2e/support/test-clock.sh).
 # With TAVLO_TEST_COUNTS set, the tests passed and failed are added to that file as "P F".
-# Spec files run several at once (E2E_JOBS, by default half the cores, at least 2), each against
-# a fresh stand-in of its own, so no file sees what another left behind.
+# Spec files run several at once (E2E_JOBS, by default half the cores, at least 2, more when
+# `make test` hands the stage more cores), each against a fresh stand-in of its own, so no file
+# sees what another left behind.
 # Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other test file runs as
 # a script with tsx. The suites find what they need in the environment:
 #   TAVLO_STAND_IN_URL   the stand-in's origin (API under /api/v1/development, control under /__control)
@@ -60,7 +61,31 @@ jobs=${E2E_JOBS:-$((cores / 2 > 2 ? cores / 2 : 2))}
 echo "e2e: ${#specs[@]} test files, $jobs at a time, built client at $TAVLO_APP_URL"
 mkdir -p "$work/logs"
 export E2E_LOGS="$work/logs"
-printf '%s\0' "${specs[@]}" | xargs -0 -n 1 -P "$jobs" bash e2e/run-spec.sh || true
+# Under `make test` the stage's share of the cores may grow while it runs
+# (TAVLO_STAGE_SHARE_FILE holds it): read again before each file starts.
+files_at_once() {
+  local share=''
+  if [ -n "${TAVLO_STAGE_SHARE_FILE:-}" ]; then read -r share <"$TAVLO_STAGE_SHARE_FILE" || true; fi
+  if [[ $share =~ ^[1-9][0-9]*$ ]] && [ "$share" -gt "$jobs" ]; then
+    echo "$share"
+  else
+    echo "$jobs"
+  fi
+}
+declare -A running=()
+# Waits for one of the files running to end (not the built client's server).
+finish_one() {
+  local pid
+  wait -n -p pid "${!running[@]}" || true
+  unset "running[$pid]"
+}
+for spec in "${specs[@]}"; do
+  while [ "${#running[@]}" -ge "$(files_at_once)" ]; do finish_one; done
+  bash e2e/run-spec.sh "$spec" &
+  running[$!]=1
+  pids+=("$!")
+done
+while [ "${#running[@]}" -gt 0 ]; do finish_one; done
 
 # Tests passed and failed over every file; a file that left no counts failed as a whole.
 passed=0

@@ -131,7 +131,8 @@ describe('the thread pane', () => {
       await openOila();
       // Keyboard only: a pointer over the row would keep its toolbar drawn whatever has the focus.
       await page.mouse.move(0, 0);
-      const root = row(rootId);
+      // The timeline may open with the new root below its drawn rows.
+      const root = await rowAtFoot(rootId);
       const opener = root.locator(
         '.message-hover-actions button[aria-label="Tarmoqda javob berish"]',
       );

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { setSuperAdmin } from './stand-in/admin-control';
 import { standInFromEnvironment } from './stand-in/control';
 import { groupCallControl } from './support/group-call-control';
+import { drawnAtFoot } from './support/virtual-list';
 import {
   DENSITY_TARGETS,
   hiddenRingSides,
@@ -337,6 +338,8 @@ describe('density', () => {
       // Sizes are laid out while the list still hides its rows, until it has taken itself to the
       // unread ones; on a loaded machine that once took longer than the wait, and no size here
       // depends on it.
+      // The list may also open with the two new rows below its drawn window.
+      await drawnAtFoot(page().locator('.message-virtuoso'), row('Ikkinchi xabar'));
       await row('Ikkinchi xabar').waitFor({ ...WAIT, state: 'attached' });
       await shot(`density-${entry.density}`);
 

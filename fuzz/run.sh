@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target at once for a bounded time, each on a scratch copy of its corpus (the
+# Runs every fuzz target (FUZZ_JOBS at once, by default all of them) for a bounded time, each on a scratch copy of its corpus (the
 # repository is never written), and fails when any of them finds a crash, a leak or a hang.
 # Usage: fuzz/run.sh BUILD_DIR [SECONDS]   (BUILD_DIR: the sanitizer build, -DTAVLO_SANITIZE=ON)
 # With TAVLO_TEST_COUNTS set, the targets passed and failed are added to that file as "P F".
@@ -32,18 +32,26 @@ for corpus in "$here"/corpus/*/; do
   cp -R "$corpus". "$work/$name/corpus/"
   dict=()
   if [[ -f $here/$name.dict ]]; then dict=(-dict="$here/$name.dict"); fi
+  # Each target for its full time still; a smaller share of the cores only runs fewer at once.
+  while [ "${FUZZ_JOBS:-0}" -gt 0 ] && [ "$(jobs -rp | wc -l)" -ge "$FUZZ_JOBS" ]; do
+    wait -n || true
+  done
   (
+    status=0
     "$target" -timeout="$input_timeout" -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus"/* &&
       "$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$input_timeout" \
-        "${dict[@]}" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus"
+        "${dict[@]}" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
+        "$work/$name/corpus" || status=$?
+    echo "$status" >"$work/$name/status"
   ) >"$work/$name/log" 2>&1 &
   pids[$name]=$!
 done
+wait
 
 failed=()
 for name in "${!pids[@]}"; do
-  if wait "${pids[$name]}"; then
+  if [ "$(cat "$work/$name/status" 2>/dev/null)" = 0 ]; then
     runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name/log" | grep -o '[0-9]*$' || true)
     echo "fuzz: $name ok (${runs:-?} inputs in ${seconds}s)"
   else

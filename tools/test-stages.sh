@@ -1,56 +1,110 @@
 #!/usr/bin/env bash
 # `make test`: the Makefile's test stages as a dependency graph, each started once its inputs
-# have passed, several at once, sized to the machine (nproc). Each stage's output goes to a log
-# of its own (TEST_STAGE_LOGS, by default test-results/make-test/), printed whole when the stage
-# ends; the others go on when one fails. At the end: a table of each stage's wall and CPU time
-# (user+sys of its process tree), the end of every failed stage's log again, and a last line
-# "N passed, N failed" over every suite's test cases. Exits non-zero when any stage failed.
+# have passed, several at once out of one budget of cores: the cores this process may run on
+# (nproc, which honours taskset), or TAVLO_TEST_CORES. A stage is handed a share of that pool when
+# it starts and gives it back when it ends; it runs with exactly that share (JOBS for ninja,
+# clang-tidy, ctest and clang-format, TAVLO_TEST_WORKERS for Vitest, E2E_JOBS for Chromium files,
+# WEBDRIVER_JOBS for WebDriver files, FUZZ_JOBS for fuzz targets), so the running stages never
+# ask for more cores than the pool holds. Each stage's output goes to a log of its own
+# (TEST_STAGE_LOGS, by default test-results/make-test/), printed whole when the stage ends; the
+# others go on when one fails. The load average is sampled every 10 s into load-average.txt
+# there. At the end: a table of each stage's share, wall and CPU time (user+sys of its process
+# tree), the load average's maximum and median, the end of every failed stage's log again, and
+# a last line "N passed, N failed" over every suite's test cases. Exits non-zero when any stage
+# failed.
 #   tools/test-stages.sh [STAGE...]      only these stages (and no others), in the same order
+#   tools/test-stages.sh --plan [--cores N] [STAGE...]
+#       runs nothing: the same scheduler over stand-in stages (their lengths a rough model, on a
+#       clock of the plan's own), printing each stage's share and the jobs it would run with,
+#       when it would start, grow and end, and the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/test-counts.sh
 
-cores=$(nproc)
+plan=false
+arguments=()
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --plan) plan=true ;;
+    --cores)
+      TAVLO_TEST_CORES=${2:?--cores N}
+      shift
+      ;;
+    *) arguments+=("$1") ;;
+  esac
+  shift
+done
+set -- "${arguments[@]+"${arguments[@]}"}"
+
+cores=${TAVLO_TEST_CORES:-$(nproc)}
+if ! [[ $cores =~ ^[1-9][0-9]*$ ]]; then
+  echo "test stages: TAVLO_TEST_CORES must be a positive number of cores" >&2
+  exit 2
+fi
+half=$((cores / 2 > 1 ? cores / 2 : 1))
 logs=${TEST_STAGE_LOGS:-test-results/make-test}
+if $plan; then logs=${TEST_STAGE_LOGS:-test-results/make-test-plan}; fi
 make_command=("${MAKE:-make}" --no-print-directory)
 
-# name | inputs (must pass first) | after (must end first) | kind | counts
-# Kinds: build (CPU-heavy), browser (a browser suite), window (the real program's windows, whose
-# own deadlines need cores to spare), light. Counts: where the stage's test
-# case counts come from (its log, or the file TAVLO_TEST_COUNTS it writes), or none.
+# name | inputs (must pass first) | after (must end first) | kind | counts | share
+# Kinds: build (CPU-heavy), browser (a Chromium suite), window (the real program's windows, whose
+# own deadlines need cores to spare), light. Counts: where the stage's test case counts come
+# from (its log, or the file TAVLO_TEST_COUNTS it writes), or none. Share: "LEAST MOST [grows]",
+# each a number of cores, "half" (of the pool, at least one) or "all": the stage starts once the
+# pool has LEAST cores free and takes up to MOST; one that grows is handed cores freed later
+# that no waiting stage can use. A Chromium file counts one core (its browser, Vitest and
+# stand-in); a WebDriver file two (the program's processes, its driver, display and stand-in).
 # Among stages ready together, the first listed starts first.
 stage_table=(
-  "deps|||light|none"
-  "format-check|deps||light|none"
-  "web|deps||build|none"
-  # The web checks before the sanitizer and fuzz builds: where only two builds run at once, the
-  # web checks' long single chain must not be left to the end.
-  "native|web||build|none"
-  "web-check|web||build|vitest"
+  "deps|||light|none|1 1"
+  "format-check|deps||light|none|1 2"
+  "web|deps||light|none|1 2"
+  # The longest stage, held up by the suites' own waits more than by cores: it starts first,
+  # beside the builds, and grows once they are done.
+  "e2e|web||browser|file|1 half grows"
+  # A build waits for half the pool rather than crawl on one core beside the others.
+  "native|web||build|none|half all"
+  "web-check|web||build|vitest|half half"
   # The sanitizer build: the unit tests, the integration tests and the fuzz targets.
-  "asan|web||build|none"
-  "fuzz|asan||build|file"
-  "tidy|native||build|none"
-  "native-unit|asan||light|ctest"
+  "asan|web||build|none|half all"
+  "fuzz|asan||build|file|1 half"
+  "tidy|native||build|none|half all"
+  "native-unit|asan||build|ctest|half all"
   # The sanitized tests start the plain build's program; their pages answer within deadlines, so
-  # they too run with cores to spare.
-  "native-integration|native asan||window|ctest"
-  "webdriver|native||window|file"
-  "clock-matrix-webdriver|native||window|file"
-  "e2e|web||browser|file"
+  # they too run with cores to spare. CTest runs them one at a time.
+  "native-integration|native asan||window|ctest|1 2"
+  "webdriver|native||window|file|1 all"
+  "clock-matrix-webdriver|native||window|file|1 all"
   # Two Chromium runners at once would share the test pages' prepared dependencies.
-  "clock-matrix-e2e|web|e2e|browser|file"
+  "clock-matrix-e2e|web|e2e|browser|file|1 all grows"
 )
 
 declare -A inputs_of=() after_of=() kind_of=() counts_of=() state=() pid_of=() started=() ended=()
+declare -A least_of=() most_of=() grows_of=() share_of=() first_share_of=() share_file_of=()
 order=()
+
+# A share's bound in cores: a number, "half" or "all", never more than the pool.
+cores_of() {
+  local n
+  case "$1" in
+    all) n=$cores ;;
+    half) n=$half ;;
+    *) n=$1 ;;
+  esac
+  echo $((n < cores ? n : cores))
+}
+
 for row in "${stage_table[@]}"; do
-  IFS='|' read -r name inputs after kind counts <<<"$row"
+  IFS='|' read -r name inputs after kind counts share <<<"$row"
+  read -r least most grows <<<"$share"
   order+=("$name")
   inputs_of[$name]=$inputs
   after_of[$name]=$after
   kind_of[$name]=$kind
   counts_of[$name]=$counts
+  least_of[$name]=$(cores_of "$least")
+  most_of[$name]=$(cores_of "$most")
+  grows_of[$name]=${grows:-}
   state[$name]=pending
 done
 if [ "$#" -gt 0 ]; then
@@ -63,8 +117,13 @@ fi
 
 rm -rf "$logs"
 mkdir -p "$logs"
+logs=$(cd "$logs" && pwd)
 clock_start=$(date +%s)
-now() { echo $(($(date +%s) - clock_start)); }
+# The plan keeps a clock of its own, moved on to each stand-in stage's end.
+plan_clock=0
+now() {
+  if $plan; then echo "$plan_clock"; else echo $(($(date +%s) - clock_start)); fi
+}
 
 count_of_kind() {
   local kind=$1 status=$2 name n=0
@@ -74,42 +133,27 @@ count_of_kind() {
   echo "$n"
 }
 
-# Browser suites time out on a crowded machine: one at a time while builds run, two at once
-# after them. Up to four cores, at most two builds run together: each already uses every core
-# (JOBS), and more would only crowd out the browser suite that runs beside them.
 # The real program gives up on a window not shown in time (its own rule, which the tests keep), so
 # a window suite runs alone: never beside a build, a Chromium suite or another window suite (a
 # Chromium suite beside it was enough, on a loaded machine, for a call window to miss its time).
-# Nothing heavy starts while it runs.
-browser_room() {
-  local browsers windows
-  browsers=$(count_of_kind browser running)
-  windows=$(count_of_kind window running)
-  if [ "$windows" -gt 0 ]; then
-    false
-  elif [ "$(count_of_kind build running)" -gt 0 ]; then
-    [ "$browsers" -lt 1 ]
-  else
-    [ "$browsers" -lt 2 ]
-  fi
-}
+# Nothing starts while it runs.
+browser_room() { [ "$(count_of_kind window running)" -eq 0 ]; }
 
 window_room() {
-  local browsers
-  browsers=$(count_of_kind browser running)
-  [ "$(count_of_kind build running)" -eq 0 ] && [ "$(count_of_kind window running)" -eq 0 ] &&
-    [ "$browsers" -eq 0 ]
+  local name
+  for name in "${order[@]}"; do
+    if [ "${state[$name]}" = running ]; then return 1; fi
+  done
 }
 
-build_room() {
-  [ "$(count_of_kind window running)" -eq 0 ] &&
-    { [ "$cores" -gt 4 ] || [ "$(count_of_kind build running)" -lt 2 ]; }
-}
+build_room() { [ "$(count_of_kind window running)" -eq 0 ]; }
 
-# The Vitest stage's workers: its share of the cores beside the builds and suites that run with
-# it (half of them, at least two). Workers that cannot start within Vitest's fixed time fail
-# their files, so they must not outnumber what the machine gives them.
-vitest_workers=$((cores / 2 > 2 ? cores / 2 : 2))
+# Cores of the pool no running stage holds.
+free_cores() {
+  local name held=0
+  for name in "${!share_of[@]}"; do held=$((held + share_of[$name])); done
+  echo $((cores - held))
+}
 
 # ready, waiting, or blocked (an input failed or was blocked).
 readiness() {
@@ -129,24 +173,89 @@ readiness() {
   echo ready
 }
 
+# The environment that sizes a stage to its share of N cores.
+share_environment() {
+  local name=$1 n=$2
+  local files=$((n / 2 > 1 ? n / 2 : 1))
+  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$n WEBDRIVER_JOBS=$files FUZZ_JOBS=$n"
+}
+
+# The jobs a stage runs with, for the log: what its share means to it.
+share_meaning() {
+  local name=$1 n=$2
+  case "$name" in
+    deps) echo "npm ci" ;;
+    web) echo "one Vite build" ;;
+    format-check) echo "clang-format -P $n" ;;
+    native | asan) echo "ninja -j $n" ;;
+    tidy) echo "clang-tidy $n at once" ;;
+    web-check) echo "Vitest $n workers" ;;
+    fuzz) echo "$n fuzz targets at once" ;;
+    native-unit) echo "ctest -j $n" ;;
+    native-integration) echo "ctest, one test at a time" ;;
+    e2e | clock-matrix-e2e) echo "$n Chromium files at once" ;;
+    webdriver | clock-matrix-webdriver) echo "$((n / 2 > 1 ? n / 2 : 1)) WebDriver files at once" ;;
+    *) echo "$n" ;;
+  esac
+}
+
+# The plan's stand-in of a stage: a rough length in seconds of a run on its share (the CPU
+# seconds of a full run on eight cores over the share, or the suite's own length).
+plan_seconds() {
+  local name=$1 n=$2
+  case "$name" in
+    deps) echo 40 ;;
+    format-check) echo 30 ;;
+    web) echo 60 ;;
+    native) echo $((600 / n + 60)) ;;
+    asan) echo $((800 / n + 60)) ;;
+    tidy) echo $((1500 / n + 30)) ;;
+    web-check) echo $((1200 / n + 300)) ;;
+    fuzz) echo $((((7 + n - 1) / n) * 30 + 20)) ;;
+    native-unit) echo $((360 / n + 20)) ;;
+    native-integration) echo 200 ;;
+    e2e) echo $((6000 / n + 200)) ;;
+    clock-matrix-e2e) echo $((1500 / n + 100)) ;;
+    webdriver) echo $((1400 / n + 100)) ;;
+    clock-matrix-webdriver) echo $((800 / n + 60)) ;;
+    *) echo 10 ;;
+  esac
+}
+
 start_stage() {
-  local name=$1
+  local name=$1 n=$2
   state[$name]=running
   started[$name]=$(now)
+  share_of[$name]=$n
+  first_share_of[$name]=$n
   : >"$logs/$name.counts"
+  # A stage that grows reads its share again from this file before it starts more work.
+  share_file_of[$name]=$logs/$name.share
+  echo "$n" >"${share_file_of[$name]}"
+  local environment
+  read -ra environment < <(share_environment "$name" "$n")
+  echo "test stages: $name started at $(now) s with $n of $cores cores ($(share_meaning "$name" "$n"))"
+  if $plan; then
+    plan_end[$name]=$((plan_clock + $(plan_seconds "$name" "$n")))
+    : >"$logs/$name.log"
+    pid_of[$name]=plan
+    return
+  fi
   # The compilers yield to the suites beside them, whose cases run against the clock.
   local priority=()
   case "$name" in native | asan | fuzz | tidy) priority=(nice -n 10) ;; esac
-  # A session of its own, so an interrupted run can stop the stage's whole process tree.
-  TAVLO_TEST_COUNTS=$PWD/$logs/$name.counts TAVLO_TEST_WORKERS=$vitest_workers \
+  # A session of its own, so an interrupted run can stop the stage's whole process tree. JOBS on
+  # the command line, so a JOBS given to the outer make does not override the share.
+  env "${environment[@]}" TAVLO_TEST_COUNTS="$logs/$name.counts" \
+    TAVLO_STAGE_SHARE_FILE="${share_file_of[$name]}" \
     setsid /usr/bin/time -f '%e %U %S' -o "$logs/$name.time" \
-    "${priority[@]}" "${make_command[@]}" "$name" >"$logs/$name.log" 2>&1 </dev/null &
+    "${priority[@]}" "${make_command[@]}" "JOBS=$n" "$name" >"$logs/$name.log" 2>&1 </dev/null &
   pid_of[$name]=$!
-  echo "test stages: $name started at $(now) s"
 }
+declare -A plan_end=()
 
 start_ready_stages() {
-  local name
+  local name free least room
   for name in "${order[@]}"; do
     [ "${state[$name]}" = pending ] || continue
     case "$(readiness "$name")" in
@@ -156,32 +265,81 @@ start_ready_stages() {
         ;;
       ready)
         case "${kind_of[$name]}" in
-          browser) if browser_room; then start_stage "$name"; fi ;;
-          window) if window_room; then start_stage "$name"; fi ;;
-          build) if build_room; then start_stage "$name"; fi ;;
-          *) start_stage "$name" ;;
+          browser) room=browser_room ;;
+          window) room=window_room ;;
+          build) room=build_room ;;
+          *) room=true ;;
         esac
+        $room || continue
+        free=$(free_cores)
+        least=${least_of[$name]}
+        if [ "$free" -ge "$least" ]; then
+          start_stage "$name" "$((free < most_of[$name] ? free : most_of[$name]))"
+        fi
         ;;
     esac
   done
 }
 
-finish_one() {
-  local pid status=0 name candidate
-  wait -n -p pid "${pid_of[@]}" || status=$?
-  for candidate in "${!pid_of[@]}"; do
-    if [ "${pid_of[$candidate]}" = "$pid" ]; then name=$candidate; fi
+# Cores no stage can start with go to the running stages that grow, while no stage that could
+# start is waiting for them (a window suite waits for the Chromium suites to end, which this
+# only hastens).
+grow_running_stages() {
+  local name free more
+  for name in "${order[@]}"; do
+    if [ "${state[$name]}" = pending ] && [ "${kind_of[$name]}" != window ] &&
+      [ "$(readiness "$name")" = ready ]; then
+      return 0
+    fi
   done
-  unset "pid_of[$name]"
+  for name in "${order[@]}"; do
+    [ "${state[$name]}" = running ] && [ -n "${grows_of[$name]}" ] || continue
+    free=$(free_cores)
+    [ "$free" -gt 0 ] || return 0
+    more=$((cores - share_of[$name]))
+    more=$((more < free ? more : free))
+    [ "$more" -gt 0 ] || continue
+    if $plan; then
+      # What is left of the stand-in's length, spread over its larger share.
+      plan_end[$name]=$((plan_clock + (plan_end[$name] - plan_clock) * share_of[$name] /
+        (share_of[$name] + more)))
+    fi
+    share_of[$name]=$((share_of[$name] + more))
+    echo "${share_of[$name]}" >"${share_file_of[$name]}.new"
+    mv "${share_file_of[$name]}.new" "${share_file_of[$name]}"
+    echo "test stages: $name grows to ${share_of[$name]} of $cores cores at $(now) s" \
+      "($(share_meaning "$name" "${share_of[$name]}"))"
+  done
+}
+
+finish_one() {
+  local pid status=0 name='' candidate
+  if $plan; then
+    for candidate in "${!pid_of[@]}"; do
+      if [ -z "$name" ] || [ "${plan_end[$candidate]}" -lt "${plan_end[$name]}" ]; then
+        name=$candidate
+      fi
+    done
+    plan_clock=${plan_end[$name]}
+  else
+    wait -n -p pid "${pid_of[@]}" || status=$?
+    for candidate in "${!pid_of[@]}"; do
+      if [ "${pid_of[$candidate]}" = "$pid" ]; then name=$candidate; fi
+    done
+  fi
+  unset "pid_of[$name]" "share_of[$name]"
   ended[$name]=$(now)
   if [ "$status" -eq 0 ]; then state[$name]=passed; else state[$name]=failed; fi
   echo "══ $name: ${state[$name]} after $((ended[$name] - started[$name])) s ($logs/$name.log)"
-  cat "$logs/$name.log"
-  echo "══ end of $name"
+  if ! $plan; then
+    cat "$logs/$name.log"
+    echo "══ end of $name"
+  fi
 }
 
 stop_all() {
   local pid
+  stop_sampler
   for pid in "${pid_of[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
@@ -205,13 +363,53 @@ stage_counts() {
   echo "$passed $failed"
 }
 
+# The one-minute load average every 10 s, "SECOND LOAD" a line, into load-average.txt.
+sampler=''
+start_sampler() {
+  (
+    while :; do
+      read -r load _ </proc/loadavg
+      echo "$(now) $load"
+      sleep 10
+    done
+  ) >"$logs/load-average.txt" 2>/dev/null </dev/null &
+  sampler=$!
+}
+stop_sampler() {
+  if [ -n "$sampler" ]; then
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    sampler=''
+  fi
+}
+
+# "MAXIMUM MEDIAN SAMPLES" of the sampled load average.
+load_summary() {
+  sort -g -k2,2 "$logs/load-average.txt" | awk '
+    { load[NR] = $2 }
+    END {
+      if (NR == 0) { print "- - 0"; exit }
+      median = NR % 2 ? load[(NR + 1) / 2] : (load[NR / 2] + load[NR / 2 + 1]) / 2
+      printf "%.2f %.2f %d\n", load[NR], median, NR
+    }'
+}
+
 print_table() {
-  local name wall user sys passed failed cpu total_cpu=0
-  printf '\n%-24s %-8s %7s %7s %7s %7s %8s\n' stage result wall cpu start end tests
+  local name wall user sys passed failed cpu total_cpu=0 share
+  printf '\n%-24s %-8s %9s %7s %7s %7s %7s %8s\n' stage result share wall cpu start end tests
   for name in "${order[@]}"; do
     if [ "${state[$name]}" = skipped ]; then continue; fi
-    wall=- cpu=- passed='' failed=''
-    if [ -s "$logs/$name.time" ]; then
+    wall=- cpu=- passed='' failed='' share=-
+    if [ -n "${first_share_of[$name]:-}" ]; then
+      share=${first_share_of[$name]}
+      # A stage that grew: the share it started with, and the one it ended with.
+      if [ -s "$logs/$name.share" ] && [ "$(cat "$logs/$name.share")" != "$share" ]; then
+        share="$share->$(cat "$logs/$name.share")"
+      fi
+    fi
+    if $plan; then
+      if [ -n "${ended[$name]:-}" ]; then wall=$((ended[$name] - started[$name])); fi
+    elif [ -s "$logs/$name.time" ]; then
       read -r wall user sys < <(tail -n 1 "$logs/$name.time")
       wall=$(printf '%.0f' "$wall")
       cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
@@ -224,21 +422,36 @@ print_table() {
       total_passed=$((total_passed + passed))
       total_failed=$((total_failed + failed))
     fi
-    printf '%-24s %-8s %7s %7s %7s %7s %8s\n' "$name" "${state[$name]}" "$wall" "$cpu" \
-      "${started[$name]:--}" "${ended[$name]:--}" "$tests"
+    printf '%-24s %-8s %9s %7s %7s %7s %7s %8s\n' "$name" "${state[$name]}" "$share" "$wall" \
+      "$cpu" "${started[$name]:--}" "${ended[$name]:--}" "$tests"
   done
-  printf '%-24s %-8s %7s %7s %7s %7s %8s\n' total '' "$(now)" "$total_cpu" 0 "$(now)" \
-    "$total_passed/$total_failed"
+  if $plan; then total_cpu=-; fi
+  printf '%-24s %-8s %9s %7s %7s %7s %7s %8s\n' total '' "$cores" "$(now)" "$total_cpu" 0 \
+    "$(now)" "$total_passed/$total_failed"
   echo "(seconds: wall and CPU time (user+sys) of each stage, its start and end in the run, and" \
-    "of the whole run; tests passed/failed; $cores cores; logs in $logs/)"
+    "of the whole run; share: the cores of the pool it ran with; tests passed/failed; $cores" \
+    "cores; logs in $logs/)"
+  if ! $plan; then
+    local maximum median samples
+    read -r maximum median samples < <(load_summary)
+    echo "load average (1 min, $samples samples 10 s apart, $logs/load-average.txt):" \
+      "maximum $maximum, median $median, on $cores cores (1.5 x cores: $((cores * 3 / 2)))"
+  fi
 }
 
-echo "test stages: $cores cores; each stage's log in $logs/, printed whole when it ends"
+if $plan; then
+  echo "test stages: the plan on $cores cores (nothing runs; lengths are a rough model)"
+else
+  echo "test stages: $cores cores; each stage's log in $logs/, printed whole when it ends"
+  start_sampler
+fi
 while :; do
   start_ready_stages
+  grow_running_stages
   if [ "${#pid_of[@]}" -eq 0 ]; then break; fi
   finish_one
 done
+stop_sampler
 
 total_passed=0
 total_failed=0

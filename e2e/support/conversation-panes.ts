@@ -6,6 +6,7 @@ import { afterEach, beforeEach, expect } from 'vitest';
 import type { StandInControl } from '../stand-in/control';
 import { signedInBuiltClientContext } from './built-client';
 import { pressOnHover } from './hover-toolbar';
+import { drawnAtFoot } from './virtual-list';
 import { useSuiteBrowser } from './suite-browser';
 
 export const WAIT = { timeout: 15_000 };
@@ -93,26 +94,14 @@ export function useConversationPanes(
 
   /** The row of a message, scrolling the timeline down to it. */
   async function rowAtFoot(id: string): Promise<Locator> {
-    const target = row(id);
-    await expect
-      .poll(
-        async () => {
-          await timeline().evaluate((element) => {
-            const inner = element.querySelector('[data-virtuoso-scroller]') ?? element;
-            inner.scrollTop = inner.scrollHeight;
-            element.scrollTop = element.scrollHeight;
-          });
-          return target.count();
-        },
-        { timeout: 20_000 },
-      )
-      .toBe(1);
+    const target = await drawnAtFoot(timeline(), row(id));
     await target.scrollIntoViewIfNeeded();
     return target;
   }
 
+  /** Opens a thread by its root's reply counter, the root scrolled into the drawn rows first. */
   async function openThreadByCounter(rootId: string): Promise<void> {
-    await row(rootId).locator('.message-thread-count').click();
+    await (await rowAtFoot(rootId)).locator('.message-thread-count').click();
     await threadPane().waitFor(WAIT);
   }
 

@@ -26,10 +26,13 @@ describe('malformed service times', () => {
     await page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await page.waitFor('#conversation-heading', 'Oila');
     const row = `.message-virtuoso article[data-message-id="${data.messageId}"]`;
-    // One read finds the row and its text: the list may draw its rows anew while it settles.
+    // One read finds the row and its text: the list may draw its rows anew while it settles,
+    // and may open with the newest message below its drawn rows, so each read scrolls to the foot.
     await page.waitForValue(
       'the message without a time in the timeline',
-      `const message = document.querySelector(${JSON.stringify(row)});
+      `const scroller = document.querySelector('.message-virtuoso');
+       if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;
+       const message = document.querySelector(${JSON.stringify(row)});
        return message !== null && message.textContent.includes('Vaqti buzilgan xabar');`,
       true,
     );
