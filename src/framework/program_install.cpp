@@ -184,15 +184,8 @@ Result<void> extract_entry(archive* reader, archive_entry* entry, const ArchiveS
 // Named with this process's pid, so a start's clean-up leaves it alone while the install runs.
 Result<std::filesystem::path> make_sibling_directory(const std::filesystem::path& directory,
                                                      std::string_view infix) {
-  auto pattern =
-      (directory.parent_path() / ("." + directory.filename().string() + std::string(infix) +
-                                  std::to_string(::getpid()) + "-XXXXXX"))
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return fail("cannot create a directory beside " + directory.string() + ": " +
-                errno_text(errno));
-  }
-  return std::filesystem::path(pattern);
+  return make_marked_directory(directory.parent_path(),
+                               "." + directory.filename().string() + std::string(infix));
 }
 
 // Swaps the staged tree in; the answer is where the previous installation now is.
@@ -217,28 +210,6 @@ Result<std::filesystem::path> swap_in(const std::filesystem::path& staged,
     return fail("cannot move the update into place: " + errno_text(error));
   }
   return previous;
-}
-
-// A name that make_sibling_directory gives beside an installation.
-struct SiblingName {
-  std::optional<pid_t> writer;  // none in the names of builds that did not mark them
-};
-
-// The sibling name `name` is beside `directory` with `infix`, if it is one.
-std::optional<SiblingName> sibling_name(std::string_view name,
-                                        const std::filesystem::path& directory,
-                                        std::string_view infix) {
-  const auto prefix = "." + directory.filename().string() + std::string(infix);
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const auto tail = name.substr(prefix.size());
-  if (const auto writer = writer_of_marked_tail(tail)) return SiblingName{writer};
-  constexpr std::size_t kUniqueLength = 6;  // the "XXXXXX" that mkdtemp fills
-  const bool unmarked =
-      tail.size() == kUniqueLength && std::all_of(tail.begin(), tail.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      });
-  if (unmarked) return SiblingName{};
-  return std::nullopt;
 }
 
 // The regular files in a tree, links not followed; nullopt when it cannot be read whole.
@@ -427,25 +398,9 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
 void remove_interrupted_updates(const InstallTarget& target) {
   const auto directory = normal_directory(target.directory);
   if (!read_release_record(directory)) return;
-  std::error_code error;
-  std::vector<std::filesystem::path> leftovers;
-  for (const auto& entry : std::filesystem::directory_iterator(directory.parent_path(), error)) {
-    const auto name = entry.path().filename().string();
-    auto sibling = sibling_name(name, directory, kStagingInfix);
-    if (!sibling) sibling = sibling_name(name, directory, kPreviousInfix);
-    if (!sibling) continue;
-    // An install still at work (its pid is in the name) keeps its trees.
-    if (sibling->writer && !left_behind(entry, *sibling->writer)) continue;
-    struct stat found {};
-    if (::lstat(entry.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
-        found.st_uid == ::getuid()) {
-      leftovers.push_back(entry.path());
-    }
-  }
-  for (const auto& leftover : leftovers) {
-    std::error_code ignored;
-    std::filesystem::remove_all(leftover, ignored);
-  }
+  const auto name = "." + directory.filename().string();
+  remove_left_directories(directory.parent_path(), name + std::string(kStagingInfix));
+  remove_left_directories(directory.parent_path(), name + std::string(kPreviousInfix));
 }
 
 }  // namespace tavlo::framework
