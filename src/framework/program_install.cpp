@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,36 @@ std::optional<std::size_t> count_files(const std::filesystem::path& root) {
   return count;
 }
 
+// Held from an install's last check of the installed version through its swap, so two installs
+// in two processes cannot both pass the check and let the last swap win. The lock is on the folder
+// that holds the installation: it stays where it is through the swap, and no lock file is left
+// beside the program.
+Result<FileDescriptor> lock_installation(const std::filesystem::path& directory) {
+  const auto path = directory.parent_path();
+  FileDescriptor lock(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock) return fail("cannot lock " + path.string() + ": " + errno_text(errno));
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return fail("cannot lock " + path.string() + ": " + errno_text(errno));
+  }
+  return lock;
+}
+
+// The installed release must be this application's, older than the update and than the running
+// program.
+Result<void> check_installed(const std::filesystem::path& directory,
+                             const ArchiveExpectation& expected) {
+  const auto installed = read_release_record(directory);
+  if (!installed || installed->identifier != expected.identifier) {
+    return fail("the program in " + directory.string() +
+                " was not installed in a way that lets it update itself");
+  }
+  if (compare_versions(expected.version, expected.running) <= 0 ||
+      compare_versions(expected.version, installed->version) <= 0) {
+    return fail("the update is not newer than the installed version " + installed->version_text);
+  }
+  return {};
+}
+
 std::filesystem::path normal_directory(const std::filesystem::path& path) {
   auto normal = std::filesystem::absolute(path).lexically_normal();
   if (normal.filename().empty()) normal = normal.parent_path();
@@ -344,15 +375,7 @@ Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path
 Result<void> install_program_archive(const ArchiveFile& archive, const InstallTarget& target,
                                      const ArchiveExpectation& expected) {
   const auto directory = normal_directory(target.directory);
-  const auto installed = read_release_record(directory);
-  if (!installed || installed->identifier != expected.identifier) {
-    return fail("the program in " + directory.string() +
-                " was not installed in a way that lets it update itself");
-  }
-  if (compare_versions(expected.version, expected.running) <= 0 ||
-      compare_versions(expected.version, installed->version) <= 0) {
-    return fail("the update is not newer than the installed version " + installed->version_text);
-  }
+  TRY_VOID(check_installed(directory, expected));
 
   const auto staged = TRY(make_sibling_directory(directory, kStagingInfix));
   TreeRemover remove(staged);
@@ -388,7 +411,13 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
     FileDescriptor staged_dir(::open(staged.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (staged_dir) (void)::syncfs(staged_dir.get());
   }
-  const auto previous = TRY(swap_in(staged, directory));
+  std::filesystem::path previous;
+  {
+    // Another install may have swapped in its update while this one unpacked.
+    const auto lock = TRY(lock_installation(directory));
+    TRY_VOID(check_installed(directory, expected));
+    previous = TRY(swap_in(staged, directory));
+  }
   remove.reset(previous);
   // Best effort: the new program is in place and runs either way.
   (void)sync_directory(directory.parent_path());
