@@ -124,6 +124,39 @@ describe('message row reactions', () => {
     await palov.getByRole('button', { name: '🎉 reaksiyasi, 1 kishi' }).waitFor(WAIT);
   });
 
+  // Enter on a quick reaction disabled it while the reaction was sent, which dropped the focus (and
+  // the hover toolbar with it) to the body.
+  it('Enter on a quick reaction keeps the focus on it while the reaction is sent', async () => {
+    await standIn.script({ method: 'POST', path: '/chat/messages/*/reactions', delayMs: 3000 });
+    const palov = row('Men palov olib kelaman.');
+    const focused = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        if (active === null || active === document.body) return 'body';
+        return active.getAttribute('aria-label') ?? active.localName;
+      });
+    await palov.focus();
+    await palov.getByRole('button', { name: '👍 reaksiyasi', exact: true }).focus(WAIT);
+    await page.keyboard.press('Enter');
+    // While it is sent (its controls marked unavailable, or disabled as they were), and after.
+    await page.waitForFunction(
+      () =>
+        document.querySelector(
+          '.message-quick-reaction[aria-disabled="true"], .message-quick-reaction:disabled',
+        ) !== null,
+      null,
+      WAIT,
+    );
+    expect(await focused()).toBe('👍 reaksiyasi');
+    await expect.poll(() => reactionRequests(), WAIT).toEqual(['POST /reactions']);
+    await page.waitForFunction(
+      () => document.querySelector('.message-quick-reaction[aria-disabled="true"]') === null,
+      null,
+      WAIT,
+    );
+    expect(await focused()).toBe('👍 reaksiyasi');
+  });
+
   it('shows a refused reaction and repeats it with "Qayta urinish"', async () => {
     await standIn.script({
       method: 'POST',

@@ -220,6 +220,42 @@ describe('the screens around a call', { timeout: 420_000 }, () => {
     ]);
   });
 
+  // The lobby opened on the body, and Enter on "Qo'ng'iroq qilish" or on "Bekor qilish" dropped
+  // the focus to the body as the control went away.
+  it('the keyboard carries a call from the lobby to its end, the focus never on the body', async () => {
+    const a = await users.page('u-aziz', { prejoin: true });
+    const focused = () =>
+      a.evaluate(() => {
+        const active = document.activeElement;
+        if (active === null || active === document.body) return 'body';
+        return active.getAttribute('aria-label') ?? active.textContent;
+      });
+    await callDilnoza(a);
+    const lobby = a.getByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
+    await lobby.getByText('Dilnoza Yusupova').waitFor(WAIT);
+    await expect.poll(focused, WAIT).toBe("Qo'ng'iroq qilish");
+    await a.keyboard.press('Enter');
+    await expect.poll(() => status(a).textContent(), WAIT).toBe('Chaqiruv yuborildi…');
+    await expect.poll(focused, WAIT).toBe('Bekor qilish');
+    await a.keyboard.press('Enter');
+    // Read in the first frame without the button: the ended screen closes itself soon after.
+    const afterEnd = await a.waitForFunction(
+      () => {
+        const buttons = [...document.querySelectorAll('button')];
+        if (buttons.some((button) => button.getAttribute('aria-label') === 'Bekor qilish')) {
+          return false;
+        }
+        const active = document.activeElement;
+        if (active === null || active === document.body) return 'body';
+        return active.getAttribute('aria-label') ?? '';
+      },
+      null,
+      WAIT,
+    );
+    expect(await afterEnd.jsonValue()).toBe("Tavlo qo'ng'irog'i");
+    await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
+  });
+
   it.each([
     ['opening', { windowOpen: false, opening: true, error: null }, "Qo'ng'iroq oynasi ochilmoqda"],
     ['open elsewhere', { windowOpen: true, opening: false, error: null }, "Oynaga o'tish"],

@@ -27,6 +27,12 @@ describe('one-to-one call window', () => {
     const { page } = app;
     const shell = (key: string, args: Record<string, unknown> = {}) => invokeShell(page, key, args);
     const main = (await page.session.windowHandles())[0];
+    const focusedLabel = async () =>
+      String(
+        await page.session.execute(
+          "const a = document.activeElement; return a === null || a === document.body ? 'body' : a.getAttribute('aria-label') ?? '';",
+        ),
+      );
 
     const rung = (await standIn().ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
     await waitUntil('the call window', async () => {
@@ -52,6 +58,11 @@ describe('one-to-one call window', () => {
     if (callHandle !== undefined) {
       await page.session.switchToWindow(callHandle);
       await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
+      // The keyboard starts on the answer, and moves to the hang-up once the answer is gone.
+      await waitUntil(
+        'the focus on the answer',
+        async () => (await focusedLabel()) === "Javob: Qo'ng'iroqni qabul qilish",
+      );
       await page.screenshot('person-call-window-ringing');
       await page.clickButton("Javob: Qo'ng'iroqni qabul qilish");
       await waitUntil('the answer at the service', () => posted(`/calls/${rung.id}/accept`));
@@ -64,6 +75,10 @@ describe('one-to-one call window', () => {
         script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
       });
       await page.waitFor('.person-call-overlay[data-phase="active"]');
+      await waitUntil(
+        'the focus on the hang-up',
+        async () => (await focusedLabel()) === 'Yakunlash',
+      );
       // The running time shows once the call is active.
       await waitUntil('the call timer', async () =>
         /^\d{2}:\d{2}/.test(

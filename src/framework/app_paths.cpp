@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/file_descriptor.hpp"
 #include "framework/system_error.hpp"
@@ -31,6 +33,19 @@ constexpr std::size_t kPidDigitsMax = 10;
 
 bool is_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What a name made by make_marked_directory with some prefix ends in.
+struct MarkedTail {
+  std::optional<pid_t> writer;  // none in the names of builds that did not mark them
+};
+
+std::optional<MarkedTail> marked_tail(std::string_view tail) {
+  if (const auto writer = writer_of_marked_tail(tail)) return MarkedTail{writer};
+  if (tail.size() == kTemporaryUniqueLength && std::all_of(tail.begin(), tail.end(), is_alnum)) {
+    return MarkedTail{};
+  }
+  return std::nullopt;
 }
 
 // Whether a process with this pid exists, whoever owns it.
@@ -54,6 +69,37 @@ std::optional<pid_t> writer_of_marked_tail(std::string_view tail) {
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   if (parsed.ec != std::errc() || pid <= 0 || pid > INT_MAX) return std::nullopt;
   return static_cast<pid_t>(pid);
+}
+
+Result<std::filesystem::path> make_marked_directory(const std::filesystem::path& parent,
+                                                    std::string_view prefix) {
+  auto pattern = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return fail(os_failure("cannot create a directory in", parent));
+  }
+  return std::filesystem::path(pattern);
+}
+
+void remove_left_directories(const std::filesystem::path& parent, std::string_view prefix) {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+    const auto name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const auto tail = marked_tail(std::string_view(name).substr(prefix.size()));
+    if (!tail) continue;
+    // A process still at work (its pid is in the name) keeps its directory.
+    if (tail->writer && !left_behind(entry, *tail->writer)) continue;
+    struct stat found {};
+    if (::lstat(entry.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
+        found.st_uid == ::getuid()) {
+      leftovers.push_back(entry.path());
+    }
+  }
+  for (const auto& leftover : leftovers) {
+    std::error_code ignored;
+    std::filesystem::remove_all(leftover, ignored);
+  }
 }
 
 bool left_behind(const std::filesystem::directory_entry& entry, pid_t writer) {

@@ -49,6 +49,17 @@ inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 // older than kStaleTemporaryAge. A writer at work keeps it alive for every other process.
 [[nodiscard]] bool left_behind(const std::filesystem::directory_entry& entry, pid_t writer);
 
+// Makes the directory `parent`/`prefix` + "<this process's pid>-XXXXXX", readable by this user
+// only, so a later start can tell it from one a process still at work holds.
+[[nodiscard]] Result<std::filesystem::path> make_marked_directory(
+    const std::filesystem::path& parent, std::string_view prefix);
+
+// Removes what processes left behind in `parent` of the directories made by
+// make_marked_directory with `prefix`: those of this user whose writer is left_behind, and those
+// of builds that named them `prefix` + "XXXXXX" without the pid. Nothing else is touched (no link,
+// no file, no other name); what cannot be removed stays for a later start.
+void remove_left_directories(const std::filesystem::path& parent, std::string_view prefix);
+
 // The pid of the writer when `file_name` is a temporary of write_file_atomically; nullopt for
 // every other name.
 [[nodiscard]] std::optional<pid_t> temporary_writer(std::string_view file_name);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "framework/app_paths.hpp"
 #include "framework/file_descriptor.hpp"
 
 namespace tavlo::framework {
@@ -112,9 +113,9 @@ bool rule_store_writable(const std::filesystem::path& dir) {
 
 std::optional<PrivateDirectory> PrivateDirectory::make(const std::filesystem::path& parent,
                                                        std::string_view prefix) {
-  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-  return PrivateDirectory(std::filesystem::path(pattern));
+  auto path = make_marked_directory(parent, prefix);
+  if (!path) return std::nullopt;
+  return PrivateDirectory(std::move(path.value()));
 }
 
 PrivateDirectory::PrivateDirectory(PrivateDirectory&& other) noexcept
@@ -141,6 +142,8 @@ void PrivateDirectory::remove() {
 
 PrivateRuleStore obtain_rule_list(std::shared_ptr<RuleListStore> store, RuleListPlaces places,
                                   std::string rules, std::function<void(bool held)> done) {
+  // The stores of programs killed before they could empty them.
+  remove_left_directories(places.private_parent, places.private_prefix);
   const bool cache_writable = rule_store_writable(places.cache);
   auto attempt = std::make_shared<Attempt>();
   attempt->store = std::move(store);

@@ -52,7 +52,8 @@ enum class RuleListStep { CompileIntoCache, LoadFromCache, CompileIntoPrivateSto
 // A directory of this process alone, removed with everything in it when this object goes.
 class PrivateDirectory {
  public:
-  // Made under `parent` as `<prefix>XXXXXX`, readable by this user only; empty when it cannot be.
+  // Made under `parent` as `<prefix><pid>-XXXXXX` (make_marked_directory), readable by this user
+  // only; empty when it cannot be.
   [[nodiscard]] static std::optional<PrivateDirectory> make(const std::filesystem::path& parent,
                                                             std::string_view prefix);
   PrivateDirectory(PrivateDirectory&& other) noexcept;
@@ -82,7 +83,9 @@ struct RuleListPlaces {
 using PrivateRuleStore = std::shared_ptr<std::optional<PrivateDirectory>>;
 
 // Gets `rules` held by `store` through the steps above; `done(held)` is called once, on the main
-// loop. The private store, when one is made, stays until the answer's owner empties it.
+// loop. The private store, when one is made, stays until the answer's owner empties it. First
+// removes the private stores that programs killed before emptying them left
+// (remove_left_directories).
 PrivateRuleStore obtain_rule_list(std::shared_ptr<RuleListStore> store, RuleListPlaces places,
                                   std::string rules, std::function<void(bool held)> done);
 

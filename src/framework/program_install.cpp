@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,15 +185,8 @@ Result<void> extract_entry(archive* reader, archive_entry* entry, const ArchiveS
 // Named with this process's pid, so a start's clean-up leaves it alone while the install runs.
 Result<std::filesystem::path> make_sibling_directory(const std::filesystem::path& directory,
                                                      std::string_view infix) {
-  auto pattern =
-      (directory.parent_path() / ("." + directory.filename().string() + std::string(infix) +
-                                  std::to_string(::getpid()) + "-XXXXXX"))
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return fail("cannot create a directory beside " + directory.string() + ": " +
-                errno_text(errno));
-  }
-  return std::filesystem::path(pattern);
+  return make_marked_directory(directory.parent_path(),
+                               "." + directory.filename().string() + std::string(infix));
 }
 
 // Swaps the staged tree in; the answer is where the previous installation now is.
@@ -219,28 +213,6 @@ Result<std::filesystem::path> swap_in(const std::filesystem::path& staged,
   return previous;
 }
 
-// A name that make_sibling_directory gives beside an installation.
-struct SiblingName {
-  std::optional<pid_t> writer;  // none in the names of builds that did not mark them
-};
-
-// The sibling name `name` is beside `directory` with `infix`, if it is one.
-std::optional<SiblingName> sibling_name(std::string_view name,
-                                        const std::filesystem::path& directory,
-                                        std::string_view infix) {
-  const auto prefix = "." + directory.filename().string() + std::string(infix);
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const auto tail = name.substr(prefix.size());
-  if (const auto writer = writer_of_marked_tail(tail)) return SiblingName{writer};
-  constexpr std::size_t kUniqueLength = 6;  // the "XXXXXX" that mkdtemp fills
-  const bool unmarked =
-      tail.size() == kUniqueLength && std::all_of(tail.begin(), tail.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      });
-  if (unmarked) return SiblingName{};
-  return std::nullopt;
-}
-
 // The regular files in a tree, links not followed; nullopt when it cannot be read whole.
 std::optional<std::size_t> count_files(const std::filesystem::path& root) {
   std::error_code error;
@@ -253,6 +225,36 @@ std::optional<std::size_t> count_files(const std::filesystem::path& root) {
   }
   if (error) return std::nullopt;
   return count;
+}
+
+// Held from an install's last check of the installed version through its swap, so two installs
+// in two processes cannot both pass the check and let the last swap win. The lock is on the folder
+// that holds the installation: it stays where it is through the swap, and no lock file is left
+// beside the program.
+Result<FileDescriptor> lock_installation(const std::filesystem::path& directory) {
+  const auto path = directory.parent_path();
+  FileDescriptor lock(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock) return fail("cannot lock " + path.string() + ": " + errno_text(errno));
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return fail("cannot lock " + path.string() + ": " + errno_text(errno));
+  }
+  return lock;
+}
+
+// The installed release must be this application's, older than the update and than the running
+// program.
+Result<void> check_installed(const std::filesystem::path& directory,
+                             const ArchiveExpectation& expected) {
+  const auto installed = read_release_record(directory);
+  if (!installed || installed->identifier != expected.identifier) {
+    return fail("the program in " + directory.string() +
+                " was not installed in a way that lets it update itself");
+  }
+  if (compare_versions(expected.version, expected.running) <= 0 ||
+      compare_versions(expected.version, installed->version) <= 0) {
+    return fail("the update is not newer than the installed version " + installed->version_text);
+  }
+  return {};
 }
 
 std::filesystem::path normal_directory(const std::filesystem::path& path) {
@@ -373,15 +375,7 @@ Result<void> extract_tar(const ArchiveFile& archive, const std::filesystem::path
 Result<void> install_program_archive(const ArchiveFile& archive, const InstallTarget& target,
                                      const ArchiveExpectation& expected) {
   const auto directory = normal_directory(target.directory);
-  const auto installed = read_release_record(directory);
-  if (!installed || installed->identifier != expected.identifier) {
-    return fail("the program in " + directory.string() +
-                " was not installed in a way that lets it update itself");
-  }
-  if (compare_versions(expected.version, expected.running) <= 0 ||
-      compare_versions(expected.version, installed->version) <= 0) {
-    return fail("the update is not newer than the installed version " + installed->version_text);
-  }
+  TRY_VOID(check_installed(directory, expected));
 
   const auto staged = TRY(make_sibling_directory(directory, kStagingInfix));
   TreeRemover remove(staged);
@@ -417,7 +411,13 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
     FileDescriptor staged_dir(::open(staged.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (staged_dir) (void)::syncfs(staged_dir.get());
   }
-  const auto previous = TRY(swap_in(staged, directory));
+  std::filesystem::path previous;
+  {
+    // Another install may have swapped in its update while this one unpacked.
+    const auto lock = TRY(lock_installation(directory));
+    TRY_VOID(check_installed(directory, expected));
+    previous = TRY(swap_in(staged, directory));
+  }
   remove.reset(previous);
   // Best effort: the new program is in place and runs either way.
   (void)sync_directory(directory.parent_path());
@@ -427,25 +427,9 @@ Result<void> install_program_archive(const ArchiveFile& archive, const InstallTa
 void remove_interrupted_updates(const InstallTarget& target) {
   const auto directory = normal_directory(target.directory);
   if (!read_release_record(directory)) return;
-  std::error_code error;
-  std::vector<std::filesystem::path> leftovers;
-  for (const auto& entry : std::filesystem::directory_iterator(directory.parent_path(), error)) {
-    const auto name = entry.path().filename().string();
-    auto sibling = sibling_name(name, directory, kStagingInfix);
-    if (!sibling) sibling = sibling_name(name, directory, kPreviousInfix);
-    if (!sibling) continue;
-    // An install still at work (its pid is in the name) keeps its trees.
-    if (sibling->writer && !left_behind(entry, *sibling->writer)) continue;
-    struct stat found {};
-    if (::lstat(entry.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
-        found.st_uid == ::getuid()) {
-      leftovers.push_back(entry.path());
-    }
-  }
-  for (const auto& leftover : leftovers) {
-    std::error_code ignored;
-    std::filesystem::remove_all(leftover, ignored);
-  }
+  const auto name = "." + directory.filename().string();
+  remove_left_directories(directory.parent_path(), name + std::string(kStagingInfix));
+  remove_left_directories(directory.parent_path(), name + std::string(kPreviousInfix));
 }
 
 }  // namespace tavlo::framework

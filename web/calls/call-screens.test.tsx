@@ -166,3 +166,50 @@ describe('the group call screen', () => {
     expect(within(lobby).getByText('Siz')).toBeTruthy();
   });
 });
+
+// The call window placed no focus: its lobby opened on the body, and Enter on "Qo'ng'iroq qilish"
+// or on "Yakunlash" dropped the focus to the body as the control went away.
+describe('the keyboard focus on the call screens', () => {
+  const focused = () => document.activeElement;
+
+  it('the one-to-one call: the lobby, the call and its end each hold the focus', async () => {
+    renderWithCache(<PersonCallController prejoin />);
+    act(() => {
+      personCallRequestStore.getState().start(PEER.id, PEER, 'AUDIO');
+    });
+    const call = await screen.findByRole('button', { name: "Qo'ng'iroq qilish" });
+    expect(focused()).toBe(call);
+    act(() => {
+      call.click();
+    });
+    const overlay = await screen.findByRole('dialog', { name: "Tavlo qo'ng'irog'i" });
+    await waitFor(() => {
+      expect(focused()).toBe(within(overlay).getByRole('button', { name: 'Bekor qilish' }));
+    });
+    act(() => {
+      within(overlay).getByRole('button', { name: 'Bekor qilish' }).click();
+    });
+    await waitFor(() => {
+      expect(within(overlay).queryByRole('button', { name: 'Bekor qilish' })).toBeNull();
+    });
+    await waitFor(() => {
+      expect(focused()).toBe(overlay);
+    });
+  });
+
+  it('the group call: the lobby, the joining and the call each hold the focus', async () => {
+    renderWithCache(<GroupCallController />);
+    act(() => {
+      groupCallRequestStore.getState().start('c-oila', 'Oila', 'AUDIO');
+    });
+    const start = await screen.findByRole('button', { name: "Qo'ng'iroqni boshlash" });
+    expect(focused()).toBe(start);
+    act(() => {
+      start.click();
+    });
+    const leave = await screen.findByRole('button', { name: 'Chiqish' });
+    await waitFor(() => {
+      expect(focused()).toBe(leave);
+    });
+  });
+});

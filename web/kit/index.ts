@@ -27,6 +27,7 @@ export { formatServiceTime, formatServiceTimeBy, parseServiceTime } from './serv
 export { isShortcutLetter, type LetterKey } from './shortcut-letter';
 export { StandaloneWindowChrome } from './standalone-window-chrome';
 export { tabbableElements, useDialogFocusTrap } from './use-dialog-focus-trap';
+export { MAIN_CONTROL_ATTRIBUTE, mainControl, useKeptFocus } from './use-kept-focus';
 export {
   useDialogSession,
   type DialogSession,

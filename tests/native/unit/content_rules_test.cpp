@@ -4,9 +4,11 @@
 #include "framework/content_rules.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/app_paths.hpp"
+#include "support/process.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavlo::framework {
@@ -165,6 +169,75 @@ TEST(ContentRules, EveryWindowGetsTheRulesWhateverTheCache) {
     private_store->reset();
     EXPECT_TRUE(fs::is_empty(temporary)) << c.what;
   }
+}
+
+// A program killed while the cache's store could not serve left its private store in the
+// temporary folder, and no later start removed it. A start removes those whose program no longer
+// runs, as it does an update's trees; a running program's store stays.
+TEST(ContentRules, AStartRemovesThePrivateStoresOfProgramsNoLongerRunning) {
+  const testing::ScratchDir scratch("rule-stores-left");
+  const auto cache = scratch.path() / "cache";
+  const auto temporary = scratch.path() / "tmp";
+  pid_t ended_pid = 0;
+  {
+    testing::ChildProcess ended("/bin/sleep", {"600"});
+    ended_pid = ended.pid();
+    ended.signal(SIGKILL);
+    ASSERT_TRUE(ended.wait_for(std::chrono::seconds(60)).has_value());
+  }
+  const auto ended = std::to_string(ended_pid);
+  const auto live = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const std::vector<Case> stores = {
+      {"tavlo-rules-" + ended + "-Ab12Cd", false},
+      {"tavlo-rules-Xy34Zw", false},  // named before stores were marked with their program
+      {"tavlo-rules-" + live + "-Ab12Cd", true},
+      {"tavlo-rules-" + live + "-Old123", false},  // a day old: its pid belongs to another now
+      // Not a store: other names.
+      {"tavlo-rules-notes", true},
+      {"other-rules-" + ended + "-Ab12Cd", true},
+      {"tavlo-rules-" + ended + "-Ab12Cd.bak", true},
+  };
+  for (const auto& [name, kept] : stores) {
+    fs::create_directories(temporary / name);
+    std::ofstream(temporary / name / "ContentRuleList-page-rules") << "compiled";
+  }
+  fs::last_write_time(
+      temporary / ("tavlo-rules-" + live + "-Old123"),
+      fs::file_time_type::clock::now() - kStaleTemporaryAge - std::chrono::hours(1));
+  // Named as a store but not a directory of its own: a file, a link to someone's folder.
+  std::ofstream(temporary / ("tavlo-rules-" + ended + "-file01")) << "a file";
+  fs::create_directories(scratch.path() / "elsewhere");
+  std::ofstream(scratch.path() / "elsewhere" / "kept.txt") << "kept";
+  fs::create_directory_symlink(scratch.path() / "elsewhere",
+                               temporary / ("tavlo-rules-" + ended + "-link01"));
+
+  auto store = std::make_shared<FakeRuleListStore>(cache, true, false, false);
+  std::optional<bool> held;
+  const PrivateRuleStore private_store =
+      obtain_rule_list(store, {cache, temporary, "tavlo-rules-"}, std::string(kRules),
+                       [&held](bool answer) { held = answer; });
+  ASSERT_EQ(held, std::optional<bool>(true));
+
+  for (const auto& [name, kept] : stores) {
+    EXPECT_EQ(fs::exists(temporary / name), kept) << name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(temporary / ("tavlo-rules-" + ended + "-file01")));
+  EXPECT_TRUE(fs::is_symlink(temporary / ("tavlo-rules-" + ended + "-link01")));
+  EXPECT_TRUE(fs::exists(scratch.path() / "elsewhere" / "kept.txt"));
+}
+
+// A store is marked with its program, so a later start can tell whether that program still runs.
+TEST(ContentRules, APrivateStoreIsNamedWithItsProgram) {
+  const testing::ScratchDir scratch("rule-store-name");
+  const auto made = PrivateDirectory::make(scratch.path(), "tavlo-rules-");
+  ASSERT_TRUE(made.has_value());
+  const auto name = made->path().filename().string();
+  ASSERT_TRUE(name.starts_with("tavlo-rules-")) << name;
+  EXPECT_EQ(writer_of_marked_tail(std::string_view(name).substr(12)), ::getpid()) << name;
 }
 
 TEST(ContentRules, AStoreIsWritableOnlyAsADirectoryThatTakesAFile) {

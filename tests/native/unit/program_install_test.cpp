@@ -3,10 +3,16 @@
 
 #include "framework/program_install.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +20,12 @@
 #include "support/tar_builder.hpp"
 
 namespace tavlo {
+
+// When set (in a forked installer), syncfs, which an install calls just before its swap, says so
+// on the first pipe and waits for a byte on the second.
+std::atomic<int> swap_reached_fd{-1};
+std::atomic<int> swap_resume_fd{-1};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,5 +167,89 @@ TEST_F(UpdaterArchiveTest, RefusesEntriesThatAreNotPlainFilesUnderTheRoot) {
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "tavlo-escape"));
 }
 
+constexpr std::string_view kIdentifier = "uz.tavlo.test";
+
+std::string release_json(std::string_view version) {
+  return R"({"identifier": ")" + std::string(kIdentifier) + R"(", "version": ")" +
+         std::string(version) + R"("})";
+}
+
+Result<void> install(std::string_view version, const fs::path& directory) {
+  const auto tar = TarBuilder()
+                       .directory("./")
+                       .file("./release.json", release_json(version))
+                       .file("./tavlo", "program " + std::string(version), 0755)
+                       .finish();
+  auto archive = framework::ArchiveFile::create();
+  if (!archive) return archive.failure();
+  TRY_VOID(archive->append({reinterpret_cast<const std::uint8_t*>(tar.data()), tar.size()}));
+  const framework::ArchiveExpectation expected{std::string(kIdentifier),
+                                               *framework::parse_semantic_version(version),
+                                               *framework::parse_semantic_version("0.3.1")};
+  return framework::install_program_archive(*archive, {directory, "tavlo"}, expected);
+}
+
+bool wait_readable(int fd) {
+  pollfd watched{fd, POLLIN, 0};
+  constexpr int kPatienceMs = 60'000;
+  return ::poll(&watched, 1, kPatienceMs) == 1;
+}
+
+// Two installs in two processes both checked the installed 0.3.1 before either swapped: 0.5.0
+// answered ok, then 0.4.0 answered ok too and stayed installed.
+TEST_F(UpdaterArchiveTest, OfTwoInstallsInTwoProcessesAnOlderOneNeverSwapsOutANewer) {
+  const auto directory = dir_ / "app";
+  fs::create_directories(directory);
+  std::ofstream(directory / "release.json") << release_json("0.3.1");
+  std::ofstream(directory / "tavlo") << "program 0.3.1";
+
+  std::array<int, 2> reached{};
+  std::array<int, 2> resume{};
+  ASSERT_EQ(::pipe(reached.data()), 0);
+  ASSERT_EQ(::pipe(resume.data()), 0);
+  constexpr int kRefused = 2;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    swap_reached_fd = reached[1];
+    swap_resume_fd = resume[0];
+    const auto older = install("0.4.0", directory);
+    std::_Exit(
+        older.ok() ? 0
+        : older.error().starts_with("the update is not newer than the installed version 0.5.0")
+            ? kRefused
+            : 1);
+  }
+  // The older install has unpacked and is about to swap when the newer one runs whole.
+  const bool paused = wait_readable(reached[0]);
+  const auto newer = paused ? install("0.5.0", directory) : fail("the older install never paused");
+  ASSERT_EQ(::write(resume[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  for (const int fd : {reached[0], reached[1], resume[0], resume[1]}) ::close(fd);
+  ASSERT_TRUE(paused);
+  ASSERT_TRUE(newer.ok()) << newer.error();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kRefused) << "the older install was not refused";
+  const auto installed = framework::read_release_record(directory);
+  ASSERT_TRUE(installed.ok());
+  EXPECT_EQ(installed->version_text, "0.5.0");
+  std::ifstream program(directory / "tavlo");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(program), {}), "program 0.5.0");
+}
+
 }  // namespace
 }  // namespace tavlo
+
+// Defined in the test program, so the code under test calls this one before libc's.
+extern "C" int syncfs(int fd) noexcept {
+  if (const int reached = tavlo::swap_reached_fd.exchange(-1); reached >= 0) {
+    (void)::write(reached, "x", 1);
+    char byte = 0;
+    (void)::read(tavlo::swap_resume_fd.load(), &byte, 1);
+  }
+  using Syncfs = int (*)(int);
+  static const auto real = reinterpret_cast<Syncfs>(::dlsym(RTLD_NEXT, "syncfs"));
+  if (real == nullptr) std::abort();
+  return real(fd);
+}

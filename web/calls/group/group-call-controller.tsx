@@ -2,7 +2,7 @@
 // group-call-session.ts, wired to the service, the real-time bus and (in the window) its close.
 import { useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { ApiError, errorMessage } from '../../service/api-error';
 import {
   getConversationGroupCall,
@@ -15,6 +15,7 @@ import { canPresentOwnWindow, onOwnCloseRequested } from '../../service/native/w
 import { queryKeys } from '../../service/query-keys';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../../service/realtime';
 import { sessionStore } from '../../service/session-store';
+import { MAIN_CONTROL_ATTRIBUTE, useKeptFocus } from '../../kit';
 import { CallLobby } from '../shared/call-lobby';
 import { groupCallRequestStore } from '../shared/call-requests';
 import { callTones } from '../shared/call-tones';
@@ -171,14 +172,27 @@ function GroupCallJoining({
   session: GroupCallSession;
   state: GroupCallState;
 }) {
+  const joiningRef = useRef<HTMLDivElement>(null);
+  useKeptFocus(joiningRef, { takeOnMount: false });
   return (
-    <div className="group-call-joining" role="dialog" aria-modal="true" aria-label={texts.dialog}>
+    <div
+      ref={joiningRef}
+      tabIndex={-1}
+      className="group-call-joining"
+      role="dialog"
+      aria-modal="true"
+      aria-label={texts.dialog}
+    >
       <h2 className="group-call-name">{state.name === '' ? texts.dialog : state.name}</h2>
       <p className="group-call-status" role={state.error === null ? 'status' : 'alert'}>
         {state.busy && <Loader2 size={16} className="person-call-spinner" aria-hidden="true" />}
         {state.error ?? texts.preparing}
       </p>
-      <button type="button" onClick={() => void session.leave()}>
+      <button
+        type="button"
+        {...{ [MAIN_CONTROL_ATTRIBUTE]: '' }}
+        onClick={() => void session.leave()}
+      >
         {state.error !== null ? texts.close : texts.cancel}
       </button>
     </div>

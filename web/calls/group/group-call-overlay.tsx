@@ -12,7 +12,9 @@ import {
   Settings2,
   Volume2,
 } from 'lucide-react';
+import { useRef } from 'react';
 import { Avatar } from '../../kit/avatars';
+import { useKeptFocus } from '../../kit';
 import { orderTiles, raisedHands } from './group-call-tiles';
 import type { GroupCallSession, GroupCallState } from './group-call-session';
 import { CallControlButton } from '../media/call-control-button';
@@ -144,6 +146,9 @@ export function GroupCallOverlay({
   state: GroupCallState;
 }) {
   const { call, media, minimized, busy } = state;
+  const overlayRef = useRef<HTMLDivElement>(null);
+  // A call joined in the main window takes no keys from someone typing there.
+  useKeptFocus(overlayRef, { takeOnMount: false });
   if (call === null) return null;
   const hands = raisedHands(call);
   const tiles = orderTiles(media.remoteParticipants, hands);
@@ -153,6 +158,8 @@ export function GroupCallOverlay({
   const name = state.name === '' ? texts.dialog : state.name;
   return (
     <div
+      ref={overlayRef}
+      tabIndex={-1}
       className={minimized ? 'group-call-overlay group-call-minimized' : 'group-call-overlay'}
       role={minimized ? 'region' : 'dialog'}
       aria-modal={minimized ? undefined : true}
@@ -311,6 +318,7 @@ export function GroupCallOverlay({
           icon={<PhoneOff size={20} />}
           tone="danger"
           disabled={busy}
+          main
           onClick={() => void session.leave()}
         />
         {startedByViewer && !minimized && (

@@ -1,6 +1,6 @@
 import { Tooltip } from '@fluentui/react-components';
 import type { ReactNode } from 'react';
-import { joinClassNames } from '../../kit';
+import { MAIN_CONTROL_ATTRIBUTE, joinClassNames } from '../../kit';
 
 export interface CallControlButtonProps {
   /** Also its tooltip and accessible name. */
@@ -12,6 +12,8 @@ export interface CallControlButtonProps {
   /** Shown as pressed when set. */
   readonly active?: boolean;
   readonly disabled?: boolean;
+  /** The screen's main control: focus starts on it and returns to it (useKeptFocus). */
+  readonly main?: boolean;
   readonly onClick: () => void;
 }
 
@@ -22,6 +24,7 @@ export function CallControlButton({
   tone,
   active,
   disabled = false,
+  main = false,
   onClick,
 }: CallControlButtonProps) {
   return (
@@ -31,6 +34,7 @@ export function CallControlButton({
         aria-label={label}
         aria-pressed={active}
         disabled={disabled}
+        {...(main ? { [MAIN_CONTROL_ATTRIBUTE]: '' } : {})}
         className={joinClassNames(
           'call-control-button',
           tone !== undefined && `call-control-${tone}`,

@@ -12,7 +12,8 @@ import {
   ShieldCheck,
   Volume2,
 } from 'lucide-react';
-import { useMemo } from 'react';
+import { useMemo, useRef } from 'react';
+import { MAIN_CONTROL_ATTRIBUTE, useKeptFocus } from '../../kit';
 import { Avatar } from '../../kit/avatars';
 import { callPhaseText } from '../shared/call-texts';
 import { CallControlButton } from '../media/call-control-button';
@@ -105,9 +106,14 @@ export function PersonCallOverlay({
   const endLabel = call?.status === 'RINGING' ? texts.cancel : texts.end;
   const busy = state.busy;
   const notices = screenNotices(state.notice, media.notice);
+  const overlayRef = useRef<HTMLDivElement>(null);
+  // A call that rings in the main window takes no keys from someone typing there.
+  useKeptFocus(overlayRef, { takeOnMount: false });
 
   return (
     <div
+      ref={overlayRef}
+      tabIndex={-1}
       className={minimized ? 'person-call-overlay person-call-minimized' : 'person-call-overlay'}
       data-in-window={nativeWindow ? 'true' : 'false'}
       data-phase={phase}
@@ -238,6 +244,7 @@ export function PersonCallOverlay({
                 }
                 tone="success"
                 disabled={busy}
+                main
                 onClick={() => void session.accept()}
               />
               <CallControlButton
@@ -257,6 +264,7 @@ export function PersonCallOverlay({
                 <button
                   type="button"
                   className="person-call-primary"
+                  {...{ [MAIN_CONTROL_ATTRIBUTE]: '' }}
                   onClick={() => {
                     session.retry();
                   }}
@@ -267,6 +275,7 @@ export function PersonCallOverlay({
               <button
                 type="button"
                 className="person-call-secondary"
+                {...{ [MAIN_CONTROL_ATTRIBUTE]: '' }}
                 onClick={() => {
                   session.close();
                 }}
@@ -325,6 +334,7 @@ export function PersonCallOverlay({
                 icon={<PhoneOff size={20} />}
                 tone="danger"
                 disabled={busy}
+                main
                 onClick={() => void session.hangUp()}
               />
             </>

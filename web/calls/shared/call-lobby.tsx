@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useSessionStore } from '../../service/session-store';
 import type { CallKind } from '../../service/types';
 import { Avatar } from '../../kit/avatars';
+import { MAIN_CONTROL_ATTRIBUTE, useKeptFocus } from '../../kit';
 
 export const CALL_LOBBY_TEXTS = {
   lobby: "Qo'ng'iroqqa tayyorgarlik",
@@ -41,9 +42,19 @@ export function CallLobby(props: CallLobbyProps) {
   const video = props.kind === 'VIDEO';
   const preview = useCameraPreview(video && props.camera, props.onCameraMissing);
   const viewer = useSessionStore((store) => store.viewer);
+  const lobbyRef = useRef<HTMLDivElement>(null);
+  // The user opened the lobby: it takes the keys at once, on the way on.
+  useKeptFocus(lobbyRef, { takeOnMount: true });
   return (
     <div className={props.layerClassName}>
-      <div className="call-lobby" role="dialog" aria-modal="true" aria-label={texts.lobby}>
+      <div
+        ref={lobbyRef}
+        className="call-lobby"
+        role="dialog"
+        aria-modal="true"
+        aria-label={texts.lobby}
+        tabIndex={-1}
+      >
         {props.peer !== undefined && (
           <Avatar src={props.peer.avatarUrl} name={props.peer.displayName} size="xl" />
         )}
@@ -96,6 +107,7 @@ export function CallLobby(props: CallLobbyProps) {
             type="button"
             className="call-lobby-confirm"
             disabled={props.busy}
+            {...{ [MAIN_CONTROL_ATTRIBUTE]: '' }}
             onClick={props.onConfirm}
           >
             {props.confirmLabel}

@@ -142,9 +142,14 @@ describe('the picker popovers', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('ReactionPicker is disabled by its owner', () => {
+  it('ReactionPicker is made unavailable by its owner, keeping its focus', () => {
     render(<ReactionPicker disabled onSelect={() => undefined} />);
-    expect(screen.getByRole('button', { name: "Reaksiya qo'shish" })).toBeDisabled();
+    const trigger = screen.getByRole('button', { name: "Reaksiya qo'shish" });
+    expect(trigger).toHaveAttribute('aria-disabled', 'true');
+    trigger.focus();
+    fireEvent.click(trigger);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(trigger).toHaveFocus();
   });
 
   it('EmojiButton hands the pick over at the next frame', () => {

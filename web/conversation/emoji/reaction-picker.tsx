@@ -12,6 +12,9 @@ export interface ReactionPickerProps {
 }
 
 export function ReactionPicker({ disabled = false, onSelect, chip = false }: ReactionPickerProps) {
+  // Unavailable, not disabled: focus that comes back from the popover while a reaction is sent
+  // must find its way back to this control.
+  const unavailable = disabled ? true : undefined;
   return (
     <EmojiPopover
       align="start"
@@ -28,8 +31,10 @@ export function ReactionPicker({ disabled = false, onSelect, chip = false }: Rea
             title={ADD_REACTION_LABEL}
             aria-haspopup="dialog"
             aria-expanded={open}
-            disabled={disabled}
-            onClick={toggle}
+            aria-disabled={unavailable}
+            onClick={() => {
+              if (!disabled) toggle();
+            }}
           >
             <SmilePlus size={14} aria-hidden="true" />
           </button>
@@ -40,8 +45,10 @@ export function ReactionPicker({ disabled = false, onSelect, chip = false }: Rea
             label={ADD_REACTION_LABEL}
             aria-haspopup="dialog"
             aria-expanded={open}
-            disabled={disabled}
-            onClick={toggle}
+            aria-disabled={unavailable}
+            onClick={() => {
+              if (!disabled) toggle();
+            }}
           >
             <SmilePlus size={16} aria-hidden="true" />
           </IconButton>

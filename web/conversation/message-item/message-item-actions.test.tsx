@@ -47,19 +47,29 @@ describe('MessageItem: reactions', () => {
     });
   });
 
-  it('disables every reaction control while one is pending', async () => {
+  it('makes every reaction control unavailable while one is pending, the focus kept', async () => {
     service.answer(() => pending());
     const { row } = draw({ reactions: [{ emoji: '🔥', count: 1, reacted: false }] });
-    fireEvent.click(screen.getByRole('button', { name: '🎉 reaksiyasi' }));
+    const pressed = screen.getByRole('button', { name: '🎉 reaksiyasi' });
+    pressed.focus();
+    fireEvent.click(pressed);
     await waitFor(() => {
-      expect(screen.getByRole('button', { name: '🎉 reaksiyasi' })).toBeDisabled();
+      expect(pressed).toHaveAttribute('aria-disabled', 'true');
     });
     const controls = new Set([
-      ...row.querySelectorAll('.reaction-row button, .message-quick-reaction'),
+      ...row.querySelectorAll<HTMLElement>('.reaction-row button, .message-quick-reaction'),
       ...screen.getAllByRole('button', { name: "Reaksiya qo'shish" }),
     ]);
     expect(controls.size).toBe(7);
-    for (const control of controls) expect(control).toBeDisabled();
+    for (const control of controls) {
+      expect(control).toHaveAttribute('aria-disabled', 'true');
+      // A disabled control would drop the focus to the page's body.
+      expect(control).toBeEnabled();
+      fireEvent.click(control);
+    }
+    expect(pressed).toHaveFocus();
+    expect(service.requests).toHaveLength(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('shows a refused reaction, retries the same request and dismisses the error', async () => {

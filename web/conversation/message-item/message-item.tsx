@@ -345,9 +345,11 @@ function MessageRow({
                 className="message-quick-reaction"
                 aria-label={`${emoji} reaksiyasi`}
                 aria-pressed={reacted}
-                disabled={reactionBusy}
+                // Unavailable, not disabled, while a reaction is sent: a disabled control drops
+                // the focus, and the toolbar with it.
+                aria-disabled={reactionBusy ? true : undefined}
                 onClick={() => {
-                  toggleReaction(emoji);
+                  if (!reactionBusy) toggleReaction(emoji);
                 }}
               >
                 {emoji}

@@ -23,9 +23,10 @@ export function ReactionRow({ reactions, disabled, onToggle }: ReactionRowProps)
           className={reaction.reacted ? 'reaction-chip reacted' : 'reaction-chip'}
           aria-pressed={reaction.reacted}
           aria-label={`${reaction.emoji} reaksiyasi, ${String(reaction.count)} kishi`}
-          disabled={disabled}
+          // Unavailable, not disabled, while a reaction is sent: the pressed chip keeps the focus.
+          aria-disabled={disabled ? true : undefined}
           onClick={() => {
-            onToggle(reaction.emoji);
+            if (!disabled) onToggle(reaction.emoji);
           }}
         >
           {reaction.emoji} <strong>{reaction.count}</strong>

@@ -110,4 +110,30 @@ describe('MessageRichText', () => {
     expect(screen.getAllByRole('button', { name: SPOILER_REVEAL_LABEL })).toHaveLength(1);
     expect(screen.getByRole('link', { name: 'https://a.uz' })).toBeInTheDocument();
   });
+
+  // Enter on a focused cover removed it and left the focus on the page's body.
+  it.each([
+    { name: 'a press on the focused cover gives the focus to the words', focused: true },
+    { name: 'a press elsewhere leaves the focus where it was', focused: false },
+  ])('$name', ({ focused }) => {
+    const { container } = render(
+      <>
+        <button type="button">Boshqa</button>
+        <MessageRichText
+          body="ochiq sir keyin"
+          format={{ blocks: [], entities: [range('spoiler', 6, 3)] }}
+        />
+      </>,
+    );
+    const other = screen.getByRole('button', { name: 'Boshqa' });
+    const cover = screen.getByRole('button', { name: SPOILER_REVEAL_LABEL });
+    (focused ? cover : other).focus();
+    fireEvent.click(cover);
+    expect(screen.queryByRole('button', { name: SPOILER_REVEAL_LABEL })).toBeNull();
+    const words = [...container.querySelectorAll('span')].find(
+      (span) => span.textContent === 'sir',
+    );
+    expect(words).toBeDefined();
+    expect(document.activeElement).toBe(focused ? words : other);
+  });
 });

@@ -1,6 +1,14 @@
 // A message body drawn with its blocks, marks, spoilers and automatic links. Everything is built
 // as elements from the text; no markup is ever parsed from it.
-import { memo, useCallback, useMemo, useState, type ReactNode } from 'react';
+import {
+  memo,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
 import type { MessageFormat } from '../../service/types/message-format';
 import {
   IMAGE_BLOCK_TYPE,
@@ -41,16 +49,41 @@ function RunContent({
   return content;
 }
 
+// A spoiler uncovered from the keyboard: its cover held the focus and is gone, so the words take
+// it, and reading goes on from them instead of from the page's start.
+function RevealedRun({
+  className,
+  takeFocus,
+  children,
+}: {
+  className: string;
+  takeFocus: boolean;
+  children: ReactNode;
+}) {
+  const ref = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    if (takeFocus) ref.current?.focus({ preventScroll: true });
+  }, [takeFocus]);
+  return (
+    <span ref={ref} className={className === '' ? undefined : className} tabIndex={-1}>
+      {children}
+    </span>
+  );
+}
+
 function RunView({
   run,
   inCode,
   revealed,
+  takeFocus,
   onReveal,
 }: {
   run: Run;
   inCode: boolean;
   revealed: boolean;
-  onReveal: (offset: number) => void;
+  /** Revealed by a press on its focused cover. */
+  takeFocus: boolean;
+  onReveal: (offset: number, focused: boolean) => void;
 }) {
   const lines = [
     run.types.includes('underline') ? 'message-run-underline' : '',
@@ -64,8 +97,8 @@ function RunView({
         type="button"
         className={`message-run-spoiler ${className}`.trim()}
         aria-label={SPOILER_REVEAL_LABEL}
-        onClick={() => {
-          onReveal(run.offset);
+        onClick={(event) => {
+          onReveal(run.offset, event.currentTarget === document.activeElement);
         }}
       >
         {/* The covered words are not read out before the reader asks for them. */}
@@ -76,6 +109,13 @@ function RunView({
     );
   }
   const content = <RunContent run={run} inCode={inCode} hidden={false} />;
+  if (run.types.includes('spoiler')) {
+    return (
+      <RevealedRun className={className} takeFocus={takeFocus}>
+        {content}
+      </RevealedRun>
+    );
+  }
   // A plain run needs no element of its own: the largest messages hold hundreds of runs.
   return className === '' ? content : <span className={className}>{content}</span>;
 }
@@ -93,8 +133,10 @@ export const MessageRichText = memo(function MessageRichText({
     [body, format],
   );
   const [revealed, setRevealed] = useState<ReadonlySet<number>>(() => new Set());
-  const reveal = useCallback((offset: number) => {
+  const [focusAt, setFocusAt] = useState<number | null>(null);
+  const reveal = useCallback((offset: number, focused: boolean) => {
     setRevealed((current) => new Set(current).add(offset));
+    if (focused) setFocusAt(offset);
   }, []);
 
   return (
@@ -107,6 +149,7 @@ export const MessageRichText = memo(function MessageRichText({
             run={run}
             inCode={inCode}
             revealed={revealed.has(run.offset)}
+            takeFocus={focusAt === run.offset}
             onReveal={reveal}
           />
         ));
