@@ -65,3 +65,18 @@ export class AttemptKeys {
     this.sent.clear();
   }
 }
+
+// Where no key is taken, a retry looks first: the one look-up, by the service's own marks.
+export {
+  LATE_WRITE_SETTLE_MS,
+  findLanded,
+  lookBeforeSending,
+  markBefore,
+  newestMark,
+  type LandedLookup,
+  type LookupOutcome,
+  type LookupPage,
+  type LookupReader,
+  type ServiceMark,
+  type UnknownAttempt,
+} from './landed-lookup';
