@@ -226,6 +226,39 @@ describe('queue', () => {
     await page.getByText("Kutayotgan mijoz yo'q").waitFor();
   });
 
+  // A call the service carried out but whose answer never came: the bar reads the queue before the
+  // button works again and shows who was called, so the next press calls the next customer.
+  it.each([
+    ['lost', { fail: 'answer' as const }],
+    ['given up on at its time limit and carried out late', { delayMs: 3_000 }],
+  ])('shows who a call whose answer was %s called @clock', async (_case, failure) => {
+    const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat', () =>
+      standIn.addWalkIn(BARBER, 'Abdulla Qodiriy'),
+    );
+    const bar = page.getByRole('region', { name: 'Jonli navbat boshqaruvi' });
+    await bar.getByText('N5').waitFor();
+    const next = `/businesses/${BARBER}/queue/next`;
+    await standIn.script({ method: 'POST', path: next, ...failure });
+    const callNext = bar.getByRole('button', { name: 'Keyingisini chaqirish' });
+    await callNext.click();
+    if ('delayMs' in failure) {
+      await arrived(next, 'POST');
+      await page.clock.fastForward('00:31');
+    }
+    await page.getByText("Keyingi navbatni chaqirib bo'lmadi").waitFor();
+    if ('delayMs' in failure) {
+      // Carried out after the client gave up: the look at once finds the queue unchanged.
+      await standIn.waitForRequests(next, (request) => request.status === 200);
+      await page.clock.fastForward('00:31');
+    }
+    await page.getByText('N7 navbat chaqirildi').waitFor();
+    await bar.getByText('N7').waitFor();
+    expect(await requests(next, 'POST')).toHaveLength(1);
+    await callNext.click();
+    await page.getByText('N8 navbat chaqirildi').waitFor();
+    await bar.getByText('N8').waitFor();
+  });
+
   it('closes and opens the queue without a refetch, and gives a ticket only while open @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
     const bar = page.getByRole('region', { name: 'Jonli navbat boshqaruvi' });

@@ -92,4 +92,54 @@ describe('taxi console', () => {
     await page.getByRole('button', { name: 'Bizneslar', exact: true }).click();
     await page.getByRole('heading', { name: 'Biznes', exact: true }).waitFor(WAIT);
   });
+
+  // A move whose answer was lost may have been made: pressed again, the service refuses it as the
+  // trip has moved on, and the trip standing where the move would put it means it is done.
+  it('takes a move refused after a lost answer as done when the trip stands where it would put it', async () => {
+    await enter('Taksi dispetcher markazi');
+    await page
+      .getByRole('navigation', { name: 'Safar filtri' })
+      .getByRole('button', { name: 'Barchasi' })
+      .click();
+    await page.locator('.taxi-trip-card', { hasText: 'TX-7302' }).click();
+    const panel = inspector('Safar tafsilotlari');
+    await panel.getByText('TX-7302').waitFor(WAIT);
+    // The window in the background, so no poll of the trip shows the move before it is pressed
+    // again.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', {
+        configurable: true,
+        get: () => 'hidden',
+      });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const advance = '/operations/taxi/trips/*/advance';
+    await standIn.script({ method: 'POST', path: advance, fail: 'answer' });
+    await panel.getByRole('button', { name: 'Yetib keldi' }).click();
+    await toast("Safar holatini o'zgartirib bo'lmadi");
+    await panel.getByRole('button', { name: 'Yetib keldi' }).click();
+    await toast('Safar holati: Haydovchi yetib keldi');
+    await panel.getByRole('button', { name: 'Safarni boshlash' }).waitFor(WAIT);
+    const moves = await standIn.requests('/operations/taxi/trips/trip-tx-7302/advance');
+    expect(moves.map((request) => request.status)).toEqual([0, 409]);
+
+    // Cancelled by an attempt whose answer was lost: the trip shows as cancelled.
+    const reason = panel.getByRole('textbox', { name: 'Safarni bekor qilish sababi' });
+    await reason.fill('Mijoz safarni bekor qildi');
+    await standIn.script({
+      method: 'POST',
+      path: '/operations/taxi/trips/*/cancel',
+      fail: 'answer',
+    });
+    page.on('dialog', (dialog) => void dialog.accept());
+    const cancel = panel.getByRole('button', { name: 'Safarni bekor qilish' });
+    await cancel.click();
+    await toast("Safarni bekor qilib bo'lmadi");
+    await cancel.click();
+    await toast("Safar bekor qilindi va haydovchi bo'shatildi");
+    await panel.getByText('Bekor qilingan').first().waitFor(WAIT);
+    expect(await cancel.count()).toBe(0);
+    const cancels = await standIn.requests('/operations/taxi/trips/trip-tx-7302/cancel');
+    expect(cancels.map((request) => request.status)).toEqual([0, 409]);
+  });
 });

@@ -155,6 +155,26 @@ describe('group', () => {
   });
 });
 
+describe('a group whose answer was lost', () => {
+  // The service made the group but its answer never came: pressed again, the viewer's
+  // conversations are read first and the group found there is opened, not made twice.
+  it('is made once when pressed again, and selected', async () => {
+    await openDialog();
+    await chooseTab('Guruh');
+    await dialog().getByLabel('Guruh nomi').fill('Bahor safari');
+    await standIn.script({ method: 'POST', path: '/chat/conversations', fail: 'answer' });
+    const create = dialog().getByRole('button', { name: 'Guruh yaratish' });
+    await create.click();
+    await footerAlert().waitFor(WAIT);
+    await create.click();
+    await dialog().waitFor({ state: 'hidden', ...WAIT });
+    await expect.poll(() => selectedRow().textContent(), WAIT).toContain('Bahor safari');
+    expect(await posted('/chat/conversations')).toHaveLength(1);
+    const rows = page.locator('.conversation-row-title', { hasText: 'Bahor safari' });
+    expect(await rows.count()).toBe(1);
+  });
+});
+
 describe('channel', () => {
   it('refuses a taken link name with the dialog kept and focus on the button', async () => {
     await openDialog();

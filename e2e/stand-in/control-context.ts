@@ -38,8 +38,11 @@ export interface Script {
   readonly contentType?: string;
   /** Waits this long before answering (the real answer when no status is scripted). */
   readonly delayMs?: number;
-  /** "network": the connection is dropped without an answer. */
-  readonly fail?: 'network';
+  /**
+   * "network": the connection is dropped without an answer; "answer": the request is carried out
+   * and its connection dropped in the middle of the answer, so the answer is lost.
+   */
+  readonly fail?: 'network' | 'answer';
   /** How many requests it applies to; 1 when absent. */
   readonly times?: number;
 }

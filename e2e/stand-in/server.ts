@@ -287,7 +287,19 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       status: null,
     };
     stand.requests.push(entry);
+    let loseAnswer = false;
     const reply = (answer: Reply) => {
+      if (loseAnswer) {
+        // The head and a first byte go out before the cut: a connection cut before any answer is
+        // sent again by the browser by itself, which would carry the request out twice.
+        entry.status = 0;
+        response.writeHead(answer.status, {
+          'Content-Type': 'application/json',
+          'Content-Length': '4096',
+        });
+        response.write('{', () => response.socket?.destroy());
+        return;
+      }
       if (answer.drop === true) {
         entry.status = 0;
         response.socket?.destroy();
@@ -300,6 +312,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const script = takeScript(method, path);
     if (script) {
       if (script.delayMs !== undefined) await delay(script.delayMs);
+      loseAnswer = script.fail === 'answer';
       if (script.fail === 'network') {
         entry.status = 0;
         response.socket?.destroy();

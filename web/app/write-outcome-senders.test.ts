@@ -55,6 +55,9 @@ import { storeSession } from '../service/session-bridge';
 import { sessionStore } from '../service/session-store';
 import { NOW, until, world } from '../composer/session/session-world.test-support';
 import { z } from 'zod';
+import { createConversationOnce } from '../chats/new-conversation/create-conversation-once';
+import { errorMessage } from '../service/api-error';
+import { CREATION_UNSURE_TEXT } from '../service/create-once';
 
 type Failure = 'lost answer' | 'time-out' | '5xx' | '4xx';
 const FAILURES: readonly Failure[] = ['lost answer', 'time-out', '5xx', '4xx'];
@@ -939,5 +942,126 @@ describe('a delete whose answer never came, by what it deletes', () => {
   );
   it.each(rows)('%s after a %s', async (_name, failure, remove) => {
     expect(await runDelete(remove, failure)).toEqual(DELETE_ROWS[failure]);
+  });
+});
+
+// ---- Creations the service takes no key for ----------------------------------------------------
+// The list the item joins is marked (by the service's ids and times) before the first attempt;
+// after an unknown outcome the same content is looked for there before it goes out again. Found,
+// it is what the screen shows; an empty look soon after the failure proves nothing (the write may
+// still land), so nothing is sent and the screen says so. The client's clock plays no part.
+
+type CreationFailure = Failure | 'time-out, carried out late';
+const CREATION_FAILURES: readonly CreationFailure[] = [...FAILURES, 'time-out, carried out late'];
+
+/** What pressing again after a failure came to. */
+interface CreationOutcome {
+  /** Items the service holds in the end. */
+  readonly made: number;
+  /** Creation requests sent, the first attempt included. */
+  readonly sent: number;
+  readonly deleted: 'nothing';
+  /** What the screen says after each press following the failure. */
+  readonly screen: readonly string[];
+}
+
+const GROUP_TITLE = 'Bahor safari';
+const OPENED = `"${GROUP_TITLE}" ochildi`;
+
+/** The service's group, made at its own time `at`. */
+function groupJson(id: string, at: string) {
+  return { ...conversation({ id }), title: GROUP_TITLE, createdAt: at, updatedAt: at };
+}
+
+/**
+ * "Guruh yaratish" after a failure of `kind`, pressed again, with the client's clock `skewMs` off
+ * the service's. The list already holds an older group of the same title, made before.
+ */
+function groupCreation(skewMs: number) {
+  return async (kind: CreationFailure): Promise<CreationOutcome> => {
+    vi.setSystemTime(new Date(Date.parse(NOW) + skewMs));
+    const older = { ...groupJson('g-old', '2024-02-29T09:00:00Z') };
+    const made: unknown[] = [];
+    let posts = 0;
+    const late: { land: (() => void) | null } = { land: null };
+    installFakeService((request) => {
+      if (request.path === '/chat/conversations' && request.method === 'POST') {
+        posts += 1;
+        const group = groupJson(`g${String(posts)}`, NOW);
+        if (posts > 1) {
+          made.push(group);
+          return envelope(group, 201);
+        }
+        if (kind === 'time-out, carried out late') {
+          late.land = () => made.push(group);
+          return pending();
+        }
+        if (kind !== '4xx') made.push(group);
+        return failedReply(kind);
+      }
+      if (request.path.startsWith('/chat/conversations?') && request.method === 'GET') {
+        return envelope({
+          items: [...made].reverse().concat(older),
+          nextCursor: null,
+          hasMore: false,
+        });
+      }
+      return json(500, { message: 'no route' });
+    });
+    await signIn();
+    const body = { type: 'GROUP' as const, title: GROUP_TITLE, memberIds: [] };
+    const press = () =>
+      createConversationOnce(body).then(
+        (group) => (group.title === GROUP_TITLE ? OPENED : 'another conversation'),
+        (failure: unknown) => errorMessage(failure),
+      );
+    const first = press();
+    await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+    await first;
+    const screen = [await press()];
+    if (late.land !== null) {
+      // The service finishes the first attempt after the look; pressed again once a late write
+      // would have landed, the look finds it.
+      late.land();
+      await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+      screen.push(await press());
+    }
+    return { made: made.length, sent: posts, deleted: 'nothing', screen };
+  };
+}
+
+const MADE_BY_THE_FIRST: CreationOutcome = {
+  made: 1,
+  sent: 1,
+  deleted: 'nothing',
+  screen: [OPENED],
+};
+
+const CREATION_ROWS: Readonly<Record<CreationFailure, CreationOutcome>> = {
+  'lost answer': MADE_BY_THE_FIRST,
+  'time-out': MADE_BY_THE_FIRST,
+  '5xx': MADE_BY_THE_FIRST,
+  // Refused: nothing was made, so the same content goes out again.
+  '4xx': { made: 1, sent: 2, deleted: 'nothing', screen: [OPENED] },
+  'time-out, carried out late': {
+    made: 1,
+    sent: 1,
+    deleted: 'nothing',
+    screen: [CREATION_UNSURE_TEXT, OPENED],
+  },
+};
+
+const CREATIONS: Readonly<Record<string, (kind: CreationFailure) => Promise<CreationOutcome>>> = {
+  'group, "Guruh yaratish"': groupCreation(0),
+  "group, the client's clock 5 minutes ahead": groupCreation(5 * 60_000),
+  "group, the client's clock 5 minutes behind": groupCreation(-5 * 60_000),
+};
+
+describe('a creation with no key whose answer never came, by sender', () => {
+  const rows = Object.entries(CREATIONS).flatMap(([name, run]) =>
+    CREATION_FAILURES.map((failure) => [name, failure, run] as const),
+  );
+  it.each(rows)('%s after a %s', async (_name, failure, run) => {
+    expect(await run(failure)).toEqual(CREATION_ROWS[failure]);
   });
 });

@@ -5,6 +5,7 @@
 
 import { ApiError } from './api-error';
 import { randomUuid } from './installation';
+import type { Page } from './types/page';
 
 const NOT_FOUND = 404;
 const GONE = 410;
@@ -63,5 +64,79 @@ export class AttemptKeys {
   /** Something was made: the next content starts anew. */
   renew(): void {
     this.sent.clear();
+  }
+}
+
+// Where no key is taken, a retry looks first: the one look-up, by the service's own marks.
+export {
+  LATE_WRITE_SETTLE_MS,
+  findLanded,
+  lookBeforeSending,
+  markBefore,
+  newestMark,
+  type LandedLookup,
+  type LookupOutcome,
+  type LookupPage,
+  type LookupReader,
+  type ServiceMark,
+  type UnknownAttempt,
+} from './landed-lookup';
+
+const CONFLICT = 409;
+
+/** Whether the service refused a change as not possible from where the item now stands. */
+export function conflicted(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.status === CONFLICT;
+}
+
+/** One move of an item from one state to the next, as `settleTransition` runs it. */
+export interface Transition<T> {
+  /** Names the item and the move, e.g. "taxi trip-1 cancel"; the same move keeps the same name. */
+  readonly name: string;
+  readonly send: () => Promise<T>;
+  /** Reads the item as the service holds it now; null when it cannot be found. */
+  readonly read: () => Promise<T | null>;
+  /** Whether the item stands where the move would have put it. */
+  readonly arrived: (item: T) => boolean;
+}
+
+// The moves whose last attempt failed without a definite answer, by name, for the page's life.
+const unsettledMoves = new Set<string>();
+
+/**
+ * Sends a move of an item. Sent again after an unknown outcome, a move the service refuses because
+ * the item has moved on (409) was done by the earlier attempt when the item now stands where the
+ * move would have put it: that item is the answer.
+ */
+export async function settleTransition<T>(move: Transition<T>): Promise<T> {
+  try {
+    const answer = await move.send();
+    unsettledMoves.delete(move.name);
+    return answer;
+  } catch (failure) {
+    if (outcomeUnknown(failure)) {
+      unsettledMoves.add(move.name);
+      throw failure;
+    }
+    if (!conflicted(failure) || !unsettledMoves.has(move.name)) throw failure;
+    const current = await move.read().catch(() => null);
+    if (current === null || !move.arrived(current)) throw failure;
+    unsettledMoves.delete(move.name);
+    return current;
+  }
+}
+
+/** Reads a paged list page by page until an item passes `matches`; null when none does. */
+export async function findOnPages<T>(
+  readPage: (cursor: string | null) => Promise<Page<T>>,
+  matches: (item: T) => boolean,
+): Promise<T | null> {
+  let cursor: string | null = null;
+  for (;;) {
+    const page = await readPage(cursor);
+    const found = page.items.find(matches);
+    if (found !== undefined) return found;
+    if (!page.hasMore || page.nextCursor === null || page.nextCursor === cursor) return null;
+    cursor = page.nextCursor;
   }
 }

@@ -14,8 +14,10 @@ import { toast } from 'sonner';
 import {
   APPOINTMENT_PAGE_SIZE,
   getBusinessQueue,
+  listAppointments,
   sendAppointmentAction,
 } from '../../service/endpoints';
+import { findOnPages, settleTransition } from '../../service/write-outcome';
 import type { Appointment, ManagedBusiness } from '../../service/types';
 import { Button, EmptyState, joinClassNames, useTodayDateKey } from '../../kit';
 import { AppointmentCard } from './appointment-card';
@@ -89,6 +91,24 @@ export interface AppointmentsConsoleProps {
   readonly composer: BookingMode | null;
   readonly composerSessionId: number | string | null;
   readonly onComposerChange: (mode: BookingMode | null) => void;
+}
+
+// Where each action puts a record, to tell an action done by an unanswered attempt.
+const APPOINTMENT_RESULTS: Readonly<Record<string, string>> = {
+  confirm: 'CONFIRMED',
+  call: 'CALLED',
+  start: 'IN_SERVICE',
+  complete: 'COMPLETED',
+  no_show: 'NO_SHOW',
+  cancel: 'CANCELLED',
+};
+
+/** The record as the service holds it in the day's list, or null when the list lacks it. */
+function readAppointment(businessId: string, date: string, id: string) {
+  return findOnPages(
+    (cursor) => listAppointments({ businessId, date, cursor }),
+    (record) => record.id === id,
+  );
 }
 
 interface ActionVariables {
@@ -173,7 +193,12 @@ export default function AppointmentsConsole({
   const action = useMutation({
     mutationKey: dayKeys.action(business.id),
     mutationFn: ({ appointment, action: word }: ActionVariables & { finish: () => void }) =>
-      sendAppointmentAction(appointment.id, word),
+      settleTransition({
+        name: `appointment ${appointment.id} ${word}`,
+        send: () => sendAppointmentAction(appointment.id, word),
+        read: () => readAppointment(business.id, date, appointment.id),
+        arrived: (current) => current.status === APPOINTMENT_RESULTS[word],
+      }),
     onSuccess: async (answer) => {
       storeAppointment(client, business.id, answer);
       await invalidateBusinessDay(client, business.id);

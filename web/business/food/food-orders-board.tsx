@@ -10,6 +10,7 @@ import {
   sendFoodOrderAction,
 } from '../../service/endpoints';
 import type { FoodOrder } from '../../service/types';
+import { findOnPages, settleTransition } from '../../service/write-outcome';
 import { EmptyState, useReducedMotion } from '../../kit';
 import { BusinessLoadError } from '../shared/business-load-error';
 import {
@@ -38,6 +39,25 @@ export const BOARD_TEXTS = {
   updated: 'Buyurtma yangilandi',
   updateFailed: "Buyurtmani yangilab bo'lmadi",
 } as const;
+
+// Where each action puts an order, to tell an action done by an unanswered attempt.
+const ORDER_RESULTS: Readonly<Record<string, string>> = {
+  accept: 'ACCEPTED',
+  start: 'PREPARING',
+  ready: 'READY',
+  complete: 'COMPLETED',
+  reject: 'REJECTED',
+  cancel: 'CANCELLED',
+};
+
+/** The order among the venue's orders of `status`, or null (also for an action with no result). */
+async function readOrder(venueId: string, id: string, status: string | undefined) {
+  if (status === undefined) return null;
+  return findOnPages(
+    (cursor) => listFoodVenueOrders(venueId, [status], cursor),
+    (order) => order.id === id,
+  );
+}
 
 interface ActionVariables {
   readonly order: FoodOrder;
@@ -72,7 +92,13 @@ export function FoodOrdersBoard({ venueId }: { readonly venueId: string }) {
 
   const action = useMutation({
     mutationKey: foodKeys.action(venueId),
-    mutationFn: ({ order, action: word }: ActionVariables) => sendFoodOrderAction(order.id, word),
+    mutationFn: ({ order, action: word }: ActionVariables) =>
+      settleTransition({
+        name: `food order ${order.id} ${word}`,
+        send: () => sendFoodOrderAction(order.id, word),
+        read: () => readOrder(venueId, order.id, ORDER_RESULTS[word]),
+        arrived: (current) => current.status === ORDER_RESULTS[word],
+      }),
     onSuccess: async (answer) => {
       storeFoodOrder(client, venueId, answer);
       toast.success(BOARD_TEXTS.updated);

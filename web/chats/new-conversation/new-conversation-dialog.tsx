@@ -3,7 +3,6 @@ import { Loader2, X } from 'lucide-react';
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../service/api-error';
 import {
-  createConversation,
   getConversation,
   joinConversation,
   listDiscoverConversations,
@@ -31,6 +30,7 @@ import {
 import { DiscoveryList } from './discovery-list';
 import { PEOPLE_SEARCH_MIN_LENGTH, PeoplePicker } from './people-picker';
 import { useConversationStarter } from './use-conversation-starter';
+import { createConversationOnce } from './create-conversation-once';
 import './new-conversation.css';
 
 export const NEW_CONVERSATION_TABS = [
@@ -170,7 +170,7 @@ export function NewConversationDialog() {
   const submit = () => {
     if (setupKind === null || !canSubmit) return;
     const body = setupRequest(setupKind, form);
-    starter.start('create', () => createConversation(body));
+    starter.start('create', () => createConversationOnce(body));
   };
 
   const close = () => {

@@ -7,6 +7,7 @@ import { PhoneLink } from './console-pieces';
 import { candidateLabel, type Candidate, type CandidateLabelInput } from './dispatch-candidates';
 import { formatDistance } from '../maps/maps-bootstrap';
 import type { InspectorActions } from './use-inspector-action';
+import { settleTransition } from '../../service/write-outcome';
 
 /** A button of the inspector: its text and what it does; none when the entry does not allow it. */
 export interface InspectorCommand {
@@ -18,6 +19,8 @@ export interface InspectorCommand {
 export interface DispatchCommandSet<D> {
   readonly assign: (entryId: string, vehicleId: string) => Promise<D>;
   readonly release: (entryId: string) => Promise<D>;
+  /** The vehicle the entry is assigned to, or null. */
+  readonly vehicleOf: (detail: D) => string | null;
   readonly redispatch: (entryId: string) => Promise<{ detail: D; notified: number }>;
   readonly releaseLabel: string;
   readonly redispatchLabel: string;
@@ -37,20 +40,34 @@ export interface DispatchCommands {
   readonly redispatch: InspectorCommand | null;
 }
 
+/** How the inspector reads its entry again, to see where an unanswered move left it. */
+export interface EntryReading<D> {
+  /** Names the console in the names of its moves. */
+  readonly console: string;
+  readonly read: () => Promise<D>;
+}
+
 /** The entry's commands; release and re-offer only where the entry's actions allow them. */
 export function dispatchCommands<D>(
   set: DispatchCommandSet<D>,
   action: InspectorActions<D>,
   entry: { readonly id: string; readonly actions: readonly string[] },
+  reading: EntryReading<D>,
 ): DispatchCommands {
   const { texts } = set;
+  const name = (move: string) => `${reading.console} ${entry.id} ${move}`;
   const allowed = (name: string, command: InspectorCommand) =>
     entry.actions.includes(name) ? command : null;
   return {
     assign: (vehicleId: string) => {
       action.perform({
         run: async () => ({
-          detail: await set.assign(entry.id, vehicleId),
+          detail: await settleTransition({
+            name: name(`assign ${vehicleId}`),
+            send: () => set.assign(entry.id, vehicleId),
+            read: reading.read,
+            arrived: (detail) => set.vehicleOf(detail) === vehicleId,
+          }),
           message: texts.assigned,
         }),
         failure: texts.assignFailed,
@@ -60,7 +77,15 @@ export function dispatchCommands<D>(
       label: set.releaseLabel,
       run: () => {
         action.perform({
-          run: async () => ({ detail: await set.release(entry.id), message: texts.released }),
+          run: async () => ({
+            detail: await settleTransition({
+              name: name('release'),
+              send: () => set.release(entry.id),
+              read: reading.read,
+              arrived: (detail) => set.vehicleOf(detail) === null,
+            }),
+            message: texts.released,
+          }),
           failure: texts.releaseFailed,
         });
       },

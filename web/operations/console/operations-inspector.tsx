@@ -154,7 +154,10 @@ function InspectorBody<D extends InspectedRecord, V extends InspectedVehicle>({
   readonly detailKey: readonly unknown[];
 }) {
   const action = useInspectorAction<D>(detailKey, kind.dashboardRoot);
-  const commands = dispatchCommands(kind.commands, action, record);
+  const commands = dispatchCommands(kind.commands, action, record, {
+    console: kind.root,
+    read: () => kind.fetch(record.id),
+  });
   const issueUpdated = useIssueUpdated(detailKey, kind.dashboardRoot);
   const canAssign = record.actions.includes('ASSIGN');
   const picker = useCandidateChoice(vehicles, canAssign ? record.route.pickup : null);

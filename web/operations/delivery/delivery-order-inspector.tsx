@@ -112,6 +112,7 @@ const DELIVERY_INSPECTOR: InspectorKind<DeliveryOrderDetail, Courier> = {
   commands: {
     assign: assignDeliveryOrder,
     release: releaseDeliveryOrder,
+    vehicleOf: (order) => order.courier?.id ?? null,
     redispatch: async (id) => {
       const answer = await redispatchDeliveryOrder(id);
       return { detail: answer.order, notified: answer.notified };

@@ -22,6 +22,7 @@ import {
   updateTaxiTripIssue,
 } from '../../service/endpoints';
 import type { Driver, TaxiTripDetail } from '../../service/types';
+import { settleTransition } from '../../service/write-outcome';
 import { Button, formatPrice, nameInitials } from '../../kit';
 import { ContactRow, InspectorSection, PhoneLink } from '../console/console-pieces';
 import { TAXI_DASHBOARD_ROOT, TAXI_TRIP_POLLING, TAXI_TRIP_ROOT } from '../console/console-queries';
@@ -99,7 +100,12 @@ function TripProgress({ context: { record: trip, action } }: { readonly context:
               onClick={() => {
                 action.perform({
                   run: async () => {
-                    const updated = await advanceTaxiTrip(trip.id, each.status);
+                    const updated = await settleTransition({
+                      name: `${TAXI_TRIP_ROOT} ${trip.id} advance ${each.status}`,
+                      send: () => advanceTaxiTrip(trip.id, each.status),
+                      read: () => getTaxiTrip(trip.id),
+                      arrived: (current) => current.status === each.status,
+                    });
                     return {
                       detail: updated,
                       message: `${TAXI_ACTION_TEXTS.progressed}${statusLabel(TAXI_STATUS_LABELS, updated.status)}`,
@@ -230,7 +236,12 @@ function TripCancel({
           const note = reason.trim();
           action.perform({
             run: async () => ({
-              detail: await cancelTaxiTrip(trip.id, note),
+              detail: await settleTransition({
+                name: `${TAXI_TRIP_ROOT} ${trip.id} cancel`,
+                send: () => cancelTaxiTrip(trip.id, note),
+                read: () => getTaxiTrip(trip.id),
+                arrived: (current) => current.status === 'CANCELLED',
+              }),
               message: TAXI_ACTION_TEXTS.cancelled,
             }),
             failure: TAXI_ACTION_TEXTS.cancelFailed,
@@ -292,6 +303,7 @@ function taxiInspector(confirmCancel: ConfirmCancel): InspectorKind<TaxiTripDeta
     commands: {
       assign: assignTaxiTrip,
       release: releaseTaxiTrip,
+      vehicleOf: (trip) => trip.driver?.id ?? null,
       redispatch: async (id) => {
         const answer = await redispatchTaxiTrip(id);
         return { detail: answer.trip, notified: answer.notified };
