@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "framework/host_names.hpp"
 #include "framework/invocation.hpp"
@@ -52,6 +53,31 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 // decoding the whole link brings out.
 [[nodiscard]] Result<std::string> with_ascii_mail_domains(std::string_view url,
                                                           const HostNameEncoder* host_names);
+
+// What the opener reads a URL to name: its scheme; the user part, host and port of its authority
+// (a web URL's found as a browser finds it), the host decoded and in its normal ASCII form
+// (numbers as a browser writes them, "0x7f.1" as "127.0.0.1"), the port without leading zeros or
+// the scheme's own; and for a mail link each address before "?" as ("to", address), then each
+// header in order, one (name, address) per address of a header that holds addresses, else
+// (name, value); names and values decoded, names in lower case, domains in ASCII. Refused where
+// a browser reads no host, or a domain has no ASCII form that is a host name.
+struct UrlReading {
+  std::string scheme;
+  std::optional<std::string> user;
+  std::string host;
+  std::optional<std::string> port;
+  std::vector<std::pair<std::string, std::string>> mail;
+  bool operator==(const UrlReading&) const = default;
+};
+[[nodiscard]] Result<UrlReading> read_url(std::string_view url, const HostNameEncoder* host_names);
+
+// The form of `url` the opener hands to the system: `with_ascii_host` and then
+// `with_ascii_mail_domains` of it. Refused when the URL or that form has an unsafe character, a
+// mail link names an attachment, a phone number holds more than ASCII digits, separators and
+// parameters; and when that form, read again, is not its own form or does not name what `url`
+// names (`read_url`).
+[[nodiscard]] Result<std::string> url_to_hand_over(std::string_view url,
+                                                   const HostNameEncoder* host_names);
 
 // Whether the scope admits opening `url` (with the named application, if any): an allowed entry's
 // "url" pattern matches and no denied entry's does. An application must be admitted by the
