@@ -102,7 +102,9 @@ std::optional<std::string> ipv6_normal_form(std::string_view address) {
   int piece = 0;
   std::optional<int> compress;
   std::size_t at = 0;
-  const auto c = [&](std::size_t i = 0) { return at + i < address.size() ? address[at + i] : '\0'; };
+  const auto c = [&](std::size_t i = 0) {
+    return at + i < address.size() ? address[at + i] : '\0';
+  };
   if (c() == ':') {
     if (c(1) != ':') return std::nullopt;
     at += 2;

@@ -153,7 +153,8 @@ constexpr std::string_view kForbiddenInHost = " #%/:<>?@[\\]^|";
 // decoded, what is no part of a host name (an escape left over, a separator, a control or an
 // invisible character).
 Result<std::string> decoded_host(std::string_view host) {
-  auto decoded = host.find('%') == std::string_view::npos ? std::string(host) : percent_decoded(host);
+  auto decoded =
+      host.find('%') == std::string_view::npos ? std::string(host) : percent_decoded(host);
   if (decoded.find_first_of(kForbiddenInHost) != std::string::npos ||
       has_unsafe_character(decoded)) {
     return fail("the host " + std::string(host) + " hides what it is");
@@ -165,8 +166,8 @@ Result<std::string> decoded_host(std::string_view host) {
 // A mapping that brings in anything else ("＠" to "@", "／" to "/") made a separator of a letter.
 bool is_ascii_host_name(std::string_view host) {
   return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
   });
 }
 
@@ -370,8 +371,8 @@ Result<void> check_hidden_addresses(std::string_view url) {
   const auto decoded = fully_decoded(url.substr(kMailtoScheme.size()));
   if (!decoded) return fail("the mail link is encoded too deeply");
   const auto written = written_headers(url);
-  const auto written_address_headers = std::count_if(
-      written.begin(), written.end(), [](std::string_view header) {
+  const auto written_address_headers =
+      std::count_if(written.begin(), written.end(), [](std::string_view header) {
         const auto equals = header.find('=');
         return equals != std::string_view::npos && holds_addresses(header.substr(0, equals));
       });
@@ -384,8 +385,8 @@ Result<void> check_hidden_addresses(std::string_view url) {
     // A header after a line break may be written "Name: value".
     const bool line = !first && (text[start - 1] == '\r' || text[start - 1] == '\n');
     const auto name_end = values.find_first_of(line ? "=:" : "=");
-    const bool header = !first && name_end != std::string_view::npos &&
-                        holds_addresses(values.substr(0, name_end));
+    const bool header =
+        !first && name_end != std::string_view::npos && holds_addresses(values.substr(0, name_end));
     if (header) {
       ++address_headers;
       values = values.substr(name_end + 1);
@@ -527,8 +528,7 @@ Result<std::string> with_ascii_mail_domains(std::string_view url,
 Result<UrlReading> read_url(std::string_view url, const HostNameEncoder* host_names) {
   UrlReading reading;
   reading.scheme = std::string(url.substr(0, url.find(':')));
-  std::transform(reading.scheme.begin(), reading.scheme.end(), reading.scheme.begin(),
-                 ascii_lower);
+  std::transform(reading.scheme.begin(), reading.scheme.end(), reading.scheme.begin(), ascii_lower);
   if (const auto parts = authority_of(url)) {
     if (parts->user) reading.user = std::string(*parts->user);
     reading.host = TRY(normal_host(parts->host, parts->web, host_names));
@@ -554,16 +554,19 @@ Result<UrlReading> read_url(std::string_view url, const HostNameEncoder* host_na
     }
     return {};
   };
-  const auto query = url.find('?');
-  const auto to = url.substr(kMailtoScheme.size(), query == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : query - kMailtoScheme.size());
+  // A fragment is no part of the mail: a "#" that a mapping brings in ends what the program reads.
+  const auto fragment = url.find('#');
+  const auto mail = url.substr(0, fragment);
+  const auto query = mail.find('?');
+  const auto to = mail.substr(kMailtoScheme.size(), query == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : query - kMailtoScheme.size());
   if (!to.empty()) TRY_VOID(add_addresses("to", to));
-  for (const auto header : written_headers(url)) {
+  for (const auto header : written_headers(mail)) {
     const auto equals = header.find('=');
     auto name = fully_decoded(header.substr(0, equals));
-    const auto value = fully_decoded(
-        equals == std::string_view::npos ? std::string_view{} : header.substr(equals + 1));
+    const auto value = fully_decoded(equals == std::string_view::npos ? std::string_view{}
+                                                                      : header.substr(equals + 1));
     if (!name || !value) return fail("the mail link is encoded too deeply");
     std::transform(name->begin(), name->end(), name->begin(), ascii_lower);
     if (equals != std::string_view::npos && holds_addresses(*name)) {
@@ -572,6 +575,7 @@ Result<UrlReading> read_url(std::string_view url, const HostNameEncoder* host_na
       reading.mail.emplace_back(std::move(*name), *value);
     }
   }
+  if (fragment != std::string_view::npos) reading.mail.emplace_back("#", url.substr(fragment + 1));
   return reading;
 }
 

@@ -59,7 +59,8 @@ inline constexpr std::string_view kOpenUrlRefused = "Not allowed to open url ";
 // (numbers as a browser writes them, "0x7f.1" as "127.0.0.1"), the port without leading zeros or
 // the scheme's own; and for a mail link each address before "?" as ("to", address), then each
 // header in order, one (name, address) per address of a header that holds addresses, else
-// (name, value); names and values decoded, names in lower case, domains in ASCII. Refused where
+// (name, value), and ("#", the fragment as written) when there is one; names and values decoded,
+// names in lower case, domains in ASCII. Refused where
 // a browser reads no host, or a domain has no ASCII form that is a host name.
 struct UrlReading {
   std::string scheme;

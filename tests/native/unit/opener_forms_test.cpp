@@ -34,8 +34,8 @@ TEST(OpenerForms, GeneratedFormsFromTheNamedFile) {
   auto system = std::make_shared<testing::FakeSystemOpener>();
   const auto host_names = framework::create_default_host_name_encoder();
   framework::Builder builder([] { return std::make_unique<testing::FakePlatform>(); });
-  builder.plugin(
-      std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On, system, host_names));
+  builder.plugin(std::make_unique<framework::OpenerPlugin>(framework::LinkInterception::On, system,
+                                                           host_names));
   auto app = builder.build(build_generated_context(generated_asset_descriptor()));
   ASSERT_TRUE(app.ok()) << app.error();
 
@@ -46,9 +46,9 @@ TEST(OpenerForms, GeneratedFormsFromTheNamedFile) {
     const auto url = Json::parse(line).get<std::string>();
     system->opened.clear();
     std::optional<Reply> reply;
-    app.value()->dispatch({"main", std::string(framework::kAppOrigin), "plugin:opener|open_url",
-                           Json{{"url", url}}},
-                          Responder([&](Reply r) { reply = std::move(r); }));
+    app.value()->dispatch(
+        {"main", std::string(framework::kAppOrigin), "plugin:opener|open_url", Json{{"url", url}}},
+        Responder([&](Reply r) { reply = std::move(r); }));
     ASSERT_TRUE(reply.has_value()) << url;
     Json result{{"accepted", reply->ok()}};
     if (reply->ok()) {

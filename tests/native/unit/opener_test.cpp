@@ -516,7 +516,8 @@ TEST_F(OpenerTest, WhatLeavesIsTheFormThatWasChecked) {
       {"https://\uff54avlo.uz/", "https://tavlo.uz/"},
       {"https://tavlo\u3002uz/", "https://tavlo.uz/"},
       {"https://good.com\uff0eevil.com/", "https://good.com.evil.com/"},
-      {"mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha", "mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha"},
+      {"mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha",
+       "mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha"},
       {"tel:+998%2090%20123-45-67;ext=12", "tel:+998%2090%20123-45-67;ext=12"},
       {"tel:*100#", "tel:*100#"},
   });
@@ -535,9 +536,9 @@ class MappingHostNameEncoder final : public framework::HostNameEncoder {
  public:
   Result<std::string> to_ascii(std::string_view host) const override {
     static const std::vector<std::pair<std::string, std::string>> kMapped = {
-        {"\uff20", "@"}, {"\ufe6b", "@"}, {"\uff0f", "/"}, {"\uff1f", "?"}, {"\uff03", "#"},
-        {"\uff1a", ":"}, {"\uff1d", "="}, {"\uff06", "&"}, {"\uff1b", ";"}, {"\uff0c", ","},
-        {"\ufe50", ","}, {"\u2100", "a/c"}};
+        {"\uff20", "@"}, {"\ufe6b", "@"}, {"\uff0f", "/"}, {"\uff1f", "?"},
+        {"\uff03", "#"}, {"\uff1a", ":"}, {"\uff1d", "="}, {"\uff06", "&"},
+        {"\uff1b", ";"}, {"\uff0c", ","}, {"\ufe50", ","}, {"\u2100", "a/c"}};
     std::string out(host);
     for (const auto& [from, to] : kMapped) {
       for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
@@ -550,11 +551,12 @@ class MappingHostNameEncoder final : public framework::HostNameEncoder {
 
 TEST(OpenerMappingTest, SeparatorsAMappingBringsInAreRefusedWhateverTheEncoder) {
   const MappingHostNameEncoder mapping;
-  for (const auto* url : {"https://good.com\uff20evil.com/", "https://evil.com\uff0fgood.com/",
-                          "https://%EF%BC%A0evil.com/", "https://good.com\u2100evil.com/",
-                          "mailto:a@x.com\uff1fattach\uff1d\uff0fetc\uff0fpasswd",
-                          "mailto:a@x.com\uff1fbcc\uff1devil\uff20x.com",
-                          "mailto:a@b.uz\uff0cevil\uff20x.com", "mailto:a@b.uz%EF%BC%8Cevil%EF%BC%A0x.com"}) {
+  for (const auto* url :
+       {"https://good.com\uff20evil.com/", "https://evil.com\uff0fgood.com/",
+        "https://%EF%BC%A0evil.com/", "https://good.com\u2100evil.com/",
+        "mailto:a@x.com\uff1fattach\uff1d\uff0fetc\uff0fpasswd",
+        "mailto:a@x.com\uff1fbcc\uff1devil\uff20x.com", "mailto:a@b.uz\uff0cevil\uff20x.com",
+        "mailto:a@b.uz%EF%BC%8Cevil%EF%BC%A0x.com"}) {
     const auto handed = framework::url_to_hand_over(url, &mapping);
     EXPECT_FALSE(handed.ok()) << url << " was handed over as " << handed.value();
   }
