@@ -307,7 +307,7 @@ TEST_F(OpenerTest, EncodedHostsUserPartsPortsAndRecipientsAreCheckedAsTheHandler
       {"https://%65xample.com/a%20b", "https://example.com/a%20b"},
       {"https://user:p%40ss@example.com:8443/", "https://user:p%40ss@example.com:8443/"},
       {"https://[::1]:8080/x", "https://[::1]:8080/x"},
-      {"https://example.com:/", "https://example.com:/"},
+      {"https://example.com:/", "https://example.com/"},
       {"mailto:a@\u0430pple.com", "mailto:a@xn--pple-43d.com"},
       {"mailto:a@%D0%B0pple.com", "mailto:a@xn--pple-43d.com"},
       {"mailto:a@b.uz,c@\u043f\u0440\u0438\u043c\u0435\u0440.uz?cc=d@\u0430pple.com&subject=\u0439",
@@ -433,6 +433,133 @@ TEST_F(OpenerTest, OrdinaryLinksLeaveAsBefore) {
       {"tel:+998-90-123-45-67", "tel:+998-90-123-45-67"},
       {"tel:+998%2090%20123%2045%2067", "tel:+998%2090%20123%2045%2067"},
   });
+}
+
+// The forms below were handed over in another form than the one checked: libidn2's mapping
+// turned fullwidth and small-form separators ("＠", "／", "？", "，") into real ones after the
+// checks; a decoded phone number held letters that reorder its digits; a recipient hid after an
+// encoded line break; hosts written as numbers went out as written and were matched against the
+// scope in that spelling; and a host's forbidden characters passed when not encoded.
+TEST_F(OpenerTest, WhatLeavesIsTheFormThatWasChecked) {
+  expect_refused({
+      // Separators that the host name mapping makes of letters, written or encoded.
+      "https://good.com\uff20evil.com/",
+      "https://good.com\ufe6bevil.com/",
+      "https://evil.com\uff0fgood.com/",
+      "https://evil.com\uff1fgood.com/",
+      "https://evil.com\uff03good.com/",
+      "https://evil.com\uff1a8080/",
+      "https://a\uff1db.com/",
+      "https://a\uff06b.com/",
+      "https://good.com\u2100evil.com/",
+      "https://%EF%BC%A0evil.com/",
+      "https://evil.com%EF%BC%8Fgood.com/",
+      "https://u@good.com\uff20evil.com/",
+      "mailto:a@x.com\uff1fattach\uff1d\uff0fetc\uff0fpasswd",
+      "mailto:a@x.com\uff1fbcc\uff1devil\uff20x.com",
+      "mailto:a@b.uz\uff0cevil\uff20x.com",
+      "mailto:a@b.uz\ufe50evil\uff20x.com",
+      "mailto:a@b.uz\uff1bevil\uff20x.com",
+      "mailto:a@b.uz?cc=c@d.uz\uff0cevil\uff20x.com",
+      "mailto:a@x.com%EF%BC%9Fattach%EF%BC%9D%EF%BC%8Fetc%EF%BC%8Fpasswd",
+      "mailto:a@x.com%EF%BC%9Fbcc%EF%BC%9Devil%EF%BC%A0x.com",
+      "mailto:a@b.uz%EF%BC%8Cevil%EF%BC%A0x.com",
+      // Phone numbers a dialler shows reordered or as other digits, and a place in another script.
+      "tel:+998\u05d0901\u05d0112233",
+      "tel:+998%D7%90901%D7%90112233",
+      "tel:+\u0669\u0669\u0668\u0669\u0660\u0661",
+      "tel:+1;phone-context=\u0430pple.com",
+      "tel:+1;phone-context=%D0%B0pple.com",
+      // Recipients after a line break that only decoding brings out, or after an encoded "&".
+      "mailto:a@b.uz?body=x%0D%0Acc:%20x@\u0430pple.com",
+      "mailto:a@b.uz?body=x%0D%0Acc:%20x@evil.com",
+      "mailto:a@b.uz?body=x%0ABcc:x@evil.com",
+      "mailto:a@b.uz?body=x%26bcc=x@evil.com",
+      // Characters no host holds, written as they are or encoded alike; no numbers of an address.
+      "https://a<b.com/",
+      "https://a^b.com/",
+      "https://a|b.com/",
+      "https://[evil.com]/",
+      "https://1.2.3.4.5/",
+      "https://256.0.0.1/",
+      "https://a%3Cb.com/",
+      "https://a%5Eb.com/",
+      "https://a%7Cb.com/",
+      "https://%5Bevil.com%5D/",
+      "https://1.2.3.4.%35/",
+      "https://%32%35%36.0.0.1/",
+      "https://example.09/",
+      "https://[1::2::3]/",
+      "https://[::1%25eth0]/",
+      "https://example.com:65536/",
+  });
+  expect_handed({
+      // Hosts written as numbers leave as a browser writes them.
+      {"https://0x7f.1/", "https://127.0.0.1/"},
+      {"https://2130706433/", "https://127.0.0.1/"},
+      {"https://127.1/", "https://127.0.0.1/"},
+      {"https://0177.0.0.1/", "https://127.0.0.1/"},
+      {"https://%30x7f.1/x", "https://127.0.0.1/x"},
+      {"http://\uff11\uff12\uff17\uff0e\uff10\uff0e\uff10\uff0e\uff11/", "http://127.0.0.1/"},
+      {"https://[0:0::1]/", "https://[::1]/"},
+      {"http://[0:0::1]:8080/x", "http://[::1]:8080/x"},
+      {"https://[2001:DB8:0:0:1:0:0:1]/", "https://[2001:db8::1:0:0:1]/"},
+      {"https://[::ffff:192.0.2.1]/", "https://[::ffff:c000:201]/"},
+      // Harmless links that were refused: a port with leading zeros, a mail body with "://".
+      {"https://example.com:000080/", "https://example.com:80/"},
+      {"https://example.com:0443/", "https://example.com/"},
+      {"http://example.com:80/", "http://example.com/"},
+      {"mailto:a@b.uz?body=https://tavlo.uz/yordam", "mailto:a@b.uz?body=https://tavlo.uz/yordam"},
+      {"mailto:?body=Havola:%20https://user@tavlo.uz:x/",
+       "mailto:?body=Havola:%20https://user@tavlo.uz:x/"},
+      // What keeps working: letters the mapping folds stay the host a browser opens.
+      {"https://\uff54avlo.uz/", "https://tavlo.uz/"},
+      {"https://tavlo\u3002uz/", "https://tavlo.uz/"},
+      {"https://good.com\uff0eevil.com/", "https://good.com.evil.com/"},
+      {"mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha",
+       "mailto:a@b.uz?body=Salom%0D%0AKo'rishguncha"},
+      {"tel:+998%2090%20123-45-67;ext=12", "tel:+998%2090%20123-45-67;ext=12"},
+      {"tel:*100#", "tel:*100#"},
+  });
+  // The scope sees the address in its one form: another spelling of a denied one is denied.
+  const CommandScope scope{{{{"url", "https://*"}}}, {{{"url", "https://127.0.0.1/**"}}}};
+  for (const auto* url : {"https://0x7f.1/x", "https://2130706433/x", "https://127.0.0.1:443/x",
+                          "https://127.0.0.1:/x", "https://0177.0.0.1:000443/x"}) {
+    EXPECT_FALSE(open_with_scope(scope, {{"url", url}}).ok()) << url;
+  }
+  EXPECT_TRUE(system_->opened.empty());
+}
+
+// A host name encoder that maps the compatibility separators as libidn2 does without the STD3
+// rules: the opener's own reading of what it hands over still refuses what they become.
+class MappingHostNameEncoder final : public framework::HostNameEncoder {
+ public:
+  Result<std::string> to_ascii(std::string_view host) const override {
+    static const std::vector<std::pair<std::string, std::string>> kMapped = {
+        {"\uff20", "@"}, {"\ufe6b", "@"}, {"\uff0f", "/"}, {"\uff1f", "?"},
+        {"\uff03", "#"}, {"\uff1a", ":"}, {"\uff1d", "="}, {"\uff06", "&"},
+        {"\uff1b", ";"}, {"\uff0c", ","}, {"\ufe50", ","}, {"\u2100", "a/c"}};
+    std::string out(host);
+    for (const auto& [from, to] : kMapped) {
+      for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+        out.replace(at, from.size(), to);
+      }
+    }
+    return out;
+  }
+};
+
+TEST(OpenerMappingTest, SeparatorsAMappingBringsInAreRefusedWhateverTheEncoder) {
+  const MappingHostNameEncoder mapping;
+  for (const auto* url :
+       {"https://good.com\uff20evil.com/", "https://evil.com\uff0fgood.com/",
+        "https://%EF%BC%A0evil.com/", "https://good.com\u2100evil.com/",
+        "mailto:a@x.com\uff1fattach\uff1d\uff0fetc\uff0fpasswd",
+        "mailto:a@x.com\uff1fbcc\uff1devil\uff20x.com", "mailto:a@b.uz\uff0cevil\uff20x.com",
+        "mailto:a@b.uz%EF%BC%8Cevil%EF%BC%A0x.com"}) {
+    const auto handed = framework::url_to_hand_over(url, &mapping);
+    EXPECT_FALSE(handed.ok()) << url << " was handed over as " << handed.value();
+  }
 }
 
 TEST_F(OpenerTest, CallWindowsMayNotOpenUrls) {
