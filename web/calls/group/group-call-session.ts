@@ -292,6 +292,16 @@ export class GroupCallSession {
     return true;
   }
 
+  /**
+   * The program quits: the viewer leaves as a close would leave, the start or join left
+   * unanswered included. Settles once the service has that, or after the close-request wait of
+   * the one-to-one window, well within the shell's wait for the quit.
+   */
+  endOnQuit(): Promise<void> {
+    this.finished = true;
+    return settleWithin(this.leave());
+  }
+
   /** "group-call.participants" and "group-call.ended": only for the current call. */
   onRealtime(payload: { readonly conversationId: string; readonly call: GroupCall }): void {
     const current = this.state.call;
