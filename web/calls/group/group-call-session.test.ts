@@ -360,6 +360,23 @@ describe('GroupCallSession, leaving and ending', () => {
     expect(log.filter((line) => /^(find|leave)/.test(line))).toEqual(['find c-oila', 'leave gc-1']);
   });
 
+  it('a quit while the room still connects leaves the call once', async () => {
+    const connected = deferred<undefined>();
+    const connect = vi.fn(() => connected.promise);
+    room.connect = connect;
+    session.takeRequest(START);
+    const joining = session.join();
+    await vi.waitFor(() => {
+      expect(connect).toHaveBeenCalled();
+    });
+    const quitting = session.endOnQuit();
+    connected.resolve(undefined);
+    await joining;
+    await quitting;
+    await vi.advanceTimersByTimeAsync(GROUP_CLOSE_LIMIT_MS);
+    expect(log.filter((line) => line.startsWith('leave'))).toEqual(['leave gc-1']);
+  });
+
   it('a quit answers within the one-to-one close wait when the leave request hangs', async () => {
     await inCall();
     ports.sendGroupCallAction = vi.fn(() => new Promise<GroupCall>(() => undefined));
