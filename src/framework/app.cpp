@@ -215,6 +215,10 @@ void App::finish_exit() {
 void App::on_window_event(Window& window, const WindowEvent& event) {
   for (auto* plugin : all_plugins()) plugin->on_window_event(*this, window, event);
   if (on_event_) on_event_(*this, window, event);
+  if (event.kind == WindowEventKind::PageGone || event.kind == WindowEventKind::PageLost) {
+    // A dead page cannot answer the quit.
+    page_ready_to_quit(window.label());
+  }
   if (event.kind == WindowEventKind::Destroyed) {
     // A page gone cannot answer the quit any more.
     page_ready_to_quit(window.label());

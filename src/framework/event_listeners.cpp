@@ -95,6 +95,12 @@ void EventListenersPlugin::on_window_event(App& app, Window& window, const Windo
     window.evaluate_script(page_event_script(kWindowCloseRequestedEvent, Json::object()));
     return;
   }
+  if (event.kind == WindowEventKind::PageGone) {
+    // Nothing of the dead page hears anything: a close request now is not held for a page that
+    // is not there, and the page that comes back listens anew.
+    listening_.erase(label);
+    return;
+  }
   if (event.kind != WindowEventKind::Destroyed && event.kind != WindowEventKind::PageLost) return;
   const std::string_view told =
       event.kind == WindowEventKind::Destroyed ? kWindowDestroyedEvent : kWindowPageLostEvent;

@@ -26,7 +26,9 @@ inline constexpr std::string_view kWindowDestroyedEvent = "window-destroyed";
 // {label}. The window itself stays until it is closed.
 inline constexpr std::string_view kWindowPageLostEvent = "window-page-lost";
 // Sent to a window's own page when the window is asked to close and the page listens for it. The
-// close is held: the page keeps the window by doing nothing, or lets it go by destroying it.
+// close is held: the page keeps the window by doing nothing, or lets it go by destroying it. While
+// the window's page is gone (its process ended, a new page loading) nothing listens, and a close
+// closes the window.
 inline constexpr std::string_view kWindowCloseRequestedEvent = "window-close-requested";
 inline constexpr std::size_t kMaxEventNameBytes = 128;
 inline constexpr std::size_t kMaxListenedEvents = 64;

@@ -17,8 +17,9 @@ namespace tavlo::framework {
 inline constexpr std::string_view kQuitRequestedEvent = "app-quit-requested";
 // Emitted by a page (through the event service) once its pending writes reached the shell.
 inline constexpr std::string_view kQuitReadyEvent = "app-quit-ready";
-// Long enough for a page to hand over a draft, short enough that a quit still feels immediate.
-inline constexpr std::chrono::milliseconds kQuitFlushWait{1500};
+// Long enough for a page to hand over a draft, and for a call window to end its call at the
+// service (its page gives that 1.8 s at most), short enough that a quit still feels immediate.
+inline constexpr std::chrono::milliseconds kQuitFlushWait{2500};
 
 class QuitWait {
  public:

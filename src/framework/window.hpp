@@ -40,11 +40,13 @@ struct WindowGeometry {
   bool focused = false;
 };
 
-// PageLost: the window's page ended its engine process past its restart budget; the window stays
-// only to say so until it is closed.
+// PageGone: the window's page ended its engine process and a new page is being loaded; until it
+// runs, nothing in the window answers. PageLost: the same past the restart budget; the window
+// stays only to say so until it is closed.
 enum class WindowEventKind {
   CloseRequested,
   Destroyed,
+  PageGone,
   PageLost,
   Focused,
   Unfocused,

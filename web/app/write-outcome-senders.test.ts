@@ -511,6 +511,51 @@ async function personCallSender(kind: Failure): Promise<SentOutcome> {
   return { retryKey: keyOf(keys), deleted: callEndedIn(service), made: made.size };
 }
 
+/**
+ * A one-to-one call placed from the call window, whose window the window manager then closes on
+ * its error screen: the close does what "Yopish" does, so a call the lost start made is looked up
+ * among the viewer's calls and cancelled, and the callee rings for nobody.
+ */
+async function personCallClosedSender(kind: Failure): Promise<SentOutcome> {
+  const made = new Map<string, ReturnType<typeof personCall>>();
+  const keys: string[] = [];
+  const service = installFakeService((request) => {
+    const path = request.path.split('?')[0];
+    if (path === '/calls' && request.method === 'GET') {
+      return envelope({ items: [...made.values()], nextCursor: null, hasMore: false });
+    }
+    const cancelled = /^\/calls\/([^/]+)\/cancel$/.exec(path ?? '')?.[1];
+    const known = [...made.values()].find((call) => call.id === cancelled);
+    if (known !== undefined && request.method === 'POST') {
+      return envelope({ call: { ...known, status: 'ENDED', endReason: 'CANCELLED' } });
+    }
+    if (path !== '/calls' || request.method !== 'POST') return json(500, { message: 'no route' });
+    const key = (service.bodyOf(request) as { idempotencyKey: string }).idempotencyKey;
+    keys.push(key);
+    const placed = personCall({
+      id: `call-${String(made.size + 1)}`,
+      viewer: { role: 'CALLER', actions: ['CANCEL'] },
+    });
+    if (kind !== '4xx') made.set(key, placed);
+    return failedReply(kind);
+  });
+  await signIn();
+  const h = harness({ window: true });
+  h.startCall.mockImplementation(endpoints.startCall);
+  h.ports.sendCallAction = endpoints.sendCallAction;
+  h.ports.getCall = endpoints.getCall;
+  h.ports.listCalls = () => endpoints.listCalls();
+  const s = personCallSession(h);
+  const first = s.startOutgoing(CALL_REQUEST);
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  expect(s.state.phase).toBe('error');
+  // The window manager's close: held while a call the start may have made is cancelled.
+  if (s.handleCloseRequest()) await until(() => h.finished > 0);
+  disposeSessions();
+  return { retryKey: keyOf(keys), deleted: callEndedIn(service), made: made.size };
+}
+
 /** The group's running call as the service gives it, the viewer in it once however often asked. */
 function groupCallJson(id: string, participants: readonly string[]) {
   return {
@@ -803,6 +848,17 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       'time-out': unknownOutcome('same'),
       '5xx': unknownOutcome('same'),
       '4xx': unknownOutcome('new'),
+    },
+  },
+  // Closed by the window manager on its error screen, the window does what "Yopish" does: a call
+  // the start may have made is looked up and cancelled, never sent again.
+  'one-to-one call start, its window closed on the error screen': {
+    run: personCallClosedSender,
+    rows: {
+      'lost answer': { retryKey: 'not sent again', deleted: 'the call', made: 1 },
+      'time-out': { retryKey: 'not sent again', deleted: 'the call', made: 1 },
+      '5xx': { retryKey: 'not sent again', deleted: 'the call', made: 1 },
+      '4xx': { retryKey: 'not sent again', deleted: 'nothing', made: 0 },
     },
   },
   // The group start carries no key: started again, the same start goes out and the service

@@ -581,6 +581,8 @@ void GtkWebWindow::bring_page_back() {
     platform_.deliver_window_event(*this, WindowEvent{WindowEventKind::PageLost, {}});
     return;
   }
+  // Until the new page runs, nothing listens in this window: a close closes it.
+  platform_.deliver_window_event(*this, WindowEvent{WindowEventKind::PageGone, {}});
   // The session, drafts and outbox are on disk: the page starts again from them. Not from inside
   // the engine's signal; the window may be gone by then.
   platform_.post([&platform = platform_, label = label_, url = home_url_] {

@@ -175,6 +175,29 @@ TEST_F(QuitAnnouncementTest, AWindowDestroyedWhileWaitedForCountsAsAnswered) {
   EXPECT_EQ(fake_.platform->quits, 1);
 }
 
+TEST_F(QuitAnnouncementTest, APageThatDiesWhileWaitedForCountsAsAnswered) {
+  for (const auto kind :
+       {framework::WindowEventKind::PageGone, framework::WindowEventKind::PageLost}) {
+    SetUp();
+    listen_for_quit("main");
+    listen_for_quit("person-call");
+    fake_.app->exit(0);
+    EXPECT_TRUE(answer("main").ok());
+    EXPECT_EQ(fake_.platform->quits, 0);
+    fake_.platform->setup.on_window_event(*fake_.window("person-call"), {kind, {}});
+    EXPECT_EQ(fake_.platform->quits, 1);
+  }
+}
+
+TEST_F(QuitAnnouncementTest, APageGoneBeforeTheQuitIsNotWaitedFor) {
+  listen_for_quit("person-call");
+  fake_.platform->setup.on_window_event(*fake_.window("person-call"),
+                                        {framework::WindowEventKind::PageGone, {}});
+  fake_.app->exit(0);
+  EXPECT_EQ(fake_.platform->quits, 1);
+  EXPECT_THAT(scripts("person-call"), Not(Contains(announcement_)));
+}
+
 TEST_F(QuitAnnouncementTest, APageThatStoppedListeningIsNotWaitedFor) {
   listen_for_quit("main");
   ASSERT_TRUE(event("main", "unlisten", {{"event", framework::kQuitRequestedEvent}}).ok());

@@ -10,6 +10,7 @@
 
 #include "framework/event_listeners.hpp"
 #include "framework/page_bridge.hpp"
+#include "framework/quit_wait.hpp"
 #include "framework/webview_commands.hpp"
 #include "framework/window_commands.hpp"
 #include "lib/window_events.hpp"
@@ -260,6 +261,44 @@ TEST_F(WebviewWindowTest, ACloseRequestIsHeldForTheWindowsOwnListeningPage) {
     // Held or not, the ringtone stops on the close request.
     EXPECT_EQ(stops_, 1) << c.name;
   }
+}
+
+TEST_F(WebviewWindowTest, ACloseWhileTheWindowsPageIsGoneClosesTheWindow) {
+  fake_.open("person-call");
+  listen("person-call", framework::kWindowCloseRequestedEvent);
+  listen("person-call", framework::kQuitRequestedEvent);
+  listen("main", framework::kWindowDestroyedEvent);
+  auto* window = fake_.window("person-call");
+  // Its engine process ended; a new page is on its way.
+  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageGone, {}});
+  const auto* plugin = fake_.app->plugin<framework::EventListenersPlugin>();
+  EXPECT_FALSE(plugin->listens("person-call", framework::kWindowCloseRequestedEvent));
+  EXPECT_FALSE(plugin->listens("person-call", framework::kQuitRequestedEvent));
+  EXPECT_TRUE(plugin->listens("main", framework::kWindowDestroyedEvent));
+  window->scripts.clear();
+  fake_.window("main")->scripts.clear();
+
+  ASSERT_TRUE(window->close().ok());
+  EXPECT_TRUE(window->destroyed) << "the close went to a page that is not there";
+  EXPECT_THAT(window->scripts, IsEmpty());
+  // The main window hears of it and ends the call the window held.
+  destroyed("person-call");
+  EXPECT_THAT(fake_.window("main")->scripts,
+              ElementsAre(framework::page_event_script(framework::kWindowDestroyedEvent,
+                                                       {{"label", "person-call"}})));
+}
+
+TEST_F(WebviewWindowTest, APageThatCameBackHoldsTheCloseAgain) {
+  fake_.open("person-call");
+  listen("person-call", framework::kWindowCloseRequestedEvent);
+  auto* window = fake_.window("person-call");
+  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageGone, {}});
+  // The new page starts from nothing and listens anew.
+  ASSERT_TRUE(
+      call<framework::EventListenersPlugin>("person-call", "unlisten", {{"all", true}}).ok());
+  listen("person-call", framework::kWindowCloseRequestedEvent);
+  ASSERT_TRUE(window->close().ok());
+  EXPECT_FALSE(window->destroyed);
 }
 
 TEST_F(WebviewWindowTest, MainsCloseOfTheCallWindowTakesTheSameRoad) {

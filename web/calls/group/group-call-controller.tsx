@@ -11,6 +11,7 @@ import {
   setGroupCallHandRaised,
   startGroupCall,
 } from '../../service/endpoints/calls';
+import { beforeQuit } from '../../service/native/process';
 import { canPresentOwnWindow, onOwnCloseRequested } from '../../service/native/webview-window';
 import { queryKeys } from '../../service/query-keys';
 import { GroupCallPayloadSchema, subscribeRealtimePayload } from '../../service/realtime';
@@ -96,6 +97,8 @@ function useGroupCallWiring(session: GroupCallSession, inWindow: boolean): void 
             if (session.handleCloseRequest()) request.preventDefault();
           })
         : () => undefined,
+      // A quit ends the window with the program: the viewer leaves first.
+      inWindow ? beforeQuit(() => session.endOnQuit()) : () => undefined,
     ];
     const pending = groupCallRequestStore.getState().request;
     if (pending !== null) {

@@ -14,6 +14,7 @@ import {
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from '../media/call-media-snapshot';
 import type { PersonCallRoom } from '../shared/session-media';
 import { holdPage } from '../shared/call-hold.test-support';
+import { SETTLE_LIMIT_MS } from '../shared/call-window';
 import { groupCallHold } from './group-call-hold';
 
 class Refusal extends Error {
@@ -337,6 +338,56 @@ describe('GroupCallSession, leaving and ending', () => {
     expect(finished).toBe(1);
     expect(log).toContain('leave gc-1');
     expect(session.handleCloseRequest()).toBe(false);
+  });
+
+  it('a quit leaves the call once, and a close that follows leaves nothing more', async () => {
+    await inCall();
+    await session.endOnQuit();
+    expect(log.filter((line) => line.startsWith('leave'))).toEqual(['leave gc-1']);
+    expect(session.handleCloseRequest()).toBe(false);
+    await session.endOnQuit();
+    await vi.advanceTimersByTimeAsync(GROUP_CLOSE_LIMIT_MS);
+    expect(log.filter((line) => line.startsWith('leave'))).toEqual(['leave gc-1']);
+  });
+
+  it('a quit while a start is unanswered leaves the call the service counts the viewer in', async () => {
+    const answer = deferred<GroupCallWithMedia>();
+    ports.startGroupCall = () => answer.promise.then(() => Promise.reject(networkUnavailable()));
+    session.takeRequest(START);
+    void session.join();
+    await settle();
+    await session.endOnQuit();
+    expect(log.filter((line) => /^(find|leave)/.test(line))).toEqual(['find c-oila', 'leave gc-1']);
+  });
+
+  it('a quit while the room still connects leaves the call once', async () => {
+    const connected = deferred<undefined>();
+    const connect = vi.fn(() => connected.promise);
+    room.connect = connect;
+    session.takeRequest(START);
+    const joining = session.join();
+    await vi.waitFor(() => {
+      expect(connect).toHaveBeenCalled();
+    });
+    const quitting = session.endOnQuit();
+    connected.resolve(undefined);
+    await joining;
+    await quitting;
+    await vi.advanceTimersByTimeAsync(GROUP_CLOSE_LIMIT_MS);
+    expect(log.filter((line) => line.startsWith('leave'))).toEqual(['leave gc-1']);
+  });
+
+  it('a quit answers within the one-to-one close wait when the leave request hangs', async () => {
+    await inCall();
+    ports.sendGroupCallAction = vi.fn(() => new Promise<GroupCall>(() => undefined));
+    let answered = false;
+    void session.endOnQuit().then(() => {
+      answered = true;
+    });
+    await vi.advanceTimersByTimeAsync(SETTLE_LIMIT_MS - 1);
+    expect(answered).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(answered).toBe(true);
   });
 
   it('closes from the lobby without asking the service anything', async () => {

@@ -97,6 +97,8 @@ export class GroupCallSession {
    * call, which the client never learned. Giving up looks that call up and leaves it.
    */
   private unanswered: string | null = null;
+  /** Calls a leave or end was sent for: a join overtaken meanwhile leaves them no second time. */
+  private readonly leftCalls = new Set<string>();
 
   constructor(
     private readonly ports: GroupCallPorts,
@@ -204,7 +206,7 @@ export class GroupCallSession {
       }
       if (generation === this.generation) this.unanswered = null;
       if (generation !== this.generation) {
-        this.ports.sendGroupCallAction(answer.call.id, 'leave').catch(ignore);
+        this.leaveOnce(answer.call.id);
         return;
       }
       obtained = answer.call;
@@ -233,7 +235,7 @@ export class GroupCallSession {
       });
       if (generation !== this.generation) {
         await room.disconnect().catch(ignore);
-        this.ports.sendGroupCallAction(answer.call.id, 'leave').catch(ignore);
+        this.leaveOnce(answer.call.id);
         return;
       }
       this.ports.notifyCue('joined');
@@ -290,6 +292,16 @@ export class GroupCallSession {
       this.callFinish();
     });
     return true;
+  }
+
+  /**
+   * The program quits: the viewer leaves as a close would leave, the start or join left
+   * unanswered included. Settles once the service has that, or after the close-request wait of
+   * the one-to-one window, well within the shell's wait for the quit.
+   */
+  endOnQuit(): Promise<void> {
+    this.finished = true;
+    return settleWithin(this.leave());
   }
 
   /** "group-call.participants" and "group-call.ended": only for the current call. */
@@ -349,6 +361,7 @@ export class GroupCallSession {
     this.update({ busy: true });
     const call = this.state.call;
     if (call !== null && call.status === 'ACTIVE') {
+      this.leftCalls.add(call.id);
       if (forEveryone) {
         try {
           await this.ports.sendGroupCallAction(call.id, 'end');
@@ -388,7 +401,16 @@ export class GroupCallSession {
     const running = await this.ports.findGroupCall(conversationId).catch(() => null);
     if (running?.status !== 'ACTIVE' || viewerId === null) return;
     if (!running.participants.some((participant) => participant.identity === viewerId)) return;
+    if (this.leftCalls.has(running.id)) return;
+    this.leftCalls.add(running.id);
     await this.ports.sendGroupCallAction(running.id, 'leave').catch(ignore);
+  }
+
+  /** Leaves `callId` at the service unless a leave or end was already sent for it. */
+  private leaveOnce(callId: string): void {
+    if (this.leftCalls.has(callId)) return;
+    this.leftCalls.add(callId);
+    this.ports.sendGroupCallAction(callId, 'leave').catch(ignore);
   }
 
   private callFinish(): void {

@@ -13,6 +13,7 @@ import {
   startCall,
 } from '../../service/endpoints/calls';
 import { showDesktopNotification } from '../../service/native/notifications';
+import { beforeQuit } from '../../service/native/process';
 import { setIncomingRingtone } from '../../service/native/ringtone';
 import {
   canPresentOwnWindow,
@@ -150,6 +151,8 @@ function useSessionWiring(session: PersonCallSession, prejoin: boolean): void {
       onOwnCloseRequested((request) => {
         if (session.nativeWindow && session.handleCloseRequest()) request.preventDefault();
       }),
+      // A quit ends the window with the program: the call is ended first.
+      session.nativeWindow ? beforeQuit(() => session.endOnQuit()) : () => undefined,
       session.followFullscreen(),
     ];
     const pending = personCallRequestStore.getState().request;

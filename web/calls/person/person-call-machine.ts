@@ -43,6 +43,8 @@ export class PersonCallMachine {
   private wasActive = false;
   /** The window's close request took over the end: the screen finishes through it. */
   closeHandled = false;
+  /** The decline, hang-up or cancel on its way to the service, until it settles. */
+  private endingRequest: Promise<void> | null = null;
   readonly rooms: PersonCallRoomSlot;
   readonly presentation: PersonCallPresentation;
   private readonly schedule: PersonCallSchedule;
@@ -90,6 +92,19 @@ export class PersonCallMachine {
 
   readonly subscribe = this.store.subscribe;
 
+  /** The end sent to the service that has not settled yet; null when none is on its way. */
+  get ending(): Promise<void> | null {
+    return this.endingRequest;
+  }
+
+  private trackEnding(request: Promise<unknown>): void {
+    const settled = request.then(ignore, ignore);
+    this.endingRequest = settled;
+    void settled.then(() => {
+      if (this.endingRequest === settled) this.endingRequest = null;
+    });
+  }
+
   /** On unmount: nothing of the call outlives the view. */
   dispose(): void {
     this.isDisposed = true;
@@ -127,6 +142,7 @@ export class PersonCallMachine {
       phase: 'ended',
     });
     this.schedule.cancelClose();
+    if (pending !== undefined) this.trackEnding(pending);
     const settled = pending === undefined ? Promise.resolve() : settleWithin(pending);
     // Read again once the service has the decline or hang-up, not before it.
     void settled.then(() => {
@@ -162,9 +178,10 @@ export class PersonCallMachine {
         ? this.ports
             .sendCallAction(call.id, call.status === 'RINGING' ? 'cancel' : 'hangup')
             .catch(ignore)
-        : Promise.resolve();
+        : null;
+    if (sent !== null) this.trackEnding(sent);
     // Read again once the service has the cancel or hang-up, not before it.
-    void settleWithin(sent).then(() => {
+    void settleWithin(sent ?? Promise.resolve()).then(() => {
       this.ports.invalidateCalls();
     });
   }

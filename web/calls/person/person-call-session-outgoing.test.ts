@@ -227,6 +227,26 @@ describe('PersonCallSession, outgoing', () => {
     },
   );
 
+  it.each(outcomes)(
+    'the window closed on the error screen after a start ended by %s does what "Yopish" does',
+    async (_, failure, sent) => {
+      const h = harness({ window: true, listed: [ringingFromViewer()] });
+      h.startCall.mockRejectedValueOnce(failure);
+      const s = session(h);
+      await s.startOutgoing(REQUEST);
+      expect(s.state.phase).toBe('error');
+      // Held while a start may have made a call: the window goes once the look-up settled.
+      const held = s.handleCloseRequest();
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(h.actions).toEqual(sent.map((word) => ['made', word]));
+      expect(h.page.storage.length).toBe(0);
+      // A refused start made nothing: the close goes ahead at once, and the shell ends the window.
+      expect(held).toBe(sent.length > 0);
+      expect(h.finished).toBe(held ? 1 : 0);
+      expect(s.handleCloseRequest()).toBe(false);
+    },
+  );
+
   it.each<[string, Call]>([
     ['to someone else', ringingFromViewer({ peer: { ...PEER, id: 'u-other' } })],
     [

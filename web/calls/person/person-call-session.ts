@@ -447,38 +447,85 @@ export class PersonCallSession {
 
   /** "Yopish" in phase "error": the user gives the call up, with any start left unanswered. */
   close(): void {
-    this.ports.hold?.release();
-    const calleeId = this.unansweredStartTo;
-    this.unansweredStartTo = null;
-    if (calleeId === null) {
+    const giving = this.giveUpUnansweredStart();
+    if (giving === null) {
       this.machine.reset(true);
       return;
     }
     this.machine.reset(false);
     const generation = this.machine.generation;
     // A window stays, briefly, for the cancel of a call the lost start may have made.
-    void settleWithin(this.cancelUnansweredStart(calleeId)).then(() => {
+    void settleWithin(giving).then(() => {
       if (generation === this.machine.generation) this.machine.finish();
     });
   }
 
-  // ---- the window's close request ----
+  /**
+   * Lets the hold go and cancels the call a start left unanswered may have made; null when no
+   * start was left so.
+   */
+  private giveUpUnansweredStart(): Promise<void> | null {
+    this.ports.hold?.release();
+    const calleeId = this.unansweredStartTo;
+    this.unansweredStartTo = null;
+    return calleeId === null ? null : this.cancelUnansweredStart(calleeId);
+  }
+
+  // ---- the window's end: its close request and the program's quit ----
+
+  /**
+   * What ends the call here as the window goes, whatever ends it: the decline while it rings, the
+   * hang-up or cancel while it runs or is placed, on the error screen what "Yopish" does, and an
+   * end already on its way. Null when nothing is left to end at the service.
+   */
+  private endAsWindowGoes(): Promise<unknown> | null {
+    const { phase } = this.state;
+    switch (phase) {
+      case 'idle':
+        return null;
+      case 'incoming':
+        return this.decline(true);
+      case 'error': {
+        const giving = this.giveUpUnansweredStart();
+        const ending = this.machine.ending;
+        if (giving === null) return ending;
+        return ending === null ? giving : Promise.all([ending, giving]);
+      }
+      case 'ended':
+        return this.machine.ending;
+      case 'preparing':
+      case 'outgoing':
+      case 'connecting':
+      case 'active':
+      case 'reconnecting':
+        return this.hangUp(true);
+    }
+  }
 
   /**
    * The window's close request: returns false when the close goes ahead at once; true when the
-   * controller holds it, ends the call and then finishes itself.
+   * controller holds it, ends the call (or lets an end on its way reach the service) and then
+   * finishes itself.
    */
   handleCloseRequest(): boolean {
-    const { phase } = this.state;
-    if (this.machine.closeHandled || phase === 'idle' || phase === 'error' || phase === 'ended') {
-      return false;
-    }
+    if (this.machine.closeHandled) return false;
+    const request = this.endAsWindowGoes();
+    if (request === null) return false;
     this.machine.closeHandled = true;
-    const request = phase === 'incoming' ? this.decline(true) : this.hangUp(true);
     void settleWithin(request).then(() => {
       this.machine.finish();
     });
     return true;
+  }
+
+  /**
+   * The program quits: the call ends as a close would end it. Settles once the service has that,
+   * or after the close-request wait, well within the shell's wait for the quit.
+   */
+  endOnQuit(): Promise<void> {
+    this.machine.closeHandled = true;
+    const request = this.endAsWindowGoes();
+    return request === null ? Promise.resolve() : settleWithin(request);
   }
 
   // ---- presentation ----
