@@ -24,6 +24,7 @@ import {
   type PostCommentDraft,
 } from '../feed/comments/comment-draft';
 import { ComposedPost, publishPost, type PublishDependencies } from '../feed/composer/publish-post';
+import { SHARE_TEXTS, shareAndCopy } from '../feed/posts/share-post';
 import { createDispatchOrder, type OrderFields } from '../operations/dispatch/create-order';
 import type { DispatchKind } from '../operations/dispatch/order-composer-model';
 import { useDispatchDraft } from '../operations/dispatch/use-dispatch-draft';
@@ -559,6 +560,43 @@ function forwardJson(id: string, conversationId: string, seq: number, seconds: n
   };
 }
 
+// A post's share: each run shares a post of its own, as the sender remembers an unanswered
+// share by its post for the rest of the page's life.
+let sharedPosts = 0;
+
+/** "Ulashish" pressed again on a post with a body after the first press failed. */
+async function shareSender(kind: Failure): Promise<SentOutcome> {
+  sharedPosts += 1;
+  const postId = `p-share-${String(sharedPosts)}`;
+  let counted = 0;
+  let sends = 0;
+  installFakeService((request) => {
+    if (request.path !== `/posts/${postId}/share` || request.method !== 'POST') {
+      return json(500, { message: 'no route' });
+    }
+    sends += 1;
+    if (sends === 1) {
+      if (kind !== '4xx') counted += 1;
+      return failedReply(kind);
+    }
+    counted += 1;
+    return envelope({ shareCount: counted });
+  });
+  vi.stubGlobal('navigator', { clipboard: { writeText: () => Promise.resolve() } });
+  await signIn();
+  const press = () => shareAndCopy({ id: postId, body: 'Bahor keldi' }, () => Promise.resolve());
+  const first = press();
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  const second = await press();
+  return {
+    retryKey: sends < 2 ? 'not sent again' : 'none',
+    deleted: 'nothing',
+    made: counted,
+    says: second.text,
+  };
+}
+
 const CALL_GRANT = {
   provider: 'LIVEKIT',
   serverUrl: 'wss://media.tavlo.uz',
@@ -917,6 +955,17 @@ const SENDERS: Readonly<Record<string, Sender>> = {
   ...noKeySenders('"Saqlanganlarga qo\'shish"', FORWARD_TEXTS, (landing, clock) =>
     forwardSender('Saved messages', landing, clock),
   ),
+  // A share carries no key and nothing the service keeps says who shared: after an unknown outcome
+  // the press only copies, and says the earlier share may have been counted.
+  'post share, "Ulashish" again': {
+    run: shareSender,
+    rows: {
+      'lost answer': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      'time-out': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      '5xx': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      '4xx': { ...unknownOutcome('none'), says: SHARE_TEXTS.copied },
+    },
+  },
   'dispatcher order, taxi': {
     run: orderSender('taxi'),
     rows: {
