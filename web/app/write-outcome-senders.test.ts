@@ -23,7 +23,12 @@ import {
   useCommentDraft,
   type PostCommentDraft,
 } from '../feed/comments/comment-draft';
-import { ComposedPost, publishPost, type PublishDependencies } from '../feed/composer/publish-post';
+import {
+  ComposedPost,
+  EarlierVersionPublished,
+  publishPost,
+  type PublishDependencies,
+} from '../feed/composer/publish-post';
 import { SHARE_TEXTS, shareAndCopy } from '../feed/posts/share-post';
 import { createDispatchOrder, type OrderFields } from '../operations/dispatch/create-order';
 import type { DispatchKind } from '../operations/dispatch/order-composer-model';
@@ -208,6 +213,63 @@ async function postSender(kind: Failure): Promise<SentOutcome> {
   await publishPost(input, ports).catch(() => undefined);
   await publishPost(input, ports);
   return { retryKey: keyOf(writes.keys), deleted: deletedIn(service), made: writes.made.size };
+}
+
+/**
+ * A text post whose first publish failed, corrected in the dialog and published again: after an
+ * unknown outcome the correction goes under the first attempt's nonce, so the service makes it or
+ * answers with the first version.
+ */
+async function correctedPostSender(kind: Failure): Promise<SentOutcome> {
+  const failure = await failureOf(kind);
+  const posts = new Map<string, { body: string }>();
+  const keys: string[] = [];
+  const service = installFakeService(() => envelope({ deleted: true }));
+  const ports: PublishDependencies = {
+    prepareVideoUpload: () => Promise.reject(new Error('no video here')),
+    createVideoUpload: () => Promise.reject(new Error('no video here')),
+    putVideoUpload: () => Promise.reject(new Error('no video here')),
+    completeVideoUpload: () => Promise.reject(new Error('no video here')),
+    uploadMedia: () => Promise.reject(new Error('no media here')),
+    deleteMedia: endpoints.deleteMedia,
+    createPost: (post, sentNonce) => {
+      const nonce = sentNonce ?? 'no nonce';
+      keys.push(nonce);
+      const body = 'body' in post ? (post.body ?? '') : '';
+      const known = posts.get(nonce);
+      const answer = (made: { body: string }) =>
+        ({ body: made.body, visibility: 'PUBLIC', media: [], poll: null }) as unknown as Post;
+      if (known !== undefined) return Promise.resolve(answer(known));
+      if (keys.length === 1) {
+        if (kind !== '4xx') posts.set(nonce, { body });
+        return Promise.reject(failure);
+      }
+      posts.set(nonce, { body });
+      return Promise.resolve(answer({ body }));
+    },
+    newNonce: () => 'ticket-nonce',
+  };
+  let nonces = 0;
+  const input = {
+    mode: 'post' as const,
+    body: 'Bahor keldi',
+    files: [],
+    visibility: 'PUBLIC' as const,
+    options: ['', ''],
+    allowsMultipleAnswers: false,
+    isAnonymous: true,
+    durationSeconds: null,
+    post: new ComposedPost(() => `post-nonce-${String(++nonces)}`),
+  };
+  await publishPost(input, ports).catch(() => undefined);
+  const says = await publishPost({ ...input, body: 'Bahor keldi!' }, ports).then(
+    (post) => `published "${post.body ?? ''}"`,
+    (thrown: unknown) =>
+      thrown instanceof EarlierVersionPublished
+        ? `the first version "${thrown.post.body ?? ''}" was published; the correction is kept`
+        : 'failed',
+  );
+  return { retryKey: keyOf(keys), deleted: deletedIn(service), made: posts.size, says };
 }
 
 /** A message or a thread reply with a picture, retried by "Qayta urinish" or by "Tahrirlash". */
@@ -897,6 +959,24 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       'time-out': unknownOutcome('same'),
       '5xx': unknownOutcome('same'),
       '4xx': { retryKey: 'same', deleted: "the attempt's uploads", made: 1 },
+    },
+  },
+  'post, corrected and published again': {
+    run: correctedPostSender,
+    rows: {
+      'lost answer': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      'time-out': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      '5xx': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      '4xx': { ...unknownOutcome('new'), says: 'published "Bahor keldi!"' },
     },
   },
   'message, "Qayta urinish"': {
