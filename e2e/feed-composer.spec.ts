@@ -180,6 +180,35 @@ describe('post composer', () => {
     expect(nonces[2]).not.toBe(nonces[0]);
   });
 
+  it('makes no second post when one whose answer was lost is corrected and published again', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer();
+    const dialog = composer();
+    const text = dialog.getByRole('textbox', { name: 'Post matni' });
+    await text.fill('Ertaga bozor yopiq');
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await waitForRequests('/posts', 'POST', 1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+
+    await text.fill('Ertaga bozor yopiq bo‘ladi');
+    await publish.click();
+    await dialog
+      .getByText(
+        "Postning avvalgi varianti e'lon qilindi. Tuzatishingiz shu yerda: uni yangi post sifatida e'lon qilishingiz mumkin.",
+      )
+      .waitFor(WAIT);
+    // The correction stays in the open dialog, unpublished; the first version is the one post.
+    expect(await text.inputValue()).toBe('Ertaga bozor yopiq bo‘ladi');
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+    expect((await publishedPosts(standIn.url)).map((post) => post.body)).toEqual([
+      'Ertaga bozor yopiq',
+    ]);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(2);
+    expect(nonces[1]).toBe(nonces[0]);
+  });
+
   it('keeps the picture of a post whose answer was lost when the retry is refused', async () => {
     await dropFeedPublishes(standIn.url, 1);
     await openComposer('Rasm / video');
