@@ -180,6 +180,35 @@ describe('post composer', () => {
     expect(nonces[2]).not.toBe(nonces[0]);
   });
 
+  it('makes no second post when one whose answer was lost is corrected and published again', async () => {
+    await dropFeedPublishes(standIn.url, 1);
+    await openComposer();
+    const dialog = composer();
+    const text = dialog.getByRole('textbox', { name: 'Post matni' });
+    await text.fill('Ertaga bozor yopiq');
+    const publish = dialog.getByRole('button', { name: "E'lon qilish" });
+    await publish.click();
+    await waitForRequests('/posts', 'POST', 1);
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+
+    await text.fill('Ertaga bozor yopiq bo‘ladi');
+    await publish.click();
+    await dialog
+      .getByText(
+        "Postning avvalgi varianti e'lon qilindi. Tuzatishingiz shu yerda: uni yangi post sifatida e'lon qilishingiz mumkin.",
+      )
+      .waitFor(WAIT);
+    // The correction stays in the open dialog, unpublished; the first version is the one post.
+    expect(await text.inputValue()).toBe('Ertaga bozor yopiq bo‘ladi');
+    await expect.poll(() => publish.isEnabled(), POLL).toBe(true);
+    expect((await publishedPosts(standIn.url)).map((post) => post.body)).toEqual([
+      'Ertaga bozor yopiq',
+    ]);
+    const nonces = (await requestsOf('/posts', 'POST')).map((entry) => bodyOf(entry).clientNonce);
+    expect(nonces).toHaveLength(2);
+    expect(nonces[1]).toBe(nonces[0]);
+  });
+
   it('keeps the picture of a post whose answer was lost when the retry is refused', async () => {
     await dropFeedPublishes(standIn.url, 1);
     await openComposer('Rasm / video');
@@ -334,10 +363,12 @@ describe('polls and comments', () => {
     const drawerField = viewer.getByRole('textbox', { name: 'Izoh yozing' });
     expect(await drawerField.inputValue()).toBe('Ajoyib manzara');
 
+    // Refused, so the next send goes out with no look for this one.
     await standIn.script({
       method: 'POST',
       path: '/posts/post-reel-registon/comments',
-      status: 500,
+      status: 422,
+      body: { error: { message: "Izoh bo'sh", code: 'VALIDATION_FAILED' } },
     });
     await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
     await viewer.getByText("Izohni yuborib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
@@ -366,6 +397,45 @@ describe('polls and comments', () => {
     ).toBe('true');
     await drawerField.press('Enter');
     expect((await requestsOf('/posts/post-reel-registon/comments', 'POST')).length).toBe(2);
+  });
+
+  it('makes one comment when the service stores it after the send timed out @clock', async () => {
+    await page.clock.install();
+    await openFeed();
+    const post = await reveal(postCard('post-chorvoq'));
+    await post.getByRole('button', { name: 'Izoh', exact: true }).click();
+    const field = post.getByRole('textbox', { name: 'Izoh yozing' });
+    await field.fill('Suv qanday edi?');
+    const path = '/posts/post-chorvoq/comments';
+    const stored = async () =>
+      (await feedComments(standIn.url, 'post-chorvoq')).filter(
+        (comment) => comment.body === 'Suv qanday edi?',
+      );
+    // The service holds the send (real time) and stores it after the page has given up on it.
+    const heldMs = 12_000;
+    await standIn.script({ method: 'POST', path, delayMs: heldMs });
+    await post.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await waitForRequests(path, 'POST', 1);
+    await page.clock.fastForward(30_000);
+    await post.getByText("Izohni yuborib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+
+    // Sent again at once: nothing is there yet, and nothing goes out on that guess.
+    await post.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await post
+      .getByText("Izoh hali saqlanayotgan bo'lishi mumkin. Birozdan so'ng qayta urinib ko'ring.")
+      .waitFor(WAIT);
+    expect(await field.inputValue()).toBe('Suv qanday edi?');
+
+    // The first send is stored late; a send a while later finds it and makes none.
+    await expect
+      .poll(async () => (await stored()).length, { timeout: heldMs + POLL.timeout })
+      .toBe(1);
+    await page.clock.fastForward(31_000);
+    await post.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await post.locator('.post-comment', { hasText: 'Suv qanday edi?' }).waitFor(WAIT);
+    await expect.poll(() => field.inputValue(), WAIT).toBe('');
+    expect(await stored()).toEqual([expect.objectContaining({ authorId: 'u-aziz' })]);
+    expect(await requestsOf(path, 'POST')).toHaveLength(1);
   });
 
   it('makes one comment when its answer is lost after it was stored and the user sends again', async () => {

@@ -3,19 +3,33 @@
 // and keeps what the attempt uploaded; only a 4xx says it was not. A delete answered "not found"
 // is done. Each sender runs its real code against a fake service that carries the write out (or,
 // for a 4xx, refuses it) and then fails as the row says. A write with no key (a comment, a
-// forward) also meets a service that did not carry it out, and one it cannot ask.
+// forward) also meets a service that carried it out only after the time-out, one that did not
+// carry it out, and one it cannot ask, with the client's clock right, ahead and behind.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { adminApi } from '../admin/admin-api';
-import { forwardOnce, forwardToSaved } from '../conversation/message-item/forward-once';
 import {
+  FORWARD_LOOKUP_FAILED_TEXT,
+  FORWARD_NOT_SETTLED_TEXT,
+  forwardOnce,
+  forwardToSaved,
+} from '../conversation/message-item/forward-once';
+import {
+  COMMENT_LOOKUP_FAILED_TEXT,
+  COMMENT_NOT_SETTLED_TEXT,
   commentDraftKey,
   useCommentDraft,
   type PostCommentDraft,
 } from '../feed/comments/comment-draft';
-import { ComposedPost, publishPost, type PublishDependencies } from '../feed/composer/publish-post';
+import {
+  ComposedPost,
+  EarlierVersionPublished,
+  publishPost,
+  type PublishDependencies,
+} from '../feed/composer/publish-post';
+import { SHARE_TEXTS, shareAndCopy } from '../feed/posts/share-post';
 import { createDispatchOrder, type OrderFields } from '../operations/dispatch/create-order';
 import type { DispatchKind } from '../operations/dispatch/order-composer-model';
 import { useDispatchDraft } from '../operations/dispatch/use-dispatch-draft';
@@ -33,6 +47,7 @@ import { apiRequest } from '../service/http';
 import * as endpoints from '../service/endpoints';
 import type { OutgoingMessage } from '../service/endpoints/messages';
 import { REQUEST_TIME_LIMIT_MS } from '../service/time-limit';
+import { LATE_WRITE_SETTLE_MS } from '../service/write-outcome';
 import {
   messageJson,
   taxiTripJson,
@@ -127,9 +142,11 @@ interface SentOutcome {
   readonly deleted: 'nothing' | "the attempt's uploads" | 'the call';
   /** What the service holds in the end. */
   readonly made: number;
-  /** For a write with no key: what reading for the earlier attempt before the retry found. */
-  readonly lookUp?: 'none' | 'found it' | 'not found' | 'failed';
-  /** For a write with no key: how the retry ends on the screen. */
+  /** For a write with no key: what each read for the earlier attempt before a retry found. */
+  readonly lookUp?: string;
+  /** For a write with no key: what the screen says after the press right after the failure. */
+  readonly says?: string;
+  /** For a write with no key: how the presses end on the screen. */
   readonly after?: 'shown as sent' | 'kept to send again';
 }
 
@@ -199,6 +216,63 @@ async function postSender(kind: Failure): Promise<SentOutcome> {
   await publishPost(input, ports).catch(() => undefined);
   await publishPost(input, ports);
   return { retryKey: keyOf(writes.keys), deleted: deletedIn(service), made: writes.made.size };
+}
+
+/**
+ * A text post whose first publish failed, corrected in the dialog and published again: after an
+ * unknown outcome the correction goes under the first attempt's nonce, so the service makes it or
+ * answers with the first version.
+ */
+async function correctedPostSender(kind: Failure): Promise<SentOutcome> {
+  const failure = await failureOf(kind);
+  const posts = new Map<string, { body: string }>();
+  const keys: string[] = [];
+  const service = installFakeService(() => envelope({ deleted: true }));
+  const ports: PublishDependencies = {
+    prepareVideoUpload: () => Promise.reject(new Error('no video here')),
+    createVideoUpload: () => Promise.reject(new Error('no video here')),
+    putVideoUpload: () => Promise.reject(new Error('no video here')),
+    completeVideoUpload: () => Promise.reject(new Error('no video here')),
+    uploadMedia: () => Promise.reject(new Error('no media here')),
+    deleteMedia: endpoints.deleteMedia,
+    createPost: (post, sentNonce) => {
+      const nonce = sentNonce ?? 'no nonce';
+      keys.push(nonce);
+      const body = 'body' in post ? (post.body ?? '') : '';
+      const known = posts.get(nonce);
+      const answer = (made: { body: string }) =>
+        ({ body: made.body, visibility: 'PUBLIC', media: [], poll: null }) as unknown as Post;
+      if (known !== undefined) return Promise.resolve(answer(known));
+      if (keys.length === 1) {
+        if (kind !== '4xx') posts.set(nonce, { body });
+        return Promise.reject(failure);
+      }
+      posts.set(nonce, { body });
+      return Promise.resolve(answer({ body }));
+    },
+    newNonce: () => 'ticket-nonce',
+  };
+  let nonces = 0;
+  const input = {
+    mode: 'post' as const,
+    body: 'Bahor keldi',
+    files: [],
+    visibility: 'PUBLIC' as const,
+    options: ['', ''],
+    allowsMultipleAnswers: false,
+    isAnonymous: true,
+    durationSeconds: null,
+    post: new ComposedPost(() => `post-nonce-${String(++nonces)}`),
+  };
+  await publishPost(input, ports).catch(() => undefined);
+  const says = await publishPost({ ...input, body: 'Bahor keldi!' }, ports).then(
+    (post) => `published "${post.body ?? ''}"`,
+    (thrown: unknown) =>
+      thrown instanceof EarlierVersionPublished
+        ? `the first version "${thrown.post.body ?? ''}" was published; the correction is kept`
+        : 'failed',
+  );
+  return { retryKey: keyOf(keys), deleted: deletedIn(service), made: posts.size, says };
 }
 
 /** A message or a thread reply with a picture, retried by "Qayta urinish" or by "Tahrirlash". */
@@ -301,12 +375,6 @@ async function signIn(): Promise<void> {
   });
 }
 
-/** How a service read for an unanswered attempt finds it. */
-type Landing = 'landed' | 'not landed' | 'look-up fails';
-
-/** Whether the first attempt, failed as `kind`, was carried out by the service. */
-const carriedOut = (kind: Failure, landing: Landing) => kind !== '4xx' && landing !== 'not landed';
-
 /** Sends twice what a sender sends, letting the first attempt's time limit pass. */
 async function sendTwice(send: () => Promise<unknown>): Promise<'shown as sent' | 'failed'> {
   const first = send().catch(() => undefined);
@@ -318,30 +386,119 @@ async function sendTwice(send: () => Promise<unknown>): Promise<'shown as sent' 
   );
 }
 
+/**
+ * How a service read for an unanswered attempt finds it: carried out with the failure, carried out
+ * only after the client's first look (a write the service finishes late), never, or not to be read.
+ */
+type Landing = 'landed' | 'landed late' | 'not landed' | 'look-up fails';
+
+/** The client's clock against the service's: the service's own times never move. */
+type Clock = 'right' | '5 min ahead' | '5 min behind';
+const CLOCK_SKEW_MS: Readonly<Record<Clock, number>> = {
+  right: 0,
+  '5 min ahead': 5 * 60_000,
+  '5 min behind': -5 * 60_000,
+};
+
+/** A time by the service's clock, `seconds` after NOW. */
+const serviceTime = (seconds: number) => new Date(Date.parse(NOW) + seconds * 1000).toISOString();
+
+/** What the screen shows after a press: sent, or the text it says. */
+const SHOWN_AS_SENT = 'shown as sent';
+
+/**
+ * Presses a sender as a user would: once, failing; once more as soon as the failure is shown; and,
+ * if that press kept the content, once more after a while. The client's clock is set `clock` first.
+ */
+async function pressAfterFailure(
+  clock: Clock,
+  press: () => Promise<string>,
+): Promise<{ says: string; after: SentOutcome['after'] }> {
+  vi.setSystemTime(Date.parse(NOW) + CLOCK_SKEW_MS[clock]);
+  const state = { failed: false };
+  const first = press()
+    .catch(() => undefined)
+    .finally(() => {
+      state.failed = true;
+    });
+  // A lost answer fails at once, a time-out at the request's limit.
+  for (let waited = 0; !state.failed && waited <= REQUEST_TIME_LIMIT_MS; waited += 1_000) {
+    await vi.advanceTimersByTimeAsync(1_000);
+  }
+  await first;
+  const says = await press();
+  if (says === SHOWN_AS_SENT) return { says, after: 'shown as sent' };
+  await vi.advanceTimersByTimeAsync(LATE_WRITE_SETTLE_MS);
+  const last = await press();
+  return { says, after: last === SHOWN_AS_SENT ? 'shown as sent' : 'kept to send again' };
+}
+
+/**
+ * The fake list an item with no key joins: the viewer's same content made two minutes before the
+ * attempt (the newest item then), and what the service made since. The first read is the mark
+ * taken before the first attempt; a read while an attempt's outcome is unknown is a look.
+ */
+function noKeyList(kind: Failure, landing: Landing) {
+  const looks: string[] = [];
+  let posts = 0;
+  let late = false;
+  const made: number[] = [];
+  return {
+    made,
+    looks,
+    get posts() {
+      return posts;
+    },
+    /** A send: whether to fail it as `kind`; the service makes the item as the landing says. */
+    post(): 'fail' | 'answer' {
+      posts += 1;
+      if (posts > 1) {
+        made.push(posts);
+        return 'answer';
+      }
+      if (kind !== '4xx' && (landing === 'landed' || landing === 'look-up fails')) made.push(posts);
+      if (kind !== '4xx' && landing === 'landed late') late = true;
+      return 'fail';
+    },
+    /** A read: the numbers of the items made, newest first, or null for a look that fails. */
+    read(): number[] | null {
+      const look = posts > 0 && kind !== '4xx';
+      if (look && landing === 'look-up fails') {
+        looks.push('failed');
+        return null;
+      }
+      const found = [...made].reverse();
+      if (look) looks.push(found.length > 0 ? 'found it' : 'not found');
+      // Carried out late: after the first look found nothing.
+      if (look && late) {
+        late = false;
+        made.push(1);
+      }
+      return found;
+    },
+    lookUp: () => (looks.length === 0 ? 'none' : looks.join(', then ')),
+  };
+}
+
 /** A post's comment from the composer under the post, sent again with the same text. */
-function commentSender(landing: Landing) {
+function commentSender(landing: Landing, clock: Clock) {
   return async (kind: Failure): Promise<SentOutcome> => {
-    const made: unknown[] = [];
-    let posts = 0;
-    let lookUp: SentOutcome['lookUp'] = 'none';
+    const list = noKeyList(kind, landing);
     installFakeService((request) => {
       if (request.path === '/posts/p1/comments' && request.method === 'POST') {
-        posts += 1;
-        const comment = commentJson(`k${String(posts)}`);
-        if (posts > 1) {
-          made.push(comment);
-          return envelope(comment, 201);
-        }
-        if (carriedOut(kind, landing)) made.push(comment);
-        return failedReply(kind);
+        const answer = list.post();
+        return answer === 'answer'
+          ? envelope(commentJson(`k${String(list.posts)}`, list.posts), 201)
+          : failedReply(kind);
       }
       if (request.path.startsWith('/posts/p1/comments?') && request.method === 'GET') {
-        if (landing === 'look-up fails') {
-          lookUp = 'failed';
-          return 'network-down';
-        }
-        lookUp = made.length > 0 ? 'found it' : 'not found';
-        return envelope({ items: made, nextCursor: null, hasMore: false });
+        const found = list.read();
+        if (found === null) return 'network-down';
+        const items = [
+          ...found.map((n) => commentJson(`k${String(n)}`, n)),
+          commentJson('k-before', -120),
+        ];
+        return envelope({ items, nextCursor: null, hasMore: false });
       }
       return json(500, { message: 'no route' });
     });
@@ -353,21 +510,27 @@ function commentSender(landing: Landing) {
     act(() => {
       result.current.edit('Zo‘r');
     });
-    await sendTwice(result.current.send);
-    const draft = client.getQueryData<PostCommentDraft>(commentDraftKey(VIEWER.id, 'p1'));
+    const draft = () => client.getQueryData<PostCommentDraft>(commentDraftKey(VIEWER.id, 'p1'));
+    const { says, after } = await pressAfterFailure(clock, async () => {
+      await result.current.send();
+      const now = draft();
+      return now?.body === '' && now.error === null ? SHOWN_AS_SENT : (now?.error ?? '');
+    });
     unmount();
     client.clear();
     return {
-      retryKey: posts < 2 ? 'not sent again' : 'none',
+      retryKey: list.posts < 2 ? 'not sent again' : 'none',
       deleted: 'nothing',
-      made: made.length,
-      lookUp,
-      after: draft?.body === '' && draft.error === null ? 'shown as sent' : 'kept to send again',
+      made: list.made.length,
+      lookUp: list.lookUp(),
+      says,
+      after,
     };
   };
 }
 
-function commentJson(id: string) {
+/** The viewer's comment "Zo‘r", made `seconds` after NOW by the service's clock. */
+function commentJson(id: string, seconds: number) {
   return {
     id,
     postId: 'p1',
@@ -377,8 +540,8 @@ function commentJson(id: string) {
     stats: { likes: 0, replies: 0 },
     viewer: { isLiked: false, isAuthor: true },
     replies: [],
-    createdAt: NOW,
-    updatedAt: NOW,
+    createdAt: serviceTime(seconds),
+    updatedAt: serviceTime(seconds),
   };
 }
 
@@ -394,66 +557,108 @@ let forwardSources = 0;
 function forwardSender(
   target: 'a conversation' | 'Saved messages',
   landing: Landing,
+  clock: Clock,
   refusal: 'a 4xx' | 'the target failed' = 'a 4xx',
 ) {
   return async (kind: Failure): Promise<SentOutcome> => {
     forwardSources += 1;
     const source = message({ id: `m-source-${String(forwardSources)}` });
     const into = target === 'Saved messages' ? 'c-saved' : 'c2';
-    const made: unknown[] = [];
-    let shares = 0;
-    let lookUp: SentOutcome['lookUp'] = 'none';
+    const list = noKeyList(kind, landing);
     installFakeService((request) => {
       if (request.path === '/chat/conversations/saved' && request.method === 'POST') {
         return envelope(conversation({ id: 'c-saved' }));
       }
       if (request.path === '/chat/share' && request.method === 'POST') {
-        shares += 1;
-        const copy = forwardJson(`m-copy-${String(shares)}`, into);
-        const delivered = { delivered: [{ conversationId: into, messageId: copy.id }], failed: [] };
-        if (shares > 1) {
-          made.push(copy);
-          return envelope(delivered);
+        const answer = list.post();
+        const copy = `m-copy-${String(list.posts)}`;
+        if (answer === 'answer') {
+          return envelope({ delivered: [{ conversationId: into, messageId: copy }], failed: [] });
         }
-        if (carriedOut(kind, landing)) made.push(copy);
         if (kind === '4xx' && refusal === 'the target failed') {
           return envelope({ delivered: [], failed: [{ conversationId: into, code: 'BLOCKED' }] });
         }
         return failedReply(kind);
       }
       if (request.path.startsWith(`/chat/conversations/${into}/messages`)) {
-        if (landing === 'look-up fails') {
-          lookUp = 'failed';
-          return 'network-down';
-        }
-        lookUp = made.length > 0 ? 'found it' : 'not found';
-        return envelope({ items: made, hasMore: false, nextBeforeSeq: null, latestSeq: null });
+        const found = list.read();
+        if (found === null) return 'network-down';
+        const items = [
+          forwardJson('m-before', into, 80, -120),
+          ...[...found].reverse().map((n) => forwardJson(`m-copy-${String(n)}`, into, 90 + n, n)),
+        ];
+        return envelope({ items, hasMore: false, nextBeforeSeq: null, latestSeq: null });
       }
       return json(500, { message: 'no route' });
     });
     await signIn();
-    const after = await sendTwice(() =>
-      target === 'Saved messages' ? forwardToSaved(source) : forwardOnce(source, into),
+    const { says, after } = await pressAfterFailure(clock, () =>
+      (target === 'Saved messages' ? forwardToSaved(source) : forwardOnce(source, into)).then(
+        () => SHOWN_AS_SENT,
+        (failure: unknown) => (failure instanceof Error ? failure.message : String(failure)),
+      ),
     );
     return {
-      retryKey: shares < 2 ? 'not sent again' : 'none',
+      retryKey: list.posts < 2 ? 'not sent again' : 'none',
       deleted: 'nothing',
-      made: made.length,
-      lookUp,
-      after: after === 'shown as sent' ? 'shown as sent' : 'kept to send again',
+      made: list.made.length,
+      lookUp: list.lookUp(),
+      says,
+      after,
     };
   };
 }
 
-/** The viewer's forward of the source `message()` makes (Dilnoza's "Salom"), made now. */
-function forwardJson(id: string, conversationId: string) {
+/**
+ * The viewer's forward of the source `message()` makes (Dilnoza's "Salom"), at sequence `seq` and
+ * `seconds` after NOW by the service's clock.
+ */
+function forwardJson(id: string, conversationId: string, seq: number, seconds: number) {
   return {
     ...messageJson(),
     id,
     conversationId,
+    seq: String(seq),
     viewer: { isAuthor: true, canDelete: true },
     forwardedFrom: { senderId: 'u2', senderName: 'Dilnoza', senderUsername: null },
-    createdAt: NOW,
+    createdAt: serviceTime(seconds),
+  };
+}
+
+// A post's share: each run shares a post of its own, as the sender remembers an unanswered
+// share by its post for the rest of the page's life.
+let sharedPosts = 0;
+
+/** "Ulashish" pressed again on a post with a body after the first press failed. */
+async function shareSender(kind: Failure): Promise<SentOutcome> {
+  sharedPosts += 1;
+  const postId = `p-share-${String(sharedPosts)}`;
+  let counted = 0;
+  let sends = 0;
+  installFakeService((request) => {
+    if (request.path !== `/posts/${postId}/share` || request.method !== 'POST') {
+      return json(500, { message: 'no route' });
+    }
+    sends += 1;
+    if (sends === 1) {
+      if (kind !== '4xx') counted += 1;
+      return failedReply(kind);
+    }
+    counted += 1;
+    return envelope({ shareCount: counted });
+  });
+  vi.stubGlobal('navigator', { clipboard: { writeText: () => Promise.resolve() } });
+  await signIn();
+  const press = () => shareAndCopy({ id: postId, body: 'Bahor keldi' }, () => Promise.resolve());
+  const first = press();
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  await first;
+  const second = await press();
+  return {
+    retryKey: sends < 2 ? 'not sent again' : 'none',
+    deleted: 'nothing',
+    made: counted,
+    says: second.text,
   };
 }
 
@@ -702,56 +907,93 @@ function orderSender(kind: DispatchKind) {
 }
 
 // A write with no key (a comment, a forward) is read for before the same content goes out again
-// after an unknown outcome: found, it shows as sent; not found, it is sent; with no answer to the
-// look-up, nothing is sent blindly and the content stays. A 4xx needs no look-up.
-const AFTER_UNKNOWN: Readonly<Record<Landing, SentOutcome>> = {
-  landed: {
-    retryKey: 'not sent again',
-    deleted: 'nothing',
-    made: 1,
-    lookUp: 'found it',
-    after: 'shown as sent',
-  },
-  'not landed': {
-    retryKey: 'none',
-    deleted: 'nothing',
-    made: 1,
-    lookUp: 'not found',
-    after: 'shown as sent',
-  },
-  'look-up fails': {
-    retryKey: 'not sent again',
-    deleted: 'nothing',
-    made: 1,
-    lookUp: 'failed',
-    after: 'kept to send again',
-  },
-};
+// after an unknown outcome, back to the newest item seen before the first attempt, by the
+// service's ids and times whatever the client's clock says: found, it shows as sent; not found at
+// once, it may still be carried out late, so nothing is sent and the screen says so; not found a
+// while later, it is sent; with no answer to the look-up, nothing is sent blindly and the content
+// stays. A 4xx needs no look-up.
+function afterUnknown(
+  landing: Landing,
+  texts: { readonly notSettled: string; readonly lookupFailed: string },
+): SentOutcome {
+  const row = { deleted: 'nothing' as const, made: 1 };
+  switch (landing) {
+    case 'landed':
+      return {
+        ...row,
+        retryKey: 'not sent again',
+        lookUp: 'found it',
+        says: SHOWN_AS_SENT,
+        after: 'shown as sent',
+      };
+    case 'landed late':
+      return {
+        ...row,
+        retryKey: 'not sent again',
+        lookUp: 'not found, then found it',
+        says: texts.notSettled,
+        after: 'shown as sent',
+      };
+    case 'not landed':
+      return {
+        ...row,
+        retryKey: 'none',
+        lookUp: 'not found, then not found',
+        says: texts.notSettled,
+        after: 'shown as sent',
+      };
+    case 'look-up fails':
+      return {
+        ...row,
+        retryKey: 'not sent again',
+        lookUp: 'failed, then failed',
+        says: texts.lookupFailed,
+        after: 'kept to send again',
+      };
+  }
+}
 
 const AFTER_REFUSAL: SentOutcome = {
   retryKey: 'none',
   deleted: 'nothing',
   made: 1,
   lookUp: 'none',
+  says: SHOWN_AS_SENT,
   after: 'shown as sent',
 };
 
-function noKeyRows(landing: Landing): Sender['rows'] {
-  const unknown = AFTER_UNKNOWN[landing];
+const COMMENT_TEXTS = {
+  notSettled: COMMENT_NOT_SETTLED_TEXT,
+  lookupFailed: COMMENT_LOOKUP_FAILED_TEXT,
+};
+const FORWARD_TEXTS = {
+  notSettled: FORWARD_NOT_SETTLED_TEXT,
+  lookupFailed: FORWARD_LOOKUP_FAILED_TEXT,
+};
+
+function noKeyRows(landing: Landing, texts: typeof COMMENT_TEXTS): Sender['rows'] {
+  const unknown = afterUnknown(landing, texts);
   return { 'lost answer': unknown, 'time-out': unknown, '5xx': unknown, '4xx': AFTER_REFUSAL };
 }
 
-/** A sender of a write with no key, once for each way its look-up may find the earlier attempt. */
+/**
+ * A sender of a write with no key, once for each way its look-up may find the earlier attempt and
+ * each setting of the client's clock.
+ */
 function noKeySenders(
   name: string,
-  run: (landing: Landing) => Sender['run'],
+  texts: typeof COMMENT_TEXTS,
+  run: (landing: Landing, clock: Clock) => Sender['run'],
 ): Record<string, Sender> {
-  const landings: readonly Landing[] = ['landed', 'not landed', 'look-up fails'];
+  const landings: readonly Landing[] = ['landed', 'landed late', 'not landed', 'look-up fails'];
+  const clocks: readonly Clock[] = ['right', '5 min ahead', '5 min behind'];
   return Object.fromEntries(
-    landings.map((landing) => [
-      `${name}, ${landing}`,
-      { run: run(landing), rows: noKeyRows(landing) },
-    ]),
+    landings.flatMap((landing) =>
+      clocks.map((clock) => [
+        `${name}, ${landing}, the client's clock ${clock}`,
+        { run: run(landing, clock), rows: noKeyRows(landing, texts) },
+      ]),
+    ),
   );
 }
 
@@ -765,6 +1007,24 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       'time-out': unknownOutcome('same'),
       '5xx': unknownOutcome('same'),
       '4xx': { retryKey: 'same', deleted: "the attempt's uploads", made: 1 },
+    },
+  },
+  'post, corrected and published again': {
+    run: correctedPostSender,
+    rows: {
+      'lost answer': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      'time-out': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      '5xx': {
+        ...unknownOutcome('same'),
+        says: 'the first version "Bahor keldi" was published; the correction is kept',
+      },
+      '4xx': { ...unknownOutcome('new'), says: 'published "Bahor keldi!"' },
     },
   },
   'message, "Qayta urinish"': {
@@ -812,15 +1072,28 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       '4xx': unknownOutcome('none'),
     },
   },
-  ...noKeySenders('comment', commentSender),
-  ...noKeySenders('forward', (landing) => forwardSender('a conversation', landing)),
-  'forward, refused by an answer that lists the target as failed': {
-    run: forwardSender('a conversation', 'landed', 'the target failed'),
-    rows: noKeyRows('landed'),
-  },
-  ...noKeySenders('"Saqlanganlarga qo\'shish"', (landing) =>
-    forwardSender('Saved messages', landing),
+  ...noKeySenders('comment', COMMENT_TEXTS, commentSender),
+  ...noKeySenders('forward', FORWARD_TEXTS, (landing, clock) =>
+    forwardSender('a conversation', landing, clock),
   ),
+  'forward, refused by an answer that lists the target as failed': {
+    run: forwardSender('a conversation', 'landed', 'right', 'the target failed'),
+    rows: noKeyRows('landed', FORWARD_TEXTS),
+  },
+  ...noKeySenders('"Saqlanganlarga qo\'shish"', FORWARD_TEXTS, (landing, clock) =>
+    forwardSender('Saved messages', landing, clock),
+  ),
+  // A share carries no key and nothing the service keeps says who shared: after an unknown outcome
+  // the press only copies, and says the earlier share may have been counted.
+  'post share, "Ulashish" again': {
+    run: shareSender,
+    rows: {
+      'lost answer': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      'time-out': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      '5xx': { ...unknownOutcome('not sent again'), says: SHARE_TEXTS.unsettledCopied },
+      '4xx': { ...unknownOutcome('none'), says: SHARE_TEXTS.copied },
+    },
+  },
   'dispatcher order, taxi': {
     run: orderSender('taxi'),
     rows: {

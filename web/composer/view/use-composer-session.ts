@@ -42,7 +42,7 @@ function scopeOutboxFor(accountId: string, scope: string, client: QueryClient): 
     outbox = new ScopeOutbox(scope, {
       store: composerStoreFor(accountId),
       sendMessage,
-      listMessages: (conversationId) => listMessages(conversationId),
+      listMessages: (conversationId, beforeSeq) => listMessages(conversationId, beforeSeq),
       getMessageThread: (rootId, afterSeq) => getMessageThread(rootId, afterSeq),
       refreshAfterSend: (item) => {
         refreshAfterSend(client, item);

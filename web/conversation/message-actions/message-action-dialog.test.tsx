@@ -16,7 +16,11 @@ import {
 import { installDialogSupport } from '../../kit/dialog.test-support';
 import { message, renderWithQueries } from '../cards/cards.test-support';
 import { messageJson } from '../../service/types/fixtures.test-support';
-import { FORWARD_LOOKUP_FAILED_TEXT, type MessageActionDialogKind } from '../message-item';
+import {
+  FORWARD_LOOKUP_FAILED_TEXT,
+  FORWARD_NOT_SETTLED_TEXT,
+  type MessageActionDialogKind,
+} from '../message-item';
 import {
   FORWARDED_TEXT,
   FORWARDING_TEXT,
@@ -179,9 +183,14 @@ describe('the forward dialog', { timeout: 30_000 }, () => {
       "Bu suhbatga yozishga ruxsat yo'q",
     ],
   ])('a forward %s', async (_, answer, failure) => {
-    const { fake, events } = renderDialog('forward', (request) =>
-      isTargets(request.path) ? envelope(TARGETS) : answer,
-    );
+    const { fake, events } = renderDialog('forward', (request) => {
+      if (isTargets(request.path)) return envelope(TARGETS);
+      // The target's newest messages, read before the forward.
+      if (request.method === 'GET') {
+        return envelope({ items: [], hasMore: false, nextBeforeSeq: null, latestSeq: null });
+      }
+      return answer;
+    });
     fireEvent.click(await screen.findByRole('button', { name: 'Ish guruhi' }));
     if (failure === null) {
       await waitFor(() => {
@@ -202,24 +211,36 @@ describe('the forward dialog', { timeout: 30_000 }, () => {
   });
 
   it('sends one forward however often a target is pressed while it runs', async () => {
-    const { fake } = renderDialog('forward', (request) =>
-      isTargets(request.path) ? envelope(TARGETS) : pending(),
-    );
+    const { fake } = renderDialog('forward', (request) => {
+      if (isTargets(request.path)) return envelope(TARGETS);
+      if (request.method === 'GET') {
+        return envelope({ items: [], hasMore: false, nextBeforeSeq: null, latestSeq: null });
+      }
+      return pending();
+    });
+    const shares = () => fake.requests.filter((request) => request.path === '/chat/share');
     const target = await screen.findByRole('button', { name: 'Ish guruhi' });
     fireEvent.click(target);
     await screen.findByText(FORWARDING_TEXT);
     fireEvent.click(target);
     fireEvent.click(screen.getByRole('button', { name: 'Oila' }));
-    expect(fake.requests.filter((request) => request.path === '/chat/share')).toHaveLength(1);
+    await waitFor(() => {
+      expect(shares().length).toBeGreaterThan(0);
+    });
+    // Every press is made; with the first forward still running, none of them sent another.
+    await act(() => Promise.resolve());
+    expect(shares()).toHaveLength(1);
     expect(screen.getByRole('searchbox')).toHaveProperty('disabled', true);
   });
 });
 
 // A forward carries no key: after one whose answer never came, pressing the same target reads
-// the target's newest messages for the forward before sending it again.
+// the target's messages back to the newest one seen before the forward, by the service's
+// sequences, before sending it again.
 describe('the same forward again after a failed one', { timeout: 30_000 }, () => {
   const TEN_MINUTES_MS = 600_000;
-  // The client's clock is pinned: "made since the forward began" compares with it.
+  const SETTLED_MS = 31_000;
+  // The client's clock is pinned, to tell how long after the failure the look came.
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-03-14T09:30:00Z') });
   });
@@ -233,16 +254,19 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
     body: 'Ertaga bozorga boramiz',
     // The source's author (the fixture's sender).
     forwardedFrom: { senderId: 'u1', senderName: 'Aziz', senderUsername: 'aziz' },
-    // Well after the attempt began, however slow the machine.
-    createdAt: new Date(Date.now() + TEN_MINUTES_MS).toISOString(),
+    seq: '90',
+    // By the service's clock, ten minutes behind the client's: only sequences place it.
+    createdAt: new Date(Date.now() - TEN_MINUTES_MS).toISOString(),
     ...overrides,
   });
+  // The same forward made earlier: the newest message before this one began.
+  const twin = () => copy({ id: 'm80', seq: '80' });
   const messagesPage = (items: unknown[]) =>
     envelope({ items, hasMore: false, nextBeforeSeq: null, latestSeq: null });
   const landed = () => messagesPage([copy({})]);
   const notLanded = () =>
     messagesPage([
-      copy({ createdAt: '2024-02-29T10:00:00Z' }),
+      twin(),
       copy({ forwardedFrom: null }),
       copy({ forwardedFrom: { senderId: 'u-boshqa', senderName: 'Boshqa', senderUsername: null } }),
       copy({ body: 'Boshqa matn' }),
@@ -254,20 +278,29 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
   });
   const notDelivered = envelope({ delivered: [], failed: [{ conversationId: 'c3', code: 'X' }] });
 
-  it.each<[string, FakeReply, (() => FakeReply) | null, number, string | null]>([
-    ['a lost answer: it landed, sent once', 'network-down', landed, 1, null],
-    ['a 504: it landed, sent once', json(504, {}), landed, 1, null],
-    ['a 503: it did not land, sent again', json(503, {}), notLanded, 2, null],
+  it.each<[string, FakeReply, (() => FakeReply) | null, number, number, string | null]>([
+    ['a lost answer: it landed, sent once', 'network-down', landed, 0, 1, null],
+    ['a 504: it landed, sent once', json(504, {}), landed, 0, 1, null],
+    [
+      'a lost answer: nothing found at once, nothing sent yet',
+      'network-down',
+      notLanded,
+      0,
+      1,
+      FORWARD_NOT_SETTLED_TEXT,
+    ],
+    ['a 503: it did not land, sent again later', json(503, {}), notLanded, SETTLED_MS, 2, null],
     [
       'a lost answer: the look-up fails, nothing sent blindly',
       'network-down',
       () => 'network-down',
+      SETTLED_MS,
       1,
       FORWARD_LOOKUP_FAILED_TEXT,
     ],
-    ['a 403: sent again with no look-up', json(403, { message: "Ruxsat yo'q" }), null, 2, null],
-    ['not delivered: sent again with no look-up', notDelivered, null, 2, null],
-  ])('%s', async (name, first, lookup, shares, failure) => {
+    ['a 403: sent again with no look-up', json(403, { message: "Ruxsat yo'q" }), null, 0, 2, null],
+    ['not delivered: sent again with no look-up', notDelivered, null, 0, 2, null],
+  ])('%s', async (name, first, lookup, later, shares, failure) => {
     let shared = 0;
     // A message of its own per case: the forwards left unsettled outlive a dialog.
     const { fake, events } = renderDialog(
@@ -278,12 +311,15 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
           shared += 1;
           return shared === 1 ? first : delivered;
         }
-        return lookup === null ? json(500, {}) : lookup();
+        // Before the first forward, the mark; then the look.
+        if (shared === 0 || lookup === null) return messagesPage([twin()]);
+        return lookup();
       },
       `m-${name}`,
     );
     fireEvent.click(await screen.findByRole('button', { name: 'Ish guruhi' }));
     await screen.findByRole('alert');
+    vi.setSystemTime(Date.now() + later);
     fireEvent.click(screen.getByRole('button', { name: 'Ish guruhi' }));
     if (failure === null) {
       await waitFor(() => {
@@ -297,10 +333,11 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
       expect(events).toEqual([]);
     }
     expect(fake.requests.filter((request) => request.path === '/chat/share')).toHaveLength(shares);
-    const lookups = fake.requests.filter((request) =>
+    // The mark before the first forward, then the look (after a refusal: the mark of a new first).
+    const reads = fake.requests.filter((request) =>
       request.path.startsWith('/chat/conversations/'),
     );
-    expect(lookups.length > 0).toBe(lookup !== null);
+    expect(reads).toHaveLength(2);
   });
 });
 

@@ -27,4 +27,4 @@ export { isSavableBody, MESSAGE_BODY_MAX_UNITS } from './message-edit-form';
 export { QUICK_REACTIONS } from './message-reactions';
 export { messageTime, senderAvatarUrl, senderName, senderVerified } from './message-sender';
 export { systemMessageText } from './system-message-text';
-export { FORWARD_LOOKUP_FAILED_TEXT, forwardOnce } from './forward-once';
+export { FORWARD_LOOKUP_FAILED_TEXT, FORWARD_NOT_SETTLED_TEXT, forwardOnce } from './forward-once';

@@ -115,20 +115,26 @@ describe('MessageActionsMenu', () => {
   });
 
   it('adds to Saved by opening Saved and sharing the message there', async () => {
-    service.answer((request) =>
-      request.path.startsWith('/chat/conversations/saved')
-        ? envelope(conversation({ id: 'c-saved' }))
-        : envelope({ delivered: [{ conversationId: 'c-saved', messageId: 'm9' }], failed: [] }),
-    );
+    service.answer((request) => {
+      if (request.path.startsWith('/chat/conversations/saved')) {
+        return envelope(conversation({ id: 'c-saved' }));
+      }
+      // The newest message before the share: what a look after a lost answer reads back to.
+      if (request.method === 'GET') {
+        return envelope({ items: [], hasMore: false, nextBeforeSeq: null, latestSeq: null });
+      }
+      return envelope({ delivered: [{ conversationId: 'c-saved', messageId: 'm9' }], failed: [] });
+    });
     openMenu();
     fireEvent.click(screen.getByRole('menuitem', { name: "Saqlanganlarga qo'shish" }));
     await waitFor(() => {
       expect(service.requests.map((request) => `${request.method} ${request.path}`)).toEqual([
         'POST /chat/conversations/saved',
+        'GET /chat/conversations/c-saved/messages?limit=50',
         'POST /chat/share',
       ]);
     });
-    expect(service.bodyOf(service.requests[1])).toEqual({
+    expect(service.bodyOf(service.requests[2])).toEqual({
       forwardMessageId: 'm1',
       conversationIds: ['c-saved'],
     });

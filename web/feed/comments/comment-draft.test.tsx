@@ -8,6 +8,7 @@ import { sessionStore } from '../../service/session-store';
 import type { Comment, Viewer } from '../../service/types';
 import {
   COMMENT_LOOKUP_FAILED_TEXT,
+  COMMENT_NOT_SETTLED_TEXT,
   COMMENT_SEND_FAILED_TEXT,
   commentDraftKey,
   useCommentDraft,
@@ -45,6 +46,8 @@ beforeEach(() => {
   sessionStore.setState({ viewer: { id: 'u-aziz' } as Viewer });
   send.mockReset();
   list.mockReset();
+  // The newest comments read before a first send: none yet.
+  list.mockResolvedValue({ items: [], nextCursor: null, hasMore: false });
 });
 afterEach(() => {
   client.clear();
@@ -198,15 +201,28 @@ describe('sending a comment again after a failed send', () => {
   const TIMED_OUT = new ApiError("So'rov vaqti tugadi", 0, 'TIMEOUT');
   const GATEWAY = new ApiError('Gateway Timeout', 504);
   const REFUSED = new ApiError("Izoh bo'sh", 422, 'VALIDATION_FAILED');
+  // The service's times are its own: the comment seen before the send, and one made 10 minutes on.
+  const before = () => page([comment('Boshqa', 0)]);
   const landedPage = () => page([comment('Salom', 10 * MINUTE), comment('Boshqa', 0)]);
+  const SETTLED = 31_000;
 
   it.each([
-    ['a lost answer, the comment landed', LOST, landedPage, 1, { body: '', error: null }],
-    ['a time-out, the comment landed', TIMED_OUT, landedPage, 1, { body: '', error: null }],
+    ['a lost answer, the comment landed', LOST, landedPage, 0, 1, { body: '', error: null }],
+    ['a time-out, the comment landed', TIMED_OUT, landedPage, 0, 1, { body: '', error: null }],
     [
-      'a 504, the comment did not land',
+      'a time-out, nothing found at once',
+      TIMED_OUT,
+      before,
+      0,
+      1,
+      { body: 'Salom', error: COMMENT_NOT_SETTLED_TEXT },
+    ],
+    [
+      'a 504, the comment did not land: an older twin and another author are not it',
       GATEWAY,
-      () => page([comment('Salom', -60 * MINUTE), comment('Salom', 10 * MINUTE, false)]),
+      () =>
+        page([comment('Salom', 10 * MINUTE, false), comment('Boshqa', 0), comment('Salom', -60)]),
+      SETTLED,
       2,
       { body: '', error: null },
     ],
@@ -214,14 +230,16 @@ describe('sending a comment again after a failed send', () => {
       'a lost answer, the look-up failed',
       LOST,
       new ApiError('Bad Gateway', 502),
+      0,
       1,
       { body: 'Salom', error: COMMENT_LOOKUP_FAILED_TEXT },
     ],
-    ['a 4xx: sent again without a look-up', REFUSED, null, 2, { body: '', error: null }],
-  ] as const)('%s', async (_case, failure, lookup, sends, after) => {
+    ['a 4xx: sent again without a look-up', REFUSED, null, 0, 2, { body: '', error: null }],
+  ] as const)('%s', async (_case, failure, lookup, later, sends, after) => {
     send.mockRejectedValueOnce(failure).mockResolvedValue({} as never);
-    if (lookup instanceof Error) list.mockRejectedValue(lookup);
-    else if (lookup !== null) list.mockResolvedValue(lookup());
+    list.mockResolvedValueOnce(page([comment('Boshqa', 0), comment('Salom', -60)]));
+    if (lookup instanceof Error) list.mockRejectedValueOnce(lookup);
+    else if (lookup !== null) list.mockResolvedValueOnce(lookup());
     const { result } = renderHook(() => useCommentDraft('post-1'), { wrapper });
     act(() => {
       result.current.edit('Salom');
@@ -233,17 +251,22 @@ describe('sending a comment again after a failed send', () => {
         error: COMMENT_SEND_FAILED_TEXT,
       });
     });
+    vi.setSystemTime(Date.now() + later);
     await act(() => result.current.send());
     await waitFor(() => {
       expect(result.current.draft).toMatchObject({ ...after, pending: null });
     });
     expect(send).toHaveBeenCalledTimes(sends);
-    expect(list).toHaveBeenCalledTimes(lookup === null ? 0 : 1);
+    // The mark before the first send, then the look (or, after a 4xx, the mark of a new first send).
+    expect(list).toHaveBeenCalledTimes(2);
   });
 
   it('looks again on the next send after a failed look-up, and then sends nothing', async () => {
     send.mockRejectedValueOnce(LOST);
-    list.mockRejectedValueOnce(LOST).mockResolvedValueOnce(landedPage());
+    list
+      .mockResolvedValueOnce(before())
+      .mockRejectedValueOnce(LOST)
+      .mockResolvedValueOnce(landedPage());
     const { result } = renderHook(() => useCommentDraft('post-1'), { wrapper });
     act(() => {
       result.current.edit('Salom');
@@ -280,18 +303,25 @@ describe('sending a comment again after a failed send', () => {
       result.current.edit('Salom, dunyo');
     });
     await act(() => result.current.send());
-    expect(list).not.toHaveBeenCalled();
+    // Only the marks read before each first send.
+    expect(list).toHaveBeenCalledTimes(2);
     expect(send).toHaveBeenLastCalledWith('post-1', 'Salom, dunyo');
   });
 });
 
 describe('findLandedComment', () => {
-  it('reads older pages only while they reach back to the attempt', async () => {
+  const attempt = (mark: Comment) => ({
+    mark: { id: mark.id, at: mark.createdAt },
+    failedAt: Date.now() - 60_000,
+  });
+
+  it('reads older pages until one reaches the mark', async () => {
     const read = vi
       .fn<(postId: string, cursor: string | null) => Promise<ReturnType<typeof page>>>()
       .mockResolvedValueOnce(page([comment('Zo‘r', 5), comment('Ajoyib', 4)], '2'))
       .mockResolvedValueOnce(page([comment('Salom', 3), comment('Salom', -1)], '4'));
-    await expect(findLandedComment('post-1', 'Salom', caseStart, read)).resolves.toBe(true);
+    const look = findLandedComment('post-1', 'Salom', attempt(comment('Salom', -1)), read);
+    await expect(look).resolves.toMatchObject({ kind: 'landed', item: { body: 'Salom' } });
     expect(read.mock.calls).toEqual([
       ['post-1', null],
       ['post-1', '2'],
@@ -299,7 +329,8 @@ describe('findLandedComment', () => {
 
     read.mockReset();
     read.mockResolvedValueOnce(page([comment('Zo‘r', 5), comment('Salom', -1)], '2'));
-    await expect(findLandedComment('post-1', 'Salom', caseStart, read)).resolves.toBe(false);
+    const again = findLandedComment('post-1', 'Salom', attempt(comment('Salom', -1)), read);
+    await expect(again).resolves.toEqual({ kind: 'absent' });
     expect(read).toHaveBeenCalledTimes(1);
   });
 });

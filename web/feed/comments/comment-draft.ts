@@ -1,24 +1,27 @@
 // A post's comment draft, one per viewer and post, kept in the query cache with no expiry so the
 // feed card and the reels drawer share it and it outlives closing the comments. A send whose
 // answer never came may have made the comment, and comments carry no key the service would replay
-// by: before the same text goes out again, the post's comments are read for it.
+// by: before the same text goes out again, the post's comments are read for it, back to the newest
+// one seen before the first attempt.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { createPostComment } from '../../service/endpoints';
 import { randomUuid } from '../../service/installation';
-import { refusedByService } from '../../service/write-outcome';
+import { refusedByService, type UnknownAttempt } from '../../service/write-outcome';
 import { sessionStore, useSessionStore } from '../../service/session-store';
 import { FEED_ALL_KEY, REELS_ALL_KEY } from '../feed-keys';
-import { findLandedComment } from './landed-comment';
+import { findLandedComment, markBeforeComment } from './landed-comment';
 
 export const COMMENT_SEND_FAILED_TEXT = "Izohni yuborib bo'lmadi. Qayta urinib ko'ring.";
 export const COMMENT_LOOKUP_FAILED_TEXT =
   "Izoh yuborilgan-yuborilmaganini tekshirib bo'lmadi. Qayta urinib ko'ring.";
+/** A look made too soon after a time-out: the service may still be saving the comment. */
+export const COMMENT_NOT_SETTLED_TEXT =
+  "Izoh hali saqlanayotgan bo'lishi mumkin. Birozdan so'ng qayta urinib ko'ring.";
 
-/** A text whose send got no answer: it may be at the service since `since` (epoch ms). */
-export interface UnsettledComment {
+/** A text whose send got no answer: it may be at the service, after the attempt's mark. */
+export interface UnsettledComment extends UnknownAttempt {
   readonly body: string;
-  readonly since: number;
 }
 
 export interface PostCommentDraft {
@@ -114,29 +117,47 @@ export function useCommentDraft(postId: string): CommentDraftControls {
       ]);
     };
     const earlier = started.unsettled?.body === body ? started.unsettled : null;
+    let mark = earlier?.mark ?? null;
     if (earlier) {
-      let landed: boolean;
+      let look: Awaited<ReturnType<typeof findLandedComment>>;
       try {
-        landed = await findLandedComment(postId, body, earlier.since);
+        look = await findLandedComment(postId, body, earlier);
       } catch {
         // Sent blindly, the comment might be made twice; the text stays for another try.
         fail(COMMENT_LOOKUP_FAILED_TEXT, earlier);
         return;
       }
       if (!stillWaiting()) return;
-      if (landed) {
+      if (look.kind === 'landed') {
         await settle();
         return;
       }
+      // Found nothing too soon after the failure: the service may still be making it.
+      if (look.kind === 'unsure') {
+        fail(COMMENT_NOT_SETTLED_TEXT, earlier);
+        return;
+      }
+    } else {
+      // The newest comment now is what a look after a lost answer reads back to.
+      try {
+        mark = await markBeforeComment(postId);
+      } catch {
+        fail(COMMENT_SEND_FAILED_TEXT, started.unsettled ?? null);
+        return;
+      }
+      if (!stillWaiting()) return;
     }
-    const attempt: UnsettledComment = earlier ?? { body, since: Date.now() };
     try {
       await createPostComment(postId, body);
     } catch (failure) {
       // Only a 4xx says nothing was made; otherwise the next send of this text looks first.
       fail(
         COMMENT_SEND_FAILED_TEXT,
-        refusedByService(failure) ? (earlier ? null : (started.unsettled ?? null)) : attempt,
+        refusedByService(failure)
+          ? earlier
+            ? null
+            : (started.unsettled ?? null)
+          : { body, mark, failedAt: Date.now() },
       );
       return;
     }

@@ -30,7 +30,7 @@ import {
   type ComposerMode,
   type DurationChoice,
 } from './composer-rules';
-import { ComposedPost, publishPost } from './publish-post';
+import { ComposedPost, EarlierVersionPublished, publishPost } from './publish-post';
 
 export const COMPOSER_TEXTS = {
   eyebrow: 'YANGI NASHR',
@@ -65,6 +65,8 @@ export const COMPOSER_TEXTS = {
   publishing: 'Tayyorlanmoqda…',
   published: "Post e'lon qilindi",
   pollPublished: "So'rovnoma e'lon qilindi",
+  earlierPublished:
+    "Postning avvalgi varianti e'lon qilindi. Tuzatishingiz shu yerda: uni yangi post sifatida e'lon qilishingiz mumkin.",
 } as const;
 
 export const FILE_ACCEPT = 'image/*,video/mp4,video/quicktime,video/x-m4v,.m4v';
@@ -112,6 +114,8 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
   const [anonymous, setAnonymous] = useState(true);
   const [duration, setDuration] = useState<DurationChoice['value']>('');
   const [publishing, setPublishing] = useState(false);
+  // The first version landed after all: the correction stays here, unpublished.
+  const [earlierPublished, setEarlierPublished] = useState(false);
   // The post being composed until the dialog closes: its nonces and the uploads they carried.
   const [post] = useState(() => new ComposedPost());
   const fileInput = useRef<HTMLInputElement>(null);
@@ -160,10 +164,16 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
         post,
       });
     } catch (failure) {
-      toast.error(errorMessage(failure));
+      if (failure instanceof EarlierVersionPublished) {
+        void refetchFeedAndReels(client);
+        setEarlierPublished(true);
+      } else {
+        toast.error(errorMessage(failure));
+      }
       setPublishing(false);
       return;
     }
+    setEarlierPublished(false);
     void refetchFeedAndReels(client);
     toast.success(poll ? COMPOSER_TEXTS.pollPublished : COMPOSER_TEXTS.published);
     setPublishing(false);
@@ -426,6 +436,11 @@ export default function PostComposerDialog({ mode: openedMode, onClose }: PostCo
             </section>
           ) : null}
         </fieldset>
+        {earlierPublished ? (
+          <p className="post-composer-note" role="status">
+            {COMPOSER_TEXTS.earlierPublished}
+          </p>
+        ) : null}
         <footer className="post-composer-footer">
           <span className="post-composer-count">
             {`${countFormat.format(body.length)}${COMPOSER_TEXTS.bodyOf}`}

@@ -264,7 +264,8 @@ describe('a post published again after failures', () => {
         [lost, same],
         ['published', otherText],
       ],
-      { nonces: 'AB', uploads: 4, media: ['media-3', 'media-4'], deleted: [] },
+      // Under the unanswered attempt's nonce: the service makes it or answers with the first.
+      { nonces: 'AA', uploads: 4, media: ['media-3', 'media-4'], deleted: [] },
     ],
     [
       'a lost answer, then a photo removed',
@@ -273,7 +274,7 @@ describe('a post published again after failures', () => {
         [lost, same],
         ['published', (first) => ({ ...first, files: first.files.slice(0, 1) })],
       ],
-      { nonces: 'AB', uploads: 3, media: ['media-3'], deleted: [] },
+      { nonces: 'AA', uploads: 3, media: ['media-3'], deleted: [] },
     ],
     [
       'an answered refusal, the same photos',
@@ -312,7 +313,7 @@ describe('a post published again after failures', () => {
         [refused, otherText],
         ['published', same],
       ],
-      { nonces: 'ABA', uploads: 4, media: ['media-1', 'media-2'], deleted: ['media-3', 'media-4'] },
+      { nonces: 'AAA', uploads: 4, media: ['media-1', 'media-2'], deleted: ['media-3', 'media-4'] },
     ],
     [
       'a lost poll, another question, then the first question again',
@@ -322,7 +323,7 @@ describe('a post published again after failures', () => {
         ['published', (first) => ({ ...first, body: 'Qaysi shahar?' })],
         ['published', same],
       ],
-      { nonces: 'ABA', uploads: 0, media: undefined, deleted: [] },
+      { nonces: 'AAA', uploads: 0, media: undefined, deleted: [] },
     ],
     [
       'a lost poll, then the same poll with other blanks',
@@ -341,7 +342,8 @@ describe('a post published again after failures', () => {
     const post = new ComposedPost(() => `post-nonce-${String(++nonces)}`);
     const createPost = vi.fn();
     for (const [answer] of attempts) {
-      if (answer === 'published') createPost.mockResolvedValueOnce({ id: 'post-1' });
+      // Published: made from the content sent (an unanswered attempt before it made nothing).
+      if (answer === 'published') createPost.mockImplementationOnce(made);
       else createPost.mockRejectedValueOnce(answer);
     }
     const service = fakeService({ createPost });
@@ -367,6 +369,17 @@ describe('a post published again after failures', () => {
     }).toEqual(expected);
   });
 });
+
+/** The post the service makes of what was sent. */
+function made(post: Parameters<PublishDependencies['createPost']>[0]): Promise<Post> {
+  return Promise.resolve({
+    id: 'post-1',
+    body: post.body ?? null,
+    visibility: post.visibility,
+    media: 'media' in post ? post.media : [],
+    poll: 'poll' in post ? { options: post.poll.options.map((text) => ({ text })) } : null,
+  } as unknown as Post);
+}
 
 /** How one attempt is answered, and the content it is made with. */
 type Attempt = readonly [Error | 'published', (first: PublishInput) => PublishInput];

@@ -49,6 +49,9 @@ export interface SentContent {
  */
 export class ComposedPost {
   private readonly firstNonce: string;
+  // The nonce of an attempt whose outcome is not known: whatever content goes next goes under it,
+  // so the service either makes that content or answers with the post the attempt made.
+  private unknownNonce: string | null = null;
   // Keyed by the content as sent, as JSON.
   private readonly sent = new Map<string, SentContent>();
   private readonly fileKeys = new WeakMap<File, number>();
@@ -89,6 +92,21 @@ export class ComposedPost {
     return sent;
   }
 
+  /** The nonce to send `sent` under: an unanswered attempt's, or its own. */
+  nonceFor(sent: SentContent): string {
+    return this.unknownNonce ?? sent.nonce;
+  }
+
+  /** An attempt under `nonce` got no answer that says whether it made the post. */
+  unsettle(nonce: string): void {
+    this.unknownNonce = nonce;
+  }
+
+  /** The service answered: nothing is left unknown. */
+  settle(): void {
+    this.unknownNonce = null;
+  }
+
   private fileKey(file: File): number {
     let key = this.fileKeys.get(file);
     if (key === undefined) {
@@ -98,6 +116,32 @@ export class ComposedPost {
     }
     return key;
   }
+}
+
+/**
+ * The post an earlier attempt made, whose answer was lost, came back for corrected content: the
+ * first version is published, and the correction was not.
+ */
+export class EarlierVersionPublished extends Error {
+  constructor(readonly post: Post) {
+    super('EARLIER_VERSION_PUBLISHED');
+    this.name = 'EarlierVersionPublished';
+  }
+}
+
+/** Whether the service's post is the content that was sent, not an earlier version of it. */
+function madeFrom(post: Post, input: PublishInput, media: readonly MediaAsset[]): boolean {
+  if ((post.body ?? '').trim() !== input.body.trim() || post.visibility !== input.visibility) {
+    return false;
+  }
+  if (input.mode === 'poll') {
+    const options = post.poll?.options.map((option) => option.text) ?? [];
+    return JSON.stringify(options) === JSON.stringify(filledOptions(input.options));
+  }
+  return (
+    JSON.stringify(post.media.map((item) => item.id)) ===
+    JSON.stringify(media.map((item) => item.id))
+  );
 }
 
 export interface PublishDependencies {
@@ -177,8 +221,26 @@ export async function publishPost(
   service: PublishDependencies = SERVICE,
 ): Promise<Post> {
   const sent = input.post.attemptWith(input);
+  // After an unknown outcome the next content goes under that attempt's nonce: the service makes
+  // it, or answers with the post the attempt made.
+  const nonce = input.post.nonceFor(sent);
+  const create = async (post: Parameters<typeof service.createPost>[0], media: MediaAsset[]) => {
+    let made: Post;
+    try {
+      made = await service.createPost(post, nonce);
+    } catch (failure) {
+      if (refusedByService(failure)) input.post.settle();
+      else input.post.unsettle(nonce);
+      throw failure;
+    }
+    input.post.settle();
+    if (nonce !== sent.nonce && !madeFrom(made, input, media)) {
+      throw new EarlierVersionPublished(made);
+    }
+    return made;
+  };
   if (input.mode === 'poll') {
-    return service.createPost(
+    return create(
       {
         body: input.body.trim(),
         visibility: input.visibility,
@@ -189,7 +251,7 @@ export async function publishPost(
           durationSeconds: input.durationSeconds,
         },
       },
-      sent.nonce,
+      [],
     );
   }
   const uploads = new Map<File, MediaAsset>();
@@ -209,12 +271,10 @@ export async function publishPost(
     throw failure;
   }
   try {
-    return await service.createPost(
-      { body: input.body, media, visibility: input.visibility },
-      sent.nonce,
-    );
+    return await create({ body: input.body, media, visibility: input.visibility }, media);
   } catch (failure) {
     if (refusedByService(failure)) await cleanUp();
+    // Carried on: the post may hold them, or the correction publishes them next.
     else for (const [file, asset] of uploads) sent.carried.set(file, asset);
     throw failure;
   }
