@@ -8,6 +8,7 @@ import { describe, expect, it } from 'vitest';
 import { STORE_COMMANDS } from '../web/service/native/store';
 import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
+import { accessibleDescription } from './support/accessible-description';
 import { blockingViolations } from './support/axe';
 import {
   COMPOSER_FILES_KEY,
@@ -259,18 +260,22 @@ describe('limits and keys', () => {
     const hint = composer().locator('.composer-hint .composer-count-over');
     const polite = composer().locator('[aria-live="polite"]');
     await hint.getByText('4097/4096').waitFor(WAIT);
-    await expect.poll(() => polite.textContent(), WAIT).toBe('4097/4096');
+    // In words, not only in numbers: shown, said, and named by the refused button itself.
+    expect(await hint.textContent()).toBe('Xabar juda uzun: 4097/4096');
+    await expect.poll(() => polite.textContent(), WAIT).toBe('Xabar juda uzun: 4097/4096');
     expect(await sendButton().isDisabled()).toBe(true);
+    expect(await accessibleDescription(sendButton())).toBe('Xabar juda uzun: 4097/4096');
     // A key more changes the count shown, not what is said.
     await page.keyboard.insertText('b');
     await hint.getByText('4098/4096').waitFor(WAIT);
-    expect(await polite.textContent()).toBe('4097/4096');
+    expect(await polite.textContent()).toBe('Xabar juda uzun: 4097/4096');
     expect(await blockingViolations(page)).toEqual([]);
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
     await expect.poll(() => sendButton().isDisabled(), WAIT).toBe(false);
     expect(await composer().locator('.composer-hint').count()).toBe(0);
     expect(await polite.textContent()).toBe('');
+    expect(await accessibleDescription(sendButton())).toBe('');
     await composer().getByRole('button', { name: 'Xabarni formatlash' }).click();
   });
 
