@@ -202,9 +202,11 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
     vi.mocked(sendMessage).mockResolvedValue(message('m-10'));
     fireEvent.change(editor(), { target: { value: 'Yuborilmagan xabar, tuzatilgan' } });
     fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+    // The send has run its course (the editor emptied): a second send would be in by now.
     await waitFor(() => {
-      expect(sentNonces()).toHaveLength(1);
+      expect(editor()).toHaveValue('');
     });
+    expect(sentNonces()).toHaveLength(1);
     expect(sentNonces()[0]).not.toBe(item.clientNonce);
   });
 
