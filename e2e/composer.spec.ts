@@ -10,6 +10,7 @@ import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
 import { accessibleDescription } from './support/accessible-description';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import {
   COMPOSER_FILES_KEY,
   OILA_MESSAGES,
@@ -196,6 +197,7 @@ describe('a failed send delivers exactly once', () => {
 
   it.each(FAULTS)('after %s, by "Tahrirlash" and a new send', async (_name, arm) => {
     await open('Oila');
+    const sent = watchRequests(page);
     const body = `Tahrirlash ${_name}`;
     await arm(body);
     await type(body);
@@ -206,7 +208,10 @@ describe('a failed send delivers exactly once', () => {
     // A send that landed is completed as sent; one that did not comes back for editing.
     if ((await editor().textContent()) === body) await sendWithKeys();
     await expect.poll(() => editor().textContent(), WAIT).toBe('');
-    await expect.poll(async () => (await ownMessages('c-oila', body)).length, WAIT).toBe(1);
+    await expectExactlyOne(
+      () => ownMessages('c-oila', body),
+      () => sent.answered(OILA_MESSAGES),
+    );
   });
 });
 
@@ -303,13 +308,18 @@ describe('limits and keys', () => {
   it('reports typing once for a burst of keys, with an empty body', async () => {
     await open('Oila');
     await standIn.clearRequests();
+    const sent = watchRequests(page);
     await editor().click();
     await page.keyboard.type('salom', { delay: 20 });
-    await expect
-      .poll(async () => (await standIn.requests('/chat/conversations/c-oila/typing')).length, WAIT)
-      .toBe(1);
-    const [report] = await standIn.requests('/chat/conversations/c-oila/typing');
-    expect(report?.body === null || JSON.stringify(report?.body) === '{}').toBe(true);
+    // Every key of the burst handled: a report of its own for any of them went out before.
+    const report = await expectExactlyOne(
+      () => standIn.requests('/chat/conversations/c-oila/typing'),
+      async () => {
+        await expect.poll(() => editor().textContent(), WAIT).toBe('salom');
+        await sent.settled('/chat/conversations/c-oila/typing');
+      },
+    );
+    expect(report.body === null || JSON.stringify(report.body) === '{}').toBe(true);
   });
 
   it('opens the last own message for editing with Arrow-Up in the empty editor', async () => {
@@ -327,14 +337,21 @@ describe('limits and keys', () => {
 
   it('answers a message through the reply context', async () => {
     await open('Oila');
+    const sent = watchRequests(page);
     const row = page.locator('.timeline-wrap [data-message-id]').last();
     await pressOnHover(row, row.getByRole('button', { name: 'Javob', exact: true }));
     await composer().locator('.composer-reply').waitFor(WAIT);
     await page.keyboard.insertText('Javobim');
     await sendWithKeys();
-    await expect.poll(async () => (await ownMessages('c-oila', 'Javobim')).length, WAIT).toBe(1);
-    const [sent] = await ownMessages('c-oila', 'Javobim');
-    expect(sent?.replyToId).not.toBeNull();
-    await expect.poll(() => composer().locator('.composer-reply').count(), WAIT).toBe(0);
+    // The send has run its course (the reply context gone, the editor empty, its post answered).
+    const answer = await expectExactlyOne(
+      () => ownMessages('c-oila', 'Javobim'),
+      async () => {
+        await expect.poll(() => composer().locator('.composer-reply').count(), WAIT).toBe(0);
+        await expect.poll(() => editor().textContent(), WAIT).toBe('');
+        await sent.answered(OILA_MESSAGES);
+      },
+    );
+    expect(answer.replyToId).not.toBeNull();
   });
 });
