@@ -9,6 +9,7 @@ import { standInFromEnvironment } from './stand-in/control';
 import type { LoggedRequest } from './stand-in/control-context';
 import { FAKE_MEDIA_DEVICES, launchBrowser } from './support/browser';
 import { builtClientContext } from './support/built-client';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { installFakeShell } from './support/fake-shell';
 
 const standIn = standInFromEnvironment();
@@ -92,6 +93,7 @@ describe(
   () => {
     it('goes on in the same call with the microphone and camera as the user left them', async () => {
       const page = await callWindow();
+      const sent = watchRequests(page);
       const lobby = page.getByRole('dialog', { name: "Qo'ng'iroqqa tayyorgarlik" });
       await lobby.getByRole('button', { name: "Qo'ng'iroq qilish" }).click(LOAD);
       await standIn.waitForRequests('/calls', isStart, { count: 1 });
@@ -123,10 +125,12 @@ describe(
         expect.stringMatching(/Mikrofonni yoqish/),
         expect.stringMatching(/Kamerani yoqish/),
       ]);
-      // The same call, with no second start beside it.
-      await expect
-        .poll(async () => (await standIn.requests('/calls')).filter(isStart).length, WAIT)
-        .toBe(1);
+      // The same call, with no second start beside it: the page came back into the running call,
+      // and a start it sent on its way there has been answered.
+      await expectExactlyOne(
+        async () => (await standIn.requests('/calls')).filter(isStart),
+        () => sent.answered('/calls'),
+      );
     });
   },
 );

@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { useChatListPage, VIEWER, WAIT } from './support/chat-list-page';
 
 const standIn = standInFromEnvironment();
@@ -74,23 +75,26 @@ describe('the row menu', () => {
 
   it('marks read, pins, mutes and archives, with one request each', async () => {
     await standIn.clearRequests();
+    const sent = watchRequests(page);
+    // Each action's request, once the page has run the click and the request is answered.
+    const once = (path: string, method: string) =>
+      expectExactlyOne(
+        () => logged(path, method),
+        () => sent.settled(path),
+      );
     const run = async (title: string, item: string) => {
       await shell(title).click({ button: 'right' });
       await menu().getByRole('menuitem', { name: item }).click();
       await menu().waitFor({ state: 'detached', ...WAIT });
     };
     await run('Bekzod Karimov', "O'qilgan deb belgilash");
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-bekzod/read', 'POST')).length, WAIT)
-      .toBe(1);
+    await once('/chat/conversations/c-bekzod/read', 'POST');
     await expect
       .poll(() => shell('Bekzod Karimov').locator('.conversation-row-badge').count(), WAIT)
       .toBe(0);
 
     await run('Gulnora Saidova', 'Tepaga qadash');
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-gulnora/pin', 'PUT')).length, WAIT)
-      .toBe(1);
+    await once('/chat/conversations/c-gulnora/pin', 'PUT');
     await run('Gulnora Saidova', 'Ovozsiz qilish');
     await expect
       .poll(
@@ -100,9 +104,7 @@ describe('the row menu', () => {
       .toEqual([{ level: 'NONE' }]);
     await shell('Gulnora Saidova').getByLabel("Bildirishnomalar o'chirilgan").waitFor(WAIT);
     await run('Gulnora Saidova', 'Arxivlash');
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-gulnora/archive', 'PUT')).length, WAIT)
-      .toBe(1);
+    await once('/chat/conversations/c-gulnora/archive', 'PUT');
     await row('Gulnora Saidova').waitFor({ state: 'detached', ...WAIT });
   });
 
@@ -135,6 +137,7 @@ describe('the inspector', () => {
     );
     expect(await blockingViolations(page)).toEqual([]);
     await standIn.clearRequests();
+    const sent = watchRequests(page);
     await inspector().getByRole('button', { name: 'Qadalganlardan olish' }).click();
     await inspector().getByText("O'zgarish saqlandi.").waitFor(WAIT);
     await inspector().getByRole('button', { name: 'Suhbatni qadash' }).waitFor(WAIT);
@@ -142,17 +145,16 @@ describe('the inspector', () => {
     await inspector().getByRole('button', { name: 'Bildirishnomalarni yoqish' }).waitFor(WAIT);
     await inspector().getByRole('button', { name: 'Arxivlash' }).click();
     await inspector().getByRole('button', { name: 'Arxivdan chiqarish' }).waitFor(WAIT);
-    // The buttons turn before the service has the change.
-    expect((await logged('/chat/conversations/c-ali/pin', 'DELETE')).length).toBe(1);
+    // The buttons turn before the service has the change: counted once every change is answered.
+    await sent.settled('/chat/conversations/c-ali/');
+    expect(await logged('/chat/conversations/c-ali/pin', 'DELETE')).toHaveLength(1);
     await expect
       .poll(
         async () => (await logged('/chat/conversations/c-ali/mute', 'POST')).map((r) => r.body),
         WAIT,
       )
       .toEqual([{ level: 'NONE' }]);
-    await expect
-      .poll(async () => (await logged('/chat/conversations/c-ali/archive', 'PUT')).length, WAIT)
-      .toBe(1);
+    expect(await logged('/chat/conversations/c-ali/archive', 'PUT')).toHaveLength(1);
     await page.keyboard.press('Escape');
     await inspector().waitFor({ state: 'detached', ...WAIT });
     await expect
@@ -166,6 +168,7 @@ describe('the inspector', () => {
     const more = inspector().getByRole('button', { name: 'Barcha ishtirokchilar' });
     expect(await more.locator('[aria-hidden="true"]').textContent()).toBe('+2');
     expect(await blockingViolations(page)).toEqual([]);
+    const sent = watchRequests(page);
     await inspector().getByRole('button', { name: 'Suhbatni tark etish' }).click();
     const confirmation = page.locator('dialog.conversation-action-confirmation');
     await confirmation.getByText('Suhbatni tark etasizmi?').waitFor(WAIT);
@@ -174,7 +177,8 @@ describe('the inspector', () => {
     await inspector().waitFor({ state: 'detached', ...WAIT });
     await page.locator('.conversation-welcome').waitFor(WAIT);
     await row('Ish jamoasi').waitFor({ state: 'detached', ...WAIT });
-    expect((await logged('/chat/conversations/c-ish/leave', 'POST')).length).toBe(1);
+    await sent.settled('/chat/conversations/c-ish/');
+    expect(await logged('/chat/conversations/c-ish/leave', 'POST')).toHaveLength(1);
   });
 
   it('clears a direct conversation, which leaves the list and the selection', async () => {
@@ -213,6 +217,7 @@ describe('the inspector', () => {
     await page.getByRole('button', { name: 'Chat tanlovlari' }).click();
     await page.getByRole('menuitem', { name: "So'rovlar" }).click();
     await page.getByRole('button', { name: 'Suhbat filtrini tozalash' }).waitFor(WAIT);
+    const sent = watchRequests(page);
     await openInspectorOf('Madina Olimova');
     await inspector().getByRole('button', { name: 'Qabul qilish' }).click();
     await row('Madina Olimova').waitFor({ state: 'detached', ...WAIT });
@@ -226,6 +231,7 @@ describe('the inspector', () => {
     await confirmation.getByRole('button', { name: "So'rovni rad etish" }).click();
     await inspector().waitFor({ state: 'detached', ...WAIT });
     await row("Ulug'bek Hasanov").waitFor({ state: 'detached', ...WAIT });
+    await sent.settled('/chat/conversations/c-sorov-');
     expect((await logged('/chat/conversations/c-sorov-1/accept', 'POST')).length).toBe(1);
     expect((await logged('/chat/conversations/c-sorov-2/decline', 'POST')).length).toBe(1);
   });

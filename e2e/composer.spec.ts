@@ -8,7 +8,9 @@ import { describe, expect, it } from 'vitest';
 import { STORE_COMMANDS } from '../web/service/native/store';
 import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
 import { standInFromEnvironment } from './stand-in/control';
+import { accessibleDescription } from './support/accessible-description';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import {
   COMPOSER_FILES_KEY,
   OILA_MESSAGES,
@@ -195,6 +197,7 @@ describe('a failed send delivers exactly once', () => {
 
   it.each(FAULTS)('after %s, by "Tahrirlash" and a new send', async (_name, arm) => {
     await open('Oila');
+    const sent = watchRequests(page);
     const body = `Tahrirlash ${_name}`;
     await arm(body);
     await type(body);
@@ -205,7 +208,10 @@ describe('a failed send delivers exactly once', () => {
     // A send that landed is completed as sent; one that did not comes back for editing.
     if ((await editor().textContent()) === body) await sendWithKeys();
     await expect.poll(() => editor().textContent(), WAIT).toBe('');
-    await expect.poll(async () => (await ownMessages('c-oila', body)).length, WAIT).toBe(1);
+    await expectExactlyOne(
+      () => ownMessages('c-oila', body),
+      () => sent.answered(OILA_MESSAGES),
+    );
   });
 });
 
@@ -259,18 +265,22 @@ describe('limits and keys', () => {
     const hint = composer().locator('.composer-hint .composer-count-over');
     const polite = composer().locator('[aria-live="polite"]');
     await hint.getByText('4097/4096').waitFor(WAIT);
-    await expect.poll(() => polite.textContent(), WAIT).toBe('4097/4096');
+    // In words, not only in numbers: shown, said, and named by the refused button itself.
+    expect(await hint.textContent()).toBe('Xabar juda uzun: 4097/4096');
+    await expect.poll(() => polite.textContent(), WAIT).toBe('Xabar juda uzun: 4097/4096');
     expect(await sendButton().isDisabled()).toBe(true);
+    expect(await accessibleDescription(sendButton())).toBe('Xabar juda uzun: 4097/4096');
     // A key more changes the count shown, not what is said.
     await page.keyboard.insertText('b');
     await hint.getByText('4098/4096').waitFor(WAIT);
-    expect(await polite.textContent()).toBe('4097/4096');
+    expect(await polite.textContent()).toBe('Xabar juda uzun: 4097/4096');
     expect(await blockingViolations(page)).toEqual([]);
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
     await expect.poll(() => sendButton().isDisabled(), WAIT).toBe(false);
     expect(await composer().locator('.composer-hint').count()).toBe(0);
     expect(await polite.textContent()).toBe('');
+    expect(await accessibleDescription(sendButton())).toBe('');
     await composer().getByRole('button', { name: 'Xabarni formatlash' }).click();
   });
 
@@ -298,13 +308,18 @@ describe('limits and keys', () => {
   it('reports typing once for a burst of keys, with an empty body', async () => {
     await open('Oila');
     await standIn.clearRequests();
+    const sent = watchRequests(page);
     await editor().click();
     await page.keyboard.type('salom', { delay: 20 });
-    await expect
-      .poll(async () => (await standIn.requests('/chat/conversations/c-oila/typing')).length, WAIT)
-      .toBe(1);
-    const [report] = await standIn.requests('/chat/conversations/c-oila/typing');
-    expect(report?.body === null || JSON.stringify(report?.body) === '{}').toBe(true);
+    // Every key of the burst handled: a report of its own for any of them went out before.
+    const report = await expectExactlyOne(
+      () => standIn.requests('/chat/conversations/c-oila/typing'),
+      async () => {
+        await expect.poll(() => editor().textContent(), WAIT).toBe('salom');
+        await sent.settled('/chat/conversations/c-oila/typing');
+      },
+    );
+    expect(report.body === null || JSON.stringify(report.body) === '{}').toBe(true);
   });
 
   it('opens the last own message for editing with Arrow-Up in the empty editor', async () => {
@@ -322,14 +337,21 @@ describe('limits and keys', () => {
 
   it('answers a message through the reply context', async () => {
     await open('Oila');
+    const sent = watchRequests(page);
     const row = page.locator('.timeline-wrap [data-message-id]').last();
     await pressOnHover(row, row.getByRole('button', { name: 'Javob', exact: true }));
     await composer().locator('.composer-reply').waitFor(WAIT);
     await page.keyboard.insertText('Javobim');
     await sendWithKeys();
-    await expect.poll(async () => (await ownMessages('c-oila', 'Javobim')).length, WAIT).toBe(1);
-    const [sent] = await ownMessages('c-oila', 'Javobim');
-    expect(sent?.replyToId).not.toBeNull();
-    await expect.poll(() => composer().locator('.composer-reply').count(), WAIT).toBe(0);
+    // The send has run its course (the reply context gone, the editor empty, its post answered).
+    const answer = await expectExactlyOne(
+      () => ownMessages('c-oila', 'Javobim'),
+      async () => {
+        await expect.poll(() => composer().locator('.composer-reply').count(), WAIT).toBe(0);
+        await expect.poll(() => editor().textContent(), WAIT).toBe('');
+        await sent.answered(OILA_MESSAGES);
+      },
+    );
+    expect(answer.replyToId).not.toBeNull();
   });
 });

@@ -15,6 +15,7 @@ import {
 } from './stand-in/feed-control';
 import { MEDIA_DIR } from './stand-in/media-files';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { bodyOf, feedPage, plain, POLL, WAIT } from './support/feed-page';
 import { useSignedInPage } from './support/suite-browser';
 
@@ -248,14 +249,17 @@ describe('post composer', () => {
     expect(put?.headers.contentType).toBe('video/mp4');
     expect(put?.headers.authorization).toBeNull();
     const assetId = put?.path.split('/').pop() ?? '';
-    await expect
-      .poll(async () => (await requestsOf(`/media/${assetId}`, 'DELETE')).length, POLL)
-      .toBe(1);
+    const sent = watchRequests(page);
 
     await dialog.getByRole('button', { name: "E'lon qilish" }).click();
     await toast("Post e'lon qilindi").waitFor(WAIT);
     const [post] = await requestsOf('/posts', 'POST');
     expect(bodyOf(post)).toMatchObject({ type: 'VIDEO' });
+    // The asset is given back once: a second delete went out before the publish after it ended.
+    await expectExactlyOne(
+      () => requestsOf(`/media/${assetId}`, 'DELETE'),
+      () => sent.answered(`/media/${assetId}`),
+    );
   });
 });
 
@@ -396,7 +400,17 @@ describe('polls and comments', () => {
       await viewer.getByRole('button', { name: 'Izohni yuborish' }).getAttribute('aria-disabled'),
     ).toBe('true');
     await drawerField.press('Enter');
-    expect((await requestsOf('/posts/post-reel-registon/comments', 'POST')).length).toBe(2);
+    // A comment sent after it shows the blank Enter handled: a send of its own went out before.
+    const sent = watchRequests(page);
+    await drawerField.fill('Uchinchi fikr');
+    await viewer.getByRole('button', { name: 'Izohni yuborish' }).click();
+    await viewer.locator('.post-comment', { hasText: 'Uchinchi fikr' }).waitFor(WAIT);
+    await sent.answered('/posts/post-reel-registon/comments');
+    expect(
+      (await requestsOf('/posts/post-reel-registon/comments', 'POST')).map(
+        (entry) => bodyOf(entry).body,
+      ),
+    ).toEqual(['Ajoyib manzara', 'Ajoyib manzara', 'Uchinchi fikr']);
   });
 
   it('makes one comment when the service stores it after the send timed out @clock', async () => {
@@ -440,6 +454,7 @@ describe('polls and comments', () => {
 
   it('makes one comment when its answer is lost after it was stored and the user sends again', async () => {
     await openFeed();
+    const sent = watchRequests(page);
     const post = await reveal(postCard('post-chorvoq'));
     await post.getByRole('button', { name: 'Izoh', exact: true }).click();
     const field = post.getByRole('textbox', { name: 'Izoh yozing' });
@@ -456,8 +471,11 @@ describe('polls and comments', () => {
       (comment) => comment.body === 'Qachon borgansiz?',
     );
     expect(made).toEqual([expect.objectContaining({ authorId: 'u-aziz' })]);
-    await expect
-      .poll(async () => (await requestsOf('/posts/post-chorvoq/comments', 'POST')).length, POLL)
-      .toBe(1);
+    // The second press has run its course (the comment shown, the field emptied): a post of its
+    // own went out before, and its answer is in.
+    await expectExactlyOne(
+      () => requestsOf('/posts/post-chorvoq/comments', 'POST'),
+      () => sent.answered('/posts/post-chorvoq/comments'),
+    );
   });
 });

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
 import { builtClientContext } from './support/built-client';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { fakeShellState } from './support/fake-shell';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
@@ -146,16 +147,24 @@ describe('the files page', () => {
     expect(await blockingViolations(page)).toEqual([]);
 
     const before = (await mediaRequests()).length;
+    const sent = watchRequests(page);
     await standIn.script({ method: 'GET', path: MEDIA_PATH, delayMs: 1_000 });
     const retry = page
       .locator('.files-refresh-status')
       .getByRole('button', { name: 'Qayta urinish' });
     await retry.dblclick();
     await page.getByText('5 ta fayl').waitFor(WAIT);
-    // The count line stood before the retry too: the retry's request may not have landed yet.
-    await expect.poll(async () => (await mediaRequests()).length, WAIT).toBe(before + 1);
-    // Focus goes to the heading after a successful retry.
-    expect(await page.evaluate(() => document.activeElement?.id)).toBe('files-heading');
+    // The count line stood before the retry too. Focus goes to the heading once the retry
+    // succeeded; a second read from the second click went out beside the first.
+    await expectExactlyOne(
+      async () => (await mediaRequests()).slice(before),
+      async () => {
+        await expect
+          .poll(() => page.evaluate(() => document.activeElement?.id), WAIT)
+          .toBe('files-heading');
+        await sent.answered(MEDIA_PATH);
+      },
+    );
   });
 
   it('reads the files again after the live connection comes back', async () => {
@@ -176,8 +185,9 @@ describe('the files page', () => {
       (await fakeShellState(page)).calls
         .filter((call) => call.command === OPEN_URL)
         .map((call) => String(call.args.url));
-    await expect.poll(async () => (await opened()).length, WAIT).toBe(1);
-    expect((await opened())[0]).toMatch(/^http:\/\/[^/]+\/media\/hujjat\.pdf$/);
+    await expect.poll(async () => (await opened()).length, WAIT).toBeGreaterThanOrEqual(1);
+    const [first] = await opened();
+    expect(first).toMatch(/^http:\/\/[^/]+\/media\/hujjat\.pdf$/);
 
     await page.evaluate((command) => {
       const shell = Reflect.get(window, '__TAVLO_FAKE_SHELL__') as {
@@ -189,6 +199,8 @@ describe('the files page', () => {
     }, OPEN_URL);
     await tiles().nth(1).click();
     await page.getByText("Faylni ochib bo'lmadi. Qayta urinib ko'ring.").waitFor(WAIT);
+    // The page has handled a later click since: a second opening of the first file would be here.
+    expect((await opened()).filter((url) => url === first)).toHaveLength(1);
   });
 
   it('opens a file in a new tab of a plain browser, with no way back to the client', async () => {

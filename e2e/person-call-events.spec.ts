@@ -16,6 +16,7 @@ import {
 import { standInFromEnvironment } from './stand-in/control';
 import type { LoggedRequest } from './stand-in/control-context';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 
 const standIn = standInFromEnvironment();
 const users = new PersonCallUsers(standIn);
@@ -69,6 +70,10 @@ async function ringingCallsOf(userId: string): Promise<string[]> {
   return answer.data.items
     .filter((call) => call.status === 'RINGING' && call.viewer.role === 'CALLEE')
     .map((call) => call.id);
+}
+
+async function actionsLogged(action: string): Promise<LoggedRequest[]> {
+  return (await standIn.requests('/calls/')).filter((entry) => entry.path.endsWith(`/${action}`));
 }
 
 async function actionsPosted(action: string): Promise<number> {
@@ -185,19 +190,28 @@ describe('failures of an outgoing call', { timeout: 420_000 }, () => {
 
   it('"Yopish" after a lost start answer cancels the call the start made', async () => {
     const a = await callWithLostStartAnswer();
+    const sent = watchRequests(a);
 
     await a.getByRole('button', { name: 'Yopish' }).click();
-    await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
+    // Once the page's calls requests are all answered, a second cancel would be logged.
+    await expectExactlyOne(
+      () => actionsLogged('cancel'),
+      () => sent.answered('/calls'),
+    );
     expect(await ringingCallsOf('u-dilnoza')).toHaveLength(0);
     expect(await startsPosted()).toHaveLength(1);
   });
 
   it('a media room that cannot be joined fails the call and cancels it at the service', async () => {
     const a = await users.page('u-aziz');
+    const sent = watchRequests(a);
     await control(standIn.url, 'PUT', '/call-rooms/refusing', { on: true });
     await callDilnoza(a);
     await a.getByRole('button', { name: 'Yopish' }).waitFor(WAIT);
-    await expect.poll(() => actionsPosted('cancel'), WAIT).toBe(1);
+    await expectExactlyOne(
+      () => actionsLogged('cancel'),
+      () => sent.answered('/calls'),
+    );
   });
 });
 

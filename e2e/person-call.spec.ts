@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { callDilnoza, control, PersonCallUsers, status, WAIT } from './person-call-users';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { watchRequests } from './support/exactly-one';
 
 const standIn = standInFromEnvironment();
 const users = new PersonCallUsers(standIn);
@@ -32,15 +33,12 @@ describe('a one-to-one call between two users', { timeout: 420_000 }, () => {
     await expect.poll(() => status(a).textContent(), WAIT).toBe('Jiringlamoqda…');
     expect(await blockingViolations(b)).toEqual([]);
 
+    const sent = watchRequests(b);
     await overlay.getByRole('button', { name: "Qo'ng'iroqni qabul qilish" }).click();
-    await expect
-      .poll(
-        async () =>
-          (await standIn.requests('/calls/')).filter((r) => r.path.endsWith('/accept')).length,
-        WAIT,
-      )
-      .toBe(1);
-    const [accept] = (await standIn.requests('/calls/')).filter((r) => r.path.endsWith('/accept'));
+    const accepts = async () =>
+      (await standIn.requests('/calls/')).filter((r) => r.path.endsWith('/accept'));
+    await expect.poll(async () => (await accepts()).length, WAIT).toBeGreaterThanOrEqual(1);
+    const [accept] = await accepts();
     expect(Object.keys(accept?.body ?? {})).toEqual(['deviceId']);
     for (const page of [a, b]) {
       await expect.poll(() => status(page).textContent(), WAIT).toMatch(/^\d{2}:\d{2}/);
@@ -56,6 +54,9 @@ describe('a one-to-one call between two users', { timeout: 420_000 }, () => {
 
     await a.getByRole('button', { name: 'Yakunlash' }).click();
     await expect.poll(() => status(b).textContent(), WAIT).toBe("Qo'ng'iroq yakunlandi");
+    // The call ran and ended with B's requests answered: a second accept would be in.
+    await sent.answered('/calls/');
+    expect(await accepts()).toHaveLength(1);
   });
 
   it("shows the media room's remark on the call screen", async () => {

@@ -148,6 +148,8 @@ interface SentOutcome {
   readonly says?: string;
   /** For a write with no key: how the presses end on the screen. */
   readonly after?: 'shown as sent' | 'kept to send again';
+  /** For a write sent again as it was: how many of its sends the service carried out. */
+  readonly carriedOut?: number;
 }
 
 const keyOf = (keys: readonly string[]): SentOutcome['retryKey'] => {
@@ -310,9 +312,12 @@ function messageSender(threadRootId: string | null, retry: 'Qayta urinish' | 'Ta
   };
 }
 
-/** A poll vote carries no key: its body sets the viewer's choice, so sending it again is safe. */
+/**
+ * A poll vote carries no key: its body sets the viewer's choice, so the press after a failure sends
+ * it again as it was. The service records each vote it carries out, so one sent twice is seen.
+ */
 async function pollVoteSender(kind: Failure): Promise<SentOutcome> {
-  const votes = new Map<string, readonly string[]>();
+  const cast: (readonly string[])[] = [];
   let failed = false;
   const sent: string[] = [];
   installFakeService(async (request) => {
@@ -322,10 +327,10 @@ async function pollVoteSender(kind: Failure): Promise<SentOutcome> {
     sent.push(body);
     if (!failed) {
       failed = true;
-      if (kind !== '4xx') votes.set('u1', choice);
+      if (kind !== '4xx') cast.push(choice);
       return failedReply(kind, { message: 'Javob tanlang' });
     }
-    votes.set('u1', choice);
+    cast.push(choice);
     return envelope(pollJson(choice));
   });
   await signIn();
@@ -333,10 +338,14 @@ async function pollVoteSender(kind: Failure): Promise<SentOutcome> {
   await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
   await first;
   await endpoints.votePostPoll('p1', ['o1']);
+  await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+  const viewerChoices = new Set(cast.map((choice) => choice.join(' ')));
   return {
-    retryKey: sent.length === 2 && sent[0] === sent[1] ? 'none' : 'new',
+    retryKey: sent.length > 1 && sent.every((body) => body === sent[0]) ? 'none' : 'new',
     deleted: 'nothing',
-    made: [...votes.values()].flat().length,
+    // The viewer's choice stands once, however often it was set.
+    made: viewerChoices.size,
+    carriedOut: cast.length,
   };
 }
 
@@ -1063,13 +1072,14 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       '4xx': unknownOutcome('new'),
     },
   },
+  // One send per press: the first, carried out unless refused, and the one after the failure.
   'poll vote': {
     run: pollVoteSender,
     rows: {
-      'lost answer': unknownOutcome('none'),
-      'time-out': unknownOutcome('none'),
-      '5xx': unknownOutcome('none'),
-      '4xx': unknownOutcome('none'),
+      'lost answer': { ...unknownOutcome('none'), carriedOut: 2 },
+      'time-out': { ...unknownOutcome('none'), carriedOut: 2 },
+      '5xx': { ...unknownOutcome('none'), carriedOut: 2 },
+      '4xx': { ...unknownOutcome('none'), carriedOut: 1 },
     },
   },
   ...noKeySenders('comment', COMMENT_TEXTS, commentSender),

@@ -26,6 +26,12 @@ export const REMOVE_FROM_DRAFT_FAILED_TEXT = "Faylni qoralamadan olib tashlab bo
 export const BLOCKS_UNIT = ' blok';
 /** After the count of inline formats (bold, italic…) against their limit. */
 export const ENTITIES_UNIT = ' format';
+/** Said before a passed limit's count, so the refusal is told in words, not by numbers alone. */
+export const LIMIT_PASSED_TEXTS: Readonly<Record<LimitKind, string>> = {
+  body: 'Xabar juda uzun',
+  blocks: "Bloklar juda ko'p",
+  entities: "Formatlar juda ko'p",
+};
 
 export interface SendState {
   readonly body: string;
@@ -60,6 +66,11 @@ export interface LimitCount {
   readonly kind: LimitKind;
   readonly text: string;
   readonly over: boolean;
+}
+
+/** A passed limit in words and numbers: "Xabar juda uzun: 4097/4096". */
+export function passedLimitText(limit: LimitCount): string {
+  return `${LIMIT_PASSED_TEXTS[limit.kind]}: ${limit.text}`;
 }
 
 export type ComposerHint =

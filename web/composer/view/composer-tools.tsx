@@ -2,13 +2,18 @@
 // button, the hint of the expanded composer (the passed limits in either state, announced when
 // they change) and the send button.
 import { Loader2, Paperclip, Send, Type } from 'lucide-react';
-import { Fragment, useState, type RefObject } from 'react';
+import { Fragment, useId, useState, type RefObject } from 'react';
 import { EmojiButton } from '../../conversation';
 import { IconButton, joinClassNames } from '../../kit';
 import { ATTACHMENT_ACCEPT } from '../attachments/file-kinds';
 import { COMPOSER_MEDIA_MAX } from '../drafts/composer-records';
 import type { MessageFormat } from '../../service/types/message-format';
-import { composerHint, passedLimits, type LimitCount } from '../session/composer-rules';
+import {
+  composerHint,
+  passedLimitText,
+  passedLimits,
+  type LimitCount,
+} from '../session/composer-rules';
 
 export const ATTACH_LABEL = 'Rasm, audio yoki video biriktirish';
 export const FORMAT_OPEN_LABEL = 'Xabarni formatlash';
@@ -22,10 +27,15 @@ function LimitCounts({ counts }: { readonly counts: readonly LimitCount[] }) {
   return counts.map((limit, index) => (
     <Fragment key={limit.kind}>
       {index > 0 && COUNTS_SEPARATOR}
-      <span className={joinClassNames(limit.over && 'composer-count-over')}>{limit.text}</span>
+      <span className={joinClassNames(limit.over && 'composer-count-over')}>
+        {limit.over ? passedLimitText(limit) : limit.text}
+      </span>
     </Fragment>
   ));
 }
+
+const passedText = (passed: readonly LimitCount[]) =>
+  passed.map(passedLimitText).join(COUNTS_SEPARATOR);
 
 /**
  * The passed limits as a screen reader hears them: said again only when which limits are passed
@@ -35,7 +45,7 @@ function usePassedAnnouncement(passed: readonly LimitCount[]): string {
   const kinds = passed.map((limit) => limit.kind).join(' ');
   const [announced, setAnnounced] = useState({ kinds: '', text: '' });
   if (announced.kinds !== kinds) {
-    const text = passed.map((limit) => limit.text).join(COUNTS_SEPARATOR);
+    const text = passedText(passed);
     setAnnounced({ kinds, text });
     return text;
   }
@@ -82,6 +92,8 @@ export function ComposerTools({
   const hint = composerHint(bodyLength, format);
   const passed = passedLimits(hint);
   const announcement = usePassedAnnouncement(passed);
+  // The refused Send names its reason to whoever reaches it, whatever the toolbar shows.
+  const refusalId = useId();
   return (
     <div className="composer-tools">
       <input
@@ -139,12 +151,16 @@ export function ComposerTools({
         type="button"
         className="send-button"
         aria-label={SEND_LABEL}
+        aria-describedby={passed.length > 0 ? refusalId : undefined}
         data-sending={sending ? '' : undefined}
         disabled={!sendEnabled}
         onClick={onSend}
       >
         <Send size={18} aria-hidden="true" />
       </button>
+      <span id={refusalId} hidden>
+        {passedText(passed)}
+      </span>
       <span className="visually-hidden" aria-live="polite">
         {announcement}
       </span>

@@ -202,9 +202,11 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
     vi.mocked(sendMessage).mockResolvedValue(message('m-10'));
     fireEvent.change(editor(), { target: { value: 'Yuborilmagan xabar, tuzatilgan' } });
     fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
+    // The send has run its course (the editor emptied): a second send would be in by now.
     await waitFor(() => {
-      expect(sentNonces()).toHaveLength(1);
+      expect(editor()).toHaveValue('');
     });
+    expect(sentNonces()).toHaveLength(1);
     expect(sentNonces()[0]).not.toBe(item.clientNonce);
   });
 
@@ -453,19 +455,28 @@ describe('Composer: a message over a limit', () => {
     expect(politeRegion()).toHaveTextContent('');
 
     fireEvent.change(editor(), { target: { value: 'a'.repeat(4097) } });
-    expect(screen.getByRole('button', { name: 'Yuborish' })).toBeDisabled();
-    expect(document.querySelector('.composer-hint')).toHaveTextContent('4097/4096');
-    expect(politeRegion()).toHaveTextContent('4097/4096');
+    const send = screen.getByRole('button', { name: 'Yuborish' });
+    expect(send).toBeDisabled();
+    // In words, not only in numbers: shown, said, and named by the refused button itself.
+    expect(document.querySelector('.composer-hint')?.textContent).toBe(
+      'Xabar juda uzun: 4097/4096',
+    );
+    expect(politeRegion().textContent).toBe('Xabar juda uzun: 4097/4096');
+    expect(send).toHaveAccessibleDescription('Xabar juda uzun: 4097/4096');
 
     // Typing on past the limit changes the count shown, not what is said again.
     fireEvent.change(editor(), { target: { value: 'a'.repeat(4098) } });
-    expect(document.querySelector('.composer-hint')).toHaveTextContent('4098/4096');
-    expect(politeRegion()).toHaveTextContent('4097/4096');
+    expect(document.querySelector('.composer-hint')?.textContent).toBe(
+      'Xabar juda uzun: 4098/4096',
+    );
+    expect(politeRegion().textContent).toBe('Xabar juda uzun: 4097/4096');
+    expect(send).toHaveAccessibleDescription('Xabar juda uzun: 4098/4096');
 
     fireEvent.change(editor(), { target: { value: 'a'.repeat(4096) } });
     expect(document.querySelector('.composer-hint')).toBeNull();
     expect(politeRegion()).toHaveTextContent('');
     expect(screen.getByRole('button', { name: 'Yuborish' })).toBeEnabled();
+    expect(send).not.toHaveAttribute('aria-describedby');
   });
 });
 
