@@ -70,9 +70,11 @@ async function signedInProgram() {
   const callWindowProcesses = () =>
     webProcesses(app.pid).filter((pid) => !mainProcesses.includes(pid));
 
-  /** Kills the call window's page process; unless `lost`, waits for a new one in its place. */
-  const killCallPage = async (lost = false): Promise<void> => {
-    const killed = callWindowProcesses();
+  /**
+   * Kills the call window's page process (`killed`, when taken earlier); unless `lost`, waits for
+   * a new one in its place.
+   */
+  const killCallPage = async (lost = false, killed = callWindowProcesses()): Promise<void> => {
     expect(killed.length).toBeGreaterThan(0);
     for (const pid of killed) process.kill(pid, 'SIGKILL');
     if (lost) return;
@@ -89,15 +91,17 @@ async function signedInProgram() {
 
   /**
    * Kills the main window's page process with its next start held at the service; `meanwhile`
-   * runs while no main page runs. Resolves once the new main page has drawn its chat list.
+   * runs while no main page runs, with the call window's page processes as they were before (a
+   * process taken later may be the main window's new one). Resolves once the new main page has
+   * drawn its chat list.
    */
-  const mainPageAway = async (meanwhile: () => Promise<void>): Promise<void> => {
+  const mainPageAway = async (meanwhile: (calls: number[]) => Promise<void>): Promise<void> => {
     await standIn().script({ method: 'GET', path: BOOTSTRAP, delayMs: MAIN_AWAY_MS });
     const killed = mainProcesses;
     const calls = callWindowProcesses();
     const beforeKill = await lastSeq();
     for (const pid of killed) process.kill(pid, 'SIGKILL');
-    await meanwhile();
+    await meanwhile(calls);
     let seen: number[] = [];
     await waitUntil(
       'a new page process for the main window',
@@ -263,8 +267,8 @@ describe('a call window and a main page that come and go', () => {
     const beforeEnd = await lastSeq();
 
     for (let round = 0; round < PAGE_RESTARTS; round += 1) await program.killCallPage();
-    await program.mainPageAway(async () => {
-      await program.killCallPage(true);
+    await program.mainPageAway(async (calls) => {
+      await program.killCallPage(true, calls);
     });
     await waitUntil(
       'the call hung up by the main window',
