@@ -16,6 +16,7 @@
 #include "framework/resources.hpp"
 #include "framework/webview_commands.hpp"
 #include "framework/window_commands.hpp"
+#include "framework/window_holds.hpp"
 
 namespace tavlo::framework {
 namespace {
@@ -66,6 +67,7 @@ App::App(Context context, std::unique_ptr<Platform> platform,
   core_.push_back(std::make_unique<ResourcesPlugin>());
   core_.push_back(std::make_unique<EventListenersPlugin>());
   core_.push_back(std::make_unique<WebviewCommandsPlugin>());
+  core_.push_back(std::make_unique<WindowHoldsPlugin>());
 }
 
 App::~App() = default;

@@ -89,6 +89,10 @@ class Window {
 
   // Runs a script in the window's page (event delivery to the page).
   virtual void evaluate_script(const std::string& script) = 0;
+
+  // Another window's page ended what this window's lost page held (its call): the window's
+  // message may now say so, and not before.
+  virtual void hold_settled() {}
 };
 
 }  // namespace tavlo::framework

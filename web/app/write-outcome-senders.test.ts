@@ -823,7 +823,7 @@ async function groupCallSender(kind: Failure): Promise<SentOutcome> {
       loadMedia: () => media.loadMedia(),
       notifyCue: () => undefined,
       invalidateGroupCall: () => undefined,
-      hold: groupCallHold(page.storage, page.tell),
+      hold: groupCallHold(page.storage, page.report),
       onFinished: null,
       errorMessage: (failure) => (failure instanceof Error ? failure.message : String(failure)),
       statusOf: () => null,

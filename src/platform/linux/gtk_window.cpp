@@ -25,9 +25,12 @@ constexpr const char* kMessageHandler = "tavlo";
 constexpr const char* kPageLostText = "Oyna qayta ochilmadi";
 constexpr const char* kPageLostDetail =
     "Sahifa bir necha marta to'xtadi. Tavloni keyinroq qayta ishga tushiring.";
-// A call window's: the main window has ended the call it held.
-constexpr const char* kCallPageLostDetail =
+// A call window's, until the main window has ended the call it held; then the second.
+constexpr const char* kCallPageLostDetail = "Sahifa bir necha marta to'xtadi.";
+constexpr const char* kCallEndedPageLostDetail =
     "Sahifa bir necha marta to'xtadi. Qo'ng'iroq yakunlandi.";
+// Marks the page-lost message among the window's dialogs.
+constexpr const char* kPageLostDialogKey = "tavlo-page-lost";
 constexpr const char* kPageLostClose = "Yopish";
 // The window the program ends with when it can no longer show its page.
 constexpr std::string_view kMainWindow = "main";
@@ -603,6 +606,7 @@ void GtkWebWindow::report_page_lost() {
       label_ == kMainWindow ? kPageLostDetail : kCallPageLostDetail);
   gtk_dialog_add_button(GTK_DIALOG(dialog), kPageLostClose, GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(window_));
+  g_object_set_data(G_OBJECT(dialog), kPageLostDialogKey, GINT_TO_POINTER(1));
   // Whatever ends the message (its button, the window manager's close) closes what is dead: the
   // main window ends the program as a quit does, any other window only itself.
   g_signal_connect(dialog, "response",
@@ -619,6 +623,22 @@ void GtkWebWindow::report_page_lost() {
                    this);
   gtk_widget_show(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void GtkWebWindow::hold_settled() {
+  if (window_ == nullptr) return;
+  // Looked up rather than kept: the message may be gone already.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* shown = GTK_WINDOW(item->data);
+    if (gtk_window_get_transient_for(shown) != window_ ||
+        g_object_get_data(G_OBJECT(shown), kPageLostDialogKey) == nullptr) {
+      continue;
+    }
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(shown), "%s",
+                                             kCallEndedPageLostDetail);
+  }
+  g_list_free(toplevels);
 }
 
 }  // namespace tavlo::platform

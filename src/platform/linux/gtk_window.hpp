@@ -52,6 +52,7 @@ class GtkWebWindow final : public framework::Window {
   Result<void> close() override;
   Result<void> destroy() override;
   void evaluate_script(const std::string& script) override;
+  void hold_settled() override;
 
   [[nodiscard]] bool alive() const { return window_ != nullptr; }
   [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }

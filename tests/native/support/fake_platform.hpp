@@ -95,6 +95,7 @@ class FakeWindow final : public framework::Window {
     return {};
   }
   void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+  void hold_settled() override { calls.emplace_back("hold_settled"); }
 
   framework::PlatformSetup* setup_;
   framework::WindowConfig config;

@@ -5,7 +5,7 @@ import {
   callHold,
   HeldDevicesShape,
   type CallHoldPort,
-  type CallHoldReport,
+  type CallHoldReporter,
 } from '../shared/call-hold';
 import { GROUP_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
 
@@ -18,7 +18,7 @@ export type HeldGroupCall = z.infer<typeof HeldGroupCallSchema>;
 /** The group-call window's hold, kept in its page's session storage unless given another. */
 export function groupCallHold(
   storage?: Storage | null,
-  tell?: (event: string, report: CallHoldReport) => Promise<void>,
+  report?: CallHoldReporter,
 ): CallHoldPort<HeldGroupCall> {
-  return callHold(GROUP_CALL_WINDOW_LABEL, HeldGroupCallSchema, storage, tell);
+  return callHold(GROUP_CALL_WINDOW_LABEL, HeldGroupCallSchema, storage, report);
 }

@@ -7,10 +7,10 @@ import {
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
   WINDOW_DESTROYED_EVENT,
-  WINDOW_PAGE_LOST_EVENT,
 } from '../../service/native/webview-window';
 import { groupCallRequestStore } from '../shared/call-requests';
 import { countDestroyedListeners } from '../shared/destroyed-listeners.test-support';
+import { installShellHolds, type ShellHolds } from '../shared/shell-holds.test-support';
 import { GroupCallLauncherDriver } from './group-call-launcher-driver';
 import { groupCallHold } from './group-call-hold';
 
@@ -39,7 +39,6 @@ async function settle(): Promise<void> {
 
 beforeEach(() => {
   vi.useFakeTimers();
-  // The main page's own record of the held call lives here; each case starts without one.
   window.sessionStorage.clear();
   sent.length = 0;
   windows = ['main'];
@@ -186,15 +185,19 @@ describe('GroupCallLauncherDriver', () => {
 });
 
 describe('GroupCallLauncherDriver, a group-call window that goes while in its call', () => {
+  let holds: ShellHolds;
+
   beforeEach(async () => {
-    // The shell hands an emitted event to every listening page, this one included.
-    shell.on(W.emit, (args) => {
-      shell.emit(String(args.event), args.payload);
-      return null;
-    });
+    holds = installShellHolds(shell, 'group-call');
     windows.push('group-call');
     await settle();
   });
+
+  const destroyed = () => {
+    windows = ['main'];
+    holds.gone('group-call');
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+  };
 
   it.each([
     ['still in it: leaves it at the service and the dock says so', false, [['gc-1', 'leave']]],
@@ -204,8 +207,7 @@ describe('GroupCallLauncherDriver, a group-call window that goes while in its ca
     hold.hold({ callId: 'gc-1', microphoneEnabled: true, cameraEnabled: false });
     if (released) hold.release();
     await settle();
-    windows = ['main'];
-    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+    destroyed();
     await settle();
     expect(sent).toEqual(expected);
     expect(driver.snapshot()).toMatchObject({
@@ -221,13 +223,25 @@ describe('GroupCallLauncherDriver, a group-call window that goes while in its ca
     driver = new GroupCallLauncherDriver();
     stop = driver.start();
     await settle();
-    shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'group-call' });
+    holds.lose('group-call');
     await settle();
     expect(sent).toEqual([['gc-1', 'leave']]);
     expect(driver.snapshot()).toMatchObject({ windowOpen: true, error: "Qo'ng'iroq yakunlandi" });
-    windows = ['main'];
-    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'group-call' });
+    destroyed();
     await settle();
     expect(sent).toEqual([['gc-1', 'leave']]);
+  });
+
+  it('leaves a call joined while the main page was away once its page is lost, as the main page comes back', async () => {
+    stop();
+    groupCallHold(null).hold({ callId: 'gc-1', microphoneEnabled: true, cameraEnabled: false });
+    holds.lose('group-call');
+    await settle();
+    expect(sent).toEqual([]);
+    driver = new GroupCallLauncherDriver();
+    stop = driver.start();
+    await settle();
+    expect(sent).toEqual([['gc-1', 'leave']]);
+    expect(holds.holds).toEqual([]);
   });
 });

@@ -597,7 +597,7 @@ describe('GroupCallSession, its window brought back after the page process ended
   /** The window's first page in the call with its camera off, and the page that comes back. */
   async function pageBack(): Promise<{ reports: (string | null)[] }> {
     const page = holdPage();
-    ports.hold = groupCallHold(page.storage, page.tell);
+    ports.hold = groupCallHold(page.storage, page.report);
     session.takeRequest(START);
     session.setLobbyCamera(false);
     await session.join();
@@ -629,7 +629,7 @@ describe('GroupCallSession, its window brought back after the page process ended
 
   it('the hold follows the devices turned on and off, and the page comes back with them', async () => {
     const page = holdPage();
-    const hold = groupCallHold(page.storage, page.tell);
+    const hold = groupCallHold(page.storage, page.report);
     ports.hold = hold;
     session.takeRequest(START);
     await session.join();

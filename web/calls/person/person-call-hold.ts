@@ -11,7 +11,7 @@ import {
   HeldDevicesShape,
   pageSessionStorage,
   type CallHoldPort,
-  type CallHoldReport,
+  type CallHoldReporter,
 } from '../shared/call-hold';
 import { PERSON_CALL_WINDOW_LABEL } from '../shared/call-window-labels';
 
@@ -57,9 +57,9 @@ function placedDevices(text: string | null | undefined): PlacedDevices | null {
 /** The call window's hold, kept in its page's session storage unless given another. */
 export function personCallHold(
   storage: Storage | null = pageSessionStorage(),
-  tell?: (event: string, report: CallHoldReport) => Promise<void>,
+  report?: CallHoldReporter,
 ): PersonCallHoldPort {
-  const held = callHold(PERSON_CALL_WINDOW_LABEL, HeldPersonCallSchema, storage, tell);
+  const held = callHold(PERSON_CALL_WINDOW_LABEL, HeldPersonCallSchema, storage, report);
   const forgetPlacing = () => {
     try {
       storage?.removeItem(PLACING_KEY);

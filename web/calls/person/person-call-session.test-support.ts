@@ -191,7 +191,7 @@ export function harness(
             notify: () => Promise.resolve(),
           }
         : null,
-    hold: options.window === true ? personCallHold(h.page.storage, h.page.tell) : null,
+    hold: options.window === true ? personCallHold(h.page.storage, h.page.report) : null,
     onFinished: () => {
       h.finished += 1;
     },

@@ -9,12 +9,13 @@ import { RINGTONE_COMMAND } from '../../service/native/ringtone';
 import {
   WEBVIEW_WINDOW_COMMANDS as W,
   WINDOW_DESTROYED_EVENT,
-  WINDOW_PAGE_LOST_EVENT,
+  WINDOW_HOLDS_CHANGED_EVENT,
 } from '../../service/native/webview-window';
 import { dispatchRealtime, setRealtimeSocket, type RealtimeSocket } from '../../service/realtime';
 import type { Call } from '../../service/types';
 import { CALL_ENDED_REPORT, reportCallEnded } from './call-ended-report';
 import { countDestroyedListeners } from '../shared/destroyed-listeners.test-support';
+import { installShellHolds, type ShellHolds } from '../shared/shell-holds.test-support';
 import { personCallOf } from './person-call-fixture.test-support';
 import { personCallHold } from './person-call-hold';
 import { personCallRequestStore } from '../shared/call-requests';
@@ -483,16 +484,23 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     microphoneEnabled: true,
     cameraEnabled: true,
   } as const;
+  let holds: ShellHolds;
 
   beforeEach(async () => {
-    // The shell hands an emitted event to every listening page, this one included.
-    shell.on(W.emit, (args) => {
-      shell.emit(String(args.event), args.payload);
-      return null;
-    });
+    holds = installShellHolds(shell, 'person-call');
     windows.push('person-call');
     await settle();
   });
+
+  /** The window is gone: the shell's record first, then its destroyed event, as the shell does. */
+  const destroyed = () => {
+    windows = ['main'];
+    holds.gone('person-call');
+    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+  };
+  const lost = () => {
+    holds.lose('person-call');
+  };
 
   it.each<[string, Call, [string, string][], string]>([
     [
@@ -522,12 +530,13 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     await settle();
     personCallHold(null).hold(held);
     await settle();
-    windows = ['main'];
-    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    destroyed();
     await settle();
     expect(service.sent).toEqual(sent);
     expect(driver.snapshot()).toMatchObject({ windowOpen: false, error: text });
     expect(onCallEnded).toHaveBeenCalledTimes(1);
+    // Settled once the service had it ended: the shell keeps nothing of it.
+    expect(holds.holds).toEqual([]);
   });
 
   it('leaves a call the window let go of to the window', async () => {
@@ -536,14 +545,13 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     hold.hold(held);
     hold.release();
     await settle();
-    windows = ['main'];
-    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
+    destroyed();
     await settle();
     expect(service.sent).toEqual([]);
     expect(driver.snapshot().error).toBeNull();
   });
 
-  /** The main page ends and comes back: a new driver over the same page storage. */
+  /** The main page ends and comes back: a new driver over the shell's same record. */
   async function mainPageBack(): Promise<void> {
     stop();
     driver = new PersonCallWindowDriver();
@@ -551,19 +559,9 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     await settle();
   }
 
-  const destroyed = () => {
-    windows = ['main'];
-    shell.emit(WINDOW_DESTROYED_EVENT, { label: 'person-call' });
-  };
-
   it.each<[string, () => void]>([
     ['window is closed', destroyed],
-    [
-      'page cannot come back (the window stays, saying so)',
-      () => {
-        shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'person-call' });
-      },
-    ],
+    ['page cannot come back (the window stays, saying so)', lost],
   ])(
     'after the main page came back, a held call whose %s is hung up at once, and only once',
     async (_name, lose) => {
@@ -586,17 +584,88 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     },
   );
 
-  it('a held call whose window went while the main page was away is hung up as it comes back', async () => {
+  it.each<[string, () => void]>([
+    ['went', destroyed],
+    ['lost its page', lost],
+  ])(
+    'a call held while the main page was away, whose window then %s, is hung up as the main page comes back',
+    async (_name, lose) => {
+      service.latest = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
+      // The call window takes the call while no main page listens: only the shell hears it.
+      stop();
+      personCallHold(null).hold(held);
+      lose();
+      await settle();
+      expect(service.sent).toEqual([]);
+
+      driver = new PersonCallWindowDriver();
+      stop = driver.start();
+      await settle();
+      expect(service.sent).toEqual([['call-7', 'hangup']]);
+      expect(driver.snapshot().error).toBe("Qo'ng'iroq yakunlandi");
+      expect(holds.holds).toEqual([]);
+    },
+  );
+
+  it('a call held while the main page was away is hung up once its window goes after the main page came back', async () => {
     service.latest = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
-    personCallHold(null).hold(held);
-    await settle();
     stop();
-    windows = ['main'];
-    driver = new PersonCallWindowDriver();
-    stop = driver.start();
+    personCallHold(null).hold(held);
+    await mainPageBack();
+    expect(driver.snapshot()).toMatchObject({ windowOpen: true, error: null });
+    expect(service.sent).toEqual([]);
+
+    lost();
     await settle();
     expect(service.sent).toEqual([['call-7', 'hangup']]);
-    expect(driver.snapshot()).toMatchObject({ windowOpen: false, error: "Qo'ng'iroq yakunlandi" });
+    expect(driver.snapshot().error).toBe("Qo'ng'iroq yakunlandi");
+  });
+
+  it('settles the record only after the service ended the call, and ends it once however often the record changes meanwhile', async () => {
+    const active = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
+    service.latest = active;
+    let answer: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => {
+      answer = resolve;
+    });
+    const calls = await import('../../service/endpoints/calls');
+    const getCall = vi.spyOn(calls, 'getCall').mockImplementation(async () => {
+      await gate;
+      return active;
+    });
+    personCallHold(null).hold(held);
+    await settle();
+    lost();
+    await settle();
+    // Further changes read the record again while the end is under way.
+    shell.emit(WINDOW_HOLDS_CHANGED_EVENT, { label: 'person-call' });
+    shell.emit(WINDOW_HOLDS_CHANGED_EVENT, { label: 'person-call' });
+    await settle();
+    expect(holds.holds).toMatchObject([{ label: 'person-call', state: 'lost' }]);
+    answer();
+    await settle();
+    expect(service.sent).toEqual([['call-7', 'hangup']]);
+    expect(holds.settled).toEqual([['person-call', { callId: 'call-7' }]]);
+    expect(holds.holds).toEqual([]);
+    getCall.mockRestore();
+  });
+
+  it('a failed end leaves the record, and the next reading ends the call', async () => {
+    service.latest = call({ status: 'ACTIVE', viewer: { role: 'CALLEE', actions: ['HANGUP'] } });
+    const calls = await import('../../service/endpoints/calls');
+    const getCall = vi.spyOn(calls, 'getCall').mockRejectedValueOnce(new Error('Tarmoq xatosi'));
+    personCallHold(null).hold(held);
+    await settle();
+    lost();
+    await settle();
+    expect(service.sent).toEqual([]);
+    expect(driver.snapshot().error).toBe('Tarmoq xatosi');
+    expect(holds.holds).toMatchObject([{ label: 'person-call', state: 'lost' }]);
+
+    getCall.mockRestore();
+    await mainPageBack();
+    expect(service.sent).toEqual([['call-7', 'hangup']]);
+    expect(holds.holds).toEqual([]);
   });
 
   it('a call the window let go of before the main page came back is left alone', async () => {
@@ -605,7 +674,7 @@ describe('PersonCallWindowDriver, a call window that goes while it holds its cal
     hold.release();
     await settle();
     await mainPageBack();
-    shell.emit(WINDOW_PAGE_LOST_EVENT, { label: 'person-call' });
+    lost();
     destroyed();
     await settle();
     expect(service.sent).toEqual([]);

@@ -1,12 +1,12 @@
 // Test support: the page storage a call window's hold lives in, which outlives one session the
-// way a page's session storage outlives its engine process, and what the main window was told.
-import type { CallHoldReport } from './call-hold';
+// way a page's session storage outlives its engine process, and what the shell was told.
+import type { CallHoldReporter } from './call-hold';
 
 export interface HoldPage {
   readonly storage: Storage;
-  /** The held call of each report to the main window, in order. */
+  /** The held call of each report to the shell, in order. */
   readonly reports: (string | null)[];
-  readonly tell: (event: string, report: CallHoldReport) => Promise<void>;
+  readonly report: CallHoldReporter;
 }
 
 export function holdPage(): HoldPage {
@@ -31,8 +31,8 @@ export function holdPage(): HoldPage {
   return {
     storage,
     reports,
-    tell: (_event, report) => {
-      reports.push(report.callId);
+    report: (callId) => {
+      reports.push(callId);
       return Promise.resolve();
     },
   };

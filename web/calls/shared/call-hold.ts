@@ -1,15 +1,19 @@
 // A call window's hold on the call it is in. The window's page keeps it in its session storage,
 // which the web view keeps when its engine process ends and the shell loads the page again, so
-// the new page returns to that call instead of starting afresh. The main window is told of every
-// hold and release: a window that goes while it still holds a call (its page could not come back)
-// leaves that call with nobody in it, and the main window ends it at the service.
+// the new page returns to that call instead of starting afresh. The shell keeps every hold and
+// release too, beyond the page: a window that goes while it still holds a call (its page could not
+// come back) leaves that call with nobody in it, and the main window, reading the shell's record
+// whenever it starts or the record changes, ends it at the service.
 import { z } from 'zod';
-import { onToldByOtherWindow, tellOtherWindows } from '../../service/native/webview-window';
+import { setOwnHold } from '../../service/native/webview-window';
 import type { CallMediaSnapshot } from '../media/call-media-snapshot';
 
-/** What the main window is told: the call the window now holds, or null once it holds none. */
-export interface CallHoldReport {
-  readonly callId: string | null;
+/** Hands the shell the call the window now holds, or null once it holds none. */
+export type CallHoldReporter = (callId: string | null) => Promise<void>;
+
+/** The shell's record of a held call: the call, all the main window needs to end it. */
+export function reportCallHold(callId: string | null): Promise<void> {
+  return setOwnHold(callId === null ? null : { callId });
 }
 
 /** The record of a held call; each kind of call window keeps what it needs to return to it. */
@@ -71,10 +75,6 @@ function ignore(): undefined {
   return undefined;
 }
 
-function reportEvent(label: string): string {
-  return `${label}-hold`;
-}
-
 /** The page's session storage, or null where it cannot be reached. */
 export function pageSessionStorage(): Storage | null {
   try {
@@ -92,11 +92,11 @@ export function callHold<T extends HeldCall>(
   label: string,
   schema: z.ZodType<T>,
   storage: Storage | null = pageSessionStorage(),
-  tell: (event: string, report: CallHoldReport) => Promise<void> = tellOtherWindows,
+  reporter: CallHoldReporter = reportCallHold,
 ): CallHoldPort<T> {
   const key = `tavlo-${label}-held-call`;
   const report = (callId: string | null) => {
-    tell(reportEvent(label), { callId }).catch(ignore);
+    reporter(callId).catch(ignore);
   };
   return {
     read: () => {
@@ -126,57 +126,4 @@ export function callHold<T extends HeldCall>(
       report(null);
     },
   };
-}
-
-/** The main window's record of the call the call window `label` last said it holds. */
-export interface HeldCallRecord {
-  read(): string | null;
-  write(callId: string | null): void;
-}
-
-/**
- * Kept in the main page's session storage, which outlives the page's engine process: a main page
- * that came back still knows the call to end if that window goes. Where the storage cannot be
- * reached, only this page knows it.
- */
-export function heldCallRecord(
-  label: string,
-  storage: Storage | null = pageSessionStorage(),
-): HeldCallRecord {
-  const key = `tavlo-main-held-${label}`;
-  let known: string | null = null;
-  // Whether the storage holds this page's last write (at the start: what an earlier page wrote).
-  let stored = storage !== null;
-  return {
-    read: () => {
-      try {
-        if (stored && storage !== null) return storage.getItem(key);
-      } catch {
-        // The page's own memory below.
-      }
-      return known;
-    },
-    write: (callId) => {
-      known = callId;
-      try {
-        if (callId === null) storage?.removeItem(key);
-        else storage?.setItem(key, callId);
-        stored = storage !== null;
-      } catch {
-        stored = false;
-      }
-    },
-  };
-}
-
-/** In the main window: `handler` runs with every hold report of the call window `label`. */
-export function onCallHoldReported(
-  label: string,
-  handler: (callId: string | null) => void,
-): () => void {
-  return onToldByOtherWindow(reportEvent(label), (payload) => {
-    if (typeof payload !== 'object' || payload === null || !('callId' in payload)) return;
-    const { callId } = payload;
-    if (callId === null || (typeof callId === 'string' && callId !== '')) handler(callId);
-  });
 }

@@ -5,13 +5,14 @@ import { errorMessage } from '../../service/api-error';
 import {
   focusWindow,
   onWindowDestroyed,
-  onWindowPageLost,
+  onWindowHoldsChanged,
+  settleWindowHold,
   showWindow,
   windowExists,
+  windowHolds,
   type WebviewWindowOptions,
 } from '../../service/native/webview-window';
 import { SnapshotStore } from '../../kit/snapshot-store';
-import { heldCallRecord, onCallHoldReported, type HeldCallRecord } from './call-hold';
 import { PendingWindowCreations } from './pending-window-creations';
 
 export interface CallWindowDockState {
@@ -30,16 +31,17 @@ export class CallWindowDockModel {
   private readonly store = new SnapshotStore<CallWindowDockState>(IDLE);
   private readonly creations = new PendingWindowCreations();
   private watching = false;
+  // The calls being ended now, so that a second reading of the shell's record sends nothing more.
+  private readonly ending = new Set<string>();
 
   /**
    * `endAbandoned` ends at the service a call whose window went while holding it (its page could
-   * not come back to it) and answers what the dock says of it. `held` keeps the call the window
-   * last said it holds, across this page's own reloads.
+   * not come back to it) and answers what the dock says of it; it looks at the call before it sends
+   * anything, so a call this page ended before it was reloaded is not ended twice.
    */
   constructor(
     private readonly label: string,
     private readonly endAbandoned: (callId: string) => Promise<string> = () => Promise.resolve(''),
-    private readonly held: HeldCallRecord = heldCallRecord(label),
   ) {}
 
   readonly subscribe = this.store.subscribe;
@@ -53,51 +55,65 @@ export class CallWindowDockModel {
   /**
    * Follows the window for the driver's life; returns the function that stops. One destroyed
    * listener sees the end of every window, created here or not, and `onGone` runs after it. A
-   * window already open at the start (the main page reloaded during a call) shows the dock at once;
-   * one that went while this page was away has its held call ended then.
+   * window already open at the start (the main page reloaded during a call) shows the dock at once.
+   * The shell keeps which call the window holds and whether its page is lost or the window gone;
+   * that record is read at the start and at each change, so a call left by a window that went
+   * while this page was away is ended as it comes back.
    */
   watch(onGone: () => void = ignore): () => void {
     this.watching = true;
-    const stopHolds = onCallHoldReported(this.label, (callId) => {
-      this.held.write(callId);
+    const stopHolds = onWindowHoldsChanged(() => {
+      this.endAbandonedCalls();
     });
     const stopListening = onWindowDestroyed(this.label, () => {
       this.update({ windowOpen: false });
-      this.endHeldCall();
       onGone();
-    });
-    // The window stays only to say its page is lost: nobody is left in its call.
-    const stopLost = onWindowPageLost(this.label, () => {
-      this.endHeldCall();
     });
     // A failed look shows nothing: the next request or "Oynaga o'tish" looks again.
     windowExists(this.label).then((exists) => {
-      if (!this.watching) return;
-      if (exists) this.update({ windowOpen: true });
-      else this.endHeldCall();
+      if (this.watching && exists) this.update({ windowOpen: true });
     }, ignore);
+    this.endAbandonedCalls();
     return () => {
       this.watching = false;
       stopHolds();
       stopListening();
-      stopLost();
       this.creations.stop();
     };
   }
 
-  /** Ends the call the window held, once: the record is cleared before anything is sent. */
-  private endHeldCall(): void {
-    const abandoned = this.held.read();
-    if (abandoned === null) return;
-    this.held.write(null);
-    this.endAbandoned(abandoned).then(
-      (text) => {
-        if (this.watching && text !== '') this.update({ error: text });
-      },
-      (failure: unknown) => {
-        if (this.watching) this.update({ error: errorMessage(failure) });
-      },
-    );
+  /**
+   * Ends each call the shell records as held by this window with nobody left in it, once: the
+   * record is settled (dropped) only after the service has it ended, and the lost page's message
+   * then says so. A failure leaves the record for the next reading.
+   */
+  private endAbandonedCalls(): void {
+    windowHolds().then((holds) => {
+      if (!this.watching) return;
+      for (const hold of holds) {
+        if (hold.label !== this.label || hold.state === 'running') continue;
+        const { callId } = hold.value;
+        if (typeof callId !== 'string' || callId === '') {
+          // Names no call: nothing to end.
+          settleWindowHold(this.label, hold.value).catch(ignore);
+          continue;
+        }
+        if (this.ending.has(callId)) continue;
+        this.ending.add(callId);
+        this.endAbandoned(callId).then(
+          (text) => {
+            settleWindowHold(this.label, hold.value)
+              .catch(ignore)
+              .finally(() => this.ending.delete(callId));
+            if (this.watching && text !== '') this.update({ error: text });
+          },
+          (failure: unknown) => {
+            this.ending.delete(callId);
+            if (this.watching) this.update({ error: errorMessage(failure) });
+          },
+        );
+      }
+    }, ignore);
   }
 
   /**

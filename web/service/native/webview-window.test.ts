@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from './bridge';
 import { installFakeShell, type FakeShell } from './fake-shell.test-support';
-import { destroyOwnWindow } from './webview-window';
+import { destroyOwnWindow, setOwnHold, WINDOW_HOLD_COMMANDS, windowHolds } from './webview-window';
 
 // Every command the client sends goes through the bridge's invoke: watched, it still answers.
 vi.mock('./bridge', async (importOriginal) => {
@@ -44,5 +44,29 @@ describe('destroyOwnWindow', () => {
     expect(invoke).not.toHaveBeenCalled();
     expect(closeTab).not.toHaveBeenCalled();
     closeTab.mockRestore();
+  });
+});
+
+describe('the shell record of held calls', () => {
+  it('reads only well-formed holds', async () => {
+    const installed = installFakeShell();
+    shell = installed;
+    const running = { label: 'person-call', value: { callId: 'call-7' }, state: 'running' };
+    const lost = { label: 'group-call', value: { callId: 'gc-1' }, state: 'lost' };
+    installed.on(WINDOW_HOLD_COMMANDS.list, () => [
+      running,
+      lost,
+      { label: 'person-call', value: 'call-8', state: 'gone' },
+      { label: 'person-call', value: { callId: 'call-9' }, state: 'paused' },
+      null,
+    ]);
+    await expect(windowHolds()).resolves.toEqual([running, lost]);
+  });
+
+  it('asks nothing of the shell in a plain browser', async () => {
+    vi.mocked(invoke).mockClear();
+    await expect(setOwnHold({ callId: 'call-7' })).resolves.toBeUndefined();
+    await expect(windowHolds()).resolves.toEqual([]);
+    expect(invoke).not.toHaveBeenCalled();
   });
 });

@@ -21,6 +21,16 @@ export const WEBVIEW_WINDOW_COMMANDS = {
   emit: 'plugin:event|emit',
 } as const;
 
+/** What each window's page says it holds, kept by the shell beyond the page. */
+export const WINDOW_HOLD_COMMANDS = {
+  /** The calling window's hold: an object, or null once it holds nothing. */
+  set: 'plugin:holds|set',
+  /** Every hold the shell keeps: [{label, value, state}]. */
+  list: 'plugin:holds|list',
+  /** Drops the hold {label, value} of a window that lost its page or went; answers whether it did. */
+  settle: 'plugin:holds|settle',
+} as const;
+
 /** Sent by the shell to the listening pages when a window is gone; payload {label}. */
 export const WINDOW_DESTROYED_EVENT = 'window-destroyed';
 /**
@@ -29,6 +39,11 @@ export const WINDOW_DESTROYED_EVENT = 'window-destroyed';
  * it is closed.
  */
 export const WINDOW_PAGE_LOST_EVENT = 'window-page-lost';
+/**
+ * Sent by the shell to the listening pages of the other windows whenever a window's hold changes
+ * (set, its page lost, the window gone, settled); payload {label}. The list is read again then.
+ */
+export const WINDOW_HOLDS_CHANGED_EVENT = 'window-holds-changed';
 /** Sent to a window's own listening page when it is asked to close; the close waits for it. */
 export const WINDOW_CLOSE_REQUESTED_EVENT = 'window-close-requested';
 
@@ -81,10 +96,49 @@ export function onWindowDestroyed(label: string, handler: () => void): () => voi
   });
 }
 
-/** Calls `handler` when the page of the window `label` cannot come back; returns the stop. */
-export function onWindowPageLost(label: string, handler: () => void): () => void {
-  return listen(WINDOW_PAGE_LOST_EVENT, (event) => {
-    if (labelOf(event.payload) === label) handler();
+/** Running: the window's page holds it now; lost / gone: nobody is left to end what it held. */
+export type WindowHoldState = 'running' | 'lost' | 'gone';
+
+export interface WindowHold {
+  readonly label: string;
+  readonly value: Readonly<Record<string, unknown>>;
+  readonly state: WindowHoldState;
+}
+
+function windowHold(entry: unknown): WindowHold | null {
+  if (typeof entry !== 'object' || entry === null) return null;
+  const { label, value, state } = entry as Record<string, unknown>;
+  if (typeof label !== 'string' || typeof value !== 'object' || value === null) return null;
+  if (state !== 'running' && state !== 'lost' && state !== 'gone') return null;
+  return { label, value: value as Record<string, unknown>, state };
+}
+
+/** Tells the shell what the calling window holds now (null: nothing); nothing in a browser. */
+export async function setOwnHold(value: Readonly<Record<string, unknown>> | null): Promise<void> {
+  if (!isDesktopShell()) return;
+  await invoke(WINDOW_HOLD_COMMANDS.set, { value });
+}
+
+/** Every hold the shell keeps, of windows open or gone; none in a browser. */
+export async function windowHolds(): Promise<WindowHold[]> {
+  if (!isDesktopShell()) return [];
+  const list = await invoke(WINDOW_HOLD_COMMANDS.list);
+  if (!Array.isArray(list)) return [];
+  return list.map(windowHold).filter((hold): hold is WindowHold => hold !== null);
+}
+
+/** Drops the abandoned hold `value` of the window `label`: what it held has been ended. */
+export async function settleWindowHold(
+  label: string,
+  value: Readonly<Record<string, unknown>>,
+): Promise<boolean> {
+  return (await invoke(WINDOW_HOLD_COMMANDS.settle, { label, value })) === true;
+}
+
+/** Calls `handler` whenever a hold of another window changes; returns the stop. */
+export function onWindowHoldsChanged(handler: () => void): () => void {
+  return listen(WINDOW_HOLDS_CHANGED_EVENT, () => {
+    handler();
   });
 }
 
