@@ -87,11 +87,13 @@ TEST(Grants, FollowTheWindowThatCalls) {
   }
 }
 
-TEST(Grants, MainHasItsOwnSeventeenBesideTheSharedOnesAndTheCallWindowsTheirFive) {
-  EXPECT_EQ(generated_grants().grants.size(), 134U + 17U + 5U);
-  EXPECT_EQ(granted_count("main"), 134U + 17U);
-  EXPECT_EQ(granted_count("person-call"), 134U + 5U);
-  EXPECT_EQ(granted_count("group-call"), 134U + 5U);
+// Main's nineteen include the two readings of the call windows' holds; the call windows' six
+// include recording what they hold.
+TEST(Grants, MainHasItsOwnNineteenBesideTheSharedOnesAndTheCallWindowsTheirSix) {
+  EXPECT_EQ(generated_grants().grants.size(), 134U + 19U + 6U);
+  EXPECT_EQ(granted_count("main"), 134U + 19U);
+  EXPECT_EQ(granted_count("person-call"), 134U + 6U);
+  EXPECT_EQ(granted_count("group-call"), 134U + 6U);
   for (const auto& grant : generated_grants().grants) {
     EXPECT_TRUE(grant.key.starts_with("plugin:")) << grant.key;
     for (const auto& entry : grant.entries) {
