@@ -19,14 +19,22 @@ struct NumericHostCase {
 
 TEST(NumericHostTest, Ipv4HostsLeaveInDottedDecimal) {
   const std::vector<NumericHostCase> cases = {
-      {"0x7f.1", "127.0.0.1"},        {"2130706433", "127.0.0.1"},
-      {"127.1", "127.0.0.1"},         {"0177.0.0.1", "127.0.0.1"},
-      {"0x", "0.0.0.0"},              {"1.2.3.4.", "1.2.3.4"},
-      {"0x7f.0.0.0x1", "127.0.0.1"},  {"4294967295", "255.255.255.255"},
-      {"4294967296", std::nullopt},   {"1.2.3.4.5", std::nullopt},
-      {"256.0.0.1", std::nullopt},    {"1.256.0.0", std::nullopt},
-      {"1.2.65536", std::nullopt},    {"09.1", std::nullopt},
-      {"1..2", std::nullopt},         {"99999999999999999999", std::nullopt},
+      {"0x7f.1", "127.0.0.1"},
+      {"2130706433", "127.0.0.1"},
+      {"127.1", "127.0.0.1"},
+      {"0177.0.0.1", "127.0.0.1"},
+      {"0x", "0.0.0.0"},
+      {"1.2.3.4.", "1.2.3.4"},
+      {"0x7f.0.0.0x1", "127.0.0.1"},
+      {"4294967295", "255.255.255.255"},
+      {"4294967296", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},
+      {"256.0.0.1", std::nullopt},
+      {"1.256.0.0", std::nullopt},
+      {"1.2.65536", std::nullopt},
+      {"09.1", std::nullopt},
+      {"1..2", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const auto& [written, normal] : cases) {
     EXPECT_TRUE(framework::ends_in_a_number(written)) << written;
