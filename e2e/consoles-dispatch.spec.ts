@@ -129,6 +129,73 @@ describe('delivery console', () => {
       .waitFor(WAIT);
   });
 
+  it('places an order corrected after a lost answer once, keeping the correction with a note', async () => {
+    await enter('Yetkazish markazi');
+    await page.getByRole('button', { name: 'Yangi buyurtma' }).click();
+    const composer = page.getByRole('complementary', { name: 'Yangi buyurtma' });
+    await composer.waitFor(WAIT);
+    await mapReady();
+    for (const [index, field] of [
+      [0, '#dispatcher-point-pickup'],
+      [1, '#dispatcher-point-dropoff'],
+    ] as const) {
+      await page.getByRole('button', { name: 'Tanlash' }).nth(index).click();
+      await page.evaluate(() => window.__fakeGoogleMaps?.clickMap(41.3111, 69.2797));
+      await page.waitForFunction(
+        (selector) =>
+          document.querySelector<HTMLInputElement>(selector)?.value.startsWith("Sag'bon"),
+        field,
+        WAIT,
+      );
+    }
+    await page.getByPlaceholder('+998 90 123 45 67').fill('998901234567');
+    await page.getByRole('button', { name: /Dilnoza Yusupova/ }).click();
+    const recipient = page.getByLabel('Qabul qiluvchi', { exact: true });
+    await recipient.fill('Sardor');
+    await page.getByLabel('Qabul qiluvchi telefoni').fill('998935554433');
+
+    // The service makes the order, and its answer is cut.
+    await standIn.script({ method: 'POST', path: '/operations/delivery/orders', fail: 'answer' });
+    const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
+    await create.click();
+    const isPost = (request: { method: string; path: string }) =>
+      request.method === 'POST' && request.path === '/operations/delivery/orders';
+    await standIn.waitForRequests('/operations/delivery/orders', (request) => isPost(request));
+    await page.waitForFunction(
+      () =>
+        [...document.querySelectorAll('button')].some(
+          (button) =>
+            button.textContent.includes('Buyurtma yaratish') &&
+            !button.disabled &&
+            button.getAttribute('aria-busy') === 'false',
+        ),
+      null,
+      WAIT,
+    );
+
+    await recipient.fill('Sardor Rashidov');
+    await create.click();
+    await composer
+      .getByRole('status')
+      .getByText(
+        /^Buyurtmaning avvalgi varianti yaratildi: DL-51\d+\. Tuzatishingiz shu yerda: uni yangi buyurtma sifatida yaratishingiz mumkin\.$/,
+      )
+      .waitFor(WAIT);
+    expect(await recipient.inputValue()).toBe('Sardor Rashidov');
+    const posted = (await standIn.requests('/operations/delivery/orders')).filter(isPost);
+    expect(posted).toHaveLength(2);
+    const [first, again] = posted.map(
+      (request) => request.body as { clientNonce: string; recipientName: string },
+    );
+    expect(again?.clientNonce).toBe(first?.clientNonce);
+    expect(again?.recipientName).toBe('Sardor Rashidov');
+    // What landed is in the list, once.
+    await page.getByRole('button', { name: "Ma'lumotlarni yangilash" }).click();
+    const made = page.locator('.delivery-order-card', { hasText: /DL-51\d+/ });
+    await made.first().waitFor(WAIT);
+    expect(await made.count()).toBe(1);
+  });
+
   it('holds the order while the drop-off is still looked up after the pickup answered', async () => {
     await enter('Yetkazish markazi');
     await page.getByRole('button', { name: 'Yangi buyurtma' }).click();

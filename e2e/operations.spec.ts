@@ -277,6 +277,37 @@ describe('dispatcher order composer', () => {
     await page.getByText(`${records.trips[1]?.code ?? '?'} buyurtmasi yaratildi`).waitFor(WAIT);
   });
 
+  it('places a taxi trip corrected after a lost answer once, keeping the correction with a note', async () => {
+    await open('taxi');
+    await chooseDilnoza();
+    await page
+      .locator('.dispatcher-location-suggestions li')
+      .first()
+      .getByRole('button', { name: 'A' })
+      .click();
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
+    await create.click();
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
+    const stored = await control<Records>('GET', '/dispatch/records');
+    expect(stored.trips).toHaveLength(1);
+
+    // Two more passengers, told after the first answer was lost.
+    const passengers = page.getByLabel("Yo'lovchilar");
+    await passengers.fill('3');
+    await create.click();
+    const note = `Buyurtmaning avvalgi varianti yaratildi: ${stored.trips[0]?.code ?? '?'}. Tuzatishingiz shu yerda: uni yangi buyurtma sifatida yaratishingiz mumkin.`;
+    await page.getByRole('status').getByText(note, { exact: true }).waitFor(WAIT);
+    expect(await passengers.inputValue()).toBe('3');
+    const sent = await standIn.requests('/operations/taxi/trips');
+    expect(sent).toHaveLength(2);
+    const [first, again] = sent.map((request) => request.body as Record<string, unknown>);
+    expect(again).toMatchObject({ clientNonce: first?.clientNonce, passengerCount: 3 });
+    const records = await control<Records>('GET', '/dispatch/records');
+    expect(records.trips).toHaveLength(1);
+    expect(records.trips[0]?.body).toMatchObject({ passengerCount: 1 });
+  });
+
   it('saves and deletes a place, and creates one delivery order after a 500 @clock', async () => {
     await open('delivery');
     await chooseDilnoza();

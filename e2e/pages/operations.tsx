@@ -121,7 +121,7 @@ function OperationsHarness() {
       {host.composing ? (
         <DispatcherOrderComposer
           kind={host.kind}
-          nonceFor={(order) => creationNonce.for(order)}
+          attempts={creationNonce}
           points={points}
           pickMode={pickMode}
           resolvingPoints={[]}

@@ -30,7 +30,12 @@ import {
   type PublishDependencies,
 } from '../feed/composer/publish-post';
 import { SHARE_TEXTS, shareAndCopy } from '../feed/posts/share-post';
-import { createDispatchOrder, type OrderFields } from '../operations/dispatch/create-order';
+import {
+  createDispatchOrder,
+  EarlierOrderPlaced,
+  type OrderFields,
+} from '../operations/dispatch/create-order';
+import { earlierOrderPlacedText } from '../operations/dispatch/dispatcher-order-composer';
 import type { DispatchKind } from '../operations/dispatch/order-composer-model';
 import { useDispatchDraft } from '../operations/dispatch/use-dispatch-draft';
 import { conversation, message } from '../service/cache-sync/fixtures.test-support';
@@ -908,12 +913,124 @@ function orderSender(kind: DispatchKind) {
       dropoff: { lat: 41.2919, lng: 69.2867, address: 'Chorsu bozori' },
     };
     await sendTwice(() =>
-      createDispatchOrder(kind, CALLER, points, ORDER_FIELDS, result.current.nonceFor),
+      createDispatchOrder(kind, CALLER, points, ORDER_FIELDS, result.current.attempts),
     );
     unmount();
     return { retryKey: keyOf(keys), deleted: deletedIn(service), made: made.size };
   };
 }
+
+/** What the service makes of an order's body, as it answers it. */
+function orderRecord(kind: DispatchKind, code: string, body: Record<string, unknown>) {
+  const point = (at: unknown) => (at === undefined ? null : { note: null, ...(at as object) });
+  const route = {
+    pickup: point(body.pickup),
+    dropoff: point(body.dropoff),
+    distanceM: 0,
+    durationS: 0,
+  };
+  const detail = { events: [], reviews: [], issues: [] };
+  if (kind === 'taxi') {
+    return {
+      ...taxiTripJson(),
+      ...detail,
+      offers: [],
+      id: code.toLowerCase(),
+      code,
+      vehicleClass: body.vehicleClass,
+      passengerCount: body.passengerCount ?? 1,
+      route,
+    };
+  }
+  const record = deliveryOrderJson();
+  return {
+    ...record,
+    ...detail,
+    food: null,
+    id: code.toLowerCase(),
+    code,
+    route,
+    parcel: {
+      ...(record.parcel as object),
+      size: body.parcelSize,
+      description: body.parcelDescription ?? null,
+      sender: { name: body.senderName, phone: body.senderPhone },
+      recipient: { name: body.recipientName, phone: body.recipientPhone },
+    },
+  };
+}
+
+/**
+ * An order whose first "Buyurtma yaratish" failed, with a field corrected (one more passenger, the
+ * recipient's full name) and pressed again. The service keeps one order per nonce and answers a
+ * known nonce with the order it made, whatever the body.
+ */
+function correctedOrderSender(kind: DispatchKind) {
+  return async (failure: Failure): Promise<SentOutcome> => {
+    const path = kind === 'taxi' ? '/operations/taxi/trips' : '/operations/delivery/orders';
+    const made = new Map<
+      string,
+      { code: string; version: string; body: Record<string, unknown> }
+    >();
+    const keys: string[] = [];
+    const service = installFakeService((request) => {
+      if (request.path !== path || request.method !== 'POST') {
+        return json(500, { message: 'no route' });
+      }
+      const body = service.bodyOf(request) as Record<string, unknown> & { clientNonce: string };
+      keys.push(body.clientNonce);
+      const known = made.get(body.clientNonce);
+      const version = keys.length === 1 ? 'the first version' : 'the correction';
+      const code = `T-${String(made.size + 1)}`;
+      if (known !== undefined) return envelope(orderRecord(kind, known.code, known.body), 201);
+      if (keys.length === 1 && failure === '4xx') return failedReply(failure);
+      made.set(body.clientNonce, { code, version, body });
+      if (keys.length === 1) return failedReply(failure);
+      return envelope(orderRecord(kind, code, body), 201);
+    });
+    await signIn();
+    const { result, unmount } = renderHook(() =>
+      useDispatchDraft(() => Promise.reject(new Error('not picked on a map'))),
+    );
+    const points = {
+      pickup: { lat: 41.2995, lng: 69.2401, address: 'Amir Temur xiyoboni' },
+      dropoff: { lat: 41.2919, lng: 69.2867, address: 'Chorsu bozori' },
+    };
+    const corrected: OrderFields = {
+      ...ORDER_FIELDS,
+      passengers: '2',
+      recipientName: 'Kamola Aliyeva',
+    };
+    const first = createDispatchOrder(kind, CALLER, points, ORDER_FIELDS, result.current.attempts);
+    const firstDone = first.catch(() => undefined);
+    await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
+    await firstDone;
+    const says = await createDispatchOrder(
+      kind,
+      CALLER,
+      points,
+      corrected,
+      result.current.attempts,
+    ).then(
+      (record) => {
+        const version = [...made.values()].find((each) => each.code === record.code)?.version;
+        return `${record.code} buyurtmasi yaratildi (${version ?? 'unknown'})`;
+      },
+      (thrown: unknown) =>
+        thrown instanceof EarlierOrderPlaced ? earlierOrderPlacedText(thrown.order.code) : 'failed',
+    );
+    unmount();
+    return { retryKey: keyOf(keys), deleted: deletedIn(service), made: made.size, says };
+  };
+}
+
+const correctedOrderRows: Readonly<Record<Failure, SentOutcome>> = {
+  'lost answer': { ...unknownOutcome('same'), says: earlierOrderPlacedText('T-1') },
+  'time-out': { ...unknownOutcome('same'), says: earlierOrderPlacedText('T-1') },
+  '5xx': { ...unknownOutcome('same'), says: earlierOrderPlacedText('T-1') },
+  // Refused: nothing was made, and the correction goes out as an order of its own.
+  '4xx': { ...unknownOutcome('new'), says: 'T-1 buyurtmasi yaratildi (the correction)' },
+};
 
 // A write with no key (a comment, a forward) is read for before the same content goes out again
 // after an unknown outcome, back to the newest item seen before the first attempt, by the
@@ -1121,6 +1238,14 @@ const SENDERS: Readonly<Record<string, Sender>> = {
       '5xx': unknownOutcome('same'),
       '4xx': unknownOutcome('same'),
     },
+  },
+  'dispatcher order, taxi, corrected and pressed again': {
+    run: correctedOrderSender('taxi'),
+    rows: correctedOrderRows,
+  },
+  'dispatcher order, delivery, corrected and pressed again': {
+    run: correctedOrderSender('delivery'),
+    rows: correctedOrderRows,
   },
   // A call made may already ring the callee: no cancel goes out on a guess, and the retry gets
   // that call back.

@@ -47,8 +47,34 @@ export async function settleDelete<T>(remove: () => Promise<T>, gone?: T): Promi
 export class AttemptKeys {
   // Each content sent, as JSON, with its key.
   private readonly sent = new Map<string, string>();
+  // By family (one caller's order, say), the key of an attempt whose outcome is not known.
+  private readonly unknown = new Map<string, string>();
 
   constructor(private readonly newKey: () => string = randomUuid) {}
+
+  /**
+   * The key to send this content under. After an unknown outcome in its family, even corrected
+   * content goes under that attempt's key: the service makes it or answers with what it made.
+   */
+  sendingKey(content: unknown, family = ''): string {
+    const own = this.for(content);
+    return this.unknown.get(family) ?? own;
+  }
+
+  /** Whether `key` is the one this content was first sent with. */
+  owns(content: unknown, key: string): boolean {
+    return this.sent.get(JSON.stringify(content)) === key;
+  }
+
+  /** An attempt under `key` got no answer that says whether it made anything. */
+  unsettle(key: string, family = ''): void {
+    this.unknown.set(family, key);
+  }
+
+  /** The service answered for the family: nothing in it is left unknown. */
+  settle(family = ''): void {
+    this.unknown.delete(family);
+  }
 
   /** The key to send with this content. */
   for(content: unknown): string {
@@ -62,6 +88,7 @@ export class AttemptKeys {
   }
 
   /** Something was made: the next content starts anew. */
+  // An unknown attempt of another family stays: what it made is still not known.
   renew(): void {
     this.sent.clear();
   }

@@ -135,7 +135,7 @@ export function ConsolePage<
     panel = (
       <DispatcherOrderComposer
         kind={kind.dispatchKind}
-        nonceFor={draft.nonceFor}
+        attempts={draft.attempts}
         points={draft.points}
         pickMode={draft.pickMode}
         resolvingPoints={draft.resolvingPoints}
@@ -146,6 +146,7 @@ export function ConsolePage<
           draft.finish();
           select(id);
         }}
+        onEarlierPlaced={select}
       />
     );
   } else if (selectedId !== null) {

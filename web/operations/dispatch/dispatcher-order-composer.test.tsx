@@ -72,7 +72,7 @@ function Host({ kind, initial }: { kind: DispatchKind; initial: DraftPoints }) {
   return (
     <DispatcherOrderComposer
       kind={kind}
-      nonceFor={(order) => nonce.for(order)}
+      attempts={nonce}
       points={points}
       pickMode={pickMode}
       resolvingPoints={[]}
@@ -269,6 +269,53 @@ describe('DispatcherOrderComposer', TYPING_CASE, () => {
     });
     expect(second?.clientNonce).toBe(first?.clientNonce);
   });
+
+  it('keeps a correction whose first version was placed, with a note, and makes no second order', async () => {
+    const routePoint = (point: DraftPoint) => ({ ...point, note: null });
+    const firstVersion = {
+      id: 'd-1',
+      code: 'DL-5101',
+      route: {
+        pickup: routePoint(CHORSU),
+        dropoff: routePoint(VOKZAL),
+        distanceM: 0,
+        durationS: 0,
+      },
+      parcel: {
+        size: 'SMALL',
+        description: null,
+        sender: { name: 'Dilnoza Yusupova', phone: '998901234567' },
+        recipient: { name: 'Olim', phone: '+998935554433' },
+      },
+    };
+    // The first answer is lost; the service answers the same nonce with what it made.
+    api.createDeliveryOrder
+      .mockRejectedValueOnce(new Error("Internet aloqasi yo'q"))
+      .mockResolvedValueOnce(firstVersion);
+    const { user, phone } = renderComposer('delivery', { pickup: CHORSU, dropoff: VOKZAL });
+    await user.type(phone, '998901234567');
+    await user.click(await screen.findByRole('button', { name: /Dilnoza Yusupova/ }));
+    const recipient = screen.getByPlaceholderText('Ism');
+    await user.type(recipient, 'Olim');
+    await user.type(screen.getByPlaceholderText('+998...'), '+998935554433');
+    const create = screen.getByRole('button', { name: 'Buyurtma yaratish' });
+    await user.click(create);
+    await waitFor(() => {
+      expect(create).toBeEnabled();
+    });
+    await user.type(recipient, ' Karimov');
+    await user.click(create);
+    expect(await screen.findByRole('status')).toHaveTextContent(
+      'Buyurtmaning avvalgi varianti yaratildi: DL-5101. Tuzatishingiz shu yerda: uni yangi buyurtma sifatida yaratishingiz mumkin.',
+    );
+    const [first, second] = api.createDeliveryOrder.mock.calls.map(
+      ([order]) => order as Record<string, unknown>,
+    );
+    expect(second?.clientNonce).toBe(first?.clientNonce);
+    expect(second?.recipientName).toBe('Olim Karimov');
+    expect(recipient).toHaveValue('Olim Karimov');
+    expect(screen.getByRole('complementary', { name: 'Yangi buyurtma' })).toBeInTheDocument();
+  });
 });
 
 // The console's own arrangement: the draft outlives the composer, which mounts while composing.
@@ -282,7 +329,7 @@ function ConsoleHost({
     <>
       <DispatcherOrderComposer
         kind="taxi"
-        nonceFor={draft.nonceFor}
+        attempts={draft.attempts}
         points={draft.points}
         pickMode={draft.pickMode}
         resolvingPoints={draft.resolvingPoints}
@@ -364,11 +411,13 @@ describe('the nonce of a drafted order', TYPING_CASE, () => {
 
   // The first attempt is for Dilnoza from Chorsu; every attempt times out (the service may have
   // stored it) and the composer is closed before the next. The nonces are lettered in the order
-  // they first appear.
+  // they first appear. A corrected order for the same caller goes under the unanswered nonce, so
+  // the service answers with the first order if it made one; another caller's order is no
+  // correction.
   it.each<[string, string, ((user: User) => Promise<void>)[]]>([
     ['the same order again', 'AA', [attempt, attempt]],
     ['the order for another caller', 'AB', [attempt, forOlim]],
-    ['the order from another pickup', 'AB', [attempt, fromOtherPickup]],
+    ['the order from another pickup', 'AA', [attempt, fromOtherPickup]],
     ["another caller's order, then the first order again", 'ABA', [attempt, forOlim, attempt]],
   ])(
     'after timed-out attempts and reopenings, %s: nonces %s',

@@ -8,9 +8,10 @@ import { useDeferredValue, useState } from 'react';
 import { toast } from 'sonner';
 import { listDispatcherCallers } from '../../service/endpoints';
 import type { Caller, ParcelSize, TaxiVehicleClass } from '../../service/types';
+import type { AttemptKeys } from '../../service/write-outcome';
 import { Button, joinClassNames } from '../../kit';
 import { KnownAddresses, PlacesStep } from './composer-places';
-import { createDispatchOrder } from './create-order';
+import { createDispatchOrder, EarlierOrderPlaced } from './create-order';
 import { Spinner, Step } from './composer-step';
 import { dispatcherStatusLabel, formatOperationsTime, formatUzPhone } from './dispatcher-format';
 import {
@@ -31,8 +32,8 @@ import {
 
 export interface DispatcherOrderComposerProps {
   readonly kind: DispatchKind;
-  /** The creation nonce for an order; kept with the draft, not with this opening. */
-  readonly nonceFor: (order: object) => string;
+  /** The creation nonces; kept with the draft, not with this opening. */
+  readonly attempts: AttemptKeys;
   readonly points: DraftPoints;
   readonly pickMode: PointKind | null;
   readonly resolvingPoints: readonly PointKind[];
@@ -40,11 +41,18 @@ export interface DispatcherOrderComposerProps {
   readonly onPointChange: (kind: PointKind, point: DraftPoint) => void;
   readonly onClose: () => void;
   readonly onCreated: (id: string) => void;
+  /** An earlier version of the order was placed instead of the correction: it is shown. */
+  readonly onEarlierPlaced?: (id: string) => void;
+}
+
+/** Said when an unanswered attempt's order came back for a correction, which was not placed. */
+export function earlierOrderPlacedText(code: string): string {
+  return `Buyurtmaning avvalgi varianti yaratildi: ${code}. Tuzatishingiz shu yerda: uni yangi buyurtma sifatida yaratishingiz mumkin.`;
 }
 
 export function DispatcherOrderComposer({
   kind,
-  nonceFor,
+  attempts,
   points,
   pickMode,
   resolvingPoints,
@@ -52,6 +60,7 @@ export function DispatcherOrderComposer({
   onPointChange,
   onClose,
   onCreated,
+  onEarlierPlaced,
 }: DispatcherOrderComposerProps) {
   const queryClient = useQueryClient();
   const [phone, setPhone] = useState('');
@@ -63,6 +72,12 @@ export function DispatcherOrderComposer({
   const [sender, setSender] = useState({ name: '', phone: '' });
   const [recipientName, setRecipientName] = useState('');
   const [recipientPhone, setRecipientPhone] = useState('');
+  // The code of an earlier version placed for a correction, which stays here to be placed anew.
+  const [earlierPlaced, setEarlierPlaced] = useState<string | null>(null);
+  const refreshOrders = () =>
+    queryClient.invalidateQueries({
+      queryKey: [kind === 'taxi' ? 'taxi-operations' : 'delivery-operations'],
+    });
 
   const lookupDigits = digitsOf(useDeferredValue(phone.trim()));
   const lookupEnabled = lookupDigits.length >= CALLER_LOOKUP_MIN_DIGITS;
@@ -90,16 +105,21 @@ export function DispatcherOrderComposer({
           recipientName,
           recipientPhone,
         },
-        nonceFor,
+        attempts,
       ),
     onSuccess: async (record) => {
+      setEarlierPlaced(null);
       toast.success(`${record.code} buyurtmasi yaratildi`);
       onCreated(record.id);
-      await queryClient.invalidateQueries({
-        queryKey: [kind === 'taxi' ? 'taxi-operations' : 'delivery-operations'],
-      });
+      await refreshOrders();
     },
-    onError: (error) => {
+    onError: async (error) => {
+      if (error instanceof EarlierOrderPlaced) {
+        setEarlierPlaced(error.order.code);
+        onEarlierPlaced?.(error.order.id);
+        await refreshOrders();
+        return;
+      }
       toast.error(
         error instanceof Error && error.message !== '' ? error.message : CREATE_FAILED_TEXT,
       );
@@ -348,6 +368,11 @@ export function DispatcherOrderComposer({
         ) : null}
       </div>
 
+      {earlierPlaced !== null ? (
+        <p className="dispatcher-earlier-placed" role="status">
+          {earlierOrderPlacedText(earlierPlaced)}
+        </p>
+      ) : null}
       <footer className="dispatcher-composer-foot">
         <p>
           <strong>{kind === 'taxi' ? "Naqd to'lov" : "Yo'l bo'yicha narx"}</strong>

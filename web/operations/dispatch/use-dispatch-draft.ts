@@ -28,8 +28,8 @@ export interface DispatchDraft {
   /** The points whose addresses are still being looked up, in the order they were picked. */
   readonly resolvingPoints: readonly PointKind[];
   readonly points: DraftPoints;
-  /** The nonce to send with this order: kept for a retry of the same order, else new. */
-  readonly nonceFor: (order: object) => string;
+  /** The creation nonces: kept for a retry of the same order, and after an unknown outcome. */
+  readonly attempts: AttemptKeys;
   readonly open: () => void;
   readonly close: () => void;
   /** Ends composing and empties the draft, with a new nonce, after a creation. */
@@ -107,14 +107,13 @@ export function useDispatchDraft(geocode: Geocoder = reverseGeocodePoint): Dispa
     setPoints({});
     creationNonce.renew();
   }, [creationNonce]);
-  const nonceFor = useCallback((order: object) => creationNonce.for(order), [creationNonce]);
 
   return {
     composing,
     pickMode,
     resolvingPoints,
     points,
-    nonceFor,
+    attempts: creationNonce,
     open,
     close,
     finish,
