@@ -17,6 +17,8 @@ export const PERSON_CALL_WINDOW = 'person-call';
 const PERSON_CALL_TITLE = "Qo'ng'iroq";
 // A new process, a page load and the start from the stored session, on a loaded machine.
 export const BACK_TIMEOUT_MS = 90_000;
+// A ring reaches a shown call window within this, on a loaded machine.
+const RING_TIMEOUT_MS = 90_000;
 
 /** The POSTs to `path` the stand-in logged after `seq`. */
 export async function postedSince(
@@ -29,6 +31,22 @@ export async function postedSince(
   );
 }
 
+/** Every POST on the call `callId` but its heartbeats (answers and ends) logged after `seq`. */
+export async function callWritesSince(
+  standIn: StandInControl,
+  callId: string,
+  seq: number,
+): Promise<string[]> {
+  return (await standIn.requests(`/calls/${callId}`))
+    .filter(
+      (request) =>
+        request.method === 'POST' &&
+        request.seq > seq &&
+        request.path !== `/calls/${callId}/heartbeat`,
+    )
+    .map((request) => request.path);
+}
+
 /** The POSTs that end the call `callId` (decline, cancel, hang-up) logged after `seq`. */
 export async function endsSince(
   standIn: StandInControl,
@@ -36,11 +54,7 @@ export async function endsSince(
   seq: number,
 ): Promise<string[]> {
   const ends = ['decline', 'cancel', 'hangup'].map((action) => `/calls/${callId}/${action}`);
-  return (await standIn.requests(`/calls/${callId}`))
-    .filter(
-      (request) => request.method === 'POST' && request.seq > seq && ends.includes(request.path),
-    )
-    .map((request) => request.path);
+  return (await callWritesSince(standIn, callId, seq)).filter((path) => ends.includes(path));
 }
 
 export async function lastSeq(standIn: StandInControl): Promise<number> {
@@ -129,9 +143,11 @@ export async function signedInCallProgram(
   const callWindowProcesses = () =>
     webProcesses(app.pid).filter((pid) => !mainProcesses.includes(pid));
 
-  /** Kills the call window's page process; unless `lost`, waits for a new one in its place. */
-  const killCallPage = async (lost = false): Promise<void> => {
-    const killed = callWindowProcesses();
+  /**
+   * Kills the call window's page process (`killed`, when taken earlier); unless `lost`, waits for
+   * a new one in its place.
+   */
+  const killCallPage = async (lost = false, killed = callWindowProcesses()): Promise<void> => {
     expect(killed.length).toBeGreaterThan(0);
     for (const pid of killed) process.kill(pid, 'SIGKILL');
     if (lost) return;
@@ -146,11 +162,18 @@ export async function signedInCallProgram(
     );
   };
 
-  /** Kills the main window's page process and waits for a new one in its place. */
-  const killMainPage = async (): Promise<void> => {
+  /**
+   * Kills the main window's page process and waits for a new one in its place; `meanwhile` runs
+   * first, while no main page runs, given the call window's page processes as they were before
+   * (a process taken later may be the main window's new one).
+   */
+  const killMainPage = async (
+    meanwhile: (calls: number[]) => Promise<void> = () => Promise.resolve(),
+  ): Promise<void> => {
     const killed = mainProcesses;
     const calls = callWindowProcesses();
     for (const pid of killed) process.kill(pid, 'SIGKILL');
+    await meanwhile(calls);
     let seen: number[] = [];
     await waitUntil(
       'a new page process for the main window',
@@ -166,12 +189,32 @@ export async function signedInCallProgram(
   /** Dilnoza rings the viewer; resolves once the call window shows the ringing call. */
   const rung = async (): Promise<string> => {
     const { id } = (await standIn.ringViewer('u-dilnoza', 'AUDIO')) as { id: string };
-    await waitUntil('the call window to show itself', async () => {
-      const { value } = await shell('plugin:window|is_visible', { label: PERSON_CALL_WINDOW });
-      return value === true;
+    await waitUntil(
+      'the call window to show itself',
+      async () => {
+        const { value } = await shell('plugin:window|is_visible', { label: PERSON_CALL_WINDOW });
+        return value === true;
+      },
+      { timeout: RING_TIMEOUT_MS, stop },
+    );
+    await waitUntil('the ring acknowledged', async () => (await ringAcks(standIn, id)) > 0, {
+      timeout: RING_TIMEOUT_MS,
+      stop,
     });
-    await waitUntil('the ring acknowledged', async () => (await ringAcks(standIn, id)) > 0);
     return id;
+  };
+  /** Dilnoza joins the media room once the viewer is in it. */
+  const peerJoins = async (callId: string): Promise<void> => {
+    await waitUntil(
+      'the viewer in the media room',
+      async () =>
+        (await roomControl(standIn.url, 'GET', `members?callId=${callId}`)).includes('u-aziz'),
+      { timeout: BACK_TIMEOUT_MS, stop },
+    );
+    await roomControl(standIn.url, 'POST', 'script', {
+      callId,
+      script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
+    });
   };
   /** Answers the ringing call in its window, with Dilnoza in the room; back on the main window. */
   const answered = async (callId: string): Promise<void> => {
@@ -180,13 +223,7 @@ export async function signedInCallProgram(
     await page.session.switchToWindow(callHandle);
     await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
     await page.clickButton("Javob: Qo'ng'iroqni qabul qilish");
-    await waitUntil('the viewer in the media room', async () =>
-      (await roomControl(standIn.url, 'GET', `members?callId=${callId}`)).includes('u-aziz'),
-    );
-    await roomControl(standIn.url, 'POST', 'script', {
-      callId,
-      script: { type: 'peer-joined', identity: 'u-dilnoza', name: 'Dilnoza Yusupova' },
-    });
+    await peerJoins(callId);
     await page.waitFor('.person-call-overlay[data-phase="active"]');
     await page.session.switchToWindow(main);
     await page.waitForText('.person-call-window-dock span', "Qo'ng'iroq boshqa oynada");
@@ -201,6 +238,7 @@ export async function signedInCallProgram(
     killCallPage,
     killMainPage,
     rung,
+    peerJoins,
     answered,
   };
 }
