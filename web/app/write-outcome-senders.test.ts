@@ -58,6 +58,8 @@ import { z } from 'zod';
 import { createConversationOnce } from '../chats/new-conversation/create-conversation-once';
 import { errorMessage } from '../service/api-error';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
+import { createBusinessOnce } from '../business/create-business-once';
+import { managedBusinessJson } from '../business/shared/business.test-support';
 
 type Failure = 'lost answer' | 'time-out' | '5xx' | '4xx';
 const FAILURES: readonly Failure[] = ['lost answer', 'time-out', '5xx', '4xx'];
@@ -973,95 +975,153 @@ function groupJson(id: string, at: string) {
   return { ...conversation({ id }), title: GROUP_TITLE, createdAt: at, updatedAt: at };
 }
 
+/** One sender's creation against a fake service holding the list the item joins. */
+interface CreationCase {
+  /** Whether the request is the creation. */
+  readonly creates: (request: SentRequest) => boolean;
+  /** Whether the request reads the list the item joins. */
+  readonly lists: (request: SentRequest) => boolean;
+  /** The `n`-th item the service makes, at its own time `at`. */
+  readonly made: (n: number, at: string) => unknown;
+  /** Items of the same content the list held before, made earlier. */
+  readonly older: readonly unknown[];
+  /** The list's answer, its items newest first. */
+  readonly listed: (items: readonly unknown[]) => FakeReply;
+  /** Presses the sender's button once; gives what the screen says. */
+  readonly press: () => Promise<string>;
+}
+
 /**
- * "Guruh yaratish" after a failure of `kind`, pressed again, with the client's clock `skewMs` off
- * the service's. The list already holds an older group of the same title, made before.
+ * The sender's creation after a failure of `kind`, pressed again, with the client's clock `skewMs`
+ * off the service's. The list already holds an older item of the same content, made before.
  */
-function groupCreation(skewMs: number) {
+function creationRun(skewMs: number, setUp: () => CreationCase) {
   return async (kind: CreationFailure): Promise<CreationOutcome> => {
     vi.setSystemTime(new Date(Date.parse(NOW) + skewMs));
-    const older = { ...groupJson('g-old', '2024-02-29T09:00:00Z') };
+    const sender = setUp();
     const made: unknown[] = [];
     let posts = 0;
     const late: { land: (() => void) | null } = { land: null };
     installFakeService((request) => {
-      if (request.path === '/chat/conversations' && request.method === 'POST') {
+      if (sender.creates(request)) {
         posts += 1;
-        const group = groupJson(`g${String(posts)}`, NOW);
+        const item = sender.made(posts, NOW);
         if (posts > 1) {
-          made.push(group);
-          return envelope(group, 201);
+          made.push(item);
+          return envelope(item, 201);
         }
         if (kind === 'time-out, carried out late') {
-          late.land = () => made.push(group);
+          late.land = () => made.push(item);
           return pending();
         }
-        if (kind !== '4xx') made.push(group);
+        if (kind !== '4xx') made.push(item);
         return failedReply(kind);
       }
-      if (request.path.startsWith('/chat/conversations?') && request.method === 'GET') {
-        return envelope({
-          items: [...made].reverse().concat(older),
-          nextCursor: null,
-          hasMore: false,
-        });
-      }
+      if (sender.lists(request)) return sender.listed([...made].reverse().concat(sender.older));
       return json(500, { message: 'no route' });
     });
     await signIn();
-    const body = { type: 'GROUP' as const, title: GROUP_TITLE, memberIds: [] };
-    const press = () =>
-      createConversationOnce(body).then(
-        (group) => (group.title === GROUP_TITLE ? OPENED : 'another conversation'),
-        (failure: unknown) => errorMessage(failure),
-      );
-    const first = press();
+    const first = sender.press();
     await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
     await first;
-    const screen = [await press()];
+    const screen = [await sender.press()];
     if (late.land !== null) {
       // The service finishes the first attempt after the look; pressed again once a late write
       // would have landed, the look finds it.
       late.land();
       await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
-      screen.push(await press());
+      screen.push(await sender.press());
     }
     return { made: made.length, sent: posts, deleted: 'nothing', screen };
   };
 }
 
-const MADE_BY_THE_FIRST: CreationOutcome = {
-  made: 1,
-  sent: 1,
-  deleted: 'nothing',
-  screen: [OPENED],
-};
+/** What the screen says of a press: the sender's own text for its item, else the failure's. */
+function shownAs<T>(made: Promise<T>, shown: (item: T) => string): Promise<string> {
+  return made.then(shown, (failure: unknown) => errorMessage(failure));
+}
 
-const CREATION_ROWS: Readonly<Record<CreationFailure, CreationOutcome>> = {
-  'lost answer': MADE_BY_THE_FIRST,
-  'time-out': MADE_BY_THE_FIRST,
-  '5xx': MADE_BY_THE_FIRST,
-  // Refused: nothing was made, so the same content goes out again.
-  '4xx': { made: 1, sent: 2, deleted: 'nothing', screen: [OPENED] },
-  'time-out, carried out late': {
-    made: 1,
-    sent: 1,
-    deleted: 'nothing',
-    screen: [CREATION_UNSURE_TEXT, OPENED],
-  },
-};
+/** "Guruh yaratish". */
+function groupCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const body = { type: 'GROUP' as const, title: GROUP_TITLE, memberIds: [] };
+    return {
+      creates: (request) => request.path === '/chat/conversations' && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith('/chat/conversations?') && request.method === 'GET',
+      made: (n, at) => groupJson(`g${String(n)}`, at),
+      older: [groupJson('g-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope({ items, nextCursor: null, hasMore: false }),
+      press: () =>
+        shownAs(createConversationOnce(body), (group) =>
+          group.title === GROUP_TITLE ? OPENED : 'another conversation',
+        ),
+    };
+  });
+}
 
-const CREATIONS: Readonly<Record<string, (kind: CreationFailure) => Promise<CreationOutcome>>> = {
-  'group, "Guruh yaratish"': groupCreation(0),
-  "group, the client's clock 5 minutes ahead": groupCreation(5 * 60_000),
-  "group, the client's clock 5 minutes behind": groupCreation(-5 * 60_000),
-};
+const BUSINESS_NAME = 'Yunusobod Barber';
+const BUSINESS_SHOWN = `"${BUSINESS_NAME}" ochildi`;
+
+/** "Biznesni yaratish". */
+function businessCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const body = { name: BUSINESS_NAME, categoryId: 'cat-barber' };
+    const business = (id: string, at: string) =>
+      managedBusinessJson({ id, name: BUSINESS_NAME, createdAt: at, updatedAt: at });
+    return {
+      creates: (request) => request.path === '/businesses' && request.method === 'POST',
+      lists: (request) => request.path === '/businesses/mine' && request.method === 'GET',
+      made: (n, at) => business(`b${String(n)}`, at),
+      older: [business('b-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope(items),
+      press: () =>
+        shownAs(createBusinessOnce(body), (made) =>
+          made.id === 'b-old' ? 'the older business' : BUSINESS_SHOWN,
+        ),
+    };
+  });
+}
+
+/** The rows of a sender whose made item the screen shows as `shown`. */
+function creationRows(shown: string): Readonly<Record<CreationFailure, CreationOutcome>> {
+  const byTheFirst: CreationOutcome = { made: 1, sent: 1, deleted: 'nothing', screen: [shown] };
+  return {
+    'lost answer': byTheFirst,
+    'time-out': byTheFirst,
+    '5xx': byTheFirst,
+    // Refused: nothing was made, so the same content goes out again.
+    '4xx': { made: 1, sent: 2, deleted: 'nothing', screen: [shown] },
+    'time-out, carried out late': {
+      made: 1,
+      sent: 1,
+      deleted: 'nothing',
+      screen: [CREATION_UNSURE_TEXT, shown],
+    },
+  };
+}
+
+type CreationRun = (kind: CreationFailure) => Promise<CreationOutcome>;
+
+/** Each sender with the clock right, 5 minutes ahead and 5 minutes behind the service's. */
+function withClocks(name: string, run: (skewMs: number) => CreationRun, shown: string) {
+  return [
+    [name, run(0), shown],
+    [`${name}, the client's clock 5 minutes ahead`, run(5 * 60_000), shown],
+    [`${name}, the client's clock 5 minutes behind`, run(-5 * 60_000), shown],
+  ] as const;
+}
+
+const CREATIONS = [
+  ...withClocks('group, "Guruh yaratish"', groupCreation, OPENED),
+  ...withClocks('business, "Biznesni yaratish"', businessCreation, BUSINESS_SHOWN),
+];
 
 describe('a creation with no key whose answer never came, by sender', () => {
-  const rows = Object.entries(CREATIONS).flatMap(([name, run]) =>
-    CREATION_FAILURES.map((failure) => [name, failure, run] as const),
+  const rows = CREATIONS.flatMap(([name, run, shown]) =>
+    CREATION_FAILURES.map((failure) => [name, failure, run, shown] as const),
   );
-  it.each(rows)('%s after a %s', async (_name, failure, run) => {
-    expect(await run(failure)).toEqual(CREATION_ROWS[failure]);
+  it.each(rows)('%s after a %s', async (_name, failure, run, shown) => {
+    expect(await run(failure)).toEqual(creationRows(shown)[failure]);
   });
 });
