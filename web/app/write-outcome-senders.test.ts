@@ -60,6 +60,11 @@ import { errorMessage } from '../service/api-error';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
 import { createBusinessOnce } from '../business/create-business-once';
 import { managedBusinessJson } from '../business/shared/business.test-support';
+import {
+  createServiceOnce,
+  createStaffMemberOnce,
+} from '../business/catalogue/create-catalogue-once';
+import { STAFF_AGAIN_TEXTS } from '../business/catalogue/staff-dialog';
 
 type Failure = 'lost answer' | 'time-out' | '5xx' | '4xx';
 const FAILURES: readonly Failure[] = ['lost answer', 'time-out', '5xx', '4xx'];
@@ -1083,9 +1088,15 @@ function businessCreation(skewMs: number) {
   });
 }
 
-/** The rows of a sender whose made item the screen shows as `shown`. */
-function creationRows(shown: string): Readonly<Record<CreationFailure, CreationOutcome>> {
-  const byTheFirst: CreationOutcome = { made: 1, sent: 1, deleted: 'nothing', screen: [shown] };
+/**
+ * The rows of a sender whose made item the screen shows as `shown`; as `found` when the look
+ * found it (a sender that asks before making a second one says so there).
+ */
+function creationRows(
+  shown: string,
+  found = shown,
+): Readonly<Record<CreationFailure, CreationOutcome>> {
+  const byTheFirst: CreationOutcome = { made: 1, sent: 1, deleted: 'nothing', screen: [found] };
   return {
     'lost answer': byTheFirst,
     'time-out': byTheFirst,
@@ -1096,32 +1107,126 @@ function creationRows(shown: string): Readonly<Record<CreationFailure, CreationO
       made: 1,
       sent: 1,
       deleted: 'nothing',
-      screen: [CREATION_UNSURE_TEXT, shown],
+      screen: [CREATION_UNSURE_TEXT, found],
     },
   };
 }
 
+const SERVICE_NAME = 'Soqol olish';
+const SERVICE_SHOWN = `"${SERVICE_NAME}" qo'shildi`;
+
+/** A service of the business; services carry no creation time. */
+function serviceJson(id: string) {
+  return {
+    id,
+    name: SERVICE_NAME,
+    description: '',
+    durationMin: 30,
+    bufferMin: 0,
+    price: { type: 'FIXED', tiyin: 5_000_000, currency: 'UZS' },
+    order: 0,
+    isActive: true,
+  };
+}
+
+/** "Qo'shish" in "Yangi xizmat". */
+function serviceCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const input = { name: SERVICE_NAME, description: '', durationMin: 30, priceTiyin: 5_000_000 };
+    const businessId = `b-${String(++creationBusinesses)}`;
+    return {
+      creates: (request) =>
+        request.path === `/businesses/${businessId}/services` && request.method === 'POST',
+      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      made: (n) => serviceJson(`s${String(n)}`),
+      // The same service, made before and deleted since, is a different record.
+      older: [serviceJson('s-old')],
+      listed: (items) => envelope(managedBusinessJson({ id: businessId, services: items })),
+      press: () =>
+        shownAs(createServiceOnce(businessId, input), (made) =>
+          made.id === 's-old' ? 'the older service' : SERVICE_SHOWN,
+        ),
+    };
+  });
+}
+
+const STAFF_NAME = 'Aziz Karimov';
+const STAFF_SHOWN = `"${STAFF_NAME}" qo'shildi`;
+const STAFF_FOUND = `${STAFF_AGAIN_TEXTS.question(STAFF_NAME)} ${STAFF_AGAIN_TEXTS.enough}: ${STAFF_SHOWN}`;
+
+function staffJson(id: string) {
+  return {
+    id,
+    displayName: STAFF_NAME,
+    title: 'Barber',
+    avatarUrl: null,
+    isBookable: true,
+    isActive: true,
+    order: 0,
+    hasAccount: false,
+    serviceIds: [],
+  };
+}
+
+/** "Qo'shish" in "Yangi jamoa a'zosi"; asked whether a second one is wanted, the answer is no. */
+function staffCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const input = { displayName: STAFF_NAME, title: 'Barber', isBookable: true, serviceIds: [] };
+    const businessId = `b-${String(++creationBusinesses)}`;
+    return {
+      creates: (request) =>
+        request.path === `/businesses/${businessId}/staff` && request.method === 'POST',
+      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      made: (n) => staffJson(`st${String(n)}`),
+      // Another person of the same name, on the team before.
+      older: [staffJson('st-old')],
+      listed: (items) => envelope(managedBusinessJson({ id: businessId, staff: items })),
+      press: async () => {
+        let asked = '';
+        const shown = await shownAs(
+          createStaffMemberOnce(businessId, input, (landed) => {
+            asked = `${STAFF_AGAIN_TEXTS.question(landed.displayName)} ${STAFF_AGAIN_TEXTS.enough}: `;
+            return Promise.resolve(false);
+          }),
+          (made) => (made.id === 'st-old' ? 'the person already there' : STAFF_SHOWN),
+        );
+        return asked + shown;
+      },
+    };
+  });
+}
+
+/** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
+let creationBusinesses = 0;
+
 type CreationRun = (kind: CreationFailure) => Promise<CreationOutcome>;
 
 /** Each sender with the clock right, 5 minutes ahead and 5 minutes behind the service's. */
-function withClocks(name: string, run: (skewMs: number) => CreationRun, shown: string) {
+function withClocks(
+  name: string,
+  run: (skewMs: number) => CreationRun,
+  shown: string,
+  found = shown,
+) {
   return [
-    [name, run(0), shown],
-    [`${name}, the client's clock 5 minutes ahead`, run(5 * 60_000), shown],
-    [`${name}, the client's clock 5 minutes behind`, run(-5 * 60_000), shown],
+    [name, run(0), shown, found],
+    [`${name}, the client's clock 5 minutes ahead`, run(5 * 60_000), shown, found],
+    [`${name}, the client's clock 5 minutes behind`, run(-5 * 60_000), shown, found],
   ] as const;
 }
 
 const CREATIONS = [
   ...withClocks('group, "Guruh yaratish"', groupCreation, OPENED),
   ...withClocks('business, "Biznesni yaratish"', businessCreation, BUSINESS_SHOWN),
+  ...withClocks('business service, "Yangi xizmat"', serviceCreation, SERVICE_SHOWN),
+  ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
 ];
 
 describe('a creation with no key whose answer never came, by sender', () => {
-  const rows = CREATIONS.flatMap(([name, run, shown]) =>
-    CREATION_FAILURES.map((failure) => [name, failure, run, shown] as const),
+  const rows = CREATIONS.flatMap(([name, run, shown, found]) =>
+    CREATION_FAILURES.map((failure) => [name, failure, run, shown, found] as const),
   );
-  it.each(rows)('%s after a %s', async (_name, failure, run, shown) => {
-    expect(await run(failure)).toEqual(creationRows(shown)[failure]);
+  it.each(rows)('%s after a %s', async (_name, failure, run, shown, found) => {
+    expect(await run(failure)).toEqual(creationRows(shown, found)[failure]);
   });
 });
