@@ -59,7 +59,8 @@ import { createConversationOnce } from '../chats/new-conversation/create-convers
 import { errorMessage } from '../service/api-error';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
 import { createBusinessOnce } from '../business/create-business-once';
-import { managedBusinessJson } from '../business/shared/business.test-support';
+import { managedBusinessJson, menuItemJson } from '../business/shared/business.test-support';
+import { createDishOnce } from '../business/food/create-dish-once';
 import {
   createServiceOnce,
   createStaffMemberOnce,
@@ -1196,6 +1197,31 @@ function staffCreation(skewMs: number) {
   });
 }
 
+const DISH_NAME = 'Qozon kabob';
+const DISH_SHOWN = `"${DISH_NAME}" menyuga qo'shildi`;
+
+/** "Menyuga qo'shish" in "Yangi taom". */
+function dishCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const venueId = `v-${String(++creationBusinesses)}`;
+    const dish = (id: string, at: string) =>
+      menuItemJson({ id, name: DISH_NAME, section: null, priceTiyin: 6_500_000, createdAt: at });
+    return {
+      creates: (request) =>
+        request.path === `/food/venues/${venueId}/menu` && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith(`/food/venues/${venueId}/menu?`) && request.method === 'GET',
+      made: (n, at) => dish(`d${String(n)}`, at),
+      older: [dish('d-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope({ sections: [], items }),
+      press: () =>
+        shownAs(createDishOnce(venueId, { name: DISH_NAME, priceSom: 65_000 }), (made) =>
+          made.id === 'd-old' ? 'the older dish' : DISH_SHOWN,
+        ),
+    };
+  });
+}
+
 /** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
 let creationBusinesses = 0;
 
@@ -1220,6 +1246,7 @@ const CREATIONS = [
   ...withClocks('business, "Biznesni yaratish"', businessCreation, BUSINESS_SHOWN),
   ...withClocks('business service, "Yangi xizmat"', serviceCreation, SERVICE_SHOWN),
   ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
+  ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
 ];
 
 describe('a creation with no key whose answer never came, by sender', () => {

@@ -69,7 +69,7 @@ export function CatalogueDialogFrame({
 }
 
 /** What a failed save says: the earlier attempt may still be made, or it was not saved. */
-function failureText(failure: Error | null): string | null {
+export function saveFailureText(failure: Error | null): string | null {
   if (failure === null) return null;
   return failure instanceof CreationUnsure ? failure.message : DIALOG_SAVE_FAILED;
 }
@@ -92,7 +92,7 @@ export function CatalogueDialogFooter({
 }: CatalogueDialogFooterProps) {
   return (
     <footer className="business-modal-footer">
-      <BusinessFormFeedback pending={saving} error={failureText(failure)} />
+      <BusinessFormFeedback pending={saving} error={saveFailureText(failure)} />
       <Button variant="secondary" onClick={onCancel}>
         {CANCEL_TEXT}
       </Button>
