@@ -61,6 +61,7 @@ import { CREATION_UNSURE_TEXT } from '../service/create-once';
 import { createBusinessOnce } from '../business/create-business-once';
 import { managedBusinessJson, menuItemJson } from '../business/shared/business.test-support';
 import { createDishOnce } from '../business/food/create-dish-once';
+import { createPlaceOnce } from '../operations/dispatch/create-place-once';
 import {
   createServiceOnce,
   createStaffMemberOnce,
@@ -1222,6 +1223,42 @@ function dishCreation(skewMs: number) {
   });
 }
 
+const PLACE_NAME = 'Chorsu darvozasi';
+const PLACE_SHOWN = `${PLACE_NAME} tezkor joylarga saqlandi`;
+
+/** "Saqlash" of a dispatcher's place; each case its own address. */
+function placeCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const address = `Chorsu, ${String(++creationBusinesses)}-kirish`;
+    const place = (id: string, at: string) => ({
+      id,
+      name: PLACE_NAME,
+      address,
+      lat: 41.3262,
+      lng: 69.2348,
+      placeId: null,
+      useCount: 0,
+      lastUsedAt: null,
+      createdAt: at,
+      updatedAt: at,
+    });
+    return {
+      creates: (request) =>
+        request.path === '/operations/dispatcher/places' && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith('/operations/dispatcher/places?') && request.method === 'GET',
+      made: (n, at) => place(`pl${String(n)}`, at),
+      older: [place('pl-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope(items),
+      press: () =>
+        shownAs(
+          createPlaceOnce({ name: PLACE_NAME, point: { lat: 41.3262, lng: 69.2348, address } }),
+          (made) => (made.id === 'pl-old' ? 'the older place' : PLACE_SHOWN),
+        ),
+    };
+  });
+}
+
 /** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
 let creationBusinesses = 0;
 
@@ -1247,6 +1284,7 @@ const CREATIONS = [
   ...withClocks('business service, "Yangi xizmat"', serviceCreation, SERVICE_SHOWN),
   ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
   ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
+  ...withClocks('dispatcher place, "Saqlash"', placeCreation, PLACE_SHOWN),
 ];
 
 describe('a creation with no key whose answer never came, by sender', () => {
