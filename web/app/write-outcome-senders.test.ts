@@ -59,7 +59,15 @@ import { createConversationOnce } from '../chats/new-conversation/create-convers
 import { errorMessage } from '../service/api-error';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
 import { createBusinessOnce } from '../business/create-business-once';
-import { managedBusinessJson, menuItemJson } from '../business/shared/business.test-support';
+import {
+  appointmentJson,
+  managedBusinessJson,
+  menuItemJson,
+} from '../business/shared/business.test-support';
+import {
+  createAppointmentOnce,
+  createQueueTicketOnce,
+} from '../business/appointments/create-booking-once';
 import { createDishOnce } from '../business/food/create-dish-once';
 import { createPlaceOnce } from '../operations/dispatch/create-place-once';
 import {
@@ -1259,6 +1267,52 @@ function placeCreation(skewMs: number) {
   });
 }
 
+const CUSTOMER = 'Sherzod Mahmudov';
+const BOOKED_SHOWN = `${CUSTOMER} qabulga yozildi`;
+const QUEUED_SHOWN = `${CUSTOMER} N7 navbatga qo'shildi`;
+const BOOKED_AT = '2026-03-02T05:00:00.000Z';
+
+/**
+ * "Qabulni yaratish" (`queue` false) or "Navbatga qo'shish" (true) at the desk. The day already
+ * holds an earlier booking of the same customer.
+ */
+function bookingCreation(queue: boolean) {
+  return (skewMs: number) =>
+    creationRun(skewMs, () => {
+      const businessId = `b-${String(++creationBusinesses)}`;
+      const input = { customerName: CUSTOMER, customerPhone: '998901234001', serviceId: 's-1' };
+      const booking = (id: string, at: string) =>
+        appointmentJson({
+          id,
+          kind: queue ? 'QUEUE' : 'APPOINTMENT',
+          business: { ...(appointmentJson().business as object), id: businessId },
+          queue: queue ? { date: '2026-03-02', number: 7, ahead: 0, nowServing: null } : null,
+          createdAt: at,
+          updatedAt: at,
+        });
+      return {
+        creates: (request) =>
+          request.path === `/businesses/${businessId}/${queue ? 'queue' : 'appointments'}` &&
+          request.method === 'POST',
+        lists: (request) =>
+          request.path.startsWith('/appointments?') && request.path.includes(businessId),
+        made: (n, at) => booking(`ap${String(n)}`, at),
+        older: [booking('ap-old', '2024-02-29T09:00:00Z')],
+        listed: (items) => envelope({ items, nextCursor: null, hasMore: false }),
+        press: () =>
+          shownAs(
+            queue
+              ? createQueueTicketOnce(businessId, '2026-03-02', input)
+              : createAppointmentOnce(businessId, '2026-03-02', { ...input, startsAt: BOOKED_AT }),
+            (made) => {
+              if (made.id === 'ap-old') return 'the earlier booking';
+              return queue ? QUEUED_SHOWN : BOOKED_SHOWN;
+            },
+          ),
+      };
+    });
+}
+
 /** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
 let creationBusinesses = 0;
 
@@ -1285,6 +1339,8 @@ const CREATIONS = [
   ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
   ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
   ...withClocks('dispatcher place, "Saqlash"', placeCreation, PLACE_SHOWN),
+  ...withClocks('booking, "Qabulni yaratish"', bookingCreation(false), BOOKED_SHOWN),
+  ...withClocks('queue ticket, "Navbatga qo\'shish"', bookingCreation(true), QUEUED_SHOWN),
 ];
 
 describe('a creation with no key whose answer never came, by sender', () => {
