@@ -70,6 +70,9 @@ import {
 } from '../business/appointments/create-booking-once';
 import { createDishOnce } from '../business/food/create-dish-once';
 import { createPlaceOnce } from '../operations/dispatch/create-place-once';
+import { createBannerOnce, createCampaignOnce } from '../admin/create-ad-once';
+import { bannerJson, campaignJson } from '../admin/admin-fixtures.test-support';
+import type { BannerInput, CampaignInput } from '../admin/admin-types';
 import {
   createServiceOnce,
   createStaffMemberOnce,
@@ -1313,6 +1316,46 @@ function bookingCreation(queue: boolean) {
     });
 }
 
+const CAMPAIGN_SHOWN = 'Reklama saqlandi';
+const BANNER_SHOWN = 'Banner saqlandi';
+
+/** "Saqlash" of a new ad campaign (`banner` false) or promo banner (true) in the admin. */
+function adCreation(banner: boolean) {
+  return (skewMs: number) =>
+    creationRun(skewMs, () => {
+      // Each case its own uploaded picture, so no wrapper's memory reaches the next.
+      const mediaId = `m-ad-${String(++creationBusinesses)}`;
+      const path = banner ? '/ads/admin/banners' : '/ads/admin/campaigns';
+      const item = (id: string) =>
+        banner ? bannerJson({ id, mediaId }) : campaignJson({ id, mediaId });
+      const campaign = {
+        ...(campaignJson() as unknown as CampaignInput),
+        mediaId,
+        surface: 'STORY' as const,
+      };
+      const promo = {
+        ...(bannerJson() as unknown as BannerInput),
+        mediaId,
+        placement: 'MARKET_HOME' as const,
+      };
+      return {
+        creates: (request) => request.path === path && request.method === 'POST',
+        lists: (request) => request.path === path && request.method === 'GET',
+        made: (n) => item(`ad${String(n)}`),
+        older: [item('ad-old')],
+        listed: (items) => envelope({ items }),
+        press: () =>
+          shownAs<{ id: string }>(
+            banner ? createBannerOnce(promo) : createCampaignOnce(campaign),
+            (made) => {
+              if (made.id === 'ad-old') return 'the older one';
+              return banner ? BANNER_SHOWN : CAMPAIGN_SHOWN;
+            },
+          ),
+      };
+    });
+}
+
 /** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
 let creationBusinesses = 0;
 
@@ -1340,6 +1383,8 @@ const CREATIONS = [
   ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
   ...withClocks('dispatcher place, "Saqlash"', placeCreation, PLACE_SHOWN),
   ...withClocks('booking, "Qabulni yaratish"', bookingCreation(false), BOOKED_SHOWN),
+  ...withClocks('ad campaign, "Yangi reklama"', adCreation(false), CAMPAIGN_SHOWN),
+  ...withClocks('banner, "Yangi banner"', adCreation(true), BANNER_SHOWN),
   ...withClocks('queue ticket, "Navbatga qo\'shish"', bookingCreation(true), QUEUED_SHOWN),
 ];
 
