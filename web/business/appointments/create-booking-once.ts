@@ -44,7 +44,8 @@ function sameCustomer(made: Appointment, input: BookingInput): boolean {
   return (
     made.customer.name === input.customerName &&
     digits(made.customer.phone) === digits(input.customerPhone) &&
-    (made.service?.id ?? '') === (input.serviceId ?? '')
+    // Sent without a service, the service may give the booking its own.
+    (input.serviceId == null || made.service?.id === input.serviceId)
   );
 }
 
