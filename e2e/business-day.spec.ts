@@ -178,6 +178,30 @@ describe('appointments console', () => {
     await card(page, 'Kamron Xudoyberdiyev').waitFor();
   });
 
+  // The service made the booking but its answer never came: pressed again, the day's bookings are
+  // read first and the booking found there is taken as made, not made twice.
+  it('books once when pressed again after the answer was lost @clock', async () => {
+    const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat');
+    await page.getByRole('button', { name: 'Yangi qabul' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Yangi qabul' });
+    await dialog.getByRole('button', { name: '09:00' }).waitFor();
+    await dialog.getByLabel('Ism va familiya').fill('Kamron Xudoyberdiyev');
+    await dialog.getByLabel('Telefon raqami').fill('+998 90 123 45 67');
+    await dialog.getByRole('button', { name: '09:00' }).click();
+    const path = `/businesses/${BARBER}/appointments`;
+    await standIn.script({ method: 'POST', path, fail: 'answer' });
+    const submit = dialog.getByRole('button', { name: 'Qabulni yaratish' });
+    await submit.click();
+    await dialog.getByText('Saqlanmadi. Qayta urinib ko‘ring.').waitFor();
+    await submit.click();
+    await page.getByText('Kamron Xudoyberdiyev qabulga yozildi').waitFor();
+    await dialog.waitFor({ state: 'hidden' });
+    await card(page, 'Kamron Xudoyberdiyev').waitFor();
+    // The second press has run its course (the dialog closed on it): one booking went out.
+    expect(await requests(path, 'POST')).toHaveLength(1);
+    expect(await card(page, 'Kamron Xudoyberdiyev').count()).toBe(1);
+  });
+
   it('shows the first 50 records of a crowded day and asks for no further page @clock', async () => {
     const page = await openBusinessAt('Chilonzor Barber', 'Qabul va navbat', () =>
       standIn.crowdDay(BARBER, '2026-03-04', 60),

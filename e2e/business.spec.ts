@@ -340,6 +340,31 @@ describe('services and team', () => {
     await haircut.getByText('Yashirilgan').waitFor();
   });
 
+  // The service added the service but its answer never came: pressed again, the business is read
+  // first and the service found there is taken as added, not added twice.
+  it('adds a service once when pressed again after its answer was lost', async () => {
+    const page = await openWorkspace();
+    await openBusiness(page, 'Chilonzor Barber');
+    await tab(page, 'Xizmatlar').click();
+    const catalogue = page.getByRole('region', { name: 'Xizmatlar katalogi' });
+    await catalogue.getByRole('button', { name: "Xizmat qo'shish" }).click();
+    const add = page.getByRole('dialog', { name: 'Yangi xizmat' });
+    await add.getByLabel('Nomi').fill('Yuz niqobi');
+    await add.getByLabel('Davomiylik (daq.)').fill('20');
+    const path = `/businesses/${BARBER}/services`;
+    await standIn.script({ method: 'POST', path, fail: 'answer' });
+    const submit = add.getByRole('button', { name: "Qo'shish" });
+    await submit.click();
+    await add.getByText('Saqlanmadi. Qayta urinib ko‘ring.').waitFor();
+    await submit.click();
+    await add.waitFor({ state: 'hidden' });
+    await page.getByText("Xizmat qo'shildi").waitFor();
+    await catalogue.getByText('Yuz niqobi').waitFor();
+    // The second press has run its course (the dialog closed on it): one service went out.
+    expect(await requestBodies(path, 'POST')).toHaveLength(1);
+    expect(await catalogue.getByText('Yuz niqobi').count()).toBe(1);
+  });
+
   it('still shows a failed quick change after leaving the section and coming back', async () => {
     const page = await openWorkspace();
     await openBusiness(page, 'Chilonzor Barber');

@@ -1,4 +1,5 @@
 // The two advertising screens: story and reels campaigns, and the promo banners of the shop pages.
+import { createBannerOnce, createCampaignOnce } from './create-ad-once';
 import { isVideoFile } from '../composer';
 import { Button } from '../kit';
 import {
@@ -362,7 +363,7 @@ export function CampaignsScreen() {
       send={(form, campaign) => {
         const input = campaignInputOf(form);
         return campaign === null
-          ? adminApi.createCampaign({ ...input, surface: form.surface })
+          ? createCampaignOnce({ ...input, surface: form.surface })
           : adminApi.updateCampaign(campaign.id, input);
       }}
       ready={(form) => form.mediaId !== ''}
@@ -413,7 +414,7 @@ export function BannersScreen() {
       send={(form, banner) => {
         const input = bannerInputOf(form);
         return banner === null
-          ? adminApi.createBanner({ ...input, placement: form.placement })
+          ? createBannerOnce({ ...input, placement: form.placement })
           : adminApi.updateBanner(banner.id, input);
       }}
       removal={{

@@ -78,6 +78,26 @@ import { z } from 'zod';
 import { createConversationOnce } from '../chats/new-conversation/create-conversation-once';
 import { errorMessage } from '../service/api-error';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
+import { createBusinessOnce } from '../business/create-business-once';
+import {
+  appointmentJson,
+  managedBusinessJson,
+  menuItemJson,
+} from '../business/shared/business.test-support';
+import {
+  createAppointmentOnce,
+  createQueueTicketOnce,
+} from '../business/appointments/create-booking-once';
+import { createDishOnce } from '../business/food/create-dish-once';
+import { createPlaceOnce } from '../operations/dispatch/create-place-once';
+import { createBannerOnce, createCampaignOnce } from '../admin/create-ad-once';
+import { bannerJson, campaignJson } from '../admin/admin-fixtures.test-support';
+import type { BannerInput, CampaignInput } from '../admin/admin-types';
+import {
+  createServiceOnce,
+  createStaffMemberOnce,
+} from '../business/catalogue/create-catalogue-once';
+import { STAFF_AGAIN_TEXTS } from '../business/catalogue/staff-dialog';
 
 type Failure = 'lost answer' | 'time-out' | '5xx' | '4xx';
 const FAILURES: readonly Failure[] = ['lost answer', 'time-out', '5xx', '4xx'];
@@ -1437,95 +1457,406 @@ function groupJson(id: string, at: string) {
   return { ...conversation({ id }), title: GROUP_TITLE, createdAt: at, updatedAt: at };
 }
 
+/** One sender's creation against a fake service holding the list the item joins. */
+interface CreationCase {
+  /** Whether the request is the creation. */
+  readonly creates: (request: SentRequest) => boolean;
+  /** Whether the request reads the list the item joins. */
+  readonly lists: (request: SentRequest) => boolean;
+  /** The `n`-th item the service makes, at its own time `at`. */
+  readonly made: (n: number, at: string) => unknown;
+  /** Items of the same content the list held before, made earlier. */
+  readonly older: readonly unknown[];
+  /** The list's answer, its items newest first. */
+  readonly listed: (items: readonly unknown[]) => FakeReply;
+  /** Presses the sender's button once; gives what the screen says. */
+  readonly press: () => Promise<string>;
+}
+
 /**
- * "Guruh yaratish" after a failure of `kind`, pressed again, with the client's clock `skewMs` off
- * the service's. The list already holds an older group of the same title, made before.
+ * The sender's creation after a failure of `kind`, pressed again, with the client's clock `skewMs`
+ * off the service's. The list already holds an older item of the same content, made before.
  */
-function groupCreation(skewMs: number) {
+function creationRun(skewMs: number, setUp: () => CreationCase) {
   return async (kind: CreationFailure): Promise<CreationOutcome> => {
     vi.setSystemTime(new Date(Date.parse(NOW) + skewMs));
-    const older = { ...groupJson('g-old', '2024-02-29T09:00:00Z') };
+    const sender = setUp();
     const made: unknown[] = [];
     let posts = 0;
     const late: { land: (() => void) | null } = { land: null };
     installFakeService((request) => {
-      if (request.path === '/chat/conversations' && request.method === 'POST') {
+      if (sender.creates(request)) {
         posts += 1;
-        const group = groupJson(`g${String(posts)}`, NOW);
+        const item = sender.made(posts, NOW);
         if (posts > 1) {
-          made.push(group);
-          return envelope(group, 201);
+          made.push(item);
+          return envelope(item, 201);
         }
         if (kind === 'time-out, carried out late') {
-          late.land = () => made.push(group);
+          late.land = () => made.push(item);
           return pending();
         }
-        if (kind !== '4xx') made.push(group);
+        if (kind !== '4xx') made.push(item);
         return failedReply(kind);
       }
-      if (request.path.startsWith('/chat/conversations?') && request.method === 'GET') {
-        return envelope({
-          items: [...made].reverse().concat(older),
-          nextCursor: null,
-          hasMore: false,
-        });
-      }
+      if (sender.lists(request)) return sender.listed([...made].reverse().concat(sender.older));
       return json(500, { message: 'no route' });
     });
     await signIn();
-    const body = { type: 'GROUP' as const, title: GROUP_TITLE, memberIds: [] };
-    const press = () =>
-      createConversationOnce(body).then(
-        (group) => (group.title === GROUP_TITLE ? OPENED : 'another conversation'),
-        (failure: unknown) => errorMessage(failure),
-      );
-    const first = press();
+    const first = sender.press();
     await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
     await first;
-    const screen = [await press()];
+    const screen = [await sender.press()];
     if (late.land !== null) {
       // The service finishes the first attempt after the look; pressed again once a late write
       // would have landed, the look finds it.
       late.land();
       await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS);
-      screen.push(await press());
+      screen.push(await sender.press());
     }
     return { made: made.length, sent: posts, deleted: 'nothing', screen };
   };
 }
 
-const MADE_BY_THE_FIRST: CreationOutcome = {
-  made: 1,
-  sent: 1,
-  deleted: 'nothing',
-  screen: [OPENED],
-};
+/** What the screen says of a press: the sender's own text for its item, else the failure's. */
+function shownAs<T>(made: Promise<T>, shown: (item: T) => string): Promise<string> {
+  return made.then(shown, (failure: unknown) => errorMessage(failure));
+}
 
-const CREATION_ROWS: Readonly<Record<CreationFailure, CreationOutcome>> = {
-  'lost answer': MADE_BY_THE_FIRST,
-  'time-out': MADE_BY_THE_FIRST,
-  '5xx': MADE_BY_THE_FIRST,
-  // Refused: nothing was made, so the same content goes out again.
-  '4xx': { made: 1, sent: 2, deleted: 'nothing', screen: [OPENED] },
-  'time-out, carried out late': {
-    made: 1,
-    sent: 1,
-    deleted: 'nothing',
-    screen: [CREATION_UNSURE_TEXT, OPENED],
-  },
-};
+/** "Guruh yaratish". */
+function groupCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const body = { type: 'GROUP' as const, title: GROUP_TITLE, memberIds: [] };
+    return {
+      creates: (request) => request.path === '/chat/conversations' && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith('/chat/conversations?') && request.method === 'GET',
+      made: (n, at) => groupJson(`g${String(n)}`, at),
+      older: [groupJson('g-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope({ items, nextCursor: null, hasMore: false }),
+      press: () =>
+        shownAs(createConversationOnce(body), (group) =>
+          group.title === GROUP_TITLE ? OPENED : 'another conversation',
+        ),
+    };
+  });
+}
 
-const CREATIONS: Readonly<Record<string, (kind: CreationFailure) => Promise<CreationOutcome>>> = {
-  'group, "Guruh yaratish"': groupCreation(0),
-  "group, the client's clock 5 minutes ahead": groupCreation(5 * 60_000),
-  "group, the client's clock 5 minutes behind": groupCreation(-5 * 60_000),
-};
+const BUSINESS_NAME = 'Yunusobod Barber';
+const BUSINESS_SHOWN = `"${BUSINESS_NAME}" ochildi`;
+
+/** "Biznesni yaratish". */
+function businessCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const body = { name: BUSINESS_NAME, categoryId: 'cat-barber' };
+    const business = (id: string, at: string) =>
+      managedBusinessJson({ id, name: BUSINESS_NAME, createdAt: at, updatedAt: at });
+    return {
+      creates: (request) => request.path === '/businesses' && request.method === 'POST',
+      lists: (request) => request.path === '/businesses/mine' && request.method === 'GET',
+      made: (n, at) => business(`b${String(n)}`, at),
+      older: [business('b-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope(items),
+      press: () =>
+        shownAs(createBusinessOnce(body), (made) =>
+          made.id === 'b-old' ? 'the older business' : BUSINESS_SHOWN,
+        ),
+    };
+  });
+}
+
+/**
+ * The rows of a sender whose made item the screen shows as `shown`; as `found` when the look
+ * found it (a sender that asks before making a second one says so there).
+ */
+function creationRows(
+  shown: string,
+  found = shown,
+): Readonly<Record<CreationFailure, CreationOutcome>> {
+  const byTheFirst: CreationOutcome = { made: 1, sent: 1, deleted: 'nothing', screen: [found] };
+  return {
+    'lost answer': byTheFirst,
+    'time-out': byTheFirst,
+    '5xx': byTheFirst,
+    // Refused: nothing was made, so the same content goes out again.
+    '4xx': { made: 1, sent: 2, deleted: 'nothing', screen: [shown] },
+    'time-out, carried out late': {
+      made: 1,
+      sent: 1,
+      deleted: 'nothing',
+      screen: [CREATION_UNSURE_TEXT, found],
+    },
+  };
+}
+
+const SERVICE_NAME = 'Soqol olish';
+const SERVICE_SHOWN = `"${SERVICE_NAME}" qo'shildi`;
+
+/** A service of the business; services carry no creation time. */
+function serviceJson(id: string) {
+  return {
+    id,
+    name: SERVICE_NAME,
+    description: '',
+    durationMin: 30,
+    bufferMin: 0,
+    price: { type: 'FIXED', tiyin: 5_000_000, currency: 'UZS' },
+    order: 0,
+    isActive: true,
+  };
+}
+
+/** "Qo'shish" in "Yangi xizmat". */
+function serviceCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const input = { name: SERVICE_NAME, description: '', durationMin: 30, priceTiyin: 5_000_000 };
+    const businessId = `b-${String(++creationBusinesses)}`;
+    return {
+      creates: (request) =>
+        request.path === `/businesses/${businessId}/services` && request.method === 'POST',
+      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      made: (n) => serviceJson(`s${String(n)}`),
+      // The same service, made before and deleted since, is a different record.
+      older: [serviceJson('s-old')],
+      listed: (items) => envelope(managedBusinessJson({ id: businessId, services: items })),
+      press: () =>
+        shownAs(createServiceOnce(businessId, input), (made) =>
+          made.id === 's-old' ? 'the older service' : SERVICE_SHOWN,
+        ),
+    };
+  });
+}
+
+const STAFF_NAME = 'Aziz Karimov';
+const STAFF_SHOWN = `"${STAFF_NAME}" qo'shildi`;
+const STAFF_FOUND = `${STAFF_AGAIN_TEXTS.question(STAFF_NAME)} ${STAFF_AGAIN_TEXTS.enough}: ${STAFF_SHOWN}`;
+
+function staffJson(id: string) {
+  return {
+    id,
+    displayName: STAFF_NAME,
+    title: 'Barber',
+    avatarUrl: null,
+    isBookable: true,
+    isActive: true,
+    order: 0,
+    hasAccount: false,
+    serviceIds: [],
+  };
+}
+
+/** "Qo'shish" in "Yangi jamoa a'zosi"; asked whether a second one is wanted, the answer is no. */
+function staffCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const input = { displayName: STAFF_NAME, title: 'Barber', isBookable: true, serviceIds: [] };
+    const businessId = `b-${String(++creationBusinesses)}`;
+    return {
+      creates: (request) =>
+        request.path === `/businesses/${businessId}/staff` && request.method === 'POST',
+      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      made: (n) => staffJson(`st${String(n)}`),
+      // Another person of the same name, on the team before.
+      older: [staffJson('st-old')],
+      listed: (items) => envelope(managedBusinessJson({ id: businessId, staff: items })),
+      press: async () => {
+        let asked = '';
+        const shown = await shownAs(
+          createStaffMemberOnce(businessId, input, (landed) => {
+            asked = `${STAFF_AGAIN_TEXTS.question(landed.displayName)} ${STAFF_AGAIN_TEXTS.enough}: `;
+            return Promise.resolve(false);
+          }),
+          (made) => (made.id === 'st-old' ? 'the person already there' : STAFF_SHOWN),
+        );
+        return asked + shown;
+      },
+    };
+  });
+}
+
+const DISH_NAME = 'Qozon kabob';
+const DISH_SHOWN = `"${DISH_NAME}" menyuga qo'shildi`;
+
+/** "Menyuga qo'shish" in "Yangi taom". */
+function dishCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const venueId = `v-${String(++creationBusinesses)}`;
+    const dish = (id: string, at: string) =>
+      menuItemJson({ id, name: DISH_NAME, section: null, priceTiyin: 6_500_000, createdAt: at });
+    return {
+      creates: (request) =>
+        request.path === `/food/venues/${venueId}/menu` && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith(`/food/venues/${venueId}/menu?`) && request.method === 'GET',
+      made: (n, at) => dish(`d${String(n)}`, at),
+      older: [dish('d-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope({ sections: [], items }),
+      press: () =>
+        shownAs(createDishOnce(venueId, { name: DISH_NAME, priceSom: 65_000 }), (made) =>
+          made.id === 'd-old' ? 'the older dish' : DISH_SHOWN,
+        ),
+    };
+  });
+}
+
+const PLACE_NAME = 'Chorsu darvozasi';
+const PLACE_SHOWN = `${PLACE_NAME} tezkor joylarga saqlandi`;
+
+/** "Saqlash" of a dispatcher's place; each case its own address. */
+function placeCreation(skewMs: number) {
+  return creationRun(skewMs, () => {
+    const address = `Chorsu, ${String(++creationBusinesses)}-kirish`;
+    const place = (id: string, at: string) => ({
+      id,
+      name: PLACE_NAME,
+      address,
+      lat: 41.3262,
+      lng: 69.2348,
+      placeId: null,
+      useCount: 0,
+      lastUsedAt: null,
+      createdAt: at,
+      updatedAt: at,
+    });
+    return {
+      creates: (request) =>
+        request.path === '/operations/dispatcher/places' && request.method === 'POST',
+      lists: (request) =>
+        request.path.startsWith('/operations/dispatcher/places?') && request.method === 'GET',
+      made: (n, at) => place(`pl${String(n)}`, at),
+      older: [place('pl-old', '2024-02-29T09:00:00Z')],
+      listed: (items) => envelope(items),
+      press: () =>
+        shownAs(
+          createPlaceOnce({ name: PLACE_NAME, point: { lat: 41.3262, lng: 69.2348, address } }),
+          (made) => (made.id === 'pl-old' ? 'the older place' : PLACE_SHOWN),
+        ),
+    };
+  });
+}
+
+const CUSTOMER = 'Sherzod Mahmudov';
+const BOOKED_SHOWN = `${CUSTOMER} qabulga yozildi`;
+const QUEUED_SHOWN = `${CUSTOMER} N7 navbatga qo'shildi`;
+const BOOKED_AT = '2026-03-02T05:00:00.000Z';
+
+/**
+ * "Qabulni yaratish" (`queue` false) or "Navbatga qo'shish" (true) at the desk. The day already
+ * holds an earlier booking of the same customer.
+ */
+function bookingCreation(queue: boolean) {
+  return (skewMs: number) =>
+    creationRun(skewMs, () => {
+      const businessId = `b-${String(++creationBusinesses)}`;
+      const input = { customerName: CUSTOMER, customerPhone: '998901234001', serviceId: 's-1' };
+      const booking = (id: string, at: string) =>
+        appointmentJson({
+          id,
+          kind: queue ? 'QUEUE' : 'APPOINTMENT',
+          business: { ...(appointmentJson().business as object), id: businessId },
+          queue: queue ? { date: '2026-03-02', number: 7, ahead: 0, nowServing: null } : null,
+          createdAt: at,
+          updatedAt: at,
+        });
+      return {
+        creates: (request) =>
+          request.path === `/businesses/${businessId}/${queue ? 'queue' : 'appointments'}` &&
+          request.method === 'POST',
+        lists: (request) =>
+          request.path.startsWith('/appointments?') && request.path.includes(businessId),
+        made: (n, at) => booking(`ap${String(n)}`, at),
+        older: [booking('ap-old', '2024-02-29T09:00:00Z')],
+        listed: (items) => envelope({ items, nextCursor: null, hasMore: false }),
+        press: () =>
+          shownAs(
+            queue
+              ? createQueueTicketOnce(businessId, '2026-03-02', input)
+              : createAppointmentOnce(businessId, '2026-03-02', { ...input, startsAt: BOOKED_AT }),
+            (made) => {
+              if (made.id === 'ap-old') return 'the earlier booking';
+              return queue ? QUEUED_SHOWN : BOOKED_SHOWN;
+            },
+          ),
+      };
+    });
+}
+
+const CAMPAIGN_SHOWN = 'Reklama saqlandi';
+const BANNER_SHOWN = 'Banner saqlandi';
+
+/** "Saqlash" of a new ad campaign (`banner` false) or promo banner (true) in the admin. */
+function adCreation(banner: boolean) {
+  return (skewMs: number) =>
+    creationRun(skewMs, () => {
+      // Each case its own uploaded picture, so no wrapper's memory reaches the next.
+      const mediaId = `m-ad-${String(++creationBusinesses)}`;
+      const path = banner ? '/ads/admin/banners' : '/ads/admin/campaigns';
+      const item = (id: string) =>
+        banner ? bannerJson({ id, mediaId }) : campaignJson({ id, mediaId });
+      const campaign = {
+        ...(campaignJson() as unknown as CampaignInput),
+        mediaId,
+        surface: 'STORY' as const,
+      };
+      const promo = {
+        ...(bannerJson() as unknown as BannerInput),
+        mediaId,
+        placement: 'MARKET_HOME' as const,
+      };
+      return {
+        creates: (request) => request.path === path && request.method === 'POST',
+        lists: (request) => request.path === path && request.method === 'GET',
+        made: (n) => item(`ad${String(n)}`),
+        older: [item('ad-old')],
+        listed: (items) => envelope({ items }),
+        press: () =>
+          shownAs<{ id: string }>(
+            banner ? createBannerOnce(promo) : createCampaignOnce(campaign),
+            (made) => {
+              if (made.id === 'ad-old') return 'the older one';
+              return banner ? BANNER_SHOWN : CAMPAIGN_SHOWN;
+            },
+          ),
+      };
+    });
+}
+
+/** Each case's own business, so no wrapper's memory of an attempt reaches the next. */
+let creationBusinesses = 0;
+
+type CreationRun = (kind: CreationFailure) => Promise<CreationOutcome>;
+
+/** Each sender with the clock right, 5 minutes ahead and 5 minutes behind the service's. */
+function withClocks(
+  name: string,
+  run: (skewMs: number) => CreationRun,
+  shown: string,
+  found = shown,
+) {
+  return [
+    [name, run(0), shown, found],
+    [`${name}, the client's clock 5 minutes ahead`, run(5 * 60_000), shown, found],
+    [`${name}, the client's clock 5 minutes behind`, run(-5 * 60_000), shown, found],
+  ] as const;
+}
+
+const CREATIONS = [
+  ...withClocks('group, "Guruh yaratish"', groupCreation, OPENED),
+  ...withClocks('business, "Biznesni yaratish"', businessCreation, BUSINESS_SHOWN),
+  ...withClocks('business service, "Yangi xizmat"', serviceCreation, SERVICE_SHOWN),
+  ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
+  ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
+  ...withClocks('dispatcher place, "Saqlash"', placeCreation, PLACE_SHOWN),
+  ...withClocks('booking, "Qabulni yaratish"', bookingCreation(false), BOOKED_SHOWN),
+  ...withClocks('ad campaign, "Yangi reklama"', adCreation(false), CAMPAIGN_SHOWN),
+  ...withClocks('banner, "Yangi banner"', adCreation(true), BANNER_SHOWN),
+  ...withClocks('queue ticket, "Navbatga qo\'shish"', bookingCreation(true), QUEUED_SHOWN),
+];
 
 describe('a creation with no key whose answer never came, by sender', () => {
-  const rows = Object.entries(CREATIONS).flatMap(([name, run]) =>
-    CREATION_FAILURES.map((failure) => [name, failure, run] as const),
+  const rows = CREATIONS.flatMap(([name, run, shown, found]) =>
+    CREATION_FAILURES.map((failure) => [name, failure, run, shown, found] as const),
   );
-  it.each(rows)('%s after a %s', async (_name, failure, run) => {
-    expect(await run(failure)).toEqual(CREATION_ROWS[failure]);
+  it.each(rows)('%s after a %s', async (_name, failure, run, shown, found) => {
+    expect(await run(failure)).toEqual(creationRows(shown, found)[failure]);
   });
 });

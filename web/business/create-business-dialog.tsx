@@ -3,12 +3,14 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2, X } from 'lucide-react';
 import { useRef, useState, type SubmitEvent, type KeyboardEvent } from 'react';
 import { toast } from 'sonner';
-import { createBusiness, listBusinessCategories, type NewBusiness } from '../service/endpoints';
+import { CreationUnsure } from '../service/create-once';
+import { listBusinessCategories, type NewBusiness } from '../service/endpoints';
 import type { BusinessCategory } from '../service/types';
 import { Button, IconButton, useModalDialog } from '../kit';
 import { BusinessFormFeedback } from './shared/business-form-feedback';
 import { RETRY_TEXT } from './shared/business-load-error';
 import { businessKeys } from './shared/business-queries';
+import { createBusinessOnce } from './create-business-once';
 
 export const CREATE_TEXTS = {
   label: 'Yangi biznes',
@@ -57,6 +59,12 @@ export function newBusinessOf(form: CreateBusinessForm): NewBusiness | null {
   };
 }
 
+/** What the footer says of a failed creation: the earlier attempt may still be made, or not saved. */
+function creationError(failure: Error | null): string | null {
+  if (failure === null) return null;
+  return failure instanceof CreationUnsure ? failure.message : CREATE_TEXTS.footerFailed;
+}
+
 /** The sub-categories, or every category when none has a parent. */
 export function categoryChoices(categories: readonly BusinessCategory[]): BusinessCategory[] {
   const children = categories.filter((category) => category.parentId !== null);
@@ -84,7 +92,7 @@ export function CreateBusinessDialog({ onClose, onCreated }: CreateBusinessDialo
     queryFn: listBusinessCategories,
   });
   const creation = useMutation({
-    mutationFn: (business: NewBusiness) => createBusiness(business),
+    mutationFn: (business: NewBusiness) => createBusinessOnce(business),
     onSuccess: (created) => {
       void client.invalidateQueries({ queryKey: businessKeys.mine, exact: true });
       toast.success(CREATE_TEXTS.created);
@@ -92,8 +100,8 @@ export function CreateBusinessDialog({ onClose, onCreated }: CreateBusinessDialo
       onCreated(created.id);
       close();
     },
-    onError: () => {
-      toast.error(CREATE_TEXTS.createFailed);
+    onError: (failure) => {
+      toast.error(failure instanceof CreationUnsure ? failure.message : CREATE_TEXTS.createFailed);
     },
   });
   const saving = creation.isPending;
@@ -229,10 +237,7 @@ export function CreateBusinessDialog({ onClose, onCreated }: CreateBusinessDialo
           </label>
         </fieldset>
         <footer className="business-modal-footer">
-          <BusinessFormFeedback
-            pending={saving}
-            error={creation.isError ? CREATE_TEXTS.footerFailed : null}
-          />
+          <BusinessFormFeedback pending={saving} error={creationError(creation.error)} />
           <Button variant="secondary" onClick={dismiss}>
             {CREATE_TEXTS.cancel}
           </Button>

@@ -3,12 +3,15 @@
 // sent again. Found, it is the answer; not yet provable either way, nothing is sent.
 
 import {
+  idsBefore,
+  lookAmongUnseen,
   lookBeforeSending,
   markBefore,
   refusedByService,
+  type LookupOutcome,
   type LookupReader,
+  type SeenList,
   type ServiceMark,
-  type UnknownAttempt,
 } from './write-outcome';
 
 /** Said when a look cannot yet tell whether the earlier attempt was made. */
@@ -23,11 +26,17 @@ export class CreationUnsure extends Error {
   }
 }
 
-/** The list a creation joins, newest first, and how its items are placed in it. */
-export interface CreationList<T> {
+/** A list read newest first and placed by the service's ids and times or sequences. */
+export interface MarkedList<T> {
   readonly read: LookupReader<T>;
   readonly markOf: (item: T) => ServiceMark;
 }
+
+/**
+ * The list a creation joins: placed by the service's marks, or (its items carrying no time) read
+ * whole and marked by the ids it held before the first attempt.
+ */
+export type CreationList<T> = MarkedList<T> | SeenList<T>;
 
 /** One creation: its content (what makes two attempts the same), its look-up and its request. */
 export interface Creation<T> {
@@ -35,6 +44,18 @@ export interface Creation<T> {
   /** Whether an item of the list is what this content makes. */
   readonly matches: (item: T) => boolean;
   readonly send: () => Promise<T>;
+  /**
+   * Where the same content may rightly be made twice: asked, with the item the earlier attempt
+   * made, whether a second one is wanted. Without it the item found is the answer.
+   */
+  readonly confirmAgain?: (landed: T) => Promise<boolean>;
+}
+
+type Mark = { readonly newest: ServiceMark | null } | { readonly seen: ReadonlySet<string> };
+
+interface Unknown {
+  readonly mark: Mark;
+  readonly failedAt: number;
 }
 
 /**
@@ -42,7 +63,7 @@ export interface Creation<T> {
  * keeps the mark read before its first attempt and when it failed.
  */
 export class CreationAttempts<T> {
-  private readonly unknown = new Map<string, UnknownAttempt>();
+  private readonly unknown = new Map<string, Unknown>();
 
   constructor(private readonly list: CreationList<T>) {}
 
@@ -51,20 +72,24 @@ export class CreationAttempts<T> {
     return this.unknown.has(JSON.stringify(content));
   }
 
-  async create({ content, matches, send }: Creation<T>): Promise<T> {
+  async create({ content, matches, send, confirmAgain }: Creation<T>): Promise<T> {
     const id = JSON.stringify(content);
     const earlier = this.unknown.get(id);
-    let mark: ServiceMark | null;
+    let mark: Mark;
     if (earlier === undefined) {
-      mark = await markBefore(this.list.read, this.list.markOf);
+      mark = await this.markNow();
     } else {
-      const look = await lookBeforeSending(earlier, { ...this.list, matches });
+      const look = await this.look(earlier, matches);
       if (look.kind === 'landed') {
         this.unknown.delete(id);
-        return look.item;
+        if (confirmAgain === undefined || !(await confirmAgain(look.item))) return look.item;
+        // A second one is wanted: a new first attempt, past the item already made.
+        mark = await this.markNow();
+      } else if (look.kind === 'unsure') {
+        throw new CreationUnsure();
+      } else {
+        mark = earlier.mark;
       }
-      if (look.kind === 'unsure') throw new CreationUnsure();
-      mark = earlier.mark;
     }
     try {
       const made = await send();
@@ -75,6 +100,25 @@ export class CreationAttempts<T> {
       else this.unknown.set(id, { mark, failedAt: Date.now() });
       throw failure;
     }
+  }
+
+  private async markNow(): Promise<Mark> {
+    const list = this.list;
+    return 'readAll' in list
+      ? { seen: await idsBefore(list) }
+      : { newest: await markBefore(list.read, list.markOf) };
+  }
+
+  private look(earlier: Unknown, matches: (item: T) => boolean): Promise<LookupOutcome<T>> {
+    const { list } = this;
+    const { mark, failedAt } = earlier;
+    if ('readAll' in list) {
+      // A list is marked one way only, so its mark is a set of ids.
+      const seen = 'seen' in mark ? mark.seen : new Set<string>();
+      return lookAmongUnseen({ seen, failedAt }, { ...list, matches });
+    }
+    const newest = 'newest' in mark ? mark.newest : null;
+    return lookBeforeSending({ mark: newest, failedAt }, { ...list, matches });
   }
 }
 

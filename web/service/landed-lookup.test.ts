@@ -4,6 +4,8 @@ import { describe, expect, it, vi } from 'vitest';
 import {
   LATE_WRITE_SETTLE_MS,
   findLanded,
+  idsBefore,
+  lookAmongUnseen,
   lookBeforeSending,
   markBefore,
   newestMark,
@@ -156,5 +158,39 @@ describe('lookBeforeSending', () => {
       () => failedAt,
     );
     expect(outcome).toEqual({ kind: 'landed', item: item(2, 'Salom', true) });
+  });
+});
+
+describe('lookAmongUnseen', () => {
+  const failedAt = 1_000_000;
+  const list = (items: readonly Item[]) => ({
+    readAll: () => Promise.resolve(items),
+    idOf: (one: Item) => one.id,
+    matches: mineSaying('Salom'),
+  });
+
+  it('takes only an item whose id was not seen before the first attempt', async () => {
+    const seen = await idsBefore(list([item(1, 'Salom', true)]));
+    const landed = item(2, 'Salom', true);
+    expect(
+      await lookAmongUnseen(
+        { seen, failedAt },
+        list([landed, item(1, 'Salom', true)]),
+        () => failedAt,
+      ),
+    ).toEqual({ kind: 'landed', item: landed });
+  });
+
+  it.each([
+    ['at once', 'unsure', 0],
+    ['after the settle time', 'absent', LATE_WRITE_SETTLE_MS],
+  ])('an empty look %s is %s', async (_name, kind, later) => {
+    const seen = new Set(['i1']);
+    const outcome = await lookAmongUnseen(
+      { seen, failedAt },
+      list([item(1, 'Salom', true)]),
+      () => failedAt + later,
+    );
+    expect(outcome.kind).toBe(kind);
   });
 });

@@ -127,9 +127,52 @@ export async function lookBeforeSending<T>(
   lookup: Omit<LandedLookup<T>, 'mark'>,
   now: () => number = Date.now,
 ): Promise<LookupOutcome<T>> {
-  const outcome = await findLanded({ ...lookup, mark: attempt.mark });
+  return settled(await findLanded({ ...lookup, mark: attempt.mark }), attempt.failedAt, now);
+}
+
+/** An absence counts only once a late write would have landed. */
+function settled<T>(
+  outcome: LookupOutcome<T>,
+  failedAt: number,
+  now: () => number,
+): LookupOutcome<T> {
   if (outcome.kind !== 'absent') return outcome;
-  const since = now() - attempt.failedAt;
+  const since = now() - failedAt;
   // A negative span is a clock set back: nothing tells how long it was.
   return since >= LATE_WRITE_SETTLE_MS ? outcome : { kind: 'unsure' };
+}
+
+/**
+ * A list whose items carry no time or sequence (a business's services and staff, the dispatcher's
+ * places), read whole: its mark is the set of ids it held before the first attempt.
+ */
+export interface SeenList<T> {
+  readonly readAll: () => Promise<readonly T[]>;
+  readonly idOf: (item: T) => string;
+}
+
+/** The ids `list` holds now: the mark to keep before a first attempt. */
+export async function idsBefore<T>(list: SeenList<T>): Promise<ReadonlySet<string>> {
+  return new Set((await list.readAll()).map(list.idOf));
+}
+
+/** An attempt on a list marked by the ids seen before it, whose outcome is not known. */
+export interface UnknownAttemptAmongSeen {
+  readonly seen: ReadonlySet<string>;
+  readonly failedAt: number;
+}
+
+/** As lookBeforeSending, for a list marked by the ids seen before the first attempt. */
+export async function lookAmongUnseen<T>(
+  attempt: UnknownAttemptAmongSeen,
+  lookup: SeenList<T> & { readonly matches: (item: T) => boolean },
+  now: () => number = Date.now,
+): Promise<LookupOutcome<T>> {
+  const items = await lookup.readAll();
+  const item = items.find((one) => !attempt.seen.has(lookup.idOf(one)) && lookup.matches(one));
+  return settled(
+    item === undefined ? { kind: 'absent' } : { kind: 'landed', item },
+    attempt.failedAt,
+    now,
+  );
 }

@@ -98,6 +98,8 @@ export class AttemptKeys {
 export {
   LATE_WRITE_SETTLE_MS,
   findLanded,
+  idsBefore,
+  lookAmongUnseen,
   lookBeforeSending,
   markBefore,
   newestMark,
@@ -105,8 +107,10 @@ export {
   type LookupOutcome,
   type LookupPage,
   type LookupReader,
+  type SeenList,
   type ServiceMark,
   type UnknownAttempt,
+  type UnknownAttemptAmongSeen,
 } from './landed-lookup';
 
 const CONFLICT = 409;

@@ -3,12 +3,8 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { useId, useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
-import {
-  createAppointment,
-  createQueueTicket,
-  getBusinessAvailability,
-  type BookingInput,
-} from '../../service/endpoints';
+import { CreationUnsure } from '../../service/create-once';
+import { getBusinessAvailability, type BookingInput } from '../../service/endpoints';
 import type { Appointment, ManagedBusiness } from '../../service/types';
 import { Button, isolatedText, joinClassNames, useModalDialog, useTodayDateKey } from '../../kit';
 import { clockTime, dayKeys, invalidateBusinessDay } from './appointment-model';
@@ -17,8 +13,9 @@ import type { BookingMode } from '../business-overview';
 import {
   CANCEL_TEXT,
   CatalogueDialogFrame,
-  DIALOG_SAVE_FAILED,
+  saveFailureText,
 } from '../shared/catalogue-dialog-frame';
+import { createAppointmentOnce, createQueueTicketOnce } from './create-booking-once';
 
 export const BOOKING_TEXTS = {
   generalService: 'Umumiy xizmat',
@@ -198,8 +195,8 @@ export function BookingDialog({
   const save = useMutation({
     mutationFn: (input: BookingInput): Promise<Appointment> =>
       scheduled
-        ? createAppointment(business.id, { ...input, startsAt: fields.startsAt })
-        : createQueueTicket(business.id, input),
+        ? createAppointmentOnce(business.id, fields.date, { ...input, startsAt: fields.startsAt })
+        : createQueueTicketOnce(business.id, today, input),
     onSuccess: (answer) => {
       void invalidateBusinessDay(client, business.id);
       const number = answer.queue === null ? '' : String(answer.queue.number);
@@ -211,8 +208,9 @@ export function BookingDialog({
       );
       close();
     },
-    onError: () => {
-      toast.error(scheduled ? BOOKING_TEXTS.scheduledFailed : BOOKING_TEXTS.queueFailed);
+    onError: (failure) => {
+      if (failure instanceof CreationUnsure) toast.error(failure.message);
+      else toast.error(scheduled ? BOOKING_TEXTS.scheduledFailed : BOOKING_TEXTS.queueFailed);
     },
   });
   const saving = save.isPending;
@@ -424,7 +422,7 @@ export function BookingDialog({
           </aside>
         </div>
         <footer className="business-modal-footer">
-          <BusinessFormFeedback pending={saving} error={save.isError ? DIALOG_SAVE_FAILED : null} />
+          <BusinessFormFeedback pending={saving} error={saveFailureText(save.error)} />
           <Button variant="secondary" onClick={close}>
             {CANCEL_TEXT}
           </Button>

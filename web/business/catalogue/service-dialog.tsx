@@ -2,11 +2,8 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
-import {
-  createBusinessService,
-  updateBusinessService,
-  type BusinessServiceInput,
-} from '../../service/endpoints';
+import { updateBusinessService, type BusinessServiceInput } from '../../service/endpoints';
+import { CreationUnsure } from '../../service/create-once';
 import { useSessionStore } from '../../service/session-store';
 import type { BusinessService } from '../../service/types';
 import { useModalDialog } from '../../kit';
@@ -17,6 +14,7 @@ import {
 } from '../shared/business-queries';
 import { CatalogueDialogFooter, CatalogueDialogFrame } from '../shared/catalogue-dialog-frame';
 import { NEW_RECORD_ID } from './catalogue-changes';
+import { createServiceOnce } from './create-catalogue-once';
 import {
   SESSION_CLOSED_TEXT,
   TrackedChangeRefused,
@@ -96,7 +94,7 @@ export function ServiceDialog({ businessId, service, onClose }: ServiceDialogPro
       if (currentViewerId() !== viewerId) throw new TrackedChangeRefused(SESSION_CLOSED_TEXT);
       await client.cancelQueries({ queryKey: detailKey, exact: true });
       return service === undefined
-        ? createBusinessService(businessId, input)
+        ? createServiceOnce(businessId, input)
         : updateBusinessService(businessId, service.id, input);
     },
     onSuccess: async (saved) => {
@@ -107,9 +105,10 @@ export function ServiceDialog({ businessId, service, onClose }: ServiceDialogPro
       close();
       void client.invalidateQueries({ queryKey: detailKey, exact: true });
     },
-    onError: () => {
+    onError: (failure) => {
       if (currentViewerId() !== viewerId) return;
-      toast.error(editing ? "Xizmatni yangilab bo'lmadi" : "Xizmatni qo'shib bo'lmadi");
+      if (failure instanceof CreationUnsure) toast.error(failure.message);
+      else toast.error(editing ? "Xizmatni yangilab bo'lmadi" : "Xizmatni qo'shib bo'lmadi");
     },
   });
   const saving = save.isPending;
@@ -191,7 +190,7 @@ export function ServiceDialog({ businessId, service, onClose }: ServiceDialogPro
         </fieldset>
         <CatalogueDialogFooter
           saving={saving}
-          failed={save.isError}
+          failure={save.error}
           editing={editing}
           onCancel={close}
         />

@@ -1,21 +1,19 @@
 // The dialog that adds or changes a team member: fields, the services they give, what is sent.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { useId, useState, type SubmitEvent } from 'react';
+import { useEffect, useId, useRef, useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
-import {
-  createBusinessStaffMember,
-  updateBusinessStaffMember,
-  type StaffMemberInput,
-} from '../../service/endpoints';
+import { updateBusinessStaffMember, type StaffMemberInput } from '../../service/endpoints';
+import { CreationUnsure } from '../../service/create-once';
 import { useSessionStore } from '../../service/session-store';
 import type { ManagedBusiness, StaffMember } from '../../service/types';
-import { useModalDialog } from '../../kit';
+import { Button, useModalDialog } from '../../kit';
 import {
   businessKeys,
   businessMutationKeys,
   storeCatalogueRecord,
 } from '../shared/business-queries';
 import { NEW_RECORD_ID } from './catalogue-changes';
+import { createStaffMemberOnce } from './create-catalogue-once';
 import { CatalogueDialogFooter, CatalogueDialogFrame } from '../shared/catalogue-dialog-frame';
 import {
   SESSION_CLOSED_TEXT,
@@ -26,6 +24,14 @@ import {
 export const STAFF_NOTES = {
   inactive: "Avval profilni jamoa ro'yxatida faollashtiring.",
   bookable: "O'chirilsa, u ichki jamoa a'zosi bo'lib qoladi.",
+} as const;
+
+/** Asked when an earlier attempt whose answer was lost turns out to have added the person. */
+export const STAFF_AGAIN_TEXTS = {
+  question: (name: string) =>
+    `"${name}" avvalgi urinishda jamoaga qo'shilgan. Shu ismli yana bir kishi qo'shilsinmi?`,
+  again: "Ha, yana qo'shish",
+  enough: "Yo'q, shu yetarli",
 } as const;
 
 export interface StaffFields {
@@ -78,6 +84,26 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
   const editing = staff !== undefined;
   const detailKey = businessKeys.detail(business.id);
   const inactive = staff !== undefined && !staff.isActive;
+  const [question, setQuestion] = useState<string | null>(null);
+  const answer = useRef<((again: boolean) => void) | null>(null);
+  const reply = (again: boolean) => {
+    const resolve = answer.current;
+    answer.current = null;
+    setQuestion(null);
+    resolve?.(again);
+  };
+  // A dialog closed while asking adds no one more.
+  useEffect(
+    () => () => {
+      answer.current?.(false);
+    },
+    [],
+  );
+  const confirmAgain = (landed: StaffMember) =>
+    new Promise<boolean>((resolve) => {
+      answer.current = resolve;
+      setQuestion(STAFF_AGAIN_TEXTS.question(landed.displayName));
+    });
 
   const save = useMutation({
     mutationKey: businessMutationKeys.catalogueEdit(
@@ -90,7 +116,7 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
       if (currentViewerId() !== viewerId) throw new TrackedChangeRefused(SESSION_CLOSED_TEXT);
       await client.cancelQueries({ queryKey: detailKey, exact: true });
       return staff === undefined
-        ? createBusinessStaffMember(business.id, input)
+        ? createStaffMemberOnce(business.id, input, confirmAgain)
         : updateBusinessStaffMember(business.id, staff.id, input);
     },
     onSuccess: async (saved) => {
@@ -101,9 +127,13 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
       close();
       void client.invalidateQueries({ queryKey: detailKey, exact: true });
     },
-    onError: () => {
+    onError: (failure) => {
       if (currentViewerId() !== viewerId) return;
-      toast.error(editing ? "Jamoa a'zosini yangilab bo'lmadi" : "Jamoa a'zosini qo'shib bo'lmadi");
+      if (failure instanceof CreationUnsure) toast.error(failure.message);
+      else
+        toast.error(
+          editing ? "Jamoa a'zosini yangilab bo'lmadi" : "Jamoa a'zosini qo'shib bo'lmadi",
+        );
     },
   });
   const saving = save.isPending;
@@ -190,9 +220,30 @@ export function StaffDialog({ business, staff, onClose }: StaffDialogProps) {
             </fieldset>
           ) : null}
         </fieldset>
+        {question === null ? null : (
+          <div role="alert" className="business-inline-error">
+            {question}{' '}
+            <Button
+              variant="secondary"
+              onClick={() => {
+                reply(true);
+              }}
+            >
+              {STAFF_AGAIN_TEXTS.again}
+            </Button>{' '}
+            <Button
+              variant="ghost"
+              onClick={() => {
+                reply(false);
+              }}
+            >
+              {STAFF_AGAIN_TEXTS.enough}
+            </Button>
+          </div>
+        )}
         <CatalogueDialogFooter
           saving={saving}
-          failed={save.isError}
+          failure={save.error}
           editing={editing}
           onCancel={close}
         />

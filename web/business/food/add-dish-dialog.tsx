@@ -3,14 +3,16 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { useState, type SubmitEvent } from 'react';
 import { toast } from 'sonner';
-import { createFoodMenuItem, type NewMenuItem } from '../../service/endpoints';
+import { CreationUnsure } from '../../service/create-once';
+import type { NewMenuItem } from '../../service/endpoints';
 import { Button, useModalDialog } from '../../kit';
 import { BusinessFormFeedback } from '../shared/business-form-feedback';
 import {
   CANCEL_TEXT,
   CatalogueDialogFrame,
-  DIALOG_SAVE_FAILED,
+  saveFailureText,
 } from '../shared/catalogue-dialog-frame';
+import { createDishOnce } from './create-dish-once';
 import { foodKeys } from './food-model';
 
 export interface DishFields {
@@ -51,14 +53,14 @@ export function AddDishDialog({ venueId, onClose }: AddDishDialogProps) {
     price: '',
   });
   const save = useMutation({
-    mutationFn: (dish: NewMenuItem) => createFoodMenuItem(venueId, dish),
+    mutationFn: (dish: NewMenuItem) => createDishOnce(venueId, dish),
     onSuccess: () => {
       void client.invalidateQueries({ queryKey: foodKeys.menu(venueId), exact: true });
       toast.success("Taom menyuga qo'shildi");
       close();
     },
-    onError: () => {
-      toast.error("Taomni qo'shib bo'lmadi");
+    onError: (failure) => {
+      toast.error(failure instanceof CreationUnsure ? failure.message : "Taomni qo'shib bo'lmadi");
     },
   });
   const saving = save.isPending;
@@ -131,7 +133,7 @@ export function AddDishDialog({ venueId, onClose }: AddDishDialogProps) {
           </label>
         </fieldset>
         <footer className="business-modal-footer">
-          <BusinessFormFeedback pending={saving} error={save.isError ? DIALOG_SAVE_FAILED : null} />
+          <BusinessFormFeedback pending={saving} error={saveFailureText(save.error)} />
           <Button variant="secondary" onClick={close}>
             {CANCEL_TEXT}
           </Button>

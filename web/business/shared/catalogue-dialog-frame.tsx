@@ -2,6 +2,7 @@
 import { Loader2, X } from 'lucide-react';
 import type { KeyboardEvent, ReactNode, RefObject } from 'react';
 import { Button, IconButton } from '../../kit';
+import { CreationUnsure } from '../../service/create-once';
 import { BusinessFormFeedback } from './business-form-feedback';
 
 export const CLOSE_TEXT = 'Yopish';
@@ -67,9 +68,16 @@ export function CatalogueDialogFrame({
   );
 }
 
+/** What a failed save says: the earlier attempt may still be made, or it was not saved. */
+export function saveFailureText(failure: Error | null): string | null {
+  if (failure === null) return null;
+  return failure instanceof CreationUnsure ? failure.message : DIALOG_SAVE_FAILED;
+}
+
 export interface CatalogueDialogFooterProps {
   readonly saving: boolean;
-  readonly failed: boolean;
+  /** The last save's failure, or null. */
+  readonly failure: Error | null;
   /** An edit saves ("Saqlash"); a new record is added ("Qo'shish"). */
   readonly editing: boolean;
   readonly onCancel: () => void;
@@ -78,13 +86,13 @@ export interface CatalogueDialogFooterProps {
 /** The save state, "Bekor qilish" and the submit button of a catalogue dialog's form. */
 export function CatalogueDialogFooter({
   saving,
-  failed,
+  failure,
   editing,
   onCancel,
 }: CatalogueDialogFooterProps) {
   return (
     <footer className="business-modal-footer">
-      <BusinessFormFeedback pending={saving} error={failed ? DIALOG_SAVE_FAILED : null} />
+      <BusinessFormFeedback pending={saving} error={saveFailureText(failure)} />
       <Button variant="secondary" onClick={onCancel}>
         {CANCEL_TEXT}
       </Button>

@@ -4,11 +4,8 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Search, Trash2 } from 'lucide-react';
 import { useDeferredValue, useState } from 'react';
 import { toast } from 'sonner';
-import {
-  createDispatcherPlace,
-  deleteDispatcherPlace,
-  listDispatcherPlaces,
-} from '../../service/endpoints';
+import { CreationUnsure } from '../../service/create-once';
+import { deleteDispatcherPlace, listDispatcherPlaces } from '../../service/endpoints';
 import type { CallerLocation, DispatcherPlace } from '../../service/types';
 import { Button } from '../../kit';
 import { Step } from './composer-step';
@@ -21,6 +18,7 @@ import {
   type DraftPoints,
   type PointKind,
 } from './order-composer-model';
+import { createPlaceOnce } from './create-place-once';
 
 export function PlacesStep({
   points,
@@ -43,14 +41,14 @@ export function PlacesStep({
 
   const savePlace = useMutation({
     mutationFn: (input: { name: string; point: DraftPoint }) =>
-      createDispatcherPlace({ name: input.name, point: input.point, placeId: input.point.placeId }),
+      createPlaceOnce({ name: input.name, point: input.point, placeId: input.point.placeId }),
     onSuccess: async (place) => {
       setPlaceName('');
       toast.success(`${place.name} tezkor joylarga saqlandi`);
       await queryClient.invalidateQueries({ queryKey: ['dispatcher-places'] });
     },
-    onError: () => {
-      toast.error("Joyni saqlab bo'lmadi");
+    onError: (failure) => {
+      toast.error(failure instanceof CreationUnsure ? failure.message : "Joyni saqlab bo'lmadi");
     },
   });
 

@@ -535,3 +535,43 @@ describe('a map pick whose address is being looked up', TYPING_CASE, () => {
     expect(trip.dropoff).toEqual({ ...CHORSU, title: 'Chorsu', placeId: 'place-chorsu' });
   });
 });
+
+describe('"Saqlash" of a place pressed again after its answer was lost', TYPING_CASE, () => {
+  it('takes the place the first press saved and sends no second one', async () => {
+    const { toast } = await import('sonner');
+    vi.mocked(toast.error).mockClear();
+    vi.mocked(toast.success).mockClear();
+    const saved = {
+      id: 'pl-new',
+      name: 'Chorsu darvozasi',
+      address: CHORSU.address,
+      lat: CHORSU.lat,
+      lng: CHORSU.lng,
+      placeId: null,
+      useCount: 0,
+      lastUsedAt: null,
+      createdAt: '2026-03-01T09:00:00.000Z',
+      updatedAt: '2026-03-01T09:00:00.000Z',
+    };
+    const older = { ...saved, id: 'pl-old', createdAt: '2025-01-10T08:00:00.000Z' };
+    const places = [older];
+    // Carried out, then the answer lost on the way.
+    api.createDispatcherPlace.mockImplementation(() => {
+      places.push(saved);
+      return Promise.reject(new TypeError('Failed to fetch'));
+    });
+    api.listDispatcherPlaces.mockImplementation(() => Promise.resolve([...places]));
+    const { user } = renderComposer('taxi', { pickup: CHORSU });
+    await user.type(screen.getByLabelText('Joy nomi'), 'Chorsu darvozasi');
+    const save = screen.getByRole('button', { name: 'Saqlash' });
+    await user.click(save);
+    await waitFor(() => {
+      expect(toast.error).toHaveBeenCalledWith("Joyni saqlab bo'lmadi");
+    });
+    await user.click(save);
+    await waitFor(() => {
+      expect(toast.success).toHaveBeenCalledWith('Chorsu darvozasi tezkor joylarga saqlandi');
+    });
+    expect(api.createDispatcherPlace).toHaveBeenCalledTimes(1);
+  });
+});
