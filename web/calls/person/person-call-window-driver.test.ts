@@ -26,7 +26,12 @@ import {
   WAITING_CALL_TEXT,
 } from './person-call-window-driver';
 
-const listed = vi.hoisted(() => ({ calls: [] as unknown[], asked: 0 }));
+const listed = vi.hoisted(() => ({
+  calls: [] as unknown[],
+  asked: 0,
+  // While set, the list is answered only once it settles.
+  gate: null as Promise<void> | null,
+}));
 // The service's side of a call the main window ends: the call as read, and the actions sent.
 const service = vi.hoisted(() => ({
   latest: null as Call | null,
@@ -34,9 +39,10 @@ const service = vi.hoisted(() => ({
 }));
 
 vi.mock('../../service/endpoints/calls', () => ({
-  listCalls: () => {
+  listCalls: async () => {
     listed.asked += 1;
-    return Promise.resolve({ items: listed.calls, nextCursor: null, hasMore: false });
+    if (listed.gate !== null) await listed.gate;
+    return { items: listed.calls, nextCursor: null, hasMore: false };
   },
   getCall: () => Promise.resolve(service.latest),
   sendCallAction: (callId: string, action: string) => {
@@ -97,6 +103,7 @@ beforeEach(() => {
   window.sessionStorage.clear();
   listed.calls = [];
   listed.asked = 0;
+  listed.gate = null;
   service.latest = null;
   service.sent = [];
   seen = 0;
@@ -411,6 +418,63 @@ describe('PersonCallWindowDriver, looking for a ringing call', () => {
     expect(callsOf(RINGTONE_COMMAND)).toEqual([]);
     expect(emitted).toEqual([]);
     stopAgain();
+  });
+});
+
+describe('PersonCallWindowDriver, a look that crosses an incoming window being opened', () => {
+  // The look for a ringing call (on focus or a new connection) asked the list before the ring came;
+  // the list answers once the ring has opened the incoming window.
+  async function lookCrossingTheRing(): Promise<() => void> {
+    await settle();
+    forget();
+    let answer: () => void = () => undefined;
+    listed.gate = new Promise((resolve) => {
+      answer = resolve;
+    });
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    listed.calls = [call()];
+    dispatchRealtime('call.incoming', { call: call() });
+    return answer;
+  }
+
+  it('leaves the hidden incoming window to show itself once its page has the call', async () => {
+    const answer = await lookCrossingTheRing();
+    await settle();
+    expect(callsOf(W.create)).toHaveLength(1);
+    answer();
+    await settle();
+    // Shown now, its page would be an empty dark screen until it has found the call.
+    expect(callsOf(W.show)).toEqual([]);
+    expect(callsOf(W.setFocus)).toEqual([]);
+    expect(callsOf(W.create)).toHaveLength(1);
+    expect(driver.snapshot()).toEqual({ windowOpen: true, opening: false, error: null });
+  });
+
+  it('opens nothing more while the shell has not answered the creation yet', async () => {
+    let created: () => void = () => undefined;
+    shell.on(W.create, (args) => {
+      const options = args.options as { label: string };
+      if (windows.includes(options.label)) {
+        throw new NativeFailure(`a window with the label \`${options.label}\` already exists`);
+      }
+      return new Promise((resolve) => {
+        created = () => {
+          windows.push(options.label);
+          resolve({ label: options.label });
+        };
+      });
+    });
+    const answer = await lookCrossingTheRing();
+    await settle();
+    expect(callsOf(W.create)).toHaveLength(1);
+    answer();
+    await settle();
+    created();
+    await settle();
+    expect(callsOf(W.create)).toHaveLength(1);
+    expect(callsOf(W.show)).toEqual([]);
+    expect(driver.snapshot()).toEqual({ windowOpen: true, opening: false, error: null });
   });
 });
 

@@ -79,6 +79,8 @@ export class CallWindowDockModel {
       stopHolds();
       stopListening();
       this.creations.stop();
+      // A creation no longer awaited holds no later opening back.
+      if (this.store.current.opening) this.update({ opening: false });
     };
   }
 
@@ -117,32 +119,39 @@ export class CallWindowDockModel {
   }
 
   /**
-   * Opens the window unless an opening runs: one that exists is only brought forward (the call
-   * window sets its own presentation), else the shell is asked for a new one with `options`.
+   * Opens the window unless an opening runs (until the shell has answered its creation): one that
+   * exists is brought forward, unless `options` asks for a hidden window, whose own page shows it
+   * once it has something to show (shown earlier, it is a blank screen while its page loads); else
+   * the shell is asked for a new one with `options`.
    */
   async open(options: WebviewWindowOptions, onCreated: () => void = ignore): Promise<void> {
     if (this.store.current.opening) return;
     this.update({ opening: true, error: null });
+    let creating = false;
     try {
       if (await windowExists(this.label)) {
-        await showWindow(this.label);
-        await focusWindow(this.label);
+        if (options.visible) {
+          await showWindow(this.label);
+          await focusWindow(this.label);
+        }
         this.update({ windowOpen: true });
         return;
       }
+      creating = true;
       this.creations.track(options, {
         onCreated: () => {
-          this.update({ windowOpen: true });
+          this.update({ windowOpen: true, opening: false });
           onCreated();
         },
         onCreationError: (text) => {
-          this.update({ error: text });
+          this.update({ error: text, opening: false });
         },
       });
     } catch (failure) {
+      creating = false;
       this.update({ error: errorMessage(failure) });
     } finally {
-      this.update({ opening: false });
+      if (!creating) this.update({ opening: false });
     }
   }
 
