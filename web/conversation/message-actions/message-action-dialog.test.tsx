@@ -25,7 +25,9 @@ import {
   FORWARDED_TEXT,
   FORWARDING_TEXT,
   MessageActionDialog,
+  REPORT_MAY_HAVE_LANDED_TEXT,
   REPORTED_TEXT,
+  SEND_AGAIN_TEXT,
   SENDING_TEXT,
   TARGET_SETTLE_MS,
   TARGETS_LOADING_TEXT,
@@ -402,6 +404,38 @@ describe('the report dialog', { timeout: 30_000 }, () => {
     fireEvent.change(select, { target: { value: 'ABUSE' } });
     expect(select).toHaveProperty('value', 'SPAM');
   });
+
+  // A report takes no key and cannot be read back: after an answer that may hide a report the
+  // service took, the next send asks first; a refusal (4xx) says nothing was taken.
+  it.each<[string, FakeReply, number]>([
+    ['a 5xx', json(503, { message: 'Xizmat band' }), 1],
+    ['a 4xx', json(422, { message: 'Sabab noto‘g‘ri' }), 2],
+  ])(
+    'after %s, sends again only when asked to',
+    async (_, firstAnswer, requestsAfterSecondPress) => {
+      let answers = 0;
+      const { fake, events } = renderDialog(
+        'report',
+        () => (answers++ === 0 ? firstAnswer : envelope({ reported: true })),
+        `m-report-${String(requestsAfterSecondPress)}`,
+      );
+      fireEvent.click(screen.getByRole('button', { name: 'Yuborish' }));
+      await screen.findByRole('alert');
+      await waitFor(() => {
+        expect(screen.getByRole('button', { name: 'Yuborish' })).toHaveProperty('disabled', false);
+      });
+      fireEvent.click(screen.getByRole('button', { name: 'Yuborish' }));
+      if (requestsAfterSecondPress === 1) {
+        expect(screen.getByRole('alert').textContent).toBe(REPORT_MAY_HAVE_LANDED_TEXT);
+        expect(fake.requests).toHaveLength(1);
+        fireEvent.click(screen.getByRole('button', { name: SEND_AGAIN_TEXT }));
+      }
+      await waitFor(() => {
+        expect(events).toEqual(['close']);
+      });
+      expect(fake.requests).toHaveLength(2);
+    },
+  );
 
   it('sends one report and locks the form while it runs', async () => {
     const { fake } = renderDialog('report', pending);

@@ -17,6 +17,7 @@ import {
   useModalDialog,
   useSettledValue,
 } from '../../kit';
+import { outcomeUnknown } from '../../service/write-outcome';
 import { forwardOnce, type MessageActionDialogProps } from '../message-item';
 import {
   DEFAULT_REPORT_REASON,
@@ -43,6 +44,9 @@ export const CANCEL_TEXT = 'Bekor qilish';
 export const SEND_TEXT = 'Yuborish';
 export const SENDING_TEXT = 'Yuborilmoqda…';
 export const REPORTED_TEXT = 'Shikoyat yuborildi';
+export const REPORT_MAY_HAVE_LANDED_TEXT =
+  "Avvalgi shikoyat yetib borgan bo'lishi mumkin. Yana yuborilsinmi?";
+export const SEND_AGAIN_TEXT = 'Baribir yuborish';
 /** Quiet time after the last key before the targets are asked for. */
 export const TARGET_SETTLE_MS = 250;
 
@@ -189,20 +193,40 @@ function ForwardBody({
   );
 }
 
+// The messages whose last report may have reached the service without an answer, for the page's
+// life. A report takes no key and the reporter cannot read reports back, so nothing can be looked
+// up: the next send asks first.
+const reportsMaybeSent = new Set<string>();
+
 function ReportBody({ message, close }: { readonly message: Message; readonly close: () => void }) {
   const [reason, setReason] = useState<ReportReason>(DEFAULT_REPORT_REASON);
   const [note, setNote] = useState('');
+  const [askingAgain, setAskingAgain] = useState(false);
   const report = useMutation({
     mutationFn: () => {
       const request = reportRequest(reason, note);
       return reportMessage(message.id, request.reason, request.description);
     },
     onSuccess: () => {
+      reportsMaybeSent.delete(message.id);
       toast.success(REPORTED_TEXT);
       close();
     },
+    onError: (failure) => {
+      if (outcomeUnknown(failure)) reportsMaybeSent.add(message.id);
+      else reportsMaybeSent.delete(message.id);
+    },
   });
   const busy = report.isPending;
+  const submit = () => {
+    if (busy) return;
+    if (reportsMaybeSent.has(message.id) && !askingAgain) {
+      setAskingAgain(true);
+      return;
+    }
+    setAskingAgain(false);
+    report.mutate();
+  };
   const reasonId = `message-report-reason-${message.id}`;
   const noteId = `message-report-note-${message.id}`;
 
@@ -211,7 +235,7 @@ function ReportBody({ message, close }: { readonly message: Message; readonly cl
       className="message-action-body"
       onSubmit={(event) => {
         event.preventDefault();
-        if (!busy) report.mutate();
+        submit();
       }}
     >
       <label htmlFor={reasonId}>{REASON_LABEL}</label>
@@ -241,17 +265,23 @@ function ReportBody({ message, close }: { readonly message: Message; readonly cl
           setNote(event.target.value.slice(0, REPORT_NOTE_MAX));
         }}
       />
-      {report.isError && (
+      {askingAgain ? (
         <p className="message-action-error" role="alert">
-          {errorMessage(report.error)}
+          {REPORT_MAY_HAVE_LANDED_TEXT}
         </p>
+      ) : (
+        report.isError && (
+          <p className="message-action-error" role="alert">
+            {errorMessage(report.error)}
+          </p>
+        )
       )}
       <footer className="message-action-footer">
         <Button variant="secondary" onClick={close}>
           {CANCEL_TEXT}
         </Button>
         <Button type="submit" disabled={busy}>
-          {busy ? SENDING_TEXT : SEND_TEXT}
+          {busy ? SENDING_TEXT : askingAgain ? SEND_AGAIN_TEXT : SEND_TEXT}
         </Button>
       </footer>
     </form>
