@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { SEEDED_UNREAD } from './stand-in/activity';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { dayNamesSince } from './support/local-day';
 import { openRailPage, RAIL_NAME } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
@@ -160,10 +161,12 @@ describe('the activity page', () => {
 
     await openRailPage(page, 'Faollik');
     await expect.poll(() => unreadRows().count(), WAIT).toBe(SEEDED_UNREAD - 1);
+    const sent = watchRequests(page);
     await rows().first().click();
     await openRailPage(page, 'Faollik');
     await page.getByRole('heading', { name: 'Faollik', level: 1 }).waitFor(WAIT);
-    expect(await patches()).toHaveLength(1);
+    // The click on the read row is what would send a second mark.
+    await expectExactlyOne(patches, () => sent.settled('/notifications/read'));
   });
 
   it('marks all read at once and takes it back when the service refuses', async () => {

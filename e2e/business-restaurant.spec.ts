@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { BARBER, CAFE, expectAccessible, useBusinessDay } from './support/business-day-page';
 
 const standIn = standInFromEnvironment();
@@ -50,17 +51,22 @@ describe('restaurant', () => {
     await lane('Oshxonada').getByRole('article', { name: '#A101 · Madina Yusupova' }).waitFor();
     const accepted = (await requests('/food/orders/fo-a101/accept', 'POST')).at(-1);
     expect(accepted?.body).toEqual({ prepTimeMinutes: 25 });
+    const sent = watchRequests(page);
     await board
       .getByRole('article', { name: '#A101 · Madina Yusupova' })
       .getByRole('button', { name: 'Boshlash' })
       .click();
-    // The acceptance's toast may still be up, so the request itself is waited for.
+    // The acceptance's toast may still be up, so the request itself is waited for; a second
+    // start would still be on its way when the first one's answer moves the order on.
     await arrived('/food/orders/fo-a101/preparing', 'POST');
     await board
       .getByRole('article', { name: '#A101 · Madina Yusupova' })
       .getByRole('button', { name: 'Tayyor' })
       .waitFor();
-    expect(await requests('/food/orders/fo-a101/preparing', 'POST')).toHaveLength(1);
+    await expectExactlyOne(
+      () => requests('/food/orders/fo-a101/preparing', 'POST'),
+      () => sent.settled('/food/orders/fo-a101/preparing'),
+    );
 
     await board.getByRole('button', { name: 'Yakunlangan' }).click();
     await board.getByRole('article', { name: '#A090 · Bobur Toshmatov' }).waitFor();

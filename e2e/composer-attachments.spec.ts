@@ -5,6 +5,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { OILA_MESSAGES, useComposerPage, WAIT } from './support/composer-page';
 
 const standIn = standInFromEnvironment();
@@ -34,16 +35,16 @@ describe('attachments', () => {
     await composer().getByText('1 ta fayl biriktirildi.').waitFor(WAIT);
     expect(await blockingViolations(page)).toEqual([]);
     await type('   ');
+    const sent = watchRequests(page);
     await sendButton().click();
-    await expect
-      .poll(
-        async () =>
-          (await sentIn('c-oila')).filter(
-            (m) => m.clientNonce !== null && m.body === '' && m.mediaIds.length === 1,
-          ).length,
-        WAIT,
-      )
-      .toBe(1);
+    // A second message would go out from the same press, or once the first is answered.
+    await expectExactlyOne(
+      async () =>
+        (await sentIn('c-oila')).filter(
+          (m) => m.clientNonce !== null && m.body === '' && m.mediaIds.length === 1,
+        ),
+      () => sent.settled(OILA_MESSAGES),
+    );
   });
 
   it('refuses 11 photos with the room text and uploads nothing', async () => {

@@ -8,6 +8,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { useSuiteBrowser } from './support/suite-browser';
 import { signedInBuiltClientContext } from './support/built-client';
 import { fakeShellState } from './support/fake-shell';
@@ -164,6 +165,7 @@ describe('desktop shell', () => {
     const dialog = page.getByRole('dialog', { name: 'Hisobdan chiqasizmi?' });
     await dialog.waitFor();
     const ticket = nextTicket(page);
+    const sent = watchRequests(page);
     await dialog.getByRole('button', { name: 'Hisobdan chiqish' }).click();
 
     await page.locator('main.auth-pairing-page').waitFor();
@@ -171,7 +173,10 @@ describe('desktop shell', () => {
     // Dismissed with the signed-in window, the toast still plays its way out.
     await toast().waitFor({ state: 'detached', ...POLL_WAIT });
     expect((await fakeShellState(page)).vault).toBeNull();
-    expect(await standIn.requests('/identity/logout')).toHaveLength(1);
+    await expectExactlyOne(
+      () => standIn.requests('/identity/logout'),
+      () => sent.settled('/identity/logout'),
+    );
     await expect.poll(async () => (await standIn.sockets()).length, POLL_WAIT).toBe(0);
 
     await standIn.approvePairing((await ticket).id, NEXT_ACCOUNT_ID);

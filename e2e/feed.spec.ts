@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { addFeedPosts } from './stand-in/feed-control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { bodyOf, feedPage, plain, POLL, WAIT } from './support/feed-page';
 import { useSignedInPage } from './support/suite-browser';
 import { REQUEST_TIME_LIMIT_MS } from '../web/service/time-limit';
@@ -141,14 +142,29 @@ describe('feed', () => {
       );
     expect(await sentWith()).toEqual([]);
 
-    // Brought into view, it is sent then, once.
+    // The observer reports after the frame that saw the change, in a task of its own.
+    const observed = () =>
+      page.evaluate(
+        () =>
+          new Promise<void>((resolve) => {
+            requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          }),
+      );
+    // Brought into view, it is sent then, once: out of view and back again sends it no more.
+    const sent = watchRequests(page);
     await expect
       .poll(async () => {
         await postCard(below).scrollIntoViewIfNeeded();
         return (await sentWith()).length;
       }, POLL)
-      .toBe(1);
-    const [index] = await sentWith();
+      .toBeGreaterThanOrEqual(1);
+    const index = await expectExactlyOne(sentWith, async () => {
+      await scrollFeedTo('top');
+      await observed();
+      await postCard(below).scrollIntoViewIfNeeded();
+      await observed();
+      await sent.settled('/posts/views');
+    });
     expect(index).toBeGreaterThanOrEqual(sentBefore);
   });
 
@@ -179,10 +195,15 @@ describe('feed', () => {
     await page.evaluate(() => navigator.clipboard.writeText('oldin'));
     await page.getByRole('tab', { name: 'Kashf' }).click();
     const silent = await reveal(postCard('post-reel-chimyon'));
+    const sent = watchRequests(page);
     await silent.getByRole('button', { name: 'Ulashish', exact: true }).click();
     await toast('Ulashish qayd etildi').waitFor(WAIT);
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('oldin');
-    expect(await waitForRequests('/posts/post-reel-chimyon/share', 'POST')).toHaveLength(1);
+    // A second share sent beside the first would still be on its way when the toast shows.
+    await expectExactlyOne(
+      () => requestsOf('/posts/post-reel-chimyon/share', 'POST'),
+      () => sent.settled('/posts/post-reel-chimyon/share'),
+    );
   });
 
   it("deletes the author's own post and shows others only the menu's title @clock", async () => {
@@ -197,10 +218,14 @@ describe('feed', () => {
 
     const own = card("Bugun Tavlo'ning yangi");
     await own.getByRole('button', { name: 'Post amallari' }).click();
+    const sent = watchRequests(page);
     await page.getByRole('menuitem', { name: "Postni o'chirish" }).click();
     await toast("Post o'chirildi").waitFor(WAIT);
     await own.waitFor({ state: 'detached', ...WAIT });
-    expect((await requestsOf('/posts/post-aziz-matn', 'DELETE')).length).toBe(1);
+    await expectExactlyOne(
+      () => requestsOf('/posts/post-aziz-matn', 'DELETE'),
+      () => sent.settled('/posts/post-aziz-matn'),
+    );
   });
 
   it('finishes a delete whose answer came after the time limit when it is pressed again', async () => {

@@ -5,6 +5,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { fakeShellState } from './support/fake-shell';
 import { openRailPage } from './support/rail-pages';
 import { useSignedInPage } from './support/suite-browser';
@@ -261,11 +262,16 @@ describe('notifications', () => {
   it('asks for a whole time, sends a valid one on Enter and nothing for an unchanged one @clock', async () => {
     await openSection('Bildirishnomalar');
     const start = page.getByLabel('Boshlanishi');
+    const watched = watchRequests(page);
     await box('Tinch soatlar').check();
     await feedback().getByText(SAVED).waitFor(WAIT);
     await start.focus();
     await page.keyboard.press('Tab');
-    expect((await sent('/notifications/preferences', 'PUT')).length).toBe(1);
+    // Leaving the unchanged time is what would send a second.
+    await expectExactlyOne(
+      () => sent('/notifications/preferences', 'PUT'),
+      () => watched.settled('/notifications/preferences'),
+    );
 
     await start.fill('');
     await page.getByLabel('Tugashi').focus();
@@ -374,12 +380,17 @@ describe('account closure', () => {
     await openSection('Hisobni boshqarish');
     const token = await currentToken();
     await page.getByRole('button', { name: 'Hisobni yashirish' }).click();
+    const watched = watchRequests(page);
     await dialog().getByRole('button', { name: 'Hisobni yashirish' }).click();
     await page.locator('main.auth-pairing-page').waitFor(WAIT);
     await toast('Hisob yopildi').waitFor(WAIT);
     expect((await fakeShellState(page)).vault).toBeNull();
+    // A second request sent beside the first may still be on its way when the window signs out.
+    await expectExactlyOne(
+      () => sent('/identity/me/deactivate', 'POST'),
+      () => watched.settled('/identity/'),
+    );
     expect(await sent('/identity/logout', 'POST')).toEqual([]);
-    expect(await sent('/identity/me/deactivate', 'POST')).toHaveLength(1);
     expect(await statusWith(token)).toBe(401);
   });
 });

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import { useSuiteBrowser } from './support/suite-browser';
 import { builtClientContext, signedInBuiltClientContext } from './support/built-client';
 import { COMMANDS } from '../web/service/native/fake-shell.test-support';
@@ -83,9 +84,14 @@ describe('start-up screens', () => {
     expect(await heading("Tavloga ulanib bo'lmadi").isVisible()).toBe(true);
     expect(await retry.isEnabled()).toBe(true);
 
+    const sent = watchRequests(page);
     await retry.click();
     await signedInWindow().waitFor();
-    expect(await bootstrapRequests()).toBe(1);
+    // A second read sent beside the first may still be on its way once the window shows.
+    await expectExactlyOne(
+      () => standIn.requests('/desktop/bootstrap'),
+      () => sent.settled('/desktop/bootstrap'),
+    );
     expect((await fakeShellState(page)).vault).not.toBeNull();
   });
 
@@ -98,11 +104,15 @@ describe('start-up screens', () => {
 
     // The refresh of the retry's 401 is refused, which empties the vault.
     await standIn.expireTokens('all');
+    const sent = watchRequests(page);
     await page.getByRole('button', { name: 'Qayta ulanish' }).click();
 
     await pairingScreen().waitFor();
     expect((await fakeShellState(page)).vault).toBeNull();
-    expect(await standIn.requests('/identity/refresh')).toHaveLength(1);
+    await expectExactlyOne(
+      () => standIn.requests('/identity/refresh'),
+      () => sent.settled('/identity/refresh'),
+    );
   });
 
   it('keeps the session and offers a retry while the secret store is locked', async () => {
@@ -193,10 +203,14 @@ describe('start-up screens', () => {
     await page.screenshot({ path: join(screenshots, 'render-failure.png') });
     await armRenderFault(page, null);
     const requestsBefore = await bootstrapRequests();
+    const sent = watchRequests(page);
     await page.getByRole('button', { name: 'Qayta yuklash' }).click();
 
     await signedInWindow().waitFor();
-    expect(await bootstrapRequests()).toBe(requestsBefore + 1);
+    await expectExactlyOne(
+      async () => (await standIn.requests('/desktop/bootstrap')).slice(requestsBefore),
+      () => sent.settled('/desktop/bootstrap'),
+    );
   });
 
   it.each([

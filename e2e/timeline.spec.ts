@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne } from './support/exactly-one';
 import { useConversationPanes, WAIT } from './support/conversation-panes';
 import { messageJson } from './support/message-json';
 import { timelineControl } from './support/timeline-control';
@@ -540,9 +541,20 @@ describe('read marks', () => {
       window.dispatchEvent(new Event('focus'));
       return at;
     });
-    await expect.poll(finishedReads, WAIT).toBe(1);
+    await expect.poll(finishedReads, WAIT).toBeGreaterThanOrEqual(1);
     const [read] = (await recorded()).reads;
     expect(read?.start ?? 0).toBeGreaterThanOrEqual(returned + 320);
-    expect(await standIn.requests('/chat/conversations/c-oila/read')).toHaveLength(1);
+    const marks = () => standIn.requests('/chat/conversations/c-oila/read');
+    const mark = JSON.stringify((await marks())[0]?.body);
+    // A later message earns a later mark, after a quiet moment of its own: a second of the
+    // first mark, on a timer or not, would have gone out by then.
+    await control.message('c-oila', 'Kechki ovqat tayyor!', 'u-malika');
+    await expectExactlyOne(
+      async () => (await marks()).filter((request) => JSON.stringify(request.body) === mark),
+      () =>
+        expect
+          .poll(async () => (await marks()).some((r) => JSON.stringify(r.body) !== mark), WAIT)
+          .toBe(true),
+    );
   });
 });

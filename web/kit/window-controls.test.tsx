@@ -113,8 +113,13 @@ describe('WindowControls', () => {
     });
     await user.click(screen.getByRole('button', { name: 'Yopish' }));
     await waitFor(() => {
-      expect(fake.callsOf(COMMANDS.window.close)).toHaveLength(1);
+      expect(fake.callsOf(COMMANDS.window.close).length).toBeGreaterThanOrEqual(1);
     });
+    // The close answered and the controls usable again: a second would have gone by then.
+    await waitFor(() => {
+      for (const button of controls()) expect(button).toBeEnabled();
+    });
+    expect(fake.callsOf(COMMANDS.window.close)).toHaveLength(1);
     expect(fake.callsOf(COMMANDS.window.minimize)).toHaveLength(1);
   });
 

@@ -104,13 +104,23 @@ describe('CommandPalette', { timeout: 60_000 }, () => {
 
   it('"a" searches conversations but no people', async () => {
     showPalette(route([conversation('c-1', 'Oila')], [person('u-1', 'Aziz', 'aziz')]));
-    await userEvent.type(await screen.findByPlaceholderText(PALETTE_TEXTS.placeholder), 'a');
+    const input = await screen.findByPlaceholderText(PALETTE_TEXTS.placeholder);
+    await userEvent.type(input, 'a');
+    // The first read is the shared list of the empty text; the search for "a" comes after.
+    const searchedFor = (text: string) =>
+      searches('/chat/conversations').filter((path) => path.endsWith(`&q=${text}`));
     await waitFor(() => {
-      expect(searches('/chat/conversations')).toHaveLength(1);
+      expect(searchedFor('a').length).toBeGreaterThanOrEqual(1);
     });
     await screen.findByText('Oila');
     expect(searches('/users/search')).toEqual([]);
     expect(screen.queryByRole('group', { name: PALETTE_TEXTS.people })).toBeNull();
+    // A later search, after a quiet moment of its own: "a" searched again would be in by then.
+    await userEvent.type(input, 'i');
+    await waitFor(() => {
+      expect(searchedFor('ai').length).toBeGreaterThanOrEqual(1);
+    });
+    expect(searchedFor('a')).toHaveLength(1);
   });
 
   it('names each conversation kind, Saved messages as personal rather than a group', async () => {
@@ -196,11 +206,13 @@ describe('CommandPalette', { timeout: 60_000 }, () => {
     expect(input).toHaveValue('');
     answer(envelope(conversation('c-dilnoza', '', 'DM')));
     await waitFor(() => {
-      expect(service?.requests.filter((r) => r.method === 'POST')).toHaveLength(1);
+      expect(service?.requests.filter((r) => r.method === 'POST').length).toBeGreaterThanOrEqual(1);
     });
     await new Promise((settle) => setTimeout(settle, 0));
     expect(workspaceStore.getState().conversationId).toBeNull();
     expect(workspaceStore.getState().commandOpen).toBe(true);
+    // The answer was handled: a second start would have been sent by then.
+    expect(service?.requests.filter((r) => r.method === 'POST')).toHaveLength(1);
   });
 
   it.each([

@@ -215,12 +215,18 @@ describe('Composer: "Tahrirlash" on an unsent message', () => {
     vi.mocked(listMessages).mockResolvedValue(messagePage([], null));
     await showRestored(item);
     await takeBack();
+    vi.mocked(sendMessage).mockResolvedValue(message('m-11'));
     fireEvent.change(editor(), { target: { value: '' } });
     fireEvent.change(editor(), { target: { value: 'Boshqa xabar' } });
     fireEvent.keyDown(editor(), { key: 'Enter', ctrlKey: true });
     await waitFor(() => {
-      expect(sentNonces()).toHaveLength(1);
+      expect(sentNonces().length).toBeGreaterThanOrEqual(1);
     });
+    // The send has run its course (the editor emptied): a second send would be in by now.
+    await waitFor(() => {
+      expect(editor()).toHaveValue('');
+    });
+    expect(sentNonces()).toHaveLength(1);
     expect(sentNonces()[0]).not.toBe(item.clientNonce);
   });
 
