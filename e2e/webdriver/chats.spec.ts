@@ -49,10 +49,15 @@ describe('chat page', () => {
     // The driver types a key at a time, at times slower than the pause the search waits for; what
     // settles is one request for the whole text.
     expect(searches.at(-1)?.query.q).toBe('Gulnora');
-    expect(searches.filter((request) => request.query.q === 'Gulnora')).toHaveLength(1);
 
     await page.clickWithText('button.conversation-row', 'Gulnora Saidova');
     await page.waitFor('#conversation-heading', 'Gulnora Saidova');
+    // Counted once the conversation is open: a second search for the settled text would have gone
+    // out by now.
+    const settledSearches = (await standIn().requests('/chat/conversations')).filter(
+      (request) => request.query.q === 'Gulnora',
+    );
+    expect(settledSearches).toHaveLength(1);
     await page.screenshot('chats-conversation');
 
     await page.clickButton('Suhbat tafsilotlari', '#conversation-heading');
@@ -64,11 +69,16 @@ describe('chat page', () => {
       '/chat/conversations/c-gulnora/pin',
       (request) => request.method === 'PUT',
     );
-    expect(pins).toHaveLength(1);
+    expect(pins.length).toBeGreaterThan(0);
     await page.screenshot('chats-inspector');
 
     const close = await page.button('Yopish', INSPECTOR);
     await session.execute('arguments[0].click();', close);
     await page.waitForNone(INSPECTOR);
+    // Counted once the inspector is closed, after its pin was answered.
+    const allPins = (await standIn().requests('/chat/conversations/c-gulnora/pin')).filter(
+      (request) => request.method === 'PUT',
+    );
+    expect(allPins).toHaveLength(1);
   });
 });

@@ -29,7 +29,7 @@ describe('feed page', () => {
       '/posts/',
       (request) => request.method === 'POST' && request.path.endsWith('/like'),
     );
-    expect(likes.length).toBe(1);
+    expect(likes.length).toBeGreaterThan(0);
 
     const cover = await page.waitFor('.post-video-cover');
     await session.click(cover);
@@ -40,6 +40,11 @@ describe('feed page', () => {
       true,
     );
     await page.waitFor('dialog.reels-viewer video[aria-label="Reels videosi"]');
+    // Counted once the reels viewer is open, long after the like was answered.
+    const allLikes = (await standIn().requests('/posts/')).filter(
+      (request) => request.method === 'POST' && request.path.endsWith('/like'),
+    );
+    expect(allLikes).toHaveLength(1);
     await page.screenshot('feed-reel');
   });
 });

@@ -41,7 +41,7 @@ describe('privacy and the account', () => {
       '.account-sessions > [role="status"]',
       'Samsung Galaxy A54: sessiya yopildi.',
     );
-    expect(await standIn().requests('/identity/sessions/ds-phone')).toHaveLength(1);
+    expect((await standIn().requests('/identity/sessions/ds-phone')).length).toBeGreaterThan(0);
     // This computer's own session can never be closed from the list.
     expect(await page.byName('button', 'Linux kompyuter: sessiyani yopish')).toBeNull();
     await page.screenshot('privacy-devices');
@@ -53,6 +53,8 @@ describe('privacy and the account', () => {
       status: 500,
       body: { message: "Hisobni yashirib bo'lmadi", code: 'INTERNAL' },
     });
+    // Counted once another section is open, after the session's close was answered.
+    expect(await standIn().requests('/identity/sessions/ds-phone')).toHaveLength(1);
     await page.clickButton(HIDE, '.account-closure-grid');
     await page.clickAndAwaitAction(HIDE, CLOSURE_DIALOG);
     await page.waitForText('[data-sonner-toast] [data-title]', "Hisobni yashirib bo'lmadi");

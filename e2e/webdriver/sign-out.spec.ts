@@ -27,12 +27,14 @@ describe('sign-out', () => {
     await page.waitFor(QR_IMAGE);
     await page.waitForNone(SIGNED_IN_SHELL);
     expect(vaultHoldsSession()).toBe(false);
-    expect(await standIn().requests('/identity/logout')).toHaveLength(1);
+    expect((await standIn().requests('/identity/logout')).length).toBeGreaterThan(0);
     await page.screenshot('sign-out-pairing');
 
     await app.signIn(NEXT_ID);
     await page.clickButton('Akkaunt menyusi');
     await page.waitForText('.account-menu-name', NEXT_NAME);
+    // Counted once the next user is in: a second logout of the first would have gone by now.
+    expect(await standIn().requests('/identity/logout')).toHaveLength(1);
     expect(await page.bodyText()).not.toContain(FIRST_NAME);
     expect(vaultHoldsSession()).toBe(true);
     await waitUntil('only the second user connected', async () => {
