@@ -1,37 +1,14 @@
 // "Biznesni yaratish" pressed again after a failure that may hide a made business.
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from '../kit/dialog.test-support';
+import { describe, expect, it, vi } from 'vitest';
 import { CREATION_UNSURE_TEXT } from '../service/create-once';
 import { envelope, installFakeService, json } from '../service/fake-service.test-support';
-import { sessionStore } from '../service/session-store';
-import { BootstrapSchema } from '../service/types';
-import { bootstrapJson, viewerJson } from '../service/types/fixtures.test-support';
 import { CreateBusinessDialog } from './create-business-dialog';
 import { managedBusinessJson } from './shared/business.test-support';
+import { withSignedInOwner } from './shared/signed-in-owner.test-support';
 
-let client: QueryClient;
-
-function Providers({ children }: { readonly children: ReactNode }) {
-  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-}
-
-beforeEach(() => {
-  installDialogSupport();
-  const boot = bootstrapJson();
-  boot.viewer = { ...viewerJson(), id: 'u-owner' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(boot));
-  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-});
-
-afterEach(() => {
-  cleanup();
-  client.clear();
-  vi.unstubAllGlobals();
-});
+const Providers = withSignedInOwner();
 
 const CATEGORY = managedBusinessJson().category as Record<string, unknown>;
 

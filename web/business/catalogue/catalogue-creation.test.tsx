@@ -1,40 +1,19 @@
 // "Qo'shish" in a new service or team member pressed again after a 504 that may hide the record.
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from '../../kit/dialog.test-support';
+import { describe, expect, it, vi } from 'vitest';
 import { CREATION_UNSURE_TEXT } from '../../service/create-once';
 import { envelope, installFakeService, json } from '../../service/fake-service.test-support';
-import { sessionStore } from '../../service/session-store';
-import { BootstrapSchema, ManagedBusinessSchema } from '../../service/types';
-import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
+import { ManagedBusinessSchema } from '../../service/types';
 import { managedBusinessJson } from '../shared/business.test-support';
 import { ServiceDialog } from './service-dialog';
 import { STAFF_AGAIN_TEXTS, StaffDialog } from './staff-dialog';
+import { withSignedInOwner } from '../shared/signed-in-owner.test-support';
 
-let client: QueryClient;
 /** Each case's own business, so no memory of an attempt reaches the next case. */
 let businesses = 0;
 
-function Providers({ children }: { readonly children: ReactNode }) {
-  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-}
-
-beforeEach(() => {
-  installDialogSupport();
-  const boot = bootstrapJson();
-  boot.viewer = { ...viewerJson(), id: 'u-owner' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(boot));
-  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-});
-
-afterEach(() => {
-  cleanup();
-  client.clear();
-  vi.unstubAllGlobals();
-});
+const Providers = withSignedInOwner();
 
 /**
  * A business whose first `records` creation fails with a 504, carried out or not as `carriedOut`

@@ -1,39 +1,17 @@
 // "Menyuga qo'shish" pressed again after a 504 that may hide a dish put on the menu.
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installDialogSupport } from '../../kit/dialog.test-support';
+import { describe, expect, it, vi } from 'vitest';
 import { CREATION_UNSURE_TEXT } from '../../service/create-once';
 import { envelope, installFakeService, json } from '../../service/fake-service.test-support';
-import { sessionStore } from '../../service/session-store';
-import { BootstrapSchema } from '../../service/types';
-import { bootstrapJson, viewerJson } from '../../service/types/fixtures.test-support';
 import { menuItemJson } from '../shared/business.test-support';
 import { AddDishDialog } from './add-dish-dialog';
+import { withSignedInOwner } from '../shared/signed-in-owner.test-support';
 
-let client: QueryClient;
 /** Each case's own venue, so no memory of an attempt reaches the next case. */
 let venues = 0;
 
-function Providers({ children }: { readonly children: ReactNode }) {
-  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-}
-
-beforeEach(() => {
-  installDialogSupport();
-  const boot = bootstrapJson();
-  boot.viewer = { ...viewerJson(), id: 'u-owner' };
-  sessionStore.getState().setSignedIn(BootstrapSchema.parse(boot));
-  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-});
-
-afterEach(() => {
-  cleanup();
-  client.clear();
-  vi.unstubAllGlobals();
-});
+const Providers = withSignedInOwner();
 
 /** A venue whose first dish fails with a 504, put on the menu or not as `carriedOut` says. */
 function venueFailingOnce(carriedOut: boolean) {
