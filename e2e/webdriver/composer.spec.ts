@@ -101,7 +101,7 @@ describe('composer', () => {
          .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`,
       pasted,
     );
-    await first.page.waitForValue('the counter', COUNTER_TEXT, '5000/4096');
+    await first.page.waitForValue('the counter', COUNTER_TEXT, 'Xabar juda uzun: 5000/4096');
     // The draft reaches the account's composer file (no alert on the way), then the program dies.
     await waitUntil(
       'the draft in composer.json',
@@ -118,11 +118,19 @@ describe('composer', () => {
     await again.page.clickButton('Chat', RAIL);
     await again.page.clickWithText('button.conversation-row .conversation-row-title', 'Oila');
     await again.page.waitForValue('the pasted draft after the restart', EDITOR_TEXT, pasted);
-    await again.page.waitForValue('the counter after the restart', COUNTER_TEXT, '5000/4096');
+    await again.page.waitForValue(
+      'the counter after the restart',
+      COUNTER_TEXT,
+      'Xabar juda uzun: 5000/4096',
+    );
     // With the format toolbar closed the refused send still says why, and says it politely.
     await again.page.clickButton('Formatlashni yopish', COMPOSER);
-    await again.page.waitForValue('the reason, toolbar closed', COUNTER_TEXT, '5000/4096');
-    await again.page.waitForValue('the polite reason', POLITE_TEXT, '5000/4096');
+    await again.page.waitForValue(
+      'the reason, toolbar closed',
+      COUNTER_TEXT,
+      'Xabar juda uzun: 5000/4096',
+    );
+    await again.page.waitForValue('the polite reason', POLITE_TEXT, 'Xabar juda uzun: 5000/4096');
     await again.page.clickButton('Xabarni formatlash', COMPOSER);
   });
 });
