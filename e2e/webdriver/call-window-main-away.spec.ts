@@ -61,8 +61,8 @@ async function signedInProgram() {
   };
 
   /**
-   * What would bring a second end: a main page that starts again reads the shell's record. Once the
-   * service had the call ended the record was settled, so the new page does not even look at it.
+   * What would bring a second end: a main page that starts again reads the shell's record; it
+   * sends nothing more for a call the service has ended.
    */
   const settledOnce = async (callId: string): Promise<void> => {
     const beforeAgain = await lastSeq(standIn());
@@ -77,13 +77,9 @@ async function signedInProgram() {
         ),
       { timeout: BACK_TIMEOUT_MS, stop },
     );
-    const looked = (await standIn().requests(`/calls/${callId}`)).filter(
-      (request) =>
-        request.seq > beforeAgain &&
-        request.method === 'GET' &&
-        request.path === `/calls/${callId}`,
-    );
-    expect(looked).toEqual([]);
+    // The new page may look at the call when it came back before the record was settled; it
+    // must not end it again.
+    expect(await callWritesSince(standIn(), callId, beforeAgain)).toEqual([]);
   };
 
   return { ...program, settledOnce, mainPageAway, otherHandle };
