@@ -15,6 +15,7 @@ import {
   lastSeq as lastSeqOf,
   postedSince as postedSinceIn,
   signedInCallProgram,
+  waitForHangUp,
 } from './call-window-program';
 
 const standIn = useStandIn();
@@ -108,11 +109,7 @@ describe('a call window whose page process ends', () => {
     // Past it: the window only says its page did not come back, and nobody is in the call.
     const beforeLoss = await lastSeq();
     await killCallPage(true);
-    await waitUntil(
-      'the call hung up by the main window',
-      async () => (await postedSince(`/calls/${callId}/hangup`, beforeLoss)).length > 0,
-      { timeout: BACK_TIMEOUT_MS, stop },
-    );
+    await waitForHangUp(standIn(), callId, beforeLoss, stop);
     // Once, and nothing else ended or answered it.
     const ends = (await standIn().requests(`/calls/${callId}`)).filter(
       (request) =>

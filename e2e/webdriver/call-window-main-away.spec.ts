@@ -15,6 +15,7 @@ import {
   lastSeq,
   postedSince,
   signedInCallProgram,
+  waitForHangUp,
 } from './call-window-program';
 
 const standIn = useStandIn();
@@ -123,11 +124,7 @@ describe('a call window and a main page that come and go', () => {
     for (let round = 0; round < PAGE_RESTARTS; round += 1) await program.killCallPage();
     const beforeLoss = await lastSeq(standIn());
     await program.killCallPage(true);
-    await waitUntil(
-      'the call hung up by the main window',
-      async () => (await postedSince(standIn(), `/calls/${callId}/hangup`, beforeLoss)).length > 0,
-      { timeout: BACK_TIMEOUT_MS, stop },
-    );
+    await waitForHangUp(standIn(), callId, beforeLoss, stop);
     await program.settledOnce(callId);
     expect(await callWritesSince(standIn(), callId, beforeAway)).toEqual([
       `/calls/${callId}/accept`,
@@ -146,11 +143,7 @@ describe('a call window and a main page that come and go', () => {
     await program.mainPageAway(async (calls) => {
       await program.killCallPage(true, calls);
     });
-    await waitUntil(
-      'the call hung up by the main window',
-      async () => (await postedSince(standIn(), `/calls/${callId}/hangup`, beforeEnd)).length > 0,
-      { timeout: BACK_TIMEOUT_MS, stop },
-    );
+    await waitForHangUp(standIn(), callId, beforeEnd, stop);
     await program.settledOnce(callId);
     expect(await callWritesSince(standIn(), callId, beforeEnd)).toEqual([
       `/calls/${callId}/hangup`,

@@ -10,7 +10,7 @@ import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import type { RunningTavlo } from './program';
 import { invokeShell, roomControl } from './call-support';
-import { webProcesses } from './web-processes';
+import { pastLaunch, webProcesses } from './web-processes';
 
 export const PERSON_CALL_WINDOW = 'person-call';
 /** The call window's title is "Tavlo · Qo'ng'iroq"; the main window's is "Tavlo". */
@@ -76,6 +76,30 @@ export async function callStatus(standIn: StandInControl, callId: string): Promi
   });
   const answer = (await response.json()) as { data?: { call?: { status?: string } } };
   return answer.data?.call?.status ?? `unknown (${String(response.status)})`;
+}
+
+/**
+ * Waits for the call's hang-up logged after `seq`; a failure says what became of the call (its
+ * status, what was sent on it since, heartbeats included).
+ */
+export async function waitForHangUp(
+  standIn: StandInControl,
+  callId: string,
+  seq: number,
+  stop: () => string | null,
+): Promise<void> {
+  let trail = '';
+  await waitUntil(
+    'the call hung up by the main window',
+    async () => {
+      const writes = (await standIn.requests(`/calls/${callId}`))
+        .filter((request) => request.method === 'POST' && request.seq > seq)
+        .map((request) => request.path.slice(`/calls/${callId}/`.length));
+      trail = `${await callStatus(standIn, callId)} after ${JSON.stringify(writes)}`;
+      return writes.includes('hangup');
+    },
+    { timeout: BACK_TIMEOUT_MS, stop, seen: () => trail },
+  );
 }
 
 /** The X windows of `pid` whose title names a call window. */
@@ -145,7 +169,7 @@ export async function signedInCallProgram(
 
   /**
    * Kills the call window's page process (`killed`, when taken earlier); unless `lost`, waits for
-   * a new one in its place.
+   * a new one in its place, past its launch.
    */
   const killCallPage = async (lost = false, killed = callWindowProcesses()): Promise<void> => {
     expect(killed.length).toBeGreaterThan(0);
@@ -156,7 +180,10 @@ export async function signedInCallProgram(
       'a new page process for the call window',
       () => {
         seen = callWindowProcesses();
-        return Promise.resolve(seen.length > 0 && !seen.some((pid) => killed.includes(pid)));
+        // Past its launch, so that the next kill may take it.
+        return Promise.resolve(
+          seen.length > 0 && !seen.some((pid) => killed.includes(pid)) && seen.every(pastLaunch),
+        );
       },
       { timeout: BACK_TIMEOUT_MS, stop, seen: () => JSON.stringify({ killed, seen }) },
     );
