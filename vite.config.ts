@@ -160,6 +160,10 @@ export default defineConfig(({ mode }) => ({
     include: ['web/**/*.test.{ts,tsx}', 'tools/**/*.test.js'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['web/test-setup.ts'],
+    // Each file still in a fresh context of its own (its modules, globals and DOM), but in a
+    // worker kept for many files, which loads the DOM library once: a new process per file
+    // loading it again was about half of the suite's CPU time.
+    pool: 'vmForks',
     // Generous for a loaded two-core machine, where the web checks run beside the native builds.
     testTimeout: 20_000,
     // The run's share of the cores: `make test` names it (TAVLO_TEST_WORKERS), as other stages
