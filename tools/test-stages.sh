@@ -363,14 +363,27 @@ stage_counts() {
   echo "$passed $failed"
 }
 
-# The one-minute load average every 10 s, "SECOND LOAD" a line, into load-average.txt.
+# Every 10 s, "SECOND LOAD BUSY" a line into load-average.txt: the one-minute load average, and
+# the cores the whole machine kept busy since the last sample (from /proc/stat, so it counts the
+# processes no stage waited for too, a browser's helpers or a session's daemons).
 sampler=''
 start_sampler() {
   (
+    ticks=$(getconf CLK_TCK)
+    read -r _ user nice system _ _ irq softirq steal _ </proc/stat
+    busy_before=$((user + nice + system + irq + softirq + steal))
+    at_before=$(date +%s%N)
     while :; do
-      read -r load _ </proc/loadavg
-      echo "$(now) $load"
       sleep 10
+      read -r load _ </proc/loadavg
+      read -r _ user nice system _ _ irq softirq steal _ </proc/stat
+      busy=$((user + nice + system + irq + softirq + steal))
+      at=$(date +%s%N)
+      # Hundredths of a core: busy ticks over the ticks of the time gone by.
+      cores_busy=$(((busy - busy_before) * 100 * 1000000000 / (ticks * (at - at_before))))
+      printf '%s %s %d.%02d\n' "$(now)" "$load" $((cores_busy / 100)) $((cores_busy % 100))
+      busy_before=$busy
+      at_before=$at
     done
   ) >"$logs/load-average.txt" 2>/dev/null </dev/null &
   sampler=$!
@@ -383,15 +396,20 @@ stop_sampler() {
   fi
 }
 
-# "MAXIMUM MEDIAN SAMPLES" of the sampled load average.
-load_summary() {
-  sort -g -k2,2 "$logs/load-average.txt" | awk '
-    { load[NR] = $2 }
+# "MAXIMUM MEDIAN SAMPLES" of column COLUMN of the samples (2: the load average, 3: busy cores).
+sample_summary() {
+  sort -g -k"$1,$1" "$logs/load-average.txt" | awk -v column="$1" '
+    { value[NR] = $column }
     END {
       if (NR == 0) { print "- - 0"; exit }
-      median = NR % 2 ? load[(NR + 1) / 2] : (load[NR / 2] + load[NR / 2 + 1]) / 2
-      printf "%.2f %.2f %d\n", load[NR], median, NR
+      median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
+      printf "%.2f %.2f %d\n", value[NR], median, NR
     }'
+}
+
+# The machine's CPU seconds over the samples (busy cores times their 10 s).
+machine_cpu() {
+  awk '{ total += $3 * 10 } END { printf "%d\n", total }' "$logs/load-average.txt"
 }
 
 print_table() {
@@ -433,9 +451,12 @@ print_table() {
     "cores; logs in $logs/)"
   if ! $plan; then
     local maximum median samples
-    read -r maximum median samples < <(load_summary)
+    read -r maximum median samples < <(sample_summary 2)
     echo "load average (1 min, $samples samples 10 s apart, $logs/load-average.txt):" \
       "maximum $maximum, median $median, on $cores cores (1.5 x cores: $((cores * 3 / 2)))"
+    read -r maximum median samples < <(sample_summary 3)
+    echo "busy cores of the whole machine over the same samples: maximum $maximum, median" \
+      "$median; $(machine_cpu) CPU seconds in all"
   fi
 }
 
