@@ -1,6 +1,6 @@
 // Test support: a one-to-one call session over fake ports that record what the session asked of
 // them, for the session's tests by phase.
-import { expect, vi } from 'vitest';
+import { afterEach, beforeEach, expect, vi } from 'vitest';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { Call, CallKind, CallWithMedia, UserSummary } from '../../service/types';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from '../media/call-media-snapshot';
@@ -225,4 +225,15 @@ export async function answeredAndConnected(h: Harness): Promise<PersonCallSessio
 export function disposeSessions(): void {
   for (const made of sessions) made.dispose();
   sessions = [];
+}
+
+/** The timers every session test runs on, and the sessions it made ended after each case. */
+export function useSessionTimers(): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    disposeSessions();
+    vi.useRealTimers();
+  });
 }
