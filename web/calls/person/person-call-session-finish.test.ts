@@ -7,11 +7,11 @@ import {
   call,
   harness,
   session,
-  useSessionTimers,
+  withSessionTimers,
   type Harness,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 describe('the call history after a call', () => {
   it.each<[string, (s: PersonCallSession, h: Harness) => void]>([

@@ -17,11 +17,11 @@ import {
   harness,
   PEER,
   session,
-  useSessionTimers,
+  withSessionTimers,
   type Harness,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 describe('PersonCallSession, incoming', () => {
   it('takes "call.incoming" only while idle, acknowledges it and rings', () => {

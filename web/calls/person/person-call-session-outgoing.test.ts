@@ -12,11 +12,11 @@ import {
   PEER,
   REQUEST,
   session,
-  useSessionTimers,
+  withSessionTimers,
   withMedia,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 describe('PersonCallSession, outgoing', () => {
   it('goes preparing, outgoing with the ringback, then connecting and active', async () => {

@@ -14,12 +14,12 @@ import {
   harness,
   REQUEST,
   session,
-  useSessionTimers,
+  withSessionTimers,
   withMedia,
   type Harness,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 const PLACED = call({ id: 'key-1', viewer: { role: 'CALLER', actions: ['CANCEL'] } });
 

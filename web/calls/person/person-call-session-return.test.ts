@@ -12,12 +12,12 @@ import {
   harness,
   REQUEST,
   session,
-  useSessionTimers,
+  withSessionTimers,
   withMedia,
   type Harness,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 async function settle(): Promise<void> {
   await vi.advanceTimersByTimeAsync(0);

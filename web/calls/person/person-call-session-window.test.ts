@@ -8,10 +8,10 @@ import {
   harness,
   REQUEST,
   session,
-  useSessionTimers,
+  withSessionTimers,
 } from './person-call-session.test-support';
 
-useSessionTimers();
+withSessionTimers();
 
 describe('PersonCallSession keeps the screen awake', () => {
   it.each<[string, (s: PersonCallSession) => Promise<void> | void, boolean]>([

@@ -227,10 +227,13 @@ export function disposeSessions(): void {
   sessions = [];
 }
 
+/** Where every session case's clock starts: a fixed instant, so a case means the same at any hour. */
+export const SESSION_START = '2026-12-17T09:05:00Z';
+
 /** The timers every session test runs on, and the sessions it made ended after each case. */
-export function useSessionTimers(): void {
+export function withSessionTimers(): void {
   beforeEach(() => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ now: new Date(SESSION_START) });
   });
   afterEach(() => {
     disposeSessions();
