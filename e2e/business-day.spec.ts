@@ -277,10 +277,13 @@ describe('queue', () => {
     }
     await page.getByText('N7 navbat chaqirildi').waitFor();
     await bar.getByText('N7').waitFor();
+    // The failed press has run its course once the button works again: one call went out.
+    await expect.poll(() => callNext.isEnabled(), { timeout: 30_000 }).toBe(true);
     expect(await requests(next, 'POST')).toHaveLength(1);
     await callNext.click();
     await page.getByText('N8 navbat chaqirildi').waitFor();
     await bar.getByText('N8').waitFor();
+    expect(await requests(next, 'POST')).toHaveLength(2);
   });
 
   it('closes and opens the queue without a refetch, and gives a ticket only while open @clock', async () => {

@@ -2,6 +2,7 @@
 // order composed on the map (harness: e2e/support/consoles-page.ts).
 import { describe, expect, it } from 'vitest';
 import { blockingViolations } from './support/axe';
+import { expectExactlyOne, watchRequests } from './support/exactly-one';
 import {
   control,
   enter,
@@ -189,11 +190,15 @@ describe('delivery console', () => {
     );
     expect(again?.clientNonce).toBe(first?.clientNonce);
     expect(again?.recipientName).toBe('Sardor Rashidov');
-    // What landed is in the list, once.
+    // What landed is in the list, once: counted only once the refreshed list has come, since the
+    // list before the refresh may already show the first card.
+    const sent = watchRequests(page);
     await page.getByRole('button', { name: "Ma'lumotlarni yangilash" }).click();
     const made = page.locator('.delivery-order-card', { hasText: /DL-51\d+/ });
-    await made.first().waitFor(WAIT);
-    expect(await made.count()).toBe(1);
+    await expectExactlyOne(
+      () => made.all(),
+      () => sent.settled('/operations/delivery/orders'),
+    );
   });
 
   it('holds the order while the drop-off is still looked up after the pickup answered', async () => {

@@ -190,6 +190,27 @@ describe('dispatcher order composer', () => {
     await page.getByText('14 ta tarix').waitFor(WAIT);
   }
 
+  /**
+   * A taxi trip from Dilnoza's home that the service stores while its answer is lost (a dropped
+   * connection would be sent again by the browser itself, so the loss is an error answer after
+   * the commit); gives the records with that one trip.
+   */
+  async function dilnozaTripWithItsAnswerLost(): Promise<Records> {
+    await open('taxi');
+    await chooseDilnoza();
+    await page
+      .locator('.dispatcher-location-suggestions li')
+      .first()
+      .getByRole('button', { name: 'A' })
+      .click();
+    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
+    await page.getByText('Ichki xatolik').waitFor(WAIT);
+    const stored = await control<Records>('GET', '/dispatch/records');
+    expect(stored.trips).toHaveLength(1);
+    return stored;
+  }
+
   it('creates one taxi trip without B although the first answer is lost @clock', async () => {
     await open('taxi');
     await chooseDilnoza();
@@ -243,20 +264,7 @@ describe('dispatcher order composer', () => {
   });
 
   it("gives another caller's order its own nonce after a timed-out attempt for Dilnoza", async () => {
-    await open('taxi');
-    await chooseDilnoza();
-    await page
-      .locator('.dispatcher-location-suggestions li')
-      .first()
-      .getByRole('button', { name: 'A' })
-      .click();
-    // The service stores Dilnoza's trip and its answer is lost (a dropped connection would be
-    // sent again by the browser itself, so the loss is an error answer after the commit).
-    await control('POST', '/dispatch/lose-answers', { mode: '500' });
-    await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
-    await page.getByText('Ichki xatolik').waitFor(WAIT);
-    const stored = await control<Records>('GET', '/dispatch/records');
-    expect(stored.trips).toHaveLength(1);
+    await dilnozaTripWithItsAnswerLost();
 
     // Closed, opened again with the draft's pickup, and created for Sardor instead.
     await page.getByRole('button', { name: 'Yopish' }).click();
@@ -278,19 +286,8 @@ describe('dispatcher order composer', () => {
   });
 
   it('places a taxi trip corrected after a lost answer once, keeping the correction with a note', async () => {
-    await open('taxi');
-    await chooseDilnoza();
-    await page
-      .locator('.dispatcher-location-suggestions li')
-      .first()
-      .getByRole('button', { name: 'A' })
-      .click();
-    await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    const stored = await dilnozaTripWithItsAnswerLost();
     const create = page.getByRole('button', { name: 'Buyurtma yaratish' });
-    await create.click();
-    await page.getByText('Ichki xatolik').waitFor(WAIT);
-    const stored = await control<Records>('GET', '/dispatch/records');
-    expect(stored.trips).toHaveLength(1);
 
     // Two more passengers, told after the first answer was lost.
     const passengers = page.getByLabel("Yo'lovchilar");

@@ -1589,6 +1589,20 @@ function creationRows(
   };
 }
 
+/**
+ * A case's own business, where `records` are made and the manage view lists them: services and
+ * the team differ only in the records' path and shape.
+ */
+function managedRoutes(records: 'services' | 'staff') {
+  const businessId = `b-${String(++creationBusinesses)}`;
+  return {
+    businessId,
+    creates: (request: SentRequest) =>
+      request.path === `/businesses/${businessId}/${records}` && request.method === 'POST',
+    lists: (request: SentRequest) => request.path === `/businesses/${businessId}/manage`,
+  };
+}
+
 const SERVICE_NAME = 'Soqol olish';
 const SERVICE_SHOWN = `"${SERVICE_NAME}" qo'shildi`;
 
@@ -1610,11 +1624,9 @@ function serviceJson(id: string) {
 function serviceCreation(skewMs: number) {
   return creationRun(skewMs, () => {
     const input = { name: SERVICE_NAME, description: '', durationMin: 30, priceTiyin: 5_000_000 };
-    const businessId = `b-${String(++creationBusinesses)}`;
+    const { businessId, ...routes } = managedRoutes('services');
     return {
-      creates: (request) =>
-        request.path === `/businesses/${businessId}/services` && request.method === 'POST',
-      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      ...routes,
       made: (n) => serviceJson(`s${String(n)}`),
       // The same service, made before and deleted since, is a different record.
       older: [serviceJson('s-old')],
@@ -1649,11 +1661,9 @@ function staffJson(id: string) {
 function staffCreation(skewMs: number) {
   return creationRun(skewMs, () => {
     const input = { displayName: STAFF_NAME, title: 'Barber', isBookable: true, serviceIds: [] };
-    const businessId = `b-${String(++creationBusinesses)}`;
+    const { businessId, ...routes } = managedRoutes('staff');
     return {
-      creates: (request) =>
-        request.path === `/businesses/${businessId}/staff` && request.method === 'POST',
-      lists: (request) => request.path === `/businesses/${businessId}/manage`,
+      ...routes,
       made: (n) => staffJson(`st${String(n)}`),
       // Another person of the same name, on the team before.
       older: [staffJson('st-old')],
@@ -1843,7 +1853,12 @@ const CREATIONS = [
   ...withClocks('group, "Guruh yaratish"', groupCreation, OPENED),
   ...withClocks('business, "Biznesni yaratish"', businessCreation, BUSINESS_SHOWN),
   ...withClocks('business service, "Yangi xizmat"', serviceCreation, SERVICE_SHOWN),
-  ...withClocks('staff member, "Yangi jamoa a\'zosi"', staffCreation, STAFF_SHOWN, STAFF_FOUND),
+  ...withClocks(
+    'staff member, "Yangi jamoa a\'zosi", the owner asked before a second of that name',
+    staffCreation,
+    STAFF_SHOWN,
+    STAFF_FOUND,
+  ),
   ...withClocks('dish, "Yangi taom"', dishCreation, DISH_SHOWN),
   ...withClocks('dispatcher place, "Saqlash"', placeCreation, PLACE_SHOWN),
   ...withClocks('booking, "Qabulni yaratish"', bookingCreation(false), BOOKED_SHOWN),

@@ -7,6 +7,7 @@ import {
   lookAmongUnseen,
   lookBeforeSending,
   markBefore,
+  pageClock,
   refusedByService,
   type LookupOutcome,
   type LookupReader,
@@ -97,7 +98,7 @@ export class CreationAttempts<T> {
       return made;
     } catch (failure) {
       if (refusedByService(failure)) this.unknown.delete(id);
-      else this.unknown.set(id, { mark, failedAt: Date.now() });
+      else this.unknown.set(id, { mark, failedAt: pageClock() });
       throw failure;
     }
   }

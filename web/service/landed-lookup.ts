@@ -109,11 +109,20 @@ export async function findLanded<T>(lookup: LandedLookup<T>): Promise<LookupOutc
   return { kind: 'unsure' };
 }
 
+/**
+ * This page's steady clock (ms since the page began): for a span whose two ends are both read in
+ * this page's life, which a wall clock set back or forward would make wrong. Never stored across
+ * a reload nor compared with the service's times.
+ */
+export function pageClock(): number {
+  return performance.now();
+}
+
 /** An attempt whose outcome is not known. */
 export interface UnknownAttempt {
   /** The list's newest item before the first attempt. */
   readonly mark: ServiceMark | null;
-  /** When its failure was seen (epoch ms, only to tell how long ago). */
+  /** When its failure was seen, by `pageClock` (only to tell how long ago). */
   readonly failedAt: number;
 }
 
@@ -125,7 +134,7 @@ export interface UnknownAttempt {
 export async function lookBeforeSending<T>(
   attempt: UnknownAttempt,
   lookup: Omit<LandedLookup<T>, 'mark'>,
-  now: () => number = Date.now,
+  now: () => number = pageClock,
 ): Promise<LookupOutcome<T>> {
   return settled(await findLanded({ ...lookup, mark: attempt.mark }), attempt.failedAt, now);
 }
@@ -138,7 +147,7 @@ function settled<T>(
 ): LookupOutcome<T> {
   if (outcome.kind !== 'absent') return outcome;
   const since = now() - failedAt;
-  // A negative span is a clock set back: nothing tells how long it was.
+  // A negative span (a clock that went back) tells nothing of how long it was.
   return since >= LATE_WRITE_SETTLE_MS ? outcome : { kind: 'unsure' };
 }
 
@@ -159,6 +168,7 @@ export async function idsBefore<T>(list: SeenList<T>): Promise<ReadonlySet<strin
 /** An attempt on a list marked by the ids seen before it, whose outcome is not known. */
 export interface UnknownAttemptAmongSeen {
   readonly seen: ReadonlySet<string>;
+  /** By `pageClock`. */
   readonly failedAt: number;
 }
 
@@ -166,7 +176,7 @@ export interface UnknownAttemptAmongSeen {
 export async function lookAmongUnseen<T>(
   attempt: UnknownAttemptAmongSeen,
   lookup: SeenList<T> & { readonly matches: (item: T) => boolean },
-  now: () => number = Date.now,
+  now: () => number = pageClock,
 ): Promise<LookupOutcome<T>> {
   const items = await lookup.readAll();
   const item = items.find((one) => !attempt.seen.has(lookup.idOf(one)) && lookup.matches(one));

@@ -103,6 +103,7 @@ export {
   lookBeforeSending,
   markBefore,
   newestMark,
+  pageClock,
   type LandedLookup,
   type LookupOutcome,
   type LookupPage,

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +34,25 @@ struct FakeApp {
     config.page = "index.html";
     auto created = app->create_window(config);
     return created ? platform->fake(label) : nullptr;
+  }
+  // The platform tells the application of an event on window `label`.
+  void window_event(std::string_view label, framework::WindowEventKind kind) const {
+    platform->setup.on_window_event(*window(label), {kind, {}});
+  }
+  // Calls plugin P's command as the page of window `caller` would, past the grants: "unknown" for
+  // a command P does not handle, "unanswered" for one not answered before the call returns.
+  template <typename P>
+  framework::Reply invoke(std::string_view caller, std::string_view command,
+                          framework::Json args) const {
+    std::optional<framework::Reply> reply;
+    const framework::Invocation invocation{
+        std::string(command),
+        std::move(args),
+        std::string(caller),
+        framework::Responder([&](framework::Reply r) { reply = std::move(r); }),
+        {}};
+    if (!app->plugin<P>()->handle(*app, invocation)) return Failure{"unknown"};
+    return reply.value_or(framework::Reply(Failure{"unanswered"}));
   }
 };
 

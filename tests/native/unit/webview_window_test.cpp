@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,15 +54,7 @@ class WebviewWindowTest : public ::testing::Test {
 
   template <typename P>
   framework::Reply call(std::string_view caller, std::string_view command, Json args) {
-    std::optional<framework::Reply> reply;
-    const framework::Invocation invocation{
-        std::string(command),
-        std::move(args),
-        std::string(caller),
-        framework::Responder([&](framework::Reply r) { reply = std::move(r); }),
-        {}};
-    if (!fake_.app->plugin<P>()->handle(*fake_.app, invocation)) return Failure{"unknown"};
-    return reply.value_or(framework::Reply(Failure{"unanswered"}));
+    return fake_.invoke<P>(caller, command, std::move(args));
   }
 
   framework::Reply create(std::string_view caller, const Json& options) {
@@ -75,10 +66,7 @@ class WebviewWindowTest : public ::testing::Test {
     ASSERT_TRUE(call<framework::EventListenersPlugin>(label, "listen", {{"event", event}}).ok());
   }
 
-  void destroyed(std::string_view label) {
-    auto* window = fake_.window(label);
-    fake_.platform->setup.on_window_event(*window, {WindowEventKind::Destroyed, {}});
-  }
+  void destroyed(std::string_view label) { fake_.window_event(label, WindowEventKind::Destroyed); }
 
   FakeApp fake_;
   int stops_ = 0;
@@ -199,8 +187,7 @@ TEST_F(WebviewWindowTest, ALostPageIsAnnouncedToTheListeningPagesAndStopsTheRing
   listen("group-call", framework::kWindowDestroyedEvent);
   fake_.window("main")->scripts.clear();
   fake_.window("group-call")->scripts.clear();
-  auto* window = fake_.window("person-call");
-  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageLost, {}});
+  fake_.window_event("person-call", WindowEventKind::PageLost);
   EXPECT_THAT(fake_.window("main")->scripts,
               ElementsAre(framework::page_event_script(framework::kWindowPageLostEvent,
                                                        {{"label", "person-call"}})));
@@ -270,7 +257,7 @@ TEST_F(WebviewWindowTest, ACloseWhileTheWindowsPageIsGoneClosesTheWindow) {
   listen("main", framework::kWindowDestroyedEvent);
   auto* window = fake_.window("person-call");
   // Its engine process ended; a new page is on its way.
-  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageGone, {}});
+  fake_.window_event("person-call", WindowEventKind::PageGone);
   const auto* plugin = fake_.app->plugin<framework::EventListenersPlugin>();
   EXPECT_FALSE(plugin->listens("person-call", framework::kWindowCloseRequestedEvent));
   EXPECT_FALSE(plugin->listens("person-call", framework::kQuitRequestedEvent));
@@ -292,7 +279,7 @@ TEST_F(WebviewWindowTest, APageThatCameBackHoldsTheCloseAgain) {
   fake_.open("person-call");
   listen("person-call", framework::kWindowCloseRequestedEvent);
   auto* window = fake_.window("person-call");
-  fake_.platform->setup.on_window_event(*window, {WindowEventKind::PageGone, {}});
+  fake_.window_event("person-call", WindowEventKind::PageGone);
   // The new page starts from nothing and listens anew.
   ASSERT_TRUE(
       call<framework::EventListenersPlugin>("person-call", "unlisten", {{"all", true}}).ok());

@@ -46,17 +46,9 @@ class WindowCommandsTest : public ::testing::Test {
   // Calls the command as the window `caller` would, past the grants.
   framework::Reply call(std::string_view caller, std::string_view command,
                         Json args = Json::object()) {
-    std::optional<framework::Reply> reply;
-    auto* plugin = fake_.app->plugin<framework::WindowCommandsPlugin>();
-    const framework::Invocation invocation{
-        std::string(command),
-        std::move(args),
-        std::string(caller),
-        framework::Responder([&](framework::Reply r) { reply = std::move(r); }),
-        {}};
-    if (!plugin->handle(*fake_.app, invocation)) return Failure{"unknown"};
-    EXPECT_TRUE(reply.has_value()) << command << " was never answered";
-    return reply.value_or(framework::Reply(Failure{"unanswered"}));
+    auto reply = fake_.invoke<framework::WindowCommandsPlugin>(caller, command, std::move(args));
+    EXPECT_TRUE(reply.ok() || reply.error() != "unanswered") << command << " was never answered";
+    return reply;
   }
 
   FakeApp fake_;

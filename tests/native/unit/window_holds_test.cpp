@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,15 +43,7 @@ class WindowHoldsTest : public ::testing::Test {
 
   template <typename P>
   framework::Reply call(std::string_view caller, std::string_view command, Json args) {
-    std::optional<framework::Reply> reply;
-    const framework::Invocation invocation{
-        std::string(command),
-        std::move(args),
-        std::string(caller),
-        framework::Responder([&](framework::Reply r) { reply = std::move(r); }),
-        {}};
-    if (!fake_.app->plugin<P>()->handle(*fake_.app, invocation)) return Failure{"unknown"};
-    return reply.value_or(framework::Reply(Failure{"unanswered"}));
+    return fake_.invoke<P>(caller, command, std::move(args));
   }
 
   framework::Reply holds(std::string_view caller, std::string_view command, Json args = {}) {
@@ -67,7 +58,7 @@ class WindowHoldsTest : public ::testing::Test {
   }
 
   void window_event(std::string_view label, WindowEventKind kind) {
-    fake_.platform->setup.on_window_event(*fake_.window(label), {kind, {}});
+    fake_.window_event(label, kind);
   }
 
   static Json entry(std::string_view label, const Json& value, std::string_view state) {

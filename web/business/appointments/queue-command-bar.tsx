@@ -4,7 +4,7 @@ import { Loader2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { toast } from 'sonner';
 import { callNextInQueue, getBusinessQueue, setBusinessQueueOpen } from '../../service/endpoints';
-import { LATE_WRITE_SETTLE_MS, outcomeUnknown } from '../../service/write-outcome';
+import { LATE_WRITE_SETTLE_MS, outcomeUnknown, pageClock } from '../../service/write-outcome';
 import type { QueueState } from '../../service/types';
 import { Button } from '../../kit';
 import { dayKeys, invalidateBusinessDay } from './appointment-model';
@@ -29,7 +29,10 @@ export const QUEUE_TEXTS = {
 // How soon a look at the queue that failed is made again.
 const LOOK_AGAIN_MS = 5_000;
 
-/** A call whose outcome is not known: who was served when it was pressed, and when it failed. */
+/**
+ * A call whose outcome is not known: who was served when it was pressed, and when it failed (by
+ * this page's steady clock).
+ */
 interface UnsettledCall {
   readonly date: string;
   readonly before: number | null;
@@ -69,7 +72,7 @@ function useUnsettledCall(businessId: string) {
           void invalidateBusinessDay(client, businessId);
           return;
         }
-        const since = Date.now() - unsettled.failedAt;
+        const since = pageClock() - unsettled.failedAt;
         if (since >= LATE_WRITE_SETTLE_MS) setUnsettled(null);
         else lookAgainIn(LATE_WRITE_SETTLE_MS - since);
       },
@@ -86,7 +89,7 @@ function useUnsettledCall(businessId: string) {
   return {
     settling: unsettled !== null,
     failed: (failure: unknown, date: string, before: number | null) => {
-      if (outcomeUnknown(failure)) setUnsettled({ date, before, failedAt: Date.now() });
+      if (outcomeUnknown(failure)) setUnsettled({ date, before, failedAt: pageClock() });
     },
   };
 }

@@ -1,24 +1,17 @@
 // @vitest-environment node
 // The one-to-one call session after it ends: the call history refreshed and a decline let finish.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { CLOSE_AFTER_END_IN_WINDOW_MS } from './person-call-schedule';
 import { PersonCallSession } from './person-call-session';
 import {
   call,
-  disposeSessions,
   harness,
   session,
+  withSessionTimers,
   type Harness,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 describe('the call history after a call', () => {
   it.each<[string, (s: PersonCallSession, h: Harness) => void]>([

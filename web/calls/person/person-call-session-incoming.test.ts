@@ -1,6 +1,6 @@
 // @vitest-environment node
 // The one-to-one call session taking a call: ringing, answering, and a second call during one.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Call } from '../../service/types';
 import {
   CLOSE_AFTER_END_IN_PAGE_MS,
@@ -14,21 +14,14 @@ import { PERSON_CALL_TEXTS, waitingCallNotice } from './person-call-state';
 import {
   answeredAndConnected,
   call,
-  disposeSessions,
   harness,
   PEER,
   session,
+  withSessionTimers,
   type Harness,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 describe('PersonCallSession, incoming', () => {
   it('takes "call.incoming" only while idle, acknowledges it and rings', () => {

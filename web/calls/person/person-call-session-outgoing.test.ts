@@ -1,6 +1,6 @@
 // @vitest-environment node
 // The one-to-one call session placing a call: from preparing to active, and its requests.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError, INVALID_RESPONSE, networkUnavailable } from '../../service/api-error';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import { TimeLimitExceeded } from '../../service/time-limit';
@@ -8,22 +8,15 @@ import type { Call, CallWithMedia } from '../../service/types';
 import { PERSON_CALL_TEXTS } from './person-call-state';
 import {
   call,
-  disposeSessions,
   harness,
   PEER,
   REQUEST,
   session,
+  withSessionTimers,
   withMedia,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 describe('PersonCallSession, outgoing', () => {
   it('goes preparing, outgoing with the ringback, then connecting and active', async () => {
@@ -209,15 +202,21 @@ describe('PersonCallSession, outgoing', () => {
     },
   );
 
+  /** A call window on the error screen of a start that ended with `failure`, nothing sent yet. */
+  async function onErrorScreen(failure: unknown) {
+    const h = harness({ window: true, listed: [ringingFromViewer()] });
+    h.startCall.mockRejectedValueOnce(failure);
+    const s = session(h);
+    await s.startOutgoing(REQUEST);
+    expect(s.state.phase).toBe('error');
+    expect(h.actions).toEqual([]);
+    return { h, s };
+  }
+
   it.each(outcomes)(
     '"Yopish" after a start ended by %s cancels what it may have made, then closes',
     async (_, failure, sent) => {
-      const h = harness({ window: true, listed: [ringingFromViewer()] });
-      h.startCall.mockRejectedValueOnce(failure);
-      const s = session(h);
-      await s.startOutgoing(REQUEST);
-      expect(s.state.phase).toBe('error');
-      expect(h.actions).toEqual([]);
+      const { h, s } = await onErrorScreen(failure);
       s.close();
       expect(s.state.phase).toBe('idle');
       await vi.advanceTimersByTimeAsync(10_000);
@@ -230,11 +229,7 @@ describe('PersonCallSession, outgoing', () => {
   it.each(outcomes)(
     'the window closed on the error screen after a start ended by %s does what "Yopish" does',
     async (_, failure, sent) => {
-      const h = harness({ window: true, listed: [ringingFromViewer()] });
-      h.startCall.mockRejectedValueOnce(failure);
-      const s = session(h);
-      await s.startOutgoing(REQUEST);
-      expect(s.state.phase).toBe('error');
+      const { h, s } = await onErrorScreen(failure);
       // Held while a start may have made a call: the window goes once the look-up settled.
       const held = s.handleCloseRequest();
       await vi.advanceTimersByTimeAsync(10_000);

@@ -3,7 +3,7 @@
 // at the service (declined, hung up or cancelled, a lost start's call looked up and cancelled), an
 // end already on its way is waited for rather than sent again, and the page answers the quit
 // within the close-request wait.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { networkUnavailable } from '../../service/api-error';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { CallWithMedia } from '../../service/types';
@@ -11,22 +11,15 @@ import { SETTLE_LIMIT_MS } from '../shared/call-window';
 import type { PersonCallSession } from './person-call-session';
 import {
   call,
-  disposeSessions,
   harness,
   REQUEST,
   session,
+  withSessionTimers,
   withMedia,
   type Harness,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 const PLACED = call({ id: 'key-1', viewer: { role: 'CALLER', actions: ['CANCEL'] } });
 

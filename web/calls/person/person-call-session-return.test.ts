@@ -1,6 +1,6 @@
 // The call window's page comes back after its engine process ended: a new session over the same
 // page storage, started as the window's address starts it.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError, networkUnavailable } from '../../service/api-error';
 import { TimeLimitExceeded } from '../../service/time-limit';
 import type { Call } from '../../service/types';
@@ -9,22 +9,15 @@ import type { PersonCallSession } from './person-call-session';
 import { PERSON_CALL_TEXTS } from './person-call-state';
 import {
   call,
-  disposeSessions,
   harness,
   REQUEST,
   session,
+  withSessionTimers,
   withMedia,
   type Harness,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 async function settle(): Promise<void> {
   await vi.advanceTimersByTimeAsync(0);

@@ -1,24 +1,17 @@
 // The one-to-one call session on screen: the wake lock and the call window.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { CallKind } from '../../service/types';
 import { PersonCallSession } from './person-call-session';
 import {
   call,
-  disposeSessions,
   harness,
   REQUEST,
   session,
+  withSessionTimers,
 } from './person-call-session.test-support';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-
-afterEach(() => {
-  disposeSessions();
-  vi.useRealTimers();
-});
+withSessionTimers();
 
 describe('PersonCallSession keeps the screen awake', () => {
   it.each<[string, (s: PersonCallSession) => Promise<void> | void, boolean]>([

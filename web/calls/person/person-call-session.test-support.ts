@@ -1,6 +1,6 @@
 // Test support: a one-to-one call session over fake ports that record what the session asked of
 // them, for the session's tests by phase.
-import { expect, vi } from 'vitest';
+import { afterEach, beforeEach, expect, vi } from 'vitest';
 import type { CallActionWord } from '../../service/endpoints/calls';
 import type { Call, CallKind, CallWithMedia, UserSummary } from '../../service/types';
 import { INITIAL_CALL_MEDIA_SNAPSHOT, type CallMediaSnapshot } from '../media/call-media-snapshot';
@@ -225,4 +225,18 @@ export async function answeredAndConnected(h: Harness): Promise<PersonCallSessio
 export function disposeSessions(): void {
   for (const made of sessions) made.dispose();
   sessions = [];
+}
+
+/** Where every session case's clock starts: a fixed instant, so a case means the same at any hour. */
+export const SESSION_START = '2026-12-17T09:05:00Z';
+
+/** The timers every session test runs on, and the sessions it made ended after each case. */
+export function withSessionTimers(): void {
+  beforeEach(() => {
+    vi.useFakeTimers({ now: new Date(SESSION_START) });
+  });
+  afterEach(() => {
+    disposeSessions();
+    vi.useRealTimers();
+  });
 }

@@ -240,11 +240,11 @@ describe('the forward dialog', { timeout: 30_000 }, () => {
 // the target's messages back to the newest one seen before the forward, by the service's
 // sequences, before sending it again.
 describe('the same forward again after a failed one', { timeout: 30_000 }, () => {
-  const TEN_MINUTES_MS = 600_000;
   const SETTLED_MS = 31_000;
-  // The client's clock is pinned, to tell how long after the failure the look came.
+  // The client's clocks are pinned: the wall clock to a fixed instant, the page's steady clock
+  // (how long after the failure the look came) moved only by the case.
   beforeEach(() => {
-    vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-03-14T09:30:00Z') });
+    vi.useFakeTimers({ toFake: ['Date', 'performance'], now: new Date('2026-03-14T09:30:00Z') });
   });
   afterEach(() => {
     vi.useRealTimers();
@@ -258,7 +258,7 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
     forwardedFrom: { senderId: 'u1', senderName: 'Aziz', senderUsername: 'aziz' },
     seq: '90',
     // By the service's clock, ten minutes behind the client's: only sequences place it.
-    createdAt: new Date(Date.now() - TEN_MINUTES_MS).toISOString(),
+    createdAt: '2026-03-14T09:20:00Z',
     ...overrides,
   });
   // The same forward made earlier: the newest message before this one began.
@@ -321,7 +321,7 @@ describe('the same forward again after a failed one', { timeout: 30_000 }, () =>
     );
     fireEvent.click(await screen.findByRole('button', { name: 'Ish guruhi' }));
     await screen.findByRole('alert');
-    vi.setSystemTime(Date.now() + later);
+    vi.advanceTimersByTime(later);
     fireEvent.click(screen.getByRole('button', { name: 'Ish guruhi' }));
     if (failure === null) {
       await waitFor(() => {

@@ -14,6 +14,7 @@ import type { Message } from '../../service/types';
 import {
   lookBeforeSending,
   markBefore,
+  pageClock,
   refusedByService,
   type LookupReader,
   type ServiceMark,
@@ -95,7 +96,7 @@ export async function forwardOnce(source: Message, conversationId: string): Prom
     if (refusedByService(failure) || failure instanceof ShareNotDeliveredError) {
       unsettled.delete(key);
     } else {
-      unsettled.set(key, { mark, failedAt: Date.now() });
+      unsettled.set(key, { mark, failedAt: pageClock() });
     }
     throw failure;
   }

@@ -6,6 +6,7 @@ import { ApiError } from '../../service/api-error';
 import { createPostComment, listPostComments } from '../../service/endpoints';
 import { sessionStore } from '../../service/session-store';
 import type { Comment, Viewer } from '../../service/types';
+import { pageClock } from '../../service/write-outcome';
 import {
   COMMENT_LOOKUP_FAILED_TEXT,
   COMMENT_NOT_SETTLED_TEXT,
@@ -158,9 +159,9 @@ describe('useCommentDraft', () => {
   });
 });
 
-// Comments are dated from the start of the case, with margins far wider than a case takes: the
-// query cache runs on the real clock.
-let caseStart = 0;
+// The client's clocks are pinned: the wall clock to an instant the comments are dated from, the
+// page's steady clock (how long after a failure a look comes) moved only by the case.
+const PINNED_NOW = new Date('2026-03-14T09:30:00Z');
 const MINUTE = 60;
 
 function comment(body: string, secondsAfter: number, isAuthor = true): Comment {
@@ -173,8 +174,8 @@ function comment(body: string, secondsAfter: number, isAuthor = true): Comment {
     stats: { likes: 0, replies: 0 },
     viewer: { isLiked: false, isAuthor },
     replies: [],
-    createdAt: new Date(caseStart + secondsAfter * 1000).toISOString(),
-    updatedAt: new Date(caseStart + secondsAfter * 1000).toISOString(),
+    createdAt: new Date(PINNED_NOW.getTime() + secondsAfter * 1000).toISOString(),
+    updatedAt: new Date(PINNED_NOW.getTime() + secondsAfter * 1000).toISOString(),
   };
 }
 
@@ -184,12 +185,8 @@ const page = (items: Comment[], nextCursor: string | null = null) => ({
   hasMore: nextCursor !== null,
 });
 
-// The client's clock is pinned: "made since the send began" compares with it.
-const PINNED_NOW = new Date('2026-03-14T09:30:00Z');
-
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'], now: PINNED_NOW });
-  caseStart = Date.now();
+  vi.useFakeTimers({ toFake: ['Date', 'performance'], now: PINNED_NOW });
 });
 
 afterEach(() => {
@@ -251,7 +248,7 @@ describe('sending a comment again after a failed send', () => {
         error: COMMENT_SEND_FAILED_TEXT,
       });
     });
-    vi.setSystemTime(Date.now() + later);
+    vi.advanceTimersByTime(later);
     await act(() => result.current.send());
     await waitFor(() => {
       expect(result.current.draft).toMatchObject({ ...after, pending: null });
@@ -312,7 +309,7 @@ describe('sending a comment again after a failed send', () => {
 describe('findLandedComment', () => {
   const attempt = (mark: Comment) => ({
     mark: { id: mark.id, at: mark.createdAt },
-    failedAt: Date.now() - 60_000,
+    failedAt: pageClock() - 60_000,
   });
 
   it('reads older pages until one reaches the mark', async () => {

@@ -7,7 +7,7 @@ import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-quer
 import { useCallback } from 'react';
 import { createPostComment } from '../../service/endpoints';
 import { randomUuid } from '../../service/installation';
-import { refusedByService, type UnknownAttempt } from '../../service/write-outcome';
+import { pageClock, refusedByService, type UnknownAttempt } from '../../service/write-outcome';
 import { sessionStore, useSessionStore } from '../../service/session-store';
 import { FEED_ALL_KEY, REELS_ALL_KEY } from '../feed-keys';
 import { findLandedComment, markBeforeComment } from './landed-comment';
@@ -157,7 +157,7 @@ export function useCommentDraft(postId: string): CommentDraftControls {
           ? earlier
             ? null
             : (started.unsettled ?? null)
-          : { body, mark, failedAt: Date.now() },
+          : { body, mark, failedAt: pageClock() },
       );
       return;
     }
