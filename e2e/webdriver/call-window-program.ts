@@ -4,7 +4,6 @@
 // ends with any page's process). Also the display's own close of a window (WM_DELETE_WINDOW, as
 // a window manager's close button sends it) and the program's end by SIGTERM.
 import { spawnSync } from 'node:child_process';
-import { expect } from 'vitest';
 import type { StandInControl } from '../stand-in/control';
 import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
@@ -168,22 +167,42 @@ export async function signedInCallProgram(
     webProcesses(app.pid).filter((pid) => !mainProcesses.includes(pid));
 
   /**
-   * Kills the call window's page process (`killed`, when taken earlier); unless `lost`, waits for
-   * a new one in its place, past its launch.
+   * Kills the processes `of` names once each is past its launch (read again until they all are:
+   * a reloading page may start a further process), and gives the ones killed.
    */
-  const killCallPage = async (lost = false, killed = callWindowProcesses()): Promise<void> => {
-    expect(killed.length).toBeGreaterThan(0);
-    for (const pid of killed) process.kill(pid, 'SIGKILL');
+  const killOnceLaunched = async (of: () => number[]): Promise<number[]> => {
+    let seen: number[] = [];
+    await waitUntil(
+      'the page processes past their launch',
+      () => {
+        seen = of();
+        return Promise.resolve(seen.length > 0 && seen.every(pastLaunch));
+      },
+      { timeout: BACK_TIMEOUT_MS, stop, seen: () => JSON.stringify(seen) },
+    );
+    for (const pid of seen) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Gone already: a page's process the engine swapped out by itself.
+      }
+    }
+    return seen;
+  };
+
+  /**
+   * Kills the call window's page process (`taken`, when taken earlier); unless `lost`, waits for
+   * a new one in its place.
+   */
+  const killCallPage = async (lost = false, taken?: number[]): Promise<void> => {
+    const killed = await killOnceLaunched(() => taken ?? callWindowProcesses());
     if (lost) return;
     let seen: number[] = [];
     await waitUntil(
       'a new page process for the call window',
       () => {
         seen = callWindowProcesses();
-        // Past its launch, so that the next kill may take it.
-        return Promise.resolve(
-          seen.length > 0 && !seen.some((pid) => killed.includes(pid)) && seen.every(pastLaunch),
-        );
+        return Promise.resolve(seen.length > 0 && !seen.some((pid) => killed.includes(pid)));
       },
       { timeout: BACK_TIMEOUT_MS, stop, seen: () => JSON.stringify({ killed, seen }) },
     );
@@ -197,9 +216,8 @@ export async function signedInCallProgram(
   const killMainPage = async (
     meanwhile: (calls: number[]) => Promise<void> = () => Promise.resolve(),
   ): Promise<void> => {
-    const killed = mainProcesses;
     const calls = callWindowProcesses();
-    for (const pid of killed) process.kill(pid, 'SIGKILL');
+    const killed = await killOnceLaunched(() => mainProcesses);
     await meanwhile(calls);
     let seen: number[] = [];
     await waitUntil(
