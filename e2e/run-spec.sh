@@ -50,11 +50,11 @@ time_limit=(timeout --kill-after=30 "$file_limit")
 if [ -s "$scratch/stand-in-url" ]; then
   export TAVLO_STAND_IN_URL=$(cat "$scratch/stand-in-url")
   if grep -qE "from ['\"]vitest['\"]" "$spec"; then
-    "${time_limit[@]}" npx vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
+    "${time_limit[@]}" node_modules/.bin/vitest run --config e2e/vitest.e2e.config.ts "$spec" >"$log" 2>&1
     status=$?
     counts=$(vitest_counts "$log")
   else
-    "${time_limit[@]}" npx tsx "$spec" >"$log" 2>&1
+    "${time_limit[@]}" node_modules/.bin/tsx "$spec" >"$log" 2>&1
     status=$?
     counts="0 0"
   fi

@@ -68,7 +68,7 @@ run_spec() {
   fi
   # A file that hangs fails on its own instead of holding the whole run up.
   local command=(tools/run-isolated.sh timeout --kill-after=30 "${WEBDRIVER_FILE_TIMEOUT:-1200}"
-    env "${clock[@]}" npx vitest run --config e2e/webdriver/vitest.config.ts "$spec")
+    env "${clock[@]}" "$PWD/node_modules/.bin/vitest" run --config e2e/webdriver/vitest.config.ts "$spec")
   if [ "${#netns[@]}" -gt 0 ]; then
     "${netns[@]}" bash -c 'ip link set lo up && exec "$@"' netns "${command[@]}"
   else
