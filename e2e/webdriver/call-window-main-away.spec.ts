@@ -26,6 +26,8 @@ const CHAT_LIST = '/chat/conversations';
 // The main page's start is held this long at the service, so that what the test does meanwhile
 // happens while no main page runs.
 const MAIN_AWAY_MS = 6_000;
+// The call window answers this long after it is told, while the main page is away.
+const ANSWER_DELAY_MS = 3_000;
 // The call window's page comes back this many times within its budget; the next loss is final.
 const PAGE_RESTARTS = 3;
 
@@ -95,17 +97,21 @@ describe('a call window and a main page that come and go', () => {
     await page.waitForText('.person-call-status', "Kiruvchi audio qo'ng'iroq");
     const beforeAway = await lastSeq(standIn());
 
+    // The call window's own page answers a moment after it is told, once the main page died. It
+    // is told before: the driver's session may hang on a command while a page's process is down.
+    const told = Date.now();
+    await page.session.execute(`
+      setTimeout(() => {
+        const button = [...document.querySelectorAll('button')].find(
+          (candidate) => candidate.getAttribute('aria-label') === "Javob: Qo'ng'iroqni qabul qilish" ||
+            candidate.textContent.trim() === "Javob: Qo'ng'iroqni qabul qilish",
+        );
+        button?.click();
+      }, ${String(ANSWER_DELAY_MS)});
+    `);
+    let killed = Infinity;
     await program.mainPageAway(async () => {
-      // The call window's own page answers, half a second after the main page died.
-      await page.session.execute(`
-        setTimeout(() => {
-          const button = [...document.querySelectorAll('button')].find(
-            (candidate) => candidate.getAttribute('aria-label') === "Javob: Qo'ng'iroqni qabul qilish" ||
-              candidate.textContent.trim() === "Javob: Qo'ng'iroqni qabul qilish",
-          );
-          button?.click();
-        }, 500);
-      `);
+      killed = Date.now();
       await waitUntil(
         'the call answered',
         async () =>
@@ -113,6 +119,9 @@ describe('a call window and a main page that come and go', () => {
         { timeout: BACK_TIMEOUT_MS, stop },
       );
     });
+    expect(killed - told, 'the main page killed before the call window answered').toBeLessThan(
+      ANSWER_DELAY_MS,
+    );
     // Answered before the main page drew anything: only the shell kept that the window holds it.
     const accept = (await postedSince(standIn(), `/calls/${callId}/accept`, beforeAway))[0];
     const mainBack = (await standIn().requests(CHAT_LIST)).find(
