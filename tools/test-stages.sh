@@ -210,7 +210,7 @@ plan_seconds() {
     native) echo $((600 / n + 60)) ;;
     asan) echo $((800 / n + 60)) ;;
     tidy) echo $((1500 / n + 30)) ;;
-    web-check) echo $((1200 / n + 300)) ;;
+    web-check) echo $((530 / n + 300)) ;;
     fuzz) echo $((((7 + n - 1) / n) * 30 + 20)) ;;
     native-unit) echo $((360 / n + 20)) ;;
     native-integration) echo 200 ;;
