@@ -27,7 +27,7 @@ const CHAT_LIST = '/chat/conversations';
 // happens while no main page runs.
 const MAIN_AWAY_MS = 6_000;
 // The call window answers this long after it is told, while the main page is away.
-const ANSWER_DELAY_MS = 3_000;
+const ANSWER_DELAY_MS = 4_000;
 // The call window's page comes back this many times within its budget; the next loss is final.
 const PAGE_RESTARTS = 3;
 
