@@ -9,7 +9,7 @@ import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import type { RunningTavlo } from './program';
 import { invokeShell, roomControl } from './call-support';
-import { pastLaunch, webProcesses } from './web-processes';
+import { killWebProcess, pastLaunch, webProcesses } from './web-processes';
 
 export const PERSON_CALL_WINDOW = 'person-call';
 /** The call window's title is "Tavlo · Qo'ng'iroq"; the main window's is "Tavlo". */
@@ -180,13 +180,8 @@ export async function signedInCallProgram(
       },
       { timeout: BACK_TIMEOUT_MS, stop, seen: () => JSON.stringify(seen) },
     );
-    for (const pid of seen) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch {
-        // Gone already: a page's process the engine swapped out by itself.
-      }
-    }
+    // A process gone already is one the engine swapped out by itself.
+    for (const pid of seen) await killWebProcess(pid);
     return seen;
   };
 

@@ -6,7 +6,7 @@ import type { LoggedRequest } from '../stand-in/control-context';
 import { waitUntil } from './page';
 import { mainWindowShown, SIGNED_IN_SHELL } from './program';
 import { useStandIn, useTavlo } from './tavlo';
-import { webProcesses } from './web-processes';
+import { killWebProcess, webProcesses } from './web-processes';
 
 const standIn = useStandIn();
 const tavlo = useTavlo();
@@ -41,7 +41,7 @@ describe('a web process that ends', () => {
 
     const killed = webProcesses(app.pid);
     expect(killed.length).toBeGreaterThan(0);
-    for (const pid of killed) process.kill(pid, 'SIGKILL');
+    for (const pid of killed) await killWebProcess(pid);
 
     // What was last seen, so that a failure says which step did not come.
     let seen = {};

@@ -63,3 +63,63 @@ export function pastLaunch(pid: number): boolean {
     return true;
   }
 }
+
+// The suites' pinned clock (libfaketime) takes a semaphore that all of a program's processes share
+// on every clock read: a process killed while it holds it leaves every other one stuck at its next
+// read, the program included. So a process is stopped first, and killed only once the semaphore is
+// seen free while it cannot run; one that holds it runs on a moment and is stopped again.
+const SEMAPHORE_READS = 20;
+const SEMAPHORE_READ_GAP_MS = 5;
+
+/** The clock semaphore's file that `pid` shares, or null when it runs on the real clock. */
+function clockSemaphore(pid: number): string | null {
+  const shared = readFileSync(`/proc/${String(pid)}/environ`, 'utf8')
+    .split('\0')
+    .find((entry) => entry.startsWith('FAKETIME_SHARED='));
+  const name = shared?.slice('FAKETIME_SHARED='.length).split(' ')[0];
+  return name?.startsWith('/') ? `/dev/shm/sem.${name.slice(1)}` : null;
+}
+
+/** Whether the semaphore is free (its count, the first 32 bits of the file, above zero). */
+function semaphoreFree(file: string): boolean {
+  try {
+    return readFileSync(file).readUInt32LE(0) > 0;
+  } catch {
+    return true;
+  }
+}
+
+async function freeWhileStopped(file: string): Promise<boolean> {
+  for (let read = 0; read < SEMAPHORE_READS; read += 1) {
+    if (semaphoreFree(file)) return true;
+    await new Promise((resolve) => setTimeout(resolve, SEMAPHORE_READ_GAP_MS));
+  }
+  return false;
+}
+
+/** Kills web process `pid` (SIGKILL) without leaving the pinned clock's semaphore taken. */
+export async function killWebProcess(pid: number): Promise<void> {
+  let semaphore: string | null;
+  try {
+    semaphore = clockSemaphore(pid);
+  } catch {
+    return; // gone already
+  }
+  for (;;) {
+    try {
+      process.kill(pid, 'SIGSTOP');
+    } catch {
+      return;
+    }
+    if (semaphore === null || (await freeWhileStopped(semaphore))) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+      return;
+    }
+    process.kill(pid, 'SIGCONT');
+    await new Promise((resolve) => setTimeout(resolve, SEMAPHORE_READ_GAP_MS));
+  }
+}
