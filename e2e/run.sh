@@ -24,10 +24,12 @@ fi
 
 work=$(mktemp -d)
 pids=()
+source e2e/support/test-clock.sh
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
+  if declare -F forget_clock_files >/dev/null; then forget_clock_files; fi
 }
 trap cleanup EXIT INT TERM
 

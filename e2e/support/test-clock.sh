@@ -35,3 +35,15 @@ pin_test_clock() {
   shifted=$(realpath "$(dirname "${BASH_SOURCE[0]}")/shift-node-clock.mjs")
   export NODE_OPTIONS="--import=$shifted${NODE_OPTIONS:+ $NODE_OPTIONS}"
 }
+
+# libfaketime's first process in a tree makes a semaphore and a shared page in /dev/shm, named by
+# its process id, and nothing removes them: a runner removes those whose maker has ended. One
+# still in use stays usable by the processes that have it open.
+forget_clock_files() {
+  local file maker
+  for file in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+    [ -e "$file" ] || continue
+    maker=${file##*_}
+    if [[ $maker =~ ^[0-9]+$ ]] && ! kill -0 "$maker" 2>/dev/null; then rm -f "$file"; fi
+  done
+}

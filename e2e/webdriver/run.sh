@@ -49,6 +49,7 @@ cleanup() {
   for pid in "${!running[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$logs"
+  if declare -F forget_clock_files >/dev/null; then forget_clock_files; fi
 }
 trap cleanup EXIT INT TERM
 
