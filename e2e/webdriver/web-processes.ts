@@ -70,6 +70,8 @@ export function pastLaunch(pid: number): boolean {
 // seen free while it cannot run; one that holds it runs on a moment and is stopped again.
 const SEMAPHORE_READS = 20;
 const SEMAPHORE_READ_GAP_MS = 5;
+// A semaphore still taken after this many stops is taken for good: the program is stuck already.
+const STOPS = 100;
 
 /** The clock semaphore's file that `pid` shares, or null when it runs on the real clock. */
 function clockSemaphore(pid: number): string | null {
@@ -105,21 +107,22 @@ export async function killWebProcess(pid: number): Promise<void> {
   } catch {
     return; // gone already
   }
-  for (;;) {
+  for (let stop = 0; stop < STOPS; stop += 1) {
     try {
       process.kill(pid, 'SIGSTOP');
     } catch {
       return;
     }
-    if (semaphore === null || (await freeWhileStopped(semaphore))) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch {
-        // gone meanwhile
-      }
-      return;
+    const free = semaphore === null || (await freeWhileStopped(semaphore));
+    try {
+      process.kill(pid, free ? 'SIGKILL' : 'SIGCONT');
+    } catch {
+      return; // gone meanwhile
     }
-    process.kill(pid, 'SIGCONT');
+    if (free) return;
     await new Promise((resolve) => setTimeout(resolve, SEMAPHORE_READ_GAP_MS));
   }
+  throw new Error(
+    `the pinned clock's semaphore ${String(semaphore)} stays taken: the program is stuck`,
+  );
 }
