@@ -9,6 +9,7 @@ import { blockingViolations } from './support/axe';
 import { launchBrowser } from './support/browser';
 import { MAPS_SCRIPT, routeMapsScriptToStandIn } from './support/maps-script';
 import { serveTestPages, type TestPages } from './support/pages';
+import { watchRequests } from './support/exactly-one';
 
 const standIn = standInFromEnvironment();
 const WAIT = { timeout: 20_000 };
@@ -204,8 +205,11 @@ describe('dispatcher order composer', () => {
       .getByRole('button', { name: 'A' })
       .click();
     await control('POST', '/dispatch/lose-answers', { mode: '500' });
+    const sent = watchRequests(page);
     await page.getByRole('button', { name: 'Buyurtma yaratish' }).click();
     await page.getByText('Ichki xatolik').waitFor(WAIT);
+    // What would send a second trip has run and been answered before the store is read.
+    await sent.settled('/operations/taxi/trips');
     const stored = await control<Records>('GET', '/dispatch/records');
     expect(stored.trips).toHaveLength(1);
     return stored;

@@ -99,7 +99,8 @@ describe('a call window and a main page that come and go', () => {
 
     // The call window's own page answers a moment after it is told, once the main page died. It
     // is told before: the driver's session may hang on a command while a page's process is down.
-    const told = Date.now();
+    // Both instants on the steady clock: only the span between them counts.
+    const told = performance.now();
     await page.session.execute(`
       setTimeout(() => {
         const button = [...document.querySelectorAll('button')].find(
@@ -111,7 +112,7 @@ describe('a call window and a main page that come and go', () => {
     `);
     let killed = Infinity;
     await program.mainPageAway(async () => {
-      killed = Date.now();
+      killed = performance.now();
       await waitUntil(
         'the call answered',
         async () =>

@@ -54,7 +54,7 @@ describe.each(LISTS)('a creation on a list %s, the wall clock', (_list, list) =>
       .mockResolvedValueOnce(MADE);
     const creation = { content: { name: MADE.name }, matches: () => true, send };
     await expect(attempts.create(creation)).rejects.toThrow();
-    vi.setSystemTime(Date.now() + wallChange);
+    vi.setSystemTime(NOW + wallChange);
     await vi.advanceTimersByTimeAsync(elapsed);
     const again = attempts.create(creation);
     if (sentAgain) {
