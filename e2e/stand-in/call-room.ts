@@ -62,7 +62,6 @@ export class CallRoomBook {
     response.writeHead(200, {
       'Content-Type': 'text/event-stream',
       'Cache-Control': 'no-store',
-      Connection: 'keep-alive',
     });
     response.write(': joined\n\n');
     const members = this.rooms.get(roomId) ?? [];

@@ -14,11 +14,6 @@ export interface PairingState {
 /** How long a test waits for a request the program is about to send: generous on a loaded machine. */
 const REQUEST_WAIT_MS = 30_000;
 
-function closedUnderneath(error: unknown): boolean {
-  const cause = error instanceof Error ? (error.cause as { code?: string } | undefined) : undefined;
-  return cause?.code === 'ECONNRESET' || cause?.code === 'UND_ERR_SOCKET';
-}
-
 export class StandInControl {
   constructor(readonly url: string) {}
 
@@ -28,21 +23,13 @@ export class StandInControl {
   }
 
   private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
-    const send = () =>
-      fetch(`${this.url}/__control${path}`, {
-        method,
-        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-    let response: Response;
-    try {
-      response = await send();
-    } catch (error) {
-      // An idle kept-alive connection the stand-in closed as this request went out on it: the
-      // request never reached a handler (a late event loop on a loaded machine makes the race).
-      if (!closedUnderneath(error)) throw error;
-      response = await send();
-    }
+    // The stand-in closes every connection after its answer, so none is found closed under a
+    // request sent on it.
+    const response = await fetch(`${this.url}/__control${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
     const answer = (await response.json()) as { data?: T; message?: string };
     if (!response.ok)
       throw new Error(`stand-in control ${method} ${path}: ${answer.message ?? response.status}`);

@@ -13,6 +13,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { Server as SocketServer } from 'socket.io';
 import { startDemoActivity } from './activity';
 import { startVideoStorage } from './video-tickets';
+import { answerOnFreshConnections } from './fresh-connections';
 import { adminControl } from './admin-routes';
 import { failure, type Reply } from './reply';
 import { findRoute } from './api';
@@ -185,6 +186,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       },
     },
   });
+
+  answerOnFreshConnections(http);
 
   io.use((socket, next) => {
     const auth = socket.handshake.auth as { token?: unknown };

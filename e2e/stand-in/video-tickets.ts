@@ -7,6 +7,7 @@
 
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { answerOnFreshConnections } from './fresh-connections';
 import { failure, ok, type Reply } from './reply';
 import type { Route } from './route';
 import type { ControlContext, LoggedRequest, Script, StandInState } from './control-context';
@@ -355,9 +356,6 @@ export async function startVideoStorage(
     const url = new URL(request.url ?? '/', 'http://storage');
     const origin = header(request, 'origin');
     const allowed = origin !== null && options.isAllowedOrigin(origin);
-    // A fresh connection per request: a browser silently resends a request whose reused
-    // connection broke, which would hide an armed dropped PUT.
-    response.setHeader('Connection', 'close');
     if (allowed) {
       response.setHeader('Access-Control-Allow-Origin', origin);
       response.setHeader('Vary', 'Origin');
@@ -390,6 +388,7 @@ export async function startVideoStorage(
       response.destroy();
     });
   });
+  answerOnFreshConnections(server);
   await new Promise<void>((listening, failed) => {
     server.once('error', failed);
     server.listen(0, options.host, () => {

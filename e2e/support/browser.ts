@@ -20,12 +20,37 @@ export const FAKE_MEDIA_DEVICES = [
   '--use-fake-ui-for-media-stream',
 ];
 
+/** The service's default address, the one the built client (dist/) talks to. */
+export const DEFAULT_SERVICE_ORIGIN = 'http://localhost:8090';
+
+const serviceStandIns = new WeakMap<Browser, string>();
+
+/**
+ * The stand-in origin a browser's own resolver sends the service's address to, when it was
+ * launched beside one (TAVLO_STAND_IN_URL): its pages then reach the stand-in with no hop
+ * through the test process.
+ */
+export function serviceStandInOf(browser: Browser): string | undefined {
+  return serviceStandIns.get(browser);
+}
+
 /** The suite's browser, on the suite's clock; `args` are added to the usual switches. */
-export function launchBrowser(args: readonly string[] = []): Promise<Browser> {
-  return chromium.launch({
+export async function launchBrowser(args: readonly string[] = []): Promise<Browser> {
+  const standIn = process.env.TAVLO_STAND_IN_URL;
+  const standInHost = standIn === undefined || standIn === '' ? undefined : new URL(standIn).host;
+  // Only the service's port is mapped: the page's sockets sent to another port stay refused.
+  const mapping =
+    standInHost === undefined
+      ? []
+      : [`--host-resolver-rules=MAP ${new URL(DEFAULT_SERVICE_ORIGIN).host} ${standInHost}`];
+  const browser = await chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
-    args: [...CHROMIUM_ARGS, ...args],
+    args: [...CHROMIUM_ARGS, ...mapping, ...args],
     env: { ...process.env, ...shiftedClockEnvironment() },
   });
+  if (standIn !== undefined && standInHost !== undefined) {
+    serviceStandIns.set(browser, new URL(standIn).origin);
+  }
+  return browser;
 }

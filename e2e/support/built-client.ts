@@ -1,13 +1,15 @@
 // The built client (dist/) talks to the service's default address, http://localhost:8090. The
-// suites run their stand-in on a free port instead, so this browser context sends that
-// address's HTTP traffic to the stand-in; the page sees no difference. WebSockets cannot be
-// sent elsewhere this way, so the page's sockets to that address are refused outright and the
-// real-time client falls back to HTTP long-polling, whatever else listens on the port.
+// suites run their stand-in on a free port instead: a browser launched beside the file's
+// stand-in resolves that address to it by itself (launchBrowser); any other stand-in is reached
+// through this browser context, which sends that address's HTTP traffic there. The page sees no
+// difference. The page's sockets to that address are refused outright and the real-time client
+// falls back to HTTP long-polling, whatever else listens on the port.
 import type { Browser, BrowserContext, BrowserContextOptions } from 'playwright-core';
 import type { StandInControl } from '../stand-in/control';
+import { DEFAULT_SERVICE_ORIGIN, serviceStandInOf } from './browser';
 import { installFakeShell } from './fake-shell';
 
-export const DEFAULT_SERVICE_ORIGIN = 'http://localhost:8090';
+export { DEFAULT_SERVICE_ORIGIN };
 
 function redirect(url: string, standInUrl: string): string {
   const target = new URL(standInUrl);
@@ -37,6 +39,7 @@ export async function builtClientContext(
 ): Promise<BrowserContext> {
   const context = await browser.newContext(options);
   await context.addInitScript(refuseServiceSockets, DEFAULT_SERVICE_ORIGIN);
+  if (serviceStandInOf(browser) === new URL(standInUrl).origin) return context;
   await context.route(`${DEFAULT_SERVICE_ORIGIN}/**`, async (route) => {
     try {
       // The real-time client long-polls through here: a poll is held open as long as the
