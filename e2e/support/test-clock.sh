@@ -9,7 +9,10 @@
 #                     "YYYY-MM-DDTHH:MM:SS" (default 2026-12-15T12:00:00); "real" leaves it alone
 #   TAVLO_TEST_TZ     the time zone of every process of the suite (default Asia/Tashkent)
 
-export TAVLO_FAKETIME_LIBRARY=${TAVLO_FAKETIME_LIBRARY:-/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1}
+# The plain library, not its MT variant: that one blocks and restores every signal around each
+# clock read (two system calls a read, some 4 µs), and a browser or the program reads the clock
+# millions of times. The offset is a constant, so threads reading it at once need no lock.
+export TAVLO_FAKETIME_LIBRARY=${TAVLO_FAKETIME_LIBRARY:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
 
 # Exports TZ, and FAKETIME with NODE_OPTIONS, for the commands started after it. Called once per
 # spec file, just before it starts, so each file begins at the pinned time.
