@@ -36,7 +36,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
   iproute2 clang-format-14 clang-tidy-14 librsvg2-common ffmpeg openbox wmctrl libfaketime python3-gi
 
 .PHONY: run run-headless test test-plan deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
-        native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
+        web-lint web-types web-unit native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
         clock-matrix clock-matrix-e2e clock-matrix-webdriver \
         vitest-file e2e-spec webdriver-spec native-test
 
@@ -130,12 +130,26 @@ tidy:
 	$(CONFIGURE_PLAIN) >/dev/null
 	CLANG_TIDY=$(CLANG_TIDY) tools/tidy.sh $(BUILD) $(JOBS)
 
-# The first screen's JavaScript (entry + preloads, gzip) stays within its budget on the build,
-# and the admin endpoints and styles stay in the admin part.
+# What `npm run check` runs, in three lanes side by side within the share of JOBS cores: the lint,
+# the type check with the import cycles and the formatting, and the unit tests on the cores the
+# other two leave. Then the first screen's JavaScript (entry + preloads, gzip) stays within its
+# budget on the build, and the admin endpoints and styles stay in the admin part.
+UNIT_WORKERS = $(shell echo $$(( $(JOBS) > 3 ? $(JOBS) - 2 : 1 )))
 web-check:
-	npm run check
+	$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target web-lint web-types web-unit
 	node --import tsx tools/initial-js-budget.ts
 	node --import tsx tools/admin-chunk-check.ts
+
+web-lint:
+	npm run -s lint
+
+web-types:
+	npm run -s typecheck
+	npm run -s cycles
+	npm run -s format:check
+
+web-unit:
+	TAVLO_TEST_WORKERS=$(UNIT_WORKERS) npm run -s test
 
 # The program alone (what `make run` needs); the plain build's tests and benchmarks build only
 # when named.

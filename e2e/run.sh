@@ -6,7 +6,7 @@
 # as SPEC@CLOCK@ZONE runs at that pinned local time and zone (e2e/support/test-clock.sh).
 # With TAVLO_TEST_COUNTS set, the tests passed and failed are added to that file as "P F".
 # Spec files run several at once (E2E_JOBS, by default half the cores, at least 2, more when
-# `make test` hands the stage more cores), each against a fresh stand-in of its own, so no file
+# `make test` hands the stage more cores, two a file), each against a fresh stand-in of its own, so no file
 # sees what another left behind.
 # Suites that import "vitest" run under e2e/vitest.e2e.config.ts; every other test file runs as
 # a script with tsx. The suites find what they need in the environment:
@@ -64,12 +64,13 @@ echo "e2e: ${#specs[@]} test files, $jobs at a time, built client at $TAVLO_APP_
 mkdir -p "$work/logs"
 export E2E_LOGS="$work/logs"
 # Under `make test` the stage's share of the cores may grow while it runs
-# (TAVLO_STAGE_SHARE_FILE holds it): read again before each file starts.
+# (TAVLO_STAGE_SHARE_FILE holds it, in cores; a file counts two): read again before each file
+# starts.
 files_at_once() {
   local share=''
   if [ -n "${TAVLO_STAGE_SHARE_FILE:-}" ]; then read -r share <"$TAVLO_STAGE_SHARE_FILE" || true; fi
-  if [[ $share =~ ^[1-9][0-9]*$ ]] && [ "$share" -gt "$jobs" ]; then
-    echo "$share"
+  if [[ $share =~ ^[1-9][0-9]*$ ]] && [ $((share / 2)) -gt "$jobs" ]; then
+    echo $((share / 2))
   else
     echo "$jobs"
   fi

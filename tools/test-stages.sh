@@ -52,8 +52,10 @@ make_command=("${MAKE:-make}" --no-print-directory)
 # from (its log, or the file TAVLO_TEST_COUNTS it writes), or none. Share: "LEAST MOST [grows]",
 # each a number of cores, "half" (of the pool, at least one) or "all": the stage starts once the
 # pool has LEAST cores free and takes up to MOST; one that grows is handed cores freed later
-# that no waiting stage can use. A Chromium file counts one core (its browser, Vitest and
-# stand-in); a WebDriver file two (the program's processes, its driver, display and stand-in).
+# that no waiting stage can use. A file of either browser suite counts two cores: a Chromium
+# file's browser, renderer, Vitest and stand-in keep about two busy while it loads the client
+# case after case (counted as one, four files beside a build held the load average near 30 on
+# eight cores); a WebDriver file's program, driver, display and stand-in as many.
 # Among stages ready together, the first listed starts first.
 stage_table=(
   "deps|||light|none|1 1"
@@ -61,7 +63,7 @@ stage_table=(
   "web|deps||light|none|1 2"
   # The longest stage, held up by the suites' own waits more than by cores: it starts first,
   # beside the builds, and grows once they are done.
-  "e2e|web||browser|file|1 half grows"
+  "e2e|web||browser|file|2 half grows"
   # A build waits for half the pool rather than crawl on one core beside the others.
   "native|web||build|none|half all"
   "web-check|web||build|vitest|half half"
@@ -173,11 +175,15 @@ readiness() {
   echo ready
 }
 
+# The browser suites' files N cores run at once: two cores a file, at least one file.
+files_of() { echo $(($1 / 2 > 1 ? $1 / 2 : 1)); }
+
 # The environment that sizes a stage to its share of N cores.
 share_environment() {
   local name=$1 n=$2
-  local files=$((n / 2 > 1 ? n / 2 : 1))
-  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$n WEBDRIVER_JOBS=$files FUZZ_JOBS=$n"
+  local files
+  files=$(files_of "$n")
+  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$files WEBDRIVER_JOBS=$files FUZZ_JOBS=$n"
 }
 
 # The jobs a stage runs with, for the log: what its share means to it.
@@ -193,8 +199,8 @@ share_meaning() {
     fuzz) echo "$n fuzz targets at once" ;;
     native-unit) echo "ctest -j $n" ;;
     native-integration) echo "ctest, one test at a time" ;;
-    e2e | clock-matrix-e2e) echo "$n Chromium files at once" ;;
-    webdriver | clock-matrix-webdriver) echo "$((n / 2 > 1 ? n / 2 : 1)) WebDriver files at once" ;;
+    e2e | clock-matrix-e2e) echo "$(files_of "$n") Chromium files at once" ;;
+    webdriver | clock-matrix-webdriver) echo "$(files_of "$n") WebDriver files at once" ;;
     *) echo "$n" ;;
   esac
 }
@@ -210,7 +216,15 @@ plan_seconds() {
     native) echo $((600 / n + 60)) ;;
     asan) echo $((800 / n + 60)) ;;
     tidy) echo $((1500 / n + 30)) ;;
-    web-check) echo $((530 / n + 300)) ;;
+    # Three lanes: the lint (~300 s on one core), the type check and formatting (~150 s), and
+    # the unit tests on the cores left, one after the other when the share is smaller.
+    web-check)
+      case "$n" in
+        1) echo 1040 ;;
+        2) echo 740 ;;
+        *) echo $((530 / (n - 2) + 60 > 300 ? 530 / (n - 2) + 60 : 300)) ;;
+      esac
+      ;;
     fuzz) echo $((((7 + n - 1) / n) * 30 + 20)) ;;
     native-unit) echo $((360 / n + 20)) ;;
     native-integration) echo 200 ;;
