@@ -1,6 +1,7 @@
 import { readFile } from 'node:fs/promises';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
+import { getHeapStatistics } from 'node:v8';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import { loadEnv, type Plugin } from 'vite';
@@ -164,6 +165,10 @@ export default defineConfig(({ mode }) => ({
     // worker kept for many files, which loads the DOM library once: a new process per file
     // loading it again was about half of the suite's CPU time.
     pool: 'vmForks',
+    // The contexts a worker leaves behind are not all freed: it is replaced once its heap holds
+    // half of what node allows, long before the limit. Vitest's own default (the machine's memory
+    // over the workers) lies above node's heap limit with few workers, which then run out.
+    vmMemoryLimit: Math.floor(getHeapStatistics().heap_size_limit / 2),
     // Generous for a loaded two-core machine, where the web checks run beside the native builds.
     testTimeout: 20_000,
     // The run's share of the cores: `make test` names it (TAVLO_TEST_WORKERS), as other stages

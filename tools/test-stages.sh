@@ -195,7 +195,7 @@ share_meaning() {
     format-check) echo "clang-format -P $n" ;;
     native | asan) echo "ninja -j $n" ;;
     tidy) echo "clang-tidy $n at once" ;;
-    web-check) echo "Vitest $n workers" ;;
+    web-check) echo "lint, type check and Vitest with $((n > 3 ? n - 2 : 1)) workers, $n at once" ;;
     fuzz) echo "$n fuzz targets at once" ;;
     native-unit) echo "ctest -j $n" ;;
     native-integration) echo "ctest, one test at a time" ;;
