@@ -465,7 +465,8 @@ describe('polls and comments', () => {
     expect(await field.inputValue()).toBe('Qachon borgansiz?');
 
     await post.getByRole('button', { name: 'Izohni yuborish' }).click();
-    await post.locator('.post-comment', { hasText: 'Qachon borgansiz?' }).waitFor(WAIT);
+    // The whole body: a seeded comment ("Juda chiroyli! Qachon borgansiz?") holds these words too.
+    await post.locator('.post-comment-body', { hasText: /^Qachon borgansiz\?$/ }).waitFor(WAIT);
     await expect.poll(() => field.inputValue(), WAIT).toBe('');
     const made = (await feedComments(standIn.url, 'post-chorvoq')).filter(
       (comment) => comment.body === 'Qachon borgansiz?',
