@@ -3,8 +3,8 @@
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { standInFromEnvironment } from './stand-in/control';
-import { launchBrowser } from './support/browser';
-import { builtClientContext, DEFAULT_SERVICE_ORIGIN } from './support/built-client';
+import { DEFAULT_SERVICE_ORIGIN, launchBrowser } from './support/browser';
+import { builtClientContext } from './support/built-client';
 
 const standIn = standInFromEnvironment();
 const appUrl = process.env.TAVLO_APP_URL ?? '';

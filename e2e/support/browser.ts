@@ -36,21 +36,19 @@ export function serviceStandInOf(browser: Browser): string | undefined {
 
 /** The suite's browser, on the suite's clock; `args` are added to the usual switches. */
 export async function launchBrowser(args: readonly string[] = []): Promise<Browser> {
-  const standIn = process.env.TAVLO_STAND_IN_URL;
-  const standInHost = standIn === undefined || standIn === '' ? undefined : new URL(standIn).host;
+  const given = process.env.TAVLO_STAND_IN_URL;
+  const standIn = given === undefined || given === '' ? undefined : new URL(given);
   // Only the service's port is mapped: the page's sockets sent to another port stay refused.
   const mapping =
-    standInHost === undefined
+    standIn === undefined
       ? []
-      : [`--host-resolver-rules=MAP ${new URL(DEFAULT_SERVICE_ORIGIN).host} ${standInHost}`];
+      : [`--host-resolver-rules=MAP ${new URL(DEFAULT_SERVICE_ORIGIN).host} ${standIn.host}`];
   const browser = await chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
     args: [...CHROMIUM_ARGS, ...mapping, ...args],
     env: { ...process.env, ...shiftedClockEnvironment() },
   });
-  if (standIn !== undefined && standInHost !== undefined) {
-    serviceStandIns.set(browser, new URL(standIn).origin);
-  }
+  if (standIn !== undefined) serviceStandIns.set(browser, standIn.origin);
   return browser;
 }

@@ -9,8 +9,6 @@ import type { StandInControl } from '../stand-in/control';
 import { DEFAULT_SERVICE_ORIGIN, serviceStandInOf } from './browser';
 import { installFakeShell } from './fake-shell';
 
-export { DEFAULT_SERVICE_ORIGIN };
-
 function redirect(url: string, standInUrl: string): string {
   const target = new URL(standInUrl);
   const rewritten = new URL(url);

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SERVICE_ORIGIN } from '../support/built-client';
+import { DEFAULT_SERVICE_ORIGIN } from '../support/browser';
 import { WebDriverSession } from './client';
 import { waitUntil, type Page } from './page';
 import { recordedLaunches, useRecordingDesktops, type Desktop } from './recording-desktop';
