@@ -37,7 +37,8 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
 
 .PHONY: run run-headless test test-plan deps apt-deps npm-deps web native program asan web-check native-unit native-asan \
         web-lint web-types web-unit native-integration e2e fuzz webdriver bench bench-web bench-window-quick clean format format-check tidy \
-        clock-matrix clock-matrix-e2e clock-matrix-webdriver \
+        clock-matrix clock-matrix-e2e clock-matrix-webdriver webdriver-shared webdriver-alone \
+        clock-matrix-webdriver-shared clock-matrix-webdriver-alone \
         vitest-file e2e-spec webdriver-spec native-test
 
 # With no service configured (API_BASE_URL unset at build time), the local stand-in of the service
@@ -192,6 +193,11 @@ e2e:
 webdriver:
 	bash e2e/webdriver/run.sh
 
+# The halves `make test` runs apart: the files that may share the machine with other suites, and
+# those that run with nothing beside them ("@runs-alone").
+webdriver-shared webdriver-alone: webdriver-%:
+	WEBDRIVER_FILES=$* bash e2e/webdriver/run.sh
+
 # The test files whose screens show days, dates or times (e2e/clock-sensitive-specs.txt), again at
 # other pinned local times and time zones; the -e2e and -webdriver halves run one runner each.
 clock-matrix:
@@ -202,6 +208,9 @@ clock-matrix-e2e:
 
 clock-matrix-webdriver:
 	tools/clock-matrix.sh webdriver
+
+clock-matrix-webdriver-shared clock-matrix-webdriver-alone: clock-matrix-webdriver-%:
+	WEBDRIVER_FILES=$* tools/clock-matrix.sh webdriver
 
 # The inner loop: one file or test of each half, each rebuilding only what it runs against.
 #   make vitest-file FILE=web/kit/workspace-actions.test.ts

@@ -47,15 +47,17 @@ if $plan; then logs=${TEST_STAGE_LOGS:-test-results/make-test-plan}; fi
 make_command=("${MAKE:-make}" --no-print-directory)
 
 # name | inputs (must pass first) | after (must end first) | kind | counts | share
-# Kinds: build (CPU-heavy), browser (a Chromium suite), window (the real program's windows, whose
-# own deadlines need cores to spare), light. Counts: where the stage's test case counts come
+# Kinds: build (CPU-heavy), browser (a Chromium suite), shared-window (the real program's windows
+# that may share the machine), window (the real program's windows that run with nothing beside
+# them: the program's own deadlines need cores to spare), light. Counts: where the stage's test case counts come
 # from (its log, or the file TAVLO_TEST_COUNTS it writes), or none. Share: "LEAST MOST [grows]",
 # each a number of cores, "half" (of the pool, at least one) or "all": the stage starts once the
 # pool has LEAST cores free and takes up to MOST; one that grows is handed cores freed later
 # that no waiting stage can use. A file of either browser suite counts two cores: a Chromium
 # file's browser, renderer, Vitest and stand-in keep about two busy while it loads the client
 # case after case (counted as one, four files beside a build held the load average near 30 on
-# eight cores); a WebDriver file's program, driver, display and stand-in as many.
+# eight cores). Two WebDriver files count one: a file's program, driver, display and stand-in
+# mostly wait on the program's windows (four at once kept about two cores busy).
 # Among stages ready together, the first listed starts first.
 stage_table=(
   "deps|||light|none|1 1"
@@ -75,10 +77,14 @@ stage_table=(
   # The sanitized tests start the plain build's program; their pages answer within deadlines, so
   # they too run with cores to spare. CTest runs them one at a time.
   "native-integration|native asan||window|ctest|1 2"
-  "webdriver|native||window|file|1 all"
-  "clock-matrix-webdriver|native||window|file|1 all"
-  # Two Chromium runners at once would share the test pages' prepared dependencies.
-  "clock-matrix-e2e|web|e2e|browser|file|1 all grows"
+  # The real program's files that may share the machine run beside the others once it is built;
+  # those that say "@runs-alone" (a call window must show within the program's own time) run
+  # with nothing beside them, one at a time.
+  "webdriver-shared|native||shared-window|file|1 2"
+  "clock-matrix-webdriver-shared|native||shared-window|file|1 2"
+  "webdriver-alone|native||window|file|1 1"
+  "clock-matrix-webdriver-alone|native||window|file|1 1"
+  "clock-matrix-e2e|web||browser|file|2 half grows"
 )
 
 declare -A inputs_of=() after_of=() kind_of=() counts_of=() state=() pid_of=() started=() ended=()
@@ -175,15 +181,13 @@ readiness() {
   echo ready
 }
 
-# The browser suites' files N cores run at once: two cores a file, at least one file.
+# The Chromium files N cores run at once: two cores a file, at least one file.
 files_of() { echo $(($1 / 2 > 1 ? $1 / 2 : 1)); }
 
-# The environment that sizes a stage to its share of N cores.
+# The environment that sizes a stage to its share of N cores: two WebDriver files a core.
 share_environment() {
   local name=$1 n=$2
-  local files
-  files=$(files_of "$n")
-  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$files WEBDRIVER_JOBS=$files FUZZ_JOBS=$n"
+  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$(files_of "$n") WEBDRIVER_JOBS=$((2 * n)) FUZZ_JOBS=$n"
 }
 
 # The jobs a stage runs with, for the log: what its share means to it.
@@ -200,22 +204,23 @@ share_meaning() {
     native-unit) echo "ctest -j $n" ;;
     native-integration) echo "ctest, one test at a time" ;;
     e2e | clock-matrix-e2e) echo "$(files_of "$n") Chromium files at once" ;;
-    webdriver | clock-matrix-webdriver) echo "$(files_of "$n") WebDriver files at once" ;;
+    webdriver-shared | clock-matrix-webdriver-shared) echo "$((2 * n)) WebDriver files at once" ;;
+    webdriver-alone | clock-matrix-webdriver-alone) echo "one WebDriver file at a time" ;;
     *) echo "$n" ;;
   esac
 }
 
-# The plan's stand-in of a stage: a rough length in seconds of a run on its share (the CPU
-# seconds of a full run on eight cores over the share, or the suite's own length).
+# The plan's stand-in of a stage: a rough length in seconds of a run on its share (from a full run
+# on eight cores: the core-seconds it held over the share, or the suite's own length).
 plan_seconds() {
   local name=$1 n=$2
   case "$name" in
     deps) echo 40 ;;
     format-check) echo 30 ;;
     web) echo 60 ;;
-    native) echo $((600 / n + 60)) ;;
-    asan) echo $((800 / n + 60)) ;;
-    tidy) echo $((1500 / n + 30)) ;;
+    native) echo $((450 / n + 25)) ;;
+    asan) echo $((600 / n + 30)) ;;
+    tidy) echo $((1100 / n + 35)) ;;
     # Three lanes: the lint (~300 s on one core), the type check and formatting (~150 s), and
     # the unit tests on the cores left, one after the other when the share is smaller.
     web-check)
@@ -225,13 +230,16 @@ plan_seconds() {
         *) echo $((530 / (n - 2) + 60 > 300 ? 530 / (n - 2) + 60 : 300)) ;;
       esac
       ;;
-    fuzz) echo $((((7 + n - 1) / n) * 30 + 20)) ;;
-    native-unit) echo $((360 / n + 20)) ;;
-    native-integration) echo 200 ;;
-    e2e) echo $((6000 / n + 200)) ;;
-    clock-matrix-e2e) echo $((1500 / n + 100)) ;;
-    webdriver) echo $((1400 / n + 100)) ;;
-    clock-matrix-webdriver) echo $((800 / n + 60)) ;;
+    fuzz) echo $((((8 + n - 1) / n) * 30 + 20)) ;;
+    native-unit) echo $((250 / n + 15)) ;;
+    native-integration) echo 220 ;;
+    # The Chromium suites by their files at once, the WebDriver files' by theirs (two a core).
+    e2e) echo $((4400 / $(files_of "$n") + 60)) ;;
+    clock-matrix-e2e) echo $((2300 / $(files_of "$n") + 40)) ;;
+    webdriver-shared) echo $((550 / n + 40)) ;;
+    webdriver-alone) echo 240 ;;
+    clock-matrix-webdriver-shared) echo $((410 / n + 30)) ;;
+    clock-matrix-webdriver-alone) echo 100 ;;
     *) echo 10 ;;
   esac
 }
@@ -279,7 +287,7 @@ start_ready_stages() {
         ;;
       ready)
         case "${kind_of[$name]}" in
-          browser) room=browser_room ;;
+          browser | shared-window) room=browser_room ;;
           window) room=window_room ;;
           build) room=build_room ;;
           *) room=true ;;

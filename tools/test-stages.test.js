@@ -10,7 +10,8 @@ import { describe, expect, it } from 'vitest';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILDS = ['native', 'web-check', 'asan', 'fuzz', 'tidy', 'native-unit'];
-const WINDOWS = ['native-integration', 'webdriver', 'clock-matrix-webdriver'];
+const WINDOWS = ['native-integration', 'webdriver-alone', 'clock-matrix-webdriver-alone'];
+const SHARED_WINDOWS = ['webdriver-shared', 'clock-matrix-webdriver-shared'];
 const INPUTS = {
   'format-check': ['deps'],
   web: ['deps'],
@@ -22,9 +23,11 @@ const INPUTS = {
   tidy: ['native'],
   'native-unit': ['asan'],
   'native-integration': ['native', 'asan'],
-  webdriver: ['native'],
-  'clock-matrix-webdriver': ['native'],
-  'clock-matrix-e2e': ['web', 'e2e'],
+  'webdriver-shared': ['native'],
+  'clock-matrix-webdriver-shared': ['native'],
+  'webdriver-alone': ['native'],
+  'clock-matrix-webdriver-alone': ['native'],
+  'clock-matrix-e2e': ['web'],
 };
 
 const plans = new Map();
@@ -105,7 +108,6 @@ describe('the plan of make test', () => {
           if (other !== window) expect(together(overlaps, window, other), other).toBe(false);
         }
       }
-      expect(together(overlaps, 'e2e', 'clock-matrix-e2e')).toBe(false);
     },
     120_000,
   );
@@ -126,10 +128,26 @@ describe('the plan of make test', () => {
     const { stages } = plan(8);
     const e2e = stages.get('e2e');
     expect(e2e.firstShare).toBe(4);
-    expect(e2e.share).toBe(8);
+    expect(e2e.share).toBeGreaterThan(e2e.firstShare);
     const lastBuild = Math.max(...BUILDS.map((name) => stages.get(name).end));
     expect(e2e.end).toBeGreaterThan(lastBuild);
     expect(e2e.start).toBeLessThan(stages.get('native').start + 1);
-    expect(stages.get('clock-matrix-e2e').start).toBeGreaterThanOrEqual(e2e.end);
+  }, 120_000);
+
+  it('on eight cores runs the shared real-window files and both Chromium runners beside each other', () => {
+    const { stages, overlaps } = plan(8);
+    for (const shared of SHARED_WINDOWS) {
+      expect(together(overlaps, shared, 'e2e'), shared).toBe(true);
+      expect(stages.get(shared).firstShare, shared).toBeLessThanOrEqual(2);
+    }
+    expect(together(overlaps, 'e2e', 'clock-matrix-e2e')).toBe(true);
+    // The files that run alone come last, once everything else has ended.
+    const lastShared = Math.max(
+      ...['e2e', 'clock-matrix-e2e', ...SHARED_WINDOWS, ...BUILDS].map(
+        (name) => stages.get(name).end,
+      ),
+    );
+    for (const window of WINDOWS)
+      expect(stages.get(window).start, window).toBeGreaterThanOrEqual(lastShared);
   }, 120_000);
 });

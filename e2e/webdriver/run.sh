@@ -12,6 +12,9 @@
 # A file that says "@runs-alone" runs with no other file beside it: the program gives up
 # on a call window its page has not shown within a few seconds (its own rule), which a second
 # program starting beside it on a small machine was enough to make it miss.
+#   WEBDRIVER_FILES=shared|alone      only the files that may share the machine, or only those
+#                                     that run alone (`make test` runs the first beside the other
+#                                     suites, the second with nothing beside them)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/test-counts.sh
@@ -30,6 +33,28 @@ if [ $# -gt 0 ]; then
   specs=("$@")
 else
   mapfile -t specs < <(find e2e/webdriver -name '*.spec.ts' | sort)
+fi
+runs_alone() { grep -q '@runs-alone' "${1%%@*}"; }
+case "${WEBDRIVER_FILES:-all}" in
+  all) ;;
+  shared | alone)
+    chosen=()
+    for spec in "${specs[@]}"; do
+      kind=shared
+      if runs_alone "$spec"; then kind=alone; fi
+      if [ "$kind" = "$WEBDRIVER_FILES" ]; then chosen+=("$spec"); fi
+    done
+    specs=("${chosen[@]+"${chosen[@]}"}")
+    ;;
+  *)
+    echo "webdriver: WEBDRIVER_FILES is all, shared or alone" >&2
+    exit 2
+    ;;
+esac
+if [ "${#specs[@]}" -eq 0 ]; then
+  report_counts 0 0
+  echo "webdriver: no test files to run"
+  exit 0
 fi
 
 # A private network has its own loopback: root may make one, others through a user namespace.
@@ -110,8 +135,6 @@ finish_one() {
   fi
   cat "${log_of[$pid]}"
 }
-
-runs_alone() { grep -q '@runs-alone' "${1%%@*}"; }
 
 for index in "${!specs[@]}"; do
   alone=false
