@@ -10,6 +10,7 @@ const tavlo = useTavlo();
 const LIST = '.message-virtuoso';
 const THREAD = 'aside.conversation-thread-pane';
 const SEARCH = 'aside.conversation-search-pane';
+const SEARCHED = '/chat/conversations/c-oila/messages/search';
 
 async function steer<T>(url: string, method: string, path: string, body: unknown): Promise<T> {
   const response = await fetch(`${url}/__control${path}`, {
@@ -60,21 +61,28 @@ describe('threads and search in a conversation', () => {
     expect(await page.bodyText()).toContain('4. Rahmat, tushunarli.');
     await page.screenshot('threads-thread');
 
-    // The search replaces the thread; typing settles into one request.
+    // The search replaces the thread; typing settles into one request for the whole text. The
+    // driver types a key at a time, at times slower than the pause the search waits for, so a
+    // shorter text may go out first.
     await page.clickButton('Suhbatda qidirish');
     await page.waitForNone(THREAD);
     const input = await page.waitFor(`${SEARCH} .conversation-search-field input`);
     await session.sendKeys(input, 'bozorlik');
+    await standIn().waitForRequests(SEARCHED, (request) => request.query.q === 'bozorlik');
     // Newest first: the second message heads the hits.
     const hit = await waitUntil('two search hits', async () => {
       const hits = await session.findAll(`${SEARCH} .conversation-search-hit`);
       return hits.length === 2 ? (hits[0] ?? null) : null;
     });
     await page.screenshot('threads-search');
-    const asked = await standIn().requests('/chat/conversations/c-oila/messages/search');
-    expect(asked.map((request) => request.query.q)).toEqual(['bozorlik']);
     await session.execute('arguments[0].click();', hit);
     await page.waitForNone(SEARCH);
+    // Counted once the search has closed: a second request for the settled text would have gone
+    // out by now.
+    const asked = (await standIn().requests(SEARCHED)).map((request) => request.query.q);
+    expect(asked.at(-1)).toBe('bozorlik');
+    expect(asked.filter((text) => text === 'bozorlik')).toHaveLength(1);
+    for (const text of asked) expect('bozorlik'.startsWith(String(text)), String(text)).toBe(true);
     await page.waitFor('.message-context-banner');
     await page.waitForText('.message-context-banner span', 'Tanlangan xabar atrofidagi xabarlar');
     // The banner sits outside the timeline, which draws its rows once it has measured itself.
