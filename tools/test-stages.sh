@@ -56,8 +56,9 @@ make_command=("${MAKE:-make}" --no-print-directory)
 # that no waiting stage can use. A file of either browser suite counts two cores: a Chromium
 # file's browser, renderer, Vitest and stand-in keep about two busy while it loads the client
 # case after case (counted as one, four files beside a build held the load average near 30 on
-# eight cores). Two WebDriver files count one: a file's program, driver, display and stand-in
-# mostly wait on the program's windows (four at once kept about two cores busy).
+# eight cores). A WebDriver file counts one: its program, driver, display and stand-in wait on the
+# program's windows much of the time, but eight at once beside two Chromium files held the load
+# average near 27.
 # Among stages ready together, the first listed starts first.
 stage_table=(
   "deps|||light|none|1 1"
@@ -184,10 +185,10 @@ readiness() {
 # The Chromium files N cores run at once: two cores a file, at least one file.
 files_of() { echo $(($1 / 2 > 1 ? $1 / 2 : 1)); }
 
-# The environment that sizes a stage to its share of N cores: two WebDriver files a core.
+# The environment that sizes a stage to its share of N cores.
 share_environment() {
   local name=$1 n=$2
-  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$(files_of "$n") WEBDRIVER_JOBS=$((2 * n)) FUZZ_JOBS=$n"
+  echo "JOBS=$n TAVLO_TEST_WORKERS=$n E2E_JOBS=$(files_of "$n") WEBDRIVER_JOBS=$n FUZZ_JOBS=$n"
 }
 
 # The jobs a stage runs with, for the log: what its share means to it.
@@ -204,7 +205,7 @@ share_meaning() {
     native-unit) echo "ctest -j $n" ;;
     native-integration) echo "ctest, one test at a time" ;;
     e2e | clock-matrix-e2e) echo "$(files_of "$n") Chromium files at once" ;;
-    webdriver-shared | clock-matrix-webdriver-shared) echo "$((2 * n)) WebDriver files at once" ;;
+    webdriver-shared | clock-matrix-webdriver-shared) echo "$n WebDriver files at once" ;;
     webdriver-alone | clock-matrix-webdriver-alone) echo "one WebDriver file at a time" ;;
     *) echo "$n" ;;
   esac
@@ -233,12 +234,12 @@ plan_seconds() {
     fuzz) echo $((((8 + n - 1) / n) * 30 + 20)) ;;
     native-unit) echo $((250 / n + 15)) ;;
     native-integration) echo 220 ;;
-    # The Chromium suites by their files at once, the WebDriver files' by theirs (two a core).
+    # The browser suites by their files at once.
     e2e) echo $((4400 / $(files_of "$n") + 60)) ;;
     clock-matrix-e2e) echo $((2300 / $(files_of "$n") + 40)) ;;
-    webdriver-shared) echo $((550 / n + 40)) ;;
+    webdriver-shared) echo $((1100 / n + 40)) ;;
     webdriver-alone) echo 240 ;;
-    clock-matrix-webdriver-shared) echo $((410 / n + 30)) ;;
+    clock-matrix-webdriver-shared) echo $((820 / n + 30)) ;;
     clock-matrix-webdriver-alone) echo 100 ;;
     *) echo 10 ;;
   esac
