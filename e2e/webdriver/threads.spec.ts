@@ -77,8 +77,11 @@ describe('threads and search in a conversation', () => {
     await page.screenshot('threads-search');
     await session.execute('arguments[0].click();', hit);
     await page.waitForNone(SEARCH);
-    // Counted once the search has closed: a second request for the settled text would have gone
-    // out by now.
+    // The whole text's answer is drawn (what would bring the page to ask again), and the jump's
+    // request, sent after it, has arrived: a second search for the settled text went out before.
+    await standIn().waitForRequests('/chat/messages/', (request) =>
+      request.path.endsWith('/context'),
+    );
     const asked = (await standIn().requests(SEARCHED)).map((request) => request.query.q);
     expect(asked.at(-1)).toBe('bozorlik');
     expect(asked.filter((text) => text === 'bozorlik')).toHaveLength(1);
