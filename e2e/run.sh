@@ -36,15 +36,11 @@ trap cleanup EXIT INT TERM
 # The stand-in's media files (made once with ffmpeg, then reused), and the test pages'
 # dependencies, prepared before several test files serve those pages at once; one runner at a
 # time (`make test` runs two side by side), the second finding both ready.
-prepare() {
+(
+  flock 8
   node --import tsx e2e/stand-in/media-files.ts
   node --import tsx e2e/support/prepare-test-pages.ts
-}
-exec 8>node_modules/.tavlo-e2e-prepare.lock
-flock 8
-prepare
-flock -u 8
-exec 8>&-
+) 8>node_modules/.tavlo-e2e-prepare.lock
 # One server for the built client serves every spec: it only hands out dist/.
 bash e2e/stand-in/start.sh "$work/app-url" --static dist &
 pids+=("$!")
