@@ -54,10 +54,11 @@ make_command=("${MAKE:-make}" --no-print-directory)
 # [grows]", each a number of cores, "half" (of the pool, at least one) or "all": the stage starts
 # once the pool has LEAST cores free and takes up to MOST; one that grows is handed cores freed
 # later that no waiting stage can use. A Chromium file counts two cores: its browser, renderer,
-# Vitest and stand-in keep about two busy while it loads the client case after case (counted as one, four files beside a build held the load average near 30 on eight
-# cores). A WebDriver file counts one: its program, driver, display and stand-in wait on the
-# program's windows much of the time, but eight at once beside two Chromium files held the load
-# average near 27. Among stages ready together, the first listed starts first.
+# Vitest and stand-in keep about two busy while it loads the client case after case (counted as
+# one, four files beside a build held the load average near 30 on eight cores). A WebDriver file
+# counts one: its program, driver, display and stand-in wait on the program's windows much of the
+# time, but eight at once beside two Chromium files held the load average near 27. Among stages
+# ready together, the first listed starts first.
 stage_table=(
   "deps|||light|none|1 1"
   "format-check|deps||light|none|1 2"
